@@ -16,6 +16,8 @@
 
 #include <fmt/core.h>
 
+#include "base/frame_thread.hpp"
+
 namespace base {
 namespace {
 
@@ -67,6 +69,7 @@ int create_temp_file(const std::filesystem::path& target, bool owner_only, std::
 }
 
 Status write_atomic(const std::filesystem::path& target, std::span<const std::byte> bytes, bool owner_only) {
+  note_frame_thread_work(FrameThreadWork::FileWrite);
   std::filesystem::path tmp;
   int err = 0;
   const int fd = create_temp_file(target, owner_only, tmp, err);

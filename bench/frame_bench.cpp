@@ -427,7 +427,7 @@ struct StormDayRig {
   std::unique_ptr<GlShell> gl;
   std::unique_ptr<FrameRig> rig;
 };
-StormDayRig open_storm_day(benchmark::State& state, std::size_t panes, bool whole) {
+StormDayRig open_storm_day(benchmark::State& state, std::size_t panes, GlShell::Painting painting) {
   StormDayRig out;
   auto volume = klot_volume();
   if (!volume) {
@@ -439,8 +439,7 @@ StormDayRig open_storm_day(benchmark::State& state, std::size_t panes, bool whol
     state.SkipWithError(device.error().c_str());
     return out;
   }
-  out.gl = std::make_unique<GlShell>(std::move(*device),
-                                     whole ? GlShell::Painting::whole : GlShell::Painting::changed_area);
+  out.gl = std::make_unique<GlShell>(std::move(*device), painting);
   out.rig = std::make_unique<FrameRig>(volume, true, out.gl.get(), panes, true);
   if (!out.rig->error().empty()) {
     state.SkipWithError(out.rig->error().c_str());
@@ -453,7 +452,7 @@ StormDayRig open_storm_day(benchmark::State& state, std::size_t panes, bool whol
     return out;
   }
   state.SetLabel(fmt::format("{}, {} pane{}, {}", out.gl->adapter(), panes, panes == 1 ? "" : "s",
-                             whole ? "painted whole (peer)" : "changed area"));
+                             painting == GlShell::Painting::whole ? "painted whole (peer)" : "changed area"));
   // The sweeps reach the renderer, the layers and the overlay mesh are drawn.
   out.rig->settle([] { return false; }, 60);
   out.rig->clear_record();
@@ -475,7 +474,8 @@ void report_painting(benchmark::State& state, const StormDayRig& r, int frames, 
 // process's CPU (the rasteriser's threads too) of each. range(0) panes,
 // range(1) 1 for the window's painting, 0 for the peer.
 void run_storm_day_frames(benchmark::State& state, bool inspect, const std::function<void(FrameRig&, int)>& before) {
-  auto r = open_storm_day(state, std::size_t(state.range(0)), state.range(1) == 0);
+  auto r = open_storm_day(state, std::size_t(state.range(0)),
+                          state.range(1) == 0 ? GlShell::Painting::whole : GlShell::Painting::changed_area);
   if (!r.rig) return;
   if (inspect) r.rig->app().tool = MapTool::Interrogate;
   int frames = 0;
@@ -504,14 +504,18 @@ void BM_StormDayPointer(benchmark::State& state) {
 
 // A frame including its painting (glFinish), wall time, on the storm day
 // with one pane: range(0) 0 a moment switch, 1 a tilt switch, 2 a pan step
-// of 4 points. The manual time is the event's longest frame; `cpu_ms` the
-// process's CPU over the event's frames.
+// of 4 points; range(1) 0 painted onto the target that keeps the frame, 1
+// into a kept picture copied onto the target (the peer: the window before it
+// painted its back buffer directly). The manual time is the event's longest
+// frame; `cpu_ms` the process's CPU over the event's frames.
 void BM_StormDayPaintedEvent(benchmark::State& state) {
-  auto r = open_storm_day(state, 1, false);
+  const bool peer = state.range(1) != 0;
+  auto r = open_storm_day(state, 1, peer ? GlShell::Painting::kept_picture : GlShell::Painting::changed_area);
   if (!r.rig) return;
   static const char* const kNames[] = {"moment switch", "tilt switch", "pan step"};
   const int kind = int(state.range(0));
-  state.SetLabel(std::string(kNames[kind]) + ", " + r.gl->adapter());
+  state.SetLabel(std::string(kNames[kind]) + ", " + (peer ? "kept picture copied (peer), " : "painted in place, ") +
+                 r.gl->adapter());
   App& app = r.rig->app();
   int events = 0, frames = 0;
   double cpu = 0, worst = 0;
@@ -558,7 +562,7 @@ void BM_StormDayPaintedEvent(benchmark::State& state) {
 // the window's pixels. The manual time is the wall time of a paint;
 // `cpu_ms` the least process CPU (the rasteriser's threads too) of one.
 void BM_StormDayMapLayers(benchmark::State& state) {
-  auto r = open_storm_day(state, 1, false);
+  auto r = open_storm_day(state, 1, GlShell::Painting::changed_area);
   if (!r.rig) return;
   MapRenderer& renderer = *r.rig->app().renderer;
   if (renderer.layer_caches.empty()) return state.SkipWithError("no layer was drawn");
@@ -594,9 +598,7 @@ BENCHMARK(BM_FrameIdleAgainstMapRedraw)
 BENCHMARK(BM_StormDayIdle)->ArgsProduct({{1, 4}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(250);
 BENCHMARK(BM_StormDayPointer)->ArgsProduct({{1, 4}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_StormDayPaintedEvent)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

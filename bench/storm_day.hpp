@@ -34,6 +34,20 @@ namespace gustline::bench {
 // Oklahoma's fixtures moved over KLOT by this much.
 inline constexpr double kStormDayLon = 9.42, kStormDayLat = 6.1;
 
+// `text` with each match of `pattern` replaced by what `replace` makes of it.
+template <class Replace>
+std::string replace_matches(const std::string& text, const std::regex& pattern, Replace replace) {
+  std::string out;
+  auto at = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+    out.append(at, text.cbegin() + it->position());
+    out += replace(*it);
+    at = text.cbegin() + it->position() + it->length();
+  }
+  out.append(at, text.cend());
+  return out;
+}
+
 inline const std::vector<dezova::GeoFeature>& storm_day_alerts() {
   static const std::vector<dezova::GeoFeature> features = [] {
     std::vector<dezova::GeoFeature> out;
@@ -69,15 +83,10 @@ inline std::shared_ptr<const dezova::Placefile> storm_day_placefile() {
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("TimeRange:")) continue;
-      std::string out;
-      auto at = line.cbegin();
-      for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) {
-        out.append(at, line.cbegin() + it->position());
-        out += fmt::format("{:.4f},{:.4f}", std::stod((*it)[1]) + kStormDayLat, std::stod((*it)[2]) + kStormDayLon);
-        at = line.cbegin() + it->position() + it->length();
-      }
-      out.append(at, line.cend());
-      moved += out + "\n";
+      moved += replace_matches(line, pair, [](const std::smatch& m) {
+        return fmt::format("{:.4f},{:.4f}", std::stod(m[1]) + kStormDayLat, std::stod(m[2]) + kStormDayLon);
+      });
+      moved += "\n";
     }
     return std::make_shared<const dezova::Placefile>(dezova::parse_placefile(moved));
   }();

@@ -1,14 +1,17 @@
 // What the real window costs as a user sees it, for the window executables
-// named on the command line, run in turn within one run: the KLOT volume
-// from a loopback archive store, the storm day's alerts (bench/storm_day.hpp)
-// in the alert snapshot the window starts with, and per case 60 s (or the
+// named on the command line, run in turn within one run, case by case: the
+// KLOT volume (six of them, five minutes apart, for the loop) from a loopback
+// archive store, the alerts service played by a loopback server with the
+// alerts fixture's warnings moved over the view, and per case 60 s (or the
 // seconds given) of the process's CPU from /proc, the rasteriser's threads
-// included. The window is pinned to two cores (taskset) and draws on Mesa's
-// software rasteriser; run under xvfb-run. Cases: the pointer still with the
-// storm day's warnings in view and with no warnings, the pointer moving
-// slowly over the map (xdotool, 4 points every 40 ms) with and without them.
+// included, and its resident memory at the end. The window is pinned to two
+// cores (taskset) and draws on Mesa's software rasteriser; run under
+// xvfb-run. Cases: one pane with the warnings in view and the pointer still;
+// the same with the alerts layer switched off; four panes with the warnings;
+// the pointer moving slowly over the map (xdotool, 4 px every 40 ms) with the
+// alerts layer off and on; the 6-frame loop playing (R) with it off and on.
 //
-//   window_cost [--seconds N] [--rounds N] LABEL=/path/to/gustline ...
+//   window_cost [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,25 +19,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/actions/key_actions.hpp"
+#include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "base/rfc3339.hpp"
 #include "bench/storm_day.hpp"
-#include "dezova/feeds/alerts/snapshot.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "radar-archive/aws/object_store.hpp"
+#include "test-support/alerts_service.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/process_cpu.hpp"
 #include "test-support/run_program.hpp"
@@ -74,54 +86,122 @@ void run_quiet(const std::vector<std::string>& argv) {
 
 struct Case {
   const char* name;
-  bool alerts;
-  bool pointer_moves;
+  bool alerts_layer = true;
+  bool pointer_moves = false;
+  bool four_panes = false;
+  bool loop = false;
 };
 
-// One window on the storm day for one case; the share of a core.
-std::optional<double> measure(const std::string& exe, const Case& c, const std::string& klot, int seconds) {
+constexpr gustline::LogicalKey kFourPanesKey = gustline::LogicalKey::F2, kAlertsLayerKey = gustline::LogicalKey::F4;
+constexpr int kLoopFrames = 6;
+constexpr const char* kNow = "2026-12-15T18:00:00Z";
+
+// The alerts service's documents moved from Oklahoma over KLOT, their times
+// moved so that the first was sent ten minutes before the window's clock.
+std::string storm_day_alert_text(const std::string& text) {
+  using gustline::bench::kStormDayLat;
+  using gustline::bench::kStormDayLon;
+  const auto from = base::parse_rfc3339("2024-05-06T21:32:00-05:00");
+  const auto to = base::parse_rfc3339(kNow);
+  const auto shift = *to - std::chrono::minutes(10) - *from;
+  const std::regex pair(R"(\[\s*(-\d+\.\d+)\s*,\s*(\d+\.\d+)\s*\])");
+  const std::string moved = gustline::bench::replace_matches(text, pair, [](const std::smatch& m) {
+    return fmt::format("[{:.4f}, {:.4f}]", std::stod(m[1]) + kStormDayLon, std::stod(m[2]) + kStormDayLat);
+  });
+  const std::regex stamp(R"re("(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[-+]\d\d:\d\d)")re");
+  return gustline::bench::replace_matches(moved, stamp, [&](const std::smatch& m) {
+    const auto t = base::parse_rfc3339(m[1].str());
+    return t ? "\"" + base::format_rfc3339(*t + shift) + "\"" : m.str();
+  });
+}
+
+void serve_storm_day_alerts(test_support::FixtureServer& server) {
+  test_support::serve_text(server, "/alerts/active", storm_day_alert_text(test_support::alerts_fixture("active.geojson")));
+  for (const auto& [path, file] : {std::pair{"/zones/forecast/OKZ025", "zone-okz025.json"},
+                                   {"/zones/fire/OKZ025", "zone-fire-okz025.json"},
+                                   {"/zones/forecast/OKZ026", "zone-okz026.json"}})
+    test_support::serve_text(server, path, storm_day_alert_text(test_support::alerts_fixture(file)));
+}
+
+gustline::Binding key_to(gustline::LogicalKey key, gustline::PaletteAction action) {
+  gustline::Binding b;
+  b.shortcut.logical_key = key;
+  b.action = gustline::binding_action::Palette{std::move(action)};
+  return b;
+}
+
+void tap(const char* key) { run_quiet({"xdotool", "key", key}); }
+
+struct Measured {
+  double share = 0;       // of one core
+  double rss_mb = 0;      // at the end
+  std::size_t fetched = 0;  // volumes downloaded
+};
+
+// One window on the storm day for one case.
+std::optional<Measured> measure(const std::string& exe, const Case& c, const std::string& klot, int seconds) {
   test_support::TempDir home;
-  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
-  store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", klot,
-            *base::parse_rfc3339("2026-12-15T17:59:30Z"));
+  const std::string archive{radar_archive::kArchiveBucket}, chunks{radar_archive::kChunksBucket};
+  test_support::ObjectStoreServer store{{archive, chunks}};
+  const auto volume_at = *base::parse_rfc3339("2026-12-15T17:58:42Z");
+  std::vector<std::string> keys;
+  for (int i = kLoopFrames - 1; i >= 0; --i) {
+    const auto at = volume_at - std::chrono::minutes(5 * i);
+    keys.push_back(fmt::format("2026/12/15/KLOT/KLOT{:%Y%m%d_%H%M%S}_V06", std::chrono::floor<std::chrono::seconds>(at)));
+    store.put(archive, keys.back(), klot, at + std::chrono::seconds(48));
+  }
+  test_support::FixtureServer web;
+  serve_storm_day_alerts(web);
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;
   settings.seeded_workspaces = true;
+  settings.live_loop_frames = kLoopFrames;
+  settings.keybinds = gustline::default_keyboard_shortcuts();
+  settings.keybinds.push_back(key_to(kFourPanesKey, gustline::palette_action::SetPanes{4}));
+  settings.keybinds.push_back(key_to(kAlertsLayerKey, gustline::palette_action::ToggleOverlay{gustline::OverlayKind::Alerts}));
   const auto config = home.path() / "config" / "gustline" / "config";
-  const auto cache = home.path() / "cache" / "gustline" / "cache";
   std::filesystem::create_directories(config);
-  std::filesystem::create_directories(cache);
+  std::filesystem::create_directories(home.path() / "cache" / "gustline" / "cache");
   if (!gustline::try_save_settings_in(config, settings)) return std::nullopt;
-  // The snapshot's alerts are current: their ends lie ahead of the clock.
-  auto alerts = gustline::bench::storm_day_alerts();
-  for (auto& f : alerts)
-    if (f.alert) f.alert->expires = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                     std::chrono::system_clock::now() + std::chrono::hours(6));
-  if (c.alerts) dezova::write_alert_snapshot(cache, alerts);
 
+  std::string rewrites;
+  for (const auto& b : {archive, chunks})
+    rewrites += test_support::ObjectStoreServer::public_url(b) + "=" + store.server().base_url() + "/" + b + ",";
+  rewrites += std::string(dezova::service::kNwsApi) + "=" + web.base_url() + ",";
+  rewrites += std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
+              std::to_string(test_support::free_loopback_port());
   std::map<std::string, std::string> env{
       {"XDG_CONFIG_HOME", (home.path() / "config").string()},
       {"XDG_CACHE_HOME", (home.path() / "cache").string()},
       {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_STATE_HOME", (home.path() / "state").string()},
       {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
-      {"GUSTLINE_TEST_NOW", "2026-12-15T18:00:00Z"},
+      {"GUSTLINE_TEST_NOW", kNow},
       {"LIBGL_ALWAYS_SOFTWARE", "1"},
-      {"GUSTLINE_TEST_REWRITE",
-       "https://unidata-nexrad-level2.s3.amazonaws.com=" + store.server().base_url() + "/unidata-nexrad-level2," +
-           std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
-           std::to_string(test_support::free_loopback_port())},
+      {"GUSTLINE_TEST_REWRITE", rewrites},
   };
   const auto err = home.path() / "window.err";
   const pid_t pid = spawn({"taskset", "-c", "0,1", exe, "gustline://goto/KLOT,-88.08,41.6,7"}, env, err);
   if (pid <= 0) return std::nullopt;
-  // The volume comes in and the window settles: 20 s, then the pointer.
+  // The volume and the warnings come in and the window settles.
   std::this_thread::sleep_for(20s);
   run_quiet({"xdotool", "mousemove", c.pointer_moves ? "400" : "5", c.pointer_moves ? "400" : "795"});
+  if (!c.alerts_layer) tap("F4");
+  if (c.four_panes) tap("F2");
+  if (c.loop) {
+    tap("r");
+    // Every frame of the loop fetched and shown once before the count.
+    std::this_thread::sleep_for(25s);
+  } else if (c.four_panes) {
+    std::this_thread::sleep_for(15s);
+  }
   std::this_thread::sleep_for(2s);
   // A look at what the case shows, when asked for.
-  if (const char* shots = std::getenv("WINDOW_COST_SHOTS"))
-    run_quiet({"import", "-window", "root", fmt::format("{}/{}-{}.png", shots, c.alerts ? "warnings" : "plain",
-                                                           c.pointer_moves ? "moving" : "still")});
+  if (const char* shots = std::getenv("WINDOW_COST_SHOTS")) {
+    std::string name = c.name;
+    std::ranges::replace_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '-');
+    run_quiet({"import", "-window", "root", fmt::format("{}/{}-{}.png", shots, name, std::filesystem::path(exe).parent_path().filename().string())});
+  }
   const auto cpu0 = test_support::process_cpu_seconds(pid);
   const auto t0 = std::chrono::steady_clock::now();
   const auto end = t0 + std::chrono::seconds(seconds);
@@ -138,22 +218,30 @@ std::optional<double> measure(const std::string& exe, const Case& c, const std::
   }
   const auto cpu1 = test_support::process_cpu_seconds(pid);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const auto rss = test_support::process_rss_bytes(pid);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!cpu0 || !cpu1) return std::nullopt;
-  return (*cpu1 - *cpu0) / wall;
+  Measured m;
+  m.share = (*cpu1 - *cpu0) / wall;
+  m.rss_mb = rss ? static_cast<double>(*rss) / (1024.0 * 1024.0) : 0;
+  for (const auto& k : keys) m.fetched += store.get_count(archive, k) > 0;
+  return m;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
+  std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
     } else if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -161,7 +249,7 @@ int main(int argc, char** argv) {
     }
   }
   if (exes.empty()) {
-    std::fprintf(stderr, "usage: window_cost [--seconds N] [--rounds N] LABEL=/path/to/gustline ...\n");
+    std::fprintf(stderr, "usage: window_cost [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...\n");
     return 2;
   }
   const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
@@ -170,23 +258,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string klot = test_support::slurp(*path);
-  if (gustline::bench::storm_day_alerts().empty()) {
-    std::fprintf(stderr, "the alerts fixture did not load\n");
-    return 1;
-  }
   const Case cases[] = {
-      {"pointer still, warnings", true, false},
-      {"pointer still, no warnings", false, false},
-      {"pointer moving, no warnings", false, true},
+      {"1 pane, warnings, still"},
+      {"1 pane, alerts off, still", false},
+      {"4 panes, warnings, still", true, false, true},
+      {"pointer moving, alerts off", false, true},
       {"pointer moving, warnings", true, true},
+      {"6-frame loop, alerts off", false, false, false, true},
+      {"6-frame loop, warnings", true, false, false, true},
   };
   for (int r = 0; r < rounds; ++r)
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+      if (!only.empty() && std::string_view(c.name).find(only) == std::string_view::npos) continue;
       for (const auto& [label, exe] : exes) {
-        const auto share = measure(exe, c, klot, seconds);
+        const auto m = measure(exe, c, klot, seconds);
         std::printf("%-28s %-10s %s\n", c.name, label.c_str(),
-                    share ? fmt::format("{:.1f} % of a core", *share * 100).c_str() : "failed");
+                    m ? fmt::format("{:5.1f} % of a core  RSS {:4.0f} MB  volumes {}", m->share * 100, m->rss_mb,
+                                    m->fetched)
+                            .c_str()
+                      : "failed");
         std::fflush(stdout);
       }
+    }
   return 0;
 }

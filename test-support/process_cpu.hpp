@@ -1,9 +1,11 @@
 #pragma once
-// A process's user and system time so far, all its threads, from /proc.
+// A process's user and system time so far, all its threads, and its
+// resident memory, from /proc.
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -28,6 +30,14 @@ inline std::optional<double> process_cpu_seconds(pid_t pid) {
     if (i == 15) stime = std::stoull(field);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory now, in bytes; none when the process is gone.
+inline std::optional<std::uint64_t> process_rss_bytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  return std::nullopt;
 }
 
 }  // namespace test_support

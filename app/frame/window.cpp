@@ -495,7 +495,11 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
         back_holds_shown = false;
         glfwSwapBuffers(window);
       } else if (sub_buffer) {
-        const auto [x, y, cw, ch] = picture.paint(data, w, h, whole ? std::nullopt : changed, 0, back_holds_shown);
+        // The back buffer is never swapped here, so it is the kept picture:
+        // the frame is painted onto it where it changed, and shown from it.
+        const bool in_place = back_holds_shown && !whole;
+        const auto [x, y, cw, ch] =
+            WindowPicture::paint_in_place(data, w, h, in_place ? changed : std::nullopt, 0);
         sub_buffer.copy(sub_buffer.display, sub_buffer.drawable, x, y, cw, ch);
         back_holds_shown = true;
       } else {

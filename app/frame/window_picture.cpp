@@ -10,6 +10,45 @@
 
 namespace gustline {
 
+namespace {
+
+// Clears `area` of the bound framebuffer (all of it without one) and narrows
+// the lists' clips to it; the area in framebuffer pixels from the bottom left.
+std::array<int, 4> clear_for_paint(ImDrawData& data, int width, int height, const std::optional<DrawnArea>& area) {
+  glViewport(0, 0, width, height);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
+  if (!area) {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return {0, 0, width, height};
+  }
+  const float sx = data.FramebufferScale.x, sy = data.FramebufferScale.y;
+  const auto px = [](float v) { return static_cast<GLint>(std::lround(v)); };
+  const GLint x0 = px((area->min_x - data.DisplayPos.x) * sx), x1 = px((area->max_x - data.DisplayPos.x) * sx);
+  const GLint y0 = px((data.DisplaySize.y - (area->max_y - data.DisplayPos.y)) * sy);
+  const GLint y1 = px((data.DisplaySize.y - (area->min_y - data.DisplayPos.y)) * sy);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  clip_draw_data(data, *area);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::array<int, 4> WindowPicture::paint_in_place(ImDrawData& data, int width, int height,
+                                                 std::optional<DrawnArea> area, std::uint32_t target) {
+  if (width <= 0 || height <= 0) return {0, 0, 0, 0};
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  const auto painted = clear_for_paint(data, width, height, area);
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  return painted;
+}
+
 std::array<int, 4> WindowPicture::paint(ImDrawData& data, int width, int height, std::optional<DrawnArea> area,
                                         std::uint32_t target, bool target_holds_last) {
   if (width <= 0 || height <= 0) return {0, 0, 0, 0};
@@ -27,27 +66,9 @@ std::array<int, 4> WindowPicture::paint(ImDrawData& data, int width, int height,
     kept_ = false;
   }
   if (!kept_) area.reset();
-  std::array<int, 4> copied{0, 0, width, height};
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
-  glViewport(0, 0, width, height);
-  glDisable(GL_FRAMEBUFFER_SRGB);
-  glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
-  if (area) {
-    const float sx = data.FramebufferScale.x, sy = data.FramebufferScale.y;
-    const auto px = [](float v) { return static_cast<GLint>(std::lround(v)); };
-    const GLint x0 = px((area->min_x - data.DisplayPos.x) * sx), x1 = px((area->max_x - data.DisplayPos.x) * sx);
-    const GLint y0 = px((data.DisplaySize.y - (area->max_y - data.DisplayPos.y)) * sy);
-    const GLint y1 = px((data.DisplaySize.y - (area->min_y - data.DisplayPos.y)) * sy);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (target_holds_last) copied = {x0, y0, x1 - x0, y1 - y0};
-    glDisable(GL_SCISSOR_TEST);
-    clip_draw_data(data, *area);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
+  const auto painted = clear_for_paint(data, width, height, area);
+  const std::array<int, 4> copied = area && target_holds_last ? painted : std::array<int, 4>{0, 0, width, height};
   ImGui_ImplOpenGL3_RenderDrawData(&data);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_FRAMEBUFFER_SRGB);

@@ -1,12 +1,56 @@
 #include "app/pane/pane_scan.hpp"
 
-#include <atomic>
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "app/pane/pane.hpp"
 #include "dezova/analysis/dealias.hpp"
 
 namespace gustline {
+namespace {
+
+// Images built lately, by the decoded volume they came from: an entry made
+// again for a volume shown a moment ago (the loop's next round, a step back)
+// starts with its images instead of building them again. The volume is held
+// weakly, so one dropped from every cache finds no image here, and the
+// images a pane's entry holds are the same images, not copies.
+class BuiltImages {
+ public:
+  // Enough for the seven moments of a 6-frame loop and a velocity dealiased.
+  static constexpr std::size_t kKept = 64;
+
+  void keep(const radar_archive::SharedScan& volume, const SweepCacheKey& key, const SharedSweep& image) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [&](const Kept& k) { return k.volume.expired() || (k.at == volume.get() && k.key == key); });
+    kept_.push_back({volume, volume.get(), key, image});
+    while (kept_.size() > kKept) kept_.pop_front();
+  }
+  void fill(PaneScan& entry) const {
+    if (!entry.scan) return;
+    std::lock_guard lock(mutex_);
+    for (const Kept& k : kept_)
+      if (k.at == entry.scan.get() && k.volume.lock() == entry.scan) entry.sweeps.put(k.key, k.image);
+  }
+
+ private:
+  struct Kept {
+    std::weak_ptr<const radar_archive::RadarScan> volume;
+    const radar_archive::RadarScan* at;
+    SweepCacheKey key;
+    SharedSweep image;
+  };
+  mutable std::mutex mutex_;
+  std::deque<Kept> kept_;
+};
+
+BuiltImages& built_images() {
+  static BuiltImages images;
+  return images;
+}
+
+}  // namespace
 
 std::uint64_t scan_volume_stamp(const radar_archive::RadarScan& scan, std::string_view site) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -38,6 +82,7 @@ PaneScan make_pane_scan(radar_archive::SharedScan scan, std::string site, std::u
     e.radial_count = scan_radial_count(*scan);
   }
   e.scan = std::move(scan);
+  built_images().fill(e);
   return e;
 }
 
@@ -51,15 +96,14 @@ PaneScan* first_sweep_on_screen(const Pane& pane) {
 
 namespace {
 
-std::atomic<std::uint64_t> g_frame_thread_builds{0};
-
-base::Result<SharedSweep> build_pane_sweep(const radar_archive::RadarScan& scan, const SweepCacheKey& key,
+base::Result<SharedSweep> build_pane_sweep(const radar_archive::SharedScan& scan, const SweepCacheKey& key,
                                            dezova::DealiasReferences* references) {
-  if (on_frame_thread()) g_frame_thread_builds.fetch_add(1, std::memory_order_relaxed);
-  auto built = dezova::build_sweep_image(scan, static_cast<dezova::Moment>(key.moment), key.tilt,
+  auto built = dezova::build_sweep_image(*scan, static_cast<dezova::Moment>(key.moment), key.tilt,
                                          key.dealias ? references : nullptr);
   if (!built) return base::fail(std::move(built.error()));
-  return std::make_shared<const dezova::SweepImage>(std::move(*built));
+  auto image = std::make_shared<const dezova::SweepImage>(std::move(*built));
+  built_images().keep(scan, key, image);
+  return image;
 }
 
 // The readers' builds that finished, into the cache.
@@ -81,7 +125,7 @@ void take_reader_builds(PaneScan& entry) {
 }  // namespace
 
 std::uint64_t sweep_builds_on_frame_thread() {
-  return g_frame_thread_builds.load(std::memory_order_relaxed);
+  return base::frame_thread_work(base::FrameThreadWork::SweepImage);
 }
 
 base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment, std::size_t tilt,
@@ -90,7 +134,7 @@ base::Result<SharedSweep> pane_sweep_image(PaneScan& entry, std::uint8_t moment,
   take_reader_builds(entry);
   if (const SharedSweep* hit = entry.sweeps.get(key)) return *hit;
   if (!entry.scan) return base::fail("scan has no site metadata");
-  auto built = build_pane_sweep(*entry.scan, key, references);
+  auto built = build_pane_sweep(entry.scan, key, references);
   if (!built) return built;
   entry.sweeps.put(key, *built);
   return built;
@@ -109,7 +153,7 @@ std::optional<SharedSweep> pane_sweep_ready(PaneScan& entry, std::uint8_t moment
   job.start(
       builds.runner,
       [scan = entry.scan, key, references = key.dealias ? builds.references : nullptr] {
-        return build_pane_sweep(*scan, key, references.get());
+        return build_pane_sweep(scan, key, references.get());
       },
       base::fail("the sweep image could not be built"));
   // Without a runtime the answer is there already.
@@ -134,7 +178,7 @@ std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& en
     entry.sweep_job.start(
         builds.runner,
         [scan = entry.scan, key, references = dealias ? builds.references : nullptr] {
-          return build_pane_sweep(*scan, key, references.get());
+          return build_pane_sweep(scan, key, references.get());
         },
         base::fail("the sweep image could not be built"));
   }

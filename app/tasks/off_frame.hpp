@@ -16,28 +16,15 @@
 #include <optional>
 #include <utility>
 
+#include "base/frame_thread.hpp"
 #include "base/runtime.hpp"
 
 namespace gustline {
 
-// The thread running the frame, for the length of the frame: work that must
-// never hold the frame up can tell whether it does (and count it).
-namespace detail {
-inline thread_local bool t_on_frame_thread = false;
-}
-inline bool on_frame_thread() {
-  return detail::t_on_frame_thread;
-}
-class FrameThreadMark {
- public:
-  FrameThreadMark() : was_(std::exchange(detail::t_on_frame_thread, true)) {}
-  ~FrameThreadMark() { detail::t_on_frame_thread = was_; }
-  FrameThreadMark(const FrameThreadMark&) = delete;
-  FrameThreadMark& operator=(const FrameThreadMark&) = delete;
-
- private:
-  bool was_;
-};
+// The frame thread's mark (what must never run inside a frame counts itself
+// against it).
+using base::FrameThreadMark;
+using base::on_frame_thread;
 
 // Where off-frame work runs and how it wakes the window.
 struct OffFrameRunner {

@@ -5,9 +5,12 @@
 // the window's sRGB encoding. Frames are painted as the shell paints them:
 // one that draws what the target shows already, with no pane layer to draw
 // again, is not painted; one where only some commands differ paints again
-// only their area into the kept picture and copies that onto the target
-// (`Painting::changed_area`), or the whole target as the shell did before it
-// kept a picture (`Painting::whole`).
+// only their area onto the target, which keeps what it shows as the
+// window's back buffer does where it is shown by copies
+// (`Painting::changed_area`); where the window is shown by swaps, into the
+// kept picture, copied whole onto the target (`Painting::kept_picture`); or
+// the whole target as the shell did before it kept a picture
+// (`Painting::whole`).
 
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -31,7 +34,7 @@ namespace test_support {
 
 class GlWindowShell {
  public:
-  enum class Painting { changed_area, whole };
+  enum class Painting { changed_area, kept_picture, whole };
 
   explicit GlWindowShell(gustline::HeadlessGpuDevice device, Painting painting = Painting::changed_area)
       : device_(std::move(device)), painting_(painting) {}
@@ -64,10 +67,17 @@ class GlWindowShell {
     map_redraws_ += out.map_layers_redraw;
     if (!changed && !out.map_layers_redraw) return false;
     const bool whole = out.map_layers_redraw || painting_ == Painting::whole;
-    if (painting_ == Painting::changed_area) {
+    if (painting_ == Painting::kept_picture) {
+      // The window shown by swaps: its picture painted where it changed,
+      // then copied whole onto a back buffer that holds nothing.
+      picture_.paint(data, int(width_), int(height_), whole ? std::nullopt : changed, fbo_.id());
+    } else if (painting_ == Painting::changed_area) {
       // The target keeps what it shows, as the window's back buffer does
-      // where it is shown by copies.
-      picture_.paint(data, int(width_), int(height_), whole ? std::nullopt : changed, fbo_.id(), true);
+      // where it is shown by copies, and is painted on directly.
+      const bool in_place = kept_ && !whole;
+      gustline::WindowPicture::paint_in_place(data, int(width_), int(height_), in_place ? changed : std::nullopt,
+                                              fbo_.id());
+      kept_ = true;
     } else {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
       glViewport(0, 0, GLsizei(width_), GLsizei(height_));
@@ -96,6 +106,7 @@ class GlWindowShell {
   void forget() {
     drawn_.forget();
     picture_.forget();
+    kept_ = false;
   }
   // The target's pixels, RGBA, bottom row first.
   std::vector<std::uint8_t> pixels() const {
@@ -118,6 +129,7 @@ class GlWindowShell {
   std::uint32_t width_ = 0, height_ = 0;
   gustline::DrawnFrame drawn_;
   gustline::WindowPicture picture_;
+  bool kept_ = false;
   int painted_ = 0, map_redraws_ = 0;
   double painted_share_ = 0;
   std::optional<gustline::DrawnArea> last_area_;
@@ -127,11 +139,14 @@ class GlWindowShell {
 
 // Binds `var` to a started shell of `width` x `height` on a GL context of its
 // own, or skips the test without a GL device (fails it under CI).
-#define GUSTLINE_REQUIRE_GL_SHELL(var, width, height)                                   \
+#define GUSTLINE_REQUIRE_GL_SHELL(var, width, height) \
+  GUSTLINE_REQUIRE_GL_SHELL_PAINTING(var, width, height, ::test_support::GlWindowShell::Painting::changed_area)
+// The same, painting as `painting` says.
+#define GUSTLINE_REQUIRE_GL_SHELL_PAINTING(var, width, height, painting)                 \
   auto var##_device = ::gustline::create_headless_gpu_device();                          \
   if (!var##_device) {                                                                   \
     if (::test_support::in_ci()) FAIL() << var##_device.error();                         \
     GTEST_SKIP() << "no GL device: " << var##_device.error();                            \
   }                                                                                      \
-  ::test_support::GlWindowShell var(std::move(*var##_device));                           \
+  ::test_support::GlWindowShell var(std::move(*var##_device), painting);                 \
   ASSERT_TRUE(var.start(width, height))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/frame_thread.hpp"
 #include "base/numeric.hpp"
 #include "dezova/analysis/dealias.hpp"
 
@@ -175,6 +176,7 @@ std::size_t sweep_azimuth_row(float azimuth_deg) {
 
 base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan, Moment moment,
                                            std::size_t tilt_index, DealiasReferences* dealias) {
+  base::note_frame_thread_work(base::FrameThreadWork::SweepImage);
   const auto tilts = radar_archive::scan_tilt_angles(scan.sweeps);
   if (tilt_index >= tilts.size()) return base::fail(fmt::format("tilt {} out of range", tilt_index));
   const float target = tilts[tilt_index];

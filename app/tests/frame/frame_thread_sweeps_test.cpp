@@ -1,17 +1,32 @@
-// The frame builds no sweep image itself: with the pointer on the map under
-// the inspect tool, the detectors on (by their layers and by an enabled
-// rule) and the nowcast on, every image those readers need is built off the
-// frame and read from the pane's cache once there. The count itself is
-// checked against builds made inside and outside a frame.
+// The frame builds no sweep image and writes no file itself: with the
+// pointer on the map under the inspect tool, the detectors on (by their
+// layers and by an enabled rule) and the nowcast on, every image those
+// readers need is built off the frame and read from the pane's cache once
+// there; through moment and tilt switches, four panes, the loop playing and a
+// settings change saved, the frame hands every image build and every write
+// to the pool. The counts themselves are checked against work done inside
+// and outside a frame.
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <imgui.h>
+
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "app/actions/key_actions.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tasks/off_frame.hpp"
+#include "base/fs.hpp"
+#include "base/frame_thread.hpp"
+#include "test-support/temp_home.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -57,6 +72,83 @@ TEST(FrameThreadSweeps, EveryReaderTakesItsImagesFromTheCacheBuiltOffTheFrame) {
   }
 }
 
+// The backend's key slots (GLFW key codes).
+constexpr int kSlot1 = 49, kSlot2 = 50, kSlotM = 77, kSlotR = 82, kSlotF2 = 291;
+
+std::uint64_t frame_thread_writes() {
+  return base::frame_thread_work(base::FrameThreadWork::FileWrite);
+}
+
+// Whether every pane shows its moment at its tilt from an image in its cache.
+bool panes_show_their_images(const App& app) {
+  for (const Pane& p : app.panes) {
+    if (!p.scan) return false;
+    const bool velocity = p.product == dezova::Moment::Velocity;
+    const SweepCacheKey key{static_cast<std::uint8_t>(p.product), p.tilt, velocity && app.settings.dealias_velocity};
+    if (!p.scan->sweeps.contains(key) && !p.scan->unbuildable.contains(key)) return false;
+  }
+  return true;
+}
+
+TEST(FrameThreadSweeps, SwitchesPanesTheLoopAndASaveLeaveTheFrameToTheirJobs) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  LoadedScreen s(volume);
+  App& app = s.app;
+  app.tool = MapTool::Interrogate;
+  app.settings.dealias_velocity = true;
+  Binding four;
+  four.shortcut.logical_key = LogicalKey::F2;
+  four.action = binding_action::Palette{palette_action::SetPanes{4}};
+  app.settings.keybinds = default_keyboard_shortcuts();
+  app.settings.keybinds.push_back(four);
+  // Three frames of a loop, all held, each its own decoded volume: each
+  // step of the first round puts a volume on screen whose images nobody has
+  // built yet.
+  Pane& pane = app.panes[0];
+  pane.frame_keys.clear();
+  for (int i = 0; i < 3; ++i) {
+    pane.frame_keys.push_back(fmt::format("KLOT20220317_00{:02}42_V06", 6 + i));
+    app.volume_cache.put(pane.frame_keys.back(), std::make_shared<const radar_archive::RadarScan>(*volume));
+  }
+  pane.frame_cursor = pane.frame_keys.size() - 1;
+  s.ui.mouse_to(700, 380);
+  s.settle();
+  std::set<std::size_t> loop_frames_shown;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;
+  } steps[] = {
+      {"velocity (2)", [&] { s.press_slot(kSlot2); },
+       [&] { return app.panes[0].product == dezova::Moment::Velocity && panes_show_their_images(app); }},
+      {"a tilt up", [&] { s.press(ImGuiKey_PageUp); },
+       [&] { return app.panes[0].tilt == 1 && panes_show_their_images(app); }},
+      {"reflectivity (1)", [&] { s.press_slot(kSlot1); },
+       [&] { return app.panes[0].product == dezova::Moment::Reflectivity && panes_show_their_images(app); }},
+      {"the loop playing (R)", [&] { s.press_slot(kSlotR); },
+       [&] {
+         const Pane& p = app.panes[0];
+         if (p.scan && p.scan->name == p.frame_keys[p.frame_cursor] && panes_show_their_images(app))
+           loop_frames_shown.insert(p.frame_cursor);
+         return loop_frames_shown.size() == p.frame_keys.size();
+       }},
+      {"four panes", [&] { s.press_slot(kSlotF2); },
+       [&] { return app.panes.size() == 4 && panes_show_their_images(app); }},
+      {"the settings saved (M mutes)", [&] { s.press_slot(kSlotM); },
+       [&] { return read_settings_as_stored().mute_alerts; }},
+  };
+  for (const auto& step : steps) {
+    const std::uint64_t builds = sweep_builds_on_frame_thread(), writes = frame_thread_writes();
+    step.act();
+    // The pool's work comes in while the frames run; a generous limit.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!step.done() && std::chrono::steady_clock::now() < limit) s.frame();
+    EXPECT_TRUE(step.done()) << step.what << " never came to the screen";
+    EXPECT_EQ(sweep_builds_on_frame_thread() - builds, 0u) << step.what << ": the frame built sweep images";
+    EXPECT_EQ(frame_thread_writes() - writes, 0u) << step.what << ": the frame wrote files";
+  }
+}
+
 TEST(FrameThreadSweeps, TheCountSeesABuildOnTheFrameThreadOnly) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
   base::Runtime runtime(base::RuntimeOptions{1, 1});
@@ -70,7 +162,8 @@ TEST(FrameThreadSweeps, TheCountSeesABuildOnTheFrameThreadOnly) {
       {"a reader's build from a frame, on the pool", true, true, 0},
   };
   for (const auto& c : cases) {
-    PaneScan entry = make_pane_scan(volume, "KLOT", 0);
+    // A volume of its own: no image built for another case or test is at hand.
+    PaneScan entry = make_pane_scan(std::make_shared<const radar_archive::RadarScan>(*volume), "KLOT", 0);
     const std::uint64_t before = sweep_builds_on_frame_thread();
     std::optional<FrameThreadMark> frame;
     if (c.in_frame) frame.emplace();
@@ -84,6 +177,38 @@ TEST(FrameThreadSweeps, TheCountSeesABuildOnTheFrameThreadOnly) {
     }
     EXPECT_TRUE(entry.sweeps.contains({0, 0, false})) << c.what;
     EXPECT_EQ(sweep_builds_on_frame_thread() - before, c.counted) << c.what;
+  }
+  runtime.shutdown();
+}
+
+TEST(FrameThreadSweeps, TheWriteCountSeesAWriteOnTheFrameThreadOnly) {
+  test_support::TempDir dir;
+  base::Runtime runtime(base::RuntimeOptions{1, 1});
+  const struct {
+    const char* what;
+    bool in_frame, handed_to_writer;
+    std::uint64_t counted;
+  } cases[] = {
+      {"a write the frame waits for", true, false, 1},
+      {"a write outside any frame", false, false, 0},
+      {"a write a frame hands to the writer", true, true, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto file = dir.path() / fmt::format("file-{}.txt", n++);
+    const std::uint64_t before = frame_thread_writes();
+    OffFrameWriter writer;
+    {
+      std::optional<FrameThreadMark> frame;
+      if (c.in_frame) frame.emplace();
+      if (c.handed_to_writer)
+        writer.post(&runtime, [file] { ASSERT_TRUE(base::write_file_atomic(file, "text")); });
+      else
+        ASSERT_TRUE(base::write_file_atomic(file, "text")) << c.what;
+    }
+    writer.wait_idle();
+    EXPECT_TRUE(std::filesystem::exists(file)) << c.what;
+    EXPECT_EQ(frame_thread_writes() - before, c.counted) << c.what;
   }
   runtime.shutdown();
 }

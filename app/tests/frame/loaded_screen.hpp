@@ -100,6 +100,14 @@ struct LoadedScreen {
     ui.press_key(imgui_key, draw());
     frame();
   }
+  // A key by the backend's slot (its GLFW key code: '2' is 50, 'R' 82, F2
+  // 291), down for a frame and up for a frame, as the window reports it.
+  void press_slot(int slot) {
+    ui.key(slot, true);
+    frame();
+    ui.key(slot, false);
+    frame();
+  }
 };
 
 }  // namespace gustline::loaded_screen

@@ -1,7 +1,8 @@
 // A frame painted again only where it changed, over the picture of the
-// frame before, shows the pixels the same frame painted whole does: the
-// changed area covers every changed command, and the commands over and under
-// it are painted again in their order.
+// frame before (the target's own, or the picture kept beside it and copied
+// over), shows the pixels the same frame painted whole does: the changed
+// area covers every changed command, and the commands over and under it are
+// painted again in their order.
 
 #include "app/frame/window_picture.hpp"
 
@@ -50,10 +51,14 @@ TEST(WindowPicture, AFramePaintedWhereItChangedEqualsTheFramePaintedWhole) {
       {"a pulsing line", [](PictureScene& s) { s.line_width = 4; }},
       {"a text in a window", [](PictureScene& s) { s.label = "Reloaded"; }},
   };
+  using Painting = test_support::GlWindowShell::Painting;
+  for (const Painting painting : {Painting::changed_area, Painting::kept_picture})
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(painting == Painting::changed_area ? "painted onto a target that keeps the frame"
+                                                    : "painted into the kept picture, copied whole");
     test_support::UiHarness ui(640, 480);
-    GUSTLINE_REQUIRE_GL_SHELL(shell, 640, 480);
+    GUSTLINE_REQUIRE_GL_SHELL_PAINTING(shell, 640, 480, painting);
     PictureScene scene;
     const FrameOutcome still;
     // The windows take their place in their first frames.
