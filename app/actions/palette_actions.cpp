@@ -9,7 +9,7 @@
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/pane_scan.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "base/number_text.hpp"
 #include "dezova/features/earth_distance.hpp"
@@ -119,7 +119,7 @@ std::vector<std::uint64_t> distinct_tilts(std::span<const float> angles) {
 }
 
 
-std::string outside_map_address(const App& app) {
+std::string outside_map_address(const AppMapState& app) {
   const Pane& p = app.panes.at(app.active_pane);
   const double lat = palette_lat_of(p), lon = palette_lon_of(p);
   const double z = std::isfinite(p.zoom) ? std::clamp(std::round(p.zoom), 3.0, 18.0) : 3.0;

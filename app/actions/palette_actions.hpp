@@ -17,7 +17,7 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
 struct Pane;
 
 // Up to four tilt indices whose angles lie 0.1 degree or more from every one
@@ -30,7 +30,7 @@ BasemapKind next_usable_basemap(BasemapKind current, const Settings& settings);
 bool custom_tile_template_usable(std::string_view url);
 
 // The outside web map's address for the active pane's view.
-std::string outside_map_address(const App& app);
+std::string outside_map_address(const AppMapState& app);
 inline constexpr std::string_view kOutsideMapBase = "https://www.windy.com/";
 
 // "gustline://goto/site,lon,lat,zoom[,time][,moment][,tilt][,thr:v]".

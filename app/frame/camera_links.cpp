@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_ui.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 
@@ -14,7 +14,7 @@ std::optional<std::string> open_externally(ActionHost& host, const std::string& 
   return std::nullopt;
 }
 
-void open_camera_link(App& app, ActionHost& host, std::string title, std::string url) {
+void open_camera_link(AppUi& app, ActionHost& host, std::string title, std::string url) {
   if (url.empty()) return;
   if (camera_link_is_direct_stream(url)) {
     app.video_window.reset();  // stops the last stream and lets its picture go first

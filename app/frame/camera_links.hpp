@@ -11,7 +11,7 @@
 
 namespace gustline {
 
-struct App;
+struct AppUi;
 
 // The outside opener: an http or https address is handed to the host's
 // opener, by argument vector and off the frame. Anything else is refused
@@ -21,6 +21,6 @@ std::optional<std::string> open_externally(ActionHost& host, const std::string& 
 // Nothing for an empty link; a direct stream replaces the video window (the
 // previous player stopped first); every other link goes to open_externally,
 // a refusal logged as "open stream URL failed: {}".
-void open_camera_link(App& app, ActionHost& host, std::string title, std::string url);
+void open_camera_link(AppUi& app, ActionHost& host, std::string title, std::string url);
 
 }  // namespace gustline

@@ -32,9 +32,9 @@ VectorTileUpload make_vector_tile_upload(TileId tile, std::span<const VectorVert
 bool update_vector_basemap(VectorTilePipeline& pipeline, VectorFrameState& state, VectorStyle style,
                            double zoom, std::chrono::steady_clock::time_point now) {
   state.walk_zoom = zoom;
-  const std::uint64_t before = pipeline.generation;
+  const VectorTileEpochRef before = pipeline.epoch;
   update_vector_tiles(pipeline, style, zoom, {}, now, release_into(state));
-  if (pipeline.generation == before) return false;
+  if (pipeline.epoch == before) return false;
   // The renderer drops every vector tile with the reset flag.
   state.uploaded.clear();
   state.releases.clear();
@@ -58,21 +58,27 @@ PaneVectorTiles pane_vector_tiles(VectorTilePipeline& pipeline, VectorFrameState
   for (const TileId& id : out.visible) {
     out.draw_list.push_back(key_of(id));
     if (state.uploaded.contains(id)) continue;
-    const DecodedVectorTile* tile = pipeline.tiles.peek(id);
+    const HeldVectorTile* tile = pipeline.tiles.peek(id);
     if (!tile) continue;
-    out.uploads.push_back(make_vector_tile_upload(id, tile->vertices, tile->indices));
+    out.uploads.push_back(make_vector_tile_upload(id, (*tile)->vertices, (*tile)->indices));
     state.uploaded.insert(id);
   }
   return out;
 }
 
 bool update_view_labels(ViewLabels& view, const VectorTilePipeline& pipeline, std::span<const TileId> visible) {
-  if (view.built && view.generation == pipeline.label_generation &&
-      std::ranges::equal(view.keys, visible))
-    return false;
-  view.labels = gather_visible_tile_labels(pipeline, visible);
+  std::vector<HeldVectorTile> sources;
+  sources.reserve(visible.size());
+  for (const TileId& t : visible) {
+    const HeldVectorTile* held = pipeline.tiles.peek(t);
+    sources.push_back(held ? *held : nullptr);
+  }
+  if (view.built && view.sources == sources && std::ranges::equal(view.keys, visible)) return false;
+  view.labels.clear();
+  for (const HeldVectorTile& tile : sources)
+    if (tile) view.labels.insert(view.labels.end(), tile->labels.begin(), tile->labels.end());
   view.keys.assign(visible.begin(), visible.end());
-  view.generation = pipeline.label_generation;
+  view.sources = std::move(sources);
   view.built = true;
   return true;
 }

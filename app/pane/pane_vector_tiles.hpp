@@ -63,17 +63,18 @@ PaneVectorTiles pane_vector_tiles(VectorTilePipeline& pipeline, VectorFrameState
                                   VectorPaneRole role = {});
 
 // The place labels of one pane's view, kept until its visible tiles or the
-// held labels change.
+// held tiles among them change.
 struct ViewLabels {
   std::vector<TileId> keys;  // the visible tiles the list was built for
-  std::uint64_t generation = 0;
+  // The held tile of each key the list was built from (null: none held).
+  std::vector<HeldVectorTile> sources;
   bool built = false;
   std::vector<VectorLabel> labels;
 };
 
 // This frame's label list of a view; rebuilt (returns true) only when the
-// visible tiles differ from those of the list, in count or order, or the
-// pipeline's labels changed since.
+// visible tiles differ from those of the list, in count or order, or a held
+// tile among them came, went or was fetched again since.
 bool update_view_labels(ViewLabels& view, const VectorTilePipeline& pipeline, std::span<const TileId> visible);
 
 // The vector basemap the walk keeps up: the active pane's when it has vector

@@ -284,8 +284,12 @@ base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
   return r;
 }
 
+void note_shared_content_change(MapRenderer& r) {
+  r.shared_content = std::make_shared<const SharedMapContent>();
+}
+
 void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
-  if (map_frame_changes_shared(frame)) ++r.content_generation;
+  if (map_frame_changes_shared(frame)) note_shared_content_change(r);
   // 1-2: clears and vector removals.
   if (frame.clear_tiles) r.tile_textures.clear();
   if (frame.clear_vector_tiles) r.vector_meshes.clear();
@@ -503,7 +507,7 @@ bool layers_need_redraw(const MapRenderer& r, const MapFrame& f, std::uint32_t w
   const auto it = r.layer_caches.find(f.view_id);
   if (it == r.layer_caches.end() || !it->second.drawn) return true;
   const LayerCache& c = it->second;
-  return c.width != width || c.height != height || c.generation != r.content_generation ||
+  return c.width != width || c.height != height || c.content != r.shared_content ||
          c.key != map_view_key(f, width, height);
 }
 
@@ -540,7 +544,7 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
     glClear(GL_COLOR_BUFFER_BIT);
     paint_map_view(r, f.view_id);
     c.key = map_view_key(f, width, height);
-    c.generation = r.content_generation;
+    c.content = r.shared_content;
     c.drawn = true;
   }
   glDisable(GL_FRAMEBUFFER_SRGB);

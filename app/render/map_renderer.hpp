@@ -68,6 +68,13 @@ struct ViewResources {
 
 struct WindGpu;
 
+// One state of the caches every view draws from (tiles, vector meshes,
+// fields, the overlay mesh, the wind grid): a preparation that changes one
+// starts a new state, and a picture keeps the state it was drawn from,
+// which keeps it alive, so another view's upload is seen by identity.
+struct SharedMapContent {};
+using SharedMapContentRef = std::shared_ptr<const SharedMapContent>;
+
 // A view's map layers kept in a texture of their own: drawn again only when
 // what they show changed, otherwise copied onto the window as they stand,
 // so an idle frame costs a copy, not the whole map.
@@ -76,7 +83,7 @@ struct LayerCache {
   gl::Handle fbo;
   std::uint32_t width = 0, height = 0;  // pixels
   std::uint64_t key = 0;                // `map_view_key` of what it shows
-  std::uint64_t generation = 0;         // the shared caches it was drawn from
+  SharedMapContentRef content;          // the shared caches' state it was drawn from
   bool drawn = false;
 };
 
@@ -106,9 +113,11 @@ class MapRenderer {
   std::unique_ptr<WindGpu> wind;
   TargetFormat target_format = TargetFormat::rgba8_srgb;
   std::map<std::int32_t, LayerCache> layer_caches;
-  // Counts the preparations that changed a cache every view draws from.
-  std::uint64_t content_generation = 0;
+  SharedMapContentRef shared_content;  // the state of the caches every view draws from
 };
+
+// A cache every view draws from changed: every picture is drawn again.
+void note_shared_content_change(MapRenderer& renderer);
 
 // Compiles the map shaders and builds the pipelines for a target format. Fails
 // only when the GL driver refuses a shader (its log is the error text).

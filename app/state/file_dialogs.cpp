@@ -1,7 +1,7 @@
 #include "app/state/file_dialogs.hpp"
 
 #include "app/platform/file_dialog.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_services.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
@@ -14,7 +14,7 @@ constexpr std::string_view kFileDialogsLog = "gustline::app";
 
 }  // namespace
 
-void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
+void save_text_via_dialog(AppServices& app, std::string suggested_name, std::string extension, std::string text,
                           std::string failure_prefix, std::string success_prefix) {
   if (!app.runtime) return;
   spawn_task(*app.runtime, "file dialog",

@@ -11,11 +11,11 @@
 
 namespace gustline {
 
-struct App;
+struct AppServices;
 
 // Starts the save dialog for `text` ("chase.gpx", "gpx"); the outcome is a
 // toast: "<success_prefix>{path}" / "<failure_prefix>{}".
-void save_text_via_dialog(App& app, std::string suggested_name, std::string extension, std::string text,
+void save_text_via_dialog(AppServices& app, std::string suggested_name, std::string extension, std::string text,
                           std::string failure_prefix, std::string success_prefix = "Saved to ");
 
 }  // namespace gustline

@@ -27,7 +27,7 @@ struct DownloadJob {
   std::function<void()> repaint;
   TileId tile;
   VectorStyle style;
-  std::uint64_t generation;
+  VectorTileEpochRef epoch;
 };
 
 void run_download(DownloadJob job) {
@@ -43,7 +43,7 @@ void run_download(DownloadJob job) {
     fetched = base::fail(std::string("not a vector tile"));
   if (!fetched) {
     log_task_failure(kBasemapTaskName, fmt::format("{}: {}", job.url, fetched.error()));
-    job.failures->send(VectorTileFailed{job.tile, job.generation, basemap_failure(job.url, fetched.error())});
+    job.failures->send(VectorTileFailed{job.tile, job.epoch, basemap_failure(job.url, fetched.error())});
     // The frame says it, even in a window that is otherwise idle.
     if (job.repaint) job.repaint();
     return;
@@ -52,8 +52,8 @@ void run_download(DownloadJob job) {
   // The body moves into the decode job; the mesh moves through the channel.
   job.runtime->spawn_blocking([tx = std::move(job.tx), body = std::move(fetched->body),
                                zoom = job.display_zoom, repaint = std::move(job.repaint), tile = job.tile,
-                               style = job.style, generation = job.generation]() mutable {
-    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile, generation});
+                               style = job.style, epoch = std::move(job.epoch)]() mutable {
+    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile, std::move(epoch)});
     if (repaint) repaint();
   });
 }
@@ -65,8 +65,7 @@ void clear_tiles(VectorTilePipeline& p, const std::function<void(TileId)>& evict
   p.failed_at.clear();
   p.failures_in_row.clear();
   p.tile_draw_data.clear();
-  ++p.generation;
-  ++p.label_generation;
+  p.epoch = std::make_shared<const VectorTileEpoch>();
 }
 
 void evict_least_recent(VectorTilePipeline& p, const std::function<void(TileId)>& evicted) {
@@ -74,7 +73,6 @@ void evict_least_recent(VectorTilePipeline& p, const std::function<void(TileId)>
   if (!out) return;
   p.requested.erase(out->first);
   p.tile_draw_data.erase(out->first);
-  ++p.label_generation;
   if (evicted) evicted(out->first);
 }
 
@@ -150,7 +148,7 @@ void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {
       p.repaint,
       tile,
       p.style,
-      p.generation};
+      p.epoch};
   p.runtime->spawn([job = std::move(job)]() mutable { run_download(std::move(job)); });
 }
 
@@ -197,7 +195,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
 
   while (auto failed = p.failures->try_recv()) {
     // The key of an emptied state may be on its way again already.
-    if (failed->generation != p.generation) continue;
+    if (failed->epoch != p.epoch) continue;
     p.requested.erase(failed->tile);
     p.failed_at[failed->tile] = now;
     ++p.failures_in_row[failed->tile];
@@ -206,14 +204,13 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
   while (auto msg = p.tiles_channel->try_recv()) {
     // Fetched before the tiles were emptied: another style or zoom, and its
     // key may be asked for again already.
-    if (msg->generation != p.generation) continue;
+    if (msg->epoch != p.epoch) continue;
     // The renderer and the labels keep the tile they have.
     p.failures_in_row.erase(msg->tile);
     p.failure.reset();
     if (p.tiles.get(msg->tile)) continue;
     if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
-    p.tiles.put(msg->tile, std::move(msg->mesh));
-    ++p.label_generation;
+    p.tiles.put(msg->tile, std::make_shared<const DecodedVectorTile>(std::move(msg->mesh)));
   }
   return started;
 }
@@ -230,8 +227,8 @@ std::vector<VectorLabel> gather_visible_tile_labels(const VectorTilePipeline& p,
                                                     std::span<const TileId> visible) {
   std::vector<VectorLabel> out;
   for (const TileId& t : visible)
-    if (const DecodedVectorTile* tile = p.tiles.peek(t))
-      out.insert(out.end(), tile->labels.begin(), tile->labels.end());
+    if (const HeldVectorTile* tile = p.tiles.peek(t))
+      out.insert(out.end(), (*tile)->labels.begin(), (*tile)->labels.end());
   return out;
 }
 

@@ -30,19 +30,24 @@ class Runtime;
 
 namespace gustline {
 
+// One state of the held tiles: emptying them (another style or display
+// zoom) starts a new one. A download carries the state it was started in,
+// which keeps it alive, so an arrival for an emptied state is told apart by
+// identity and dropped.
+struct VectorTileEpoch {};
+using VectorTileEpochRef = std::shared_ptr<const VectorTileEpoch>;
+
 struct VectorTileMessage {
   DecodedVectorTile mesh;
   TileId tile;
-  // The pipeline's generation when the download started: a tile fetched for
-  // an emptied state (another style or zoom) is dropped on arrival.
-  std::uint64_t generation = 0;
+  VectorTileEpochRef epoch;  // the held tiles' state when the download started
 };
 
 // A download that gave no tile: the tile is asked for again after the retry
 // wait instead of staying blank until the style changes.
 struct VectorTileFailed {
   TileId tile;
-  std::uint64_t generation = 0;  // as for VectorTileMessage
+  VectorTileEpochRef epoch;      // as for VectorTileMessage
   BasemapFailure failure;        // the host and what it did
 };
 
@@ -52,6 +57,8 @@ inline constexpr std::chrono::milliseconds kDisplayZoomSettle{700};
 
 // What the map pane derives from a decoded tile (GPU buffers, labels).
 struct VectorTileDrawData;
+
+using HeldVectorTile = std::shared_ptr<const DecodedVectorTile>;
 
 struct VectorTilePipeline {
   VectorTilePipeline() = default;
@@ -78,10 +85,11 @@ struct VectorTilePipeline {
   std::unordered_set<TileId> requested;
   std::unordered_map<TileId, std::chrono::steady_clock::time_point> failed_at;
   std::unordered_map<TileId, std::uint32_t> failures_in_row;  // until the tile arrives
-  LruMap<TileId, DecodedVectorTile> tiles{kVectorTileCapacity};
+  // A held tile is never changed: one that comes again is another, so what
+  // was built from a tile knows it by identity.
+  LruMap<TileId, HeldVectorTile> tiles{kVectorTileCapacity};
   std::unordered_map<TileId, std::shared_ptr<VectorTileDrawData>> tile_draw_data;
-  std::uint64_t generation = 0;        // counted up whenever the held tiles are emptied
-  std::uint64_t label_generation = 0;  // counted up whenever a held tile's labels come or go
+  VectorTileEpochRef epoch;  // replaced whenever the held tiles are emptied
   std::function<void()> repaint;
   std::int32_t display_zoom = 7;
   VectorStyle style = VectorStyle::Dark;

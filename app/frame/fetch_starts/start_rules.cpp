@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/frame/fetch_starters.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 
 namespace gustline {
 
@@ -20,7 +20,7 @@ bool view_left_box(const StartBox& stored, const ViewBounds& view) {
   return std::fabs(cx - bx) > (stored.east - stored.west) / 4 || std::fabs(cy - by) > (stored.north - stored.south) / 4;
 }
 
-bool view_laid_out(const App& app) {
+bool view_laid_out(const AppMapState& app) {
   return app.map_viewport_size[0] > 0 && app.map_viewport_size[1] > 0;
 }
 

@@ -13,6 +13,7 @@
 namespace gustline {
 
 struct App;
+struct AppMapState;
 
 // Due: never started, or at least `interval` ago. An instant the clock
 // reports as ahead of now (the clock went back) is not due.
@@ -24,7 +25,7 @@ bool view_left_box(const StartBox& stored, const ViewBounds& view);
 
 // The map area has been laid out: before its first layout the view has no
 // area, and a feed asked for it would be asked again at once for the real one.
-bool view_laid_out(const App& app);
+bool view_laid_out(const AppMapState& app);
 
 StartBox start_box_of(const ViewBounds& view);
 // Each side pushed out by min(fraction x the extent on its axis, cap_deg).

@@ -74,7 +74,7 @@ TEST(VectorBasemapUpkeep, PaneRequestsNeitherStartNorCancelAZoomChange) {
 
 TEST(PaneVectorTiles, EachTileIsUploadedOnceAndEvictedTilesAreReleased) {
   VectorTilePipeline p = quiet_pipeline();
-  p.tiles = LruMap<TileId, DecodedVectorTile>{2};
+  p.tiles = LruMap<TileId, HeldVectorTile>{2};
   VectorFrameState state;
   const Clock::time_point now{std::chrono::seconds(5)};
   // A view at zoom 16 is drawn from zoom 14 tiles.
@@ -141,11 +141,11 @@ TEST(PaneVectorTiles, ThePaneWalkKeepsTheActiveVectorBasemap) {
   EXPECT_TRUE(raster.vector_draw_list.empty());
 }
 
-// A tile carrying place names, fetched in the pipeline's current generation.
+// A tile carrying place names, fetched in the held tiles' current state.
 void arrive_named(VectorTilePipeline& p, TileId tile, std::vector<std::string> names) {
   DecodedVectorTile t;
   for (std::string& n : names) t.labels.push_back(VectorLabel{std::move(n), 0.5f, 0.5f, 10, 0, true});
-  p.tiles_channel->send(VectorTileMessage{std::move(t), tile, p.generation});
+  p.tiles_channel->send(VectorTileMessage{std::move(t), tile, p.epoch});
 }
 
 std::vector<std::string> names_of(const std::vector<VectorLabel>& labels) {
@@ -190,28 +190,29 @@ TEST(ViewLabels, GatheredInTileAndLabelOrderAndRebuiltOnlyOnChange) {
 
 TEST(ViewLabels, HeldTilesKeepTheirLabelsStaleAndEvictedOnesGoAway) {
   VectorTilePipeline p = quiet_pipeline();
-  p.tiles = LruMap<TileId, DecodedVectorTile>{2};
+  p.tiles = LruMap<TileId, HeldVectorTile>{2};
   const Clock::time_point now{std::chrono::seconds(5)};
   const TileId a{1, 1, 5}, b{2, 1, 5}, c{3, 1, 5};
   arrive_named(p, a, {"Aurora"});
   update_vector_tiles(p, p.style, p.display_zoom, {}, now);
-  const std::uint64_t held = p.label_generation;
+  const HeldVectorTile held = *p.tiles.peek(a);
 
   // A second result for a held tile changes nothing.
   arrive_named(p, a, {"Not Aurora"});
   update_vector_tiles(p, p.style, p.display_zoom, {}, now);
-  EXPECT_EQ(p.label_generation, held);
+  EXPECT_EQ(*p.tiles.peek(a), held) << "the held tile was replaced";
   EXPECT_EQ(names_of(gather_visible_tile_labels(p, std::vector{a})), (Names{"Aurora"}));
 
   // A tile fetched before the tiles were emptied (another style) is dropped.
   arrive_named(p, b, {"Old style"});
+  const VectorTileEpochRef old_style = p.epoch;
   update_vector_tiles(p, VectorStyle::Midnight, p.display_zoom, {}, now);
   EXPECT_FALSE(p.tiles.contains(b));
   EXPECT_FALSE(p.tiles.contains(a));
   EXPECT_TRUE(gather_visible_tile_labels(p, std::vector{a, b}).empty());
   // So is a failure of such a download: the key asked again stays asked.
   p.requested.insert(c);
-  p.failures->send(VectorTileFailed{c, p.generation - 1});
+  p.failures->send(VectorTileFailed{c, old_style});
   update_vector_tiles(p, p.style, p.display_zoom, {}, now);
   EXPECT_TRUE(p.requested.contains(c));
   EXPECT_FALSE(p.failed_at.contains(c));

@@ -73,9 +73,9 @@ TEST(LayerCache, AFrameRedrawsOnlyWhenWhatTheViewShowsChanged) {
   }
   LayerCache& cache = r.layer_caches[0];
   EXPECT_FALSE(layers_need_redraw(r, base, 100, 80));
-  ++r.content_generation;  // another view changed a shared cache
+  note_shared_content_change(r);  // another view changed a shared cache
   EXPECT_TRUE(layers_need_redraw(r, base, 100, 80));
-  cache.generation = r.content_generation;
+  cache.content = r.shared_content;
   force_layer_redraw(r, 1);
   EXPECT_FALSE(layers_need_redraw(r, base, 100, 80)) << "another view forced";
   force_layer_redraw(r);

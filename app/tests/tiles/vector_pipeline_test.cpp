@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "app/tiles/vector_source.hpp"
@@ -101,10 +102,10 @@ TEST_F(VectorPipelineTest, EachVisibleTileIsFetchedOnceAndCached) {
             "https://vt.example/planet/{z}/{x}/{y}.pbf");
   EXPECT_GE(repaints.load(), 3);
   // Decoded in the style asked for: Liberty's backdrop.
-  const DecodedVectorTile* t = p.tiles.peek(TileId{29, 50, 7});
+  const HeldVectorTile* t = p.tiles.peek(TileId{29, 50, 7});
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(t->vertices.size(), 4u);
-  EXPECT_EQ(t->vertices[0].r, srgb_to_linear(0xF7));
+  ASSERT_EQ((*t)->vertices.size(), 4u);
+  EXPECT_EQ((*t)->vertices[0].r, srgb_to_linear(0xF7));
 }
 
 TEST_F(VectorPipelineTest, AnEvictedTileComesBackFromTheDiskCache) {
@@ -152,7 +153,7 @@ TEST_F(VectorPipelineTest, ADamagedCachedTileIsFetchedAgainAndReplaced) {
   EXPECT_EQ(tile_requests(), 1u);
   EXPECT_EQ(base::read_build_tree_file(file).value(), tile);
   // The served tile holds the backdrop alone: none of the stray polygon.
-  EXPECT_EQ(p.tiles.peek(TileId{29, 50, 7})->vertices.size(), 4u);
+  EXPECT_EQ((*p.tiles.peek(TileId{29, 50, 7}))->vertices.size(), 4u);
 }
 
 TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken) {
@@ -223,10 +224,11 @@ TEST_F(VectorPipelineTest, StyleAndSettledZoomChangesStartOver) {
   update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(600));
   update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(1200));
   EXPECT_EQ(p.display_zoom, 7);
-  const std::uint64_t before = p.generation;
+  const VectorTileEpochRef before = p.epoch;
   update_vector_tiles(p, VectorStyle::Liberty, 10.6, tiles, t0 + std::chrono::milliseconds(1300));
   EXPECT_EQ(p.display_zoom, 11);
-  EXPECT_EQ(p.generation, before + 1);
+  EXPECT_NE(p.epoch, before) << "the settled zoom started over";
+  const VectorTileEpochRef settled = p.epoch;
   frames(
       p, VectorStyle::Liberty, 10.6, tiles, [&] { return p.tiles.size() == 2; },
       t0 + std::chrono::milliseconds(1300));
@@ -236,15 +238,16 @@ TEST_F(VectorPipelineTest, StyleAndSettledZoomChangesStartOver) {
   update_vector_tiles(p, VectorStyle::Liberty, 10.9, tiles, t0 + std::chrono::milliseconds(1450));
   EXPECT_FALSE(p.zoom_change_target);
   EXPECT_EQ(p.display_zoom, 11);
+  EXPECT_EQ(p.epoch, settled) << "a dropped change started over";
 
   const std::size_t requested_before = tile_requests();
   frames(
       p, VectorStyle::Bright, 10.9, tiles, [&] { return p.tiles.size() == 2; },
       t0 + std::chrono::milliseconds(1500));
   EXPECT_EQ(p.style, VectorStyle::Bright);
-  EXPECT_EQ(p.generation, before + 2);
+  EXPECT_NE(p.epoch, settled) << "the style started over";
   EXPECT_EQ(tile_requests(), requested_before);  // both came from the disk cache
-  EXPECT_EQ(p.tiles.peek(TileId{120, 200, 9})->vertices[0].r, srgb_to_linear(0xFB));
+  EXPECT_EQ((*p.tiles.peek(TileId{120, 200, 9}))->vertices[0].r, srgb_to_linear(0xFB));
 }
 
 TEST(VectorDisplayZoom, RoundsHalfAwayFromZero) {

@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 
 namespace gustline {
 namespace {
@@ -72,11 +72,11 @@ ReplayAdvance advance_chase_replay(std::span<const TrackPoint> points, std::size
   return out;
 }
 
-bool replay_takes_session(const App& app) {
+bool replay_takes_session(const AppMapState& app) {
   return app.replay_track.points.size() < 2 && app.chase_track.points.size() > 1;
 }
 
-ChaseReplayView chase_replay_view(const App& app) {
+ChaseReplayView chase_replay_view(const AppMapState& app) {
   // With no drive opened, the chase being logged is what there is to replay.
   const bool session = replay_takes_session(app);
   return {session ? &app.chase_track : &app.replay_track,

@@ -15,7 +15,7 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
 
 inline constexpr double kReplaySpeeds[] = {10.0, 60.0, 300.0};
 inline constexpr double kReplayFrameStepLimit = 0.25;  // seconds of real time per frame at most
@@ -52,7 +52,7 @@ ReplayAdvance advance_chase_replay(std::span<const TrackPoint> points, std::size
 
 // No drive of two points is open while the chase log holds one: the replay
 // takes the session.
-bool replay_takes_session(const App& app);
-ChaseReplayView chase_replay_view(const App& app);
+bool replay_takes_session(const AppMapState& app);
+ChaseReplayView chase_replay_view(const AppMapState& app);
 
 }  // namespace gustline

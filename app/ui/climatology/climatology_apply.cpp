@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
 #include "base/log.hpp"
@@ -10,7 +10,7 @@
 
 namespace gustline {
 
-void climatology_intake(App& app) {
+void climatology_intake(AppAlerts& app) {
   if (take_tornado_database_reply(app.tornado_tracks) && app.tornado_tracks.database) {
     if (const auto point = std::exchange(app.climatology_pending_point, std::nullopt)) {
       app.climatology_tracks =
@@ -28,7 +28,7 @@ void climatology_intake(App& app) {
     base::log_warn("gustline::app", "warning history: {}", reply->error());
 }
 
-void apply_climatology_outcome(App& app, const ClimatologyOutcome& outcome) {
+void apply_climatology_outcome(AppServices& app, const ClimatologyOutcome& outcome) {
   if (outcome.csv) apply_csv_export(app, *outcome.csv);
 }
 

@@ -6,12 +6,13 @@
 
 namespace gustline {
 
-struct App;
+struct AppAlerts;
+struct AppServices;
 
 // The track set (a point that waited for it gets its selection), then the
 // county's warning history (a failure is logged, the last history kept).
-void climatology_intake(App& app);
+void climatology_intake(AppAlerts& app);
 // The CSV of the selection copied or saved through the dialog.
-void apply_climatology_outcome(App& app, const ClimatologyOutcome& outcome);
+void apply_climatology_outcome(AppServices& app, const ClimatologyOutcome& outcome);
 
 }  // namespace gustline

@@ -1,10 +1,10 @@
 #include "app/ui/climatology/climatology_view.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
 
 namespace gustline {
 
-TornadoClimatologyInputs climatology_inputs(const App& app) {
+TornadoClimatologyInputs climatology_inputs(const AppAlerts& app) {
   TornadoClimatologyInputs in;
   if (app.climatology_point) in.point = std::pair{(*app.climatology_point)[1], (*app.climatology_point)[0]};
   in.tornadoes_loading = app.tornado_tracks.loading;
@@ -15,7 +15,7 @@ TornadoClimatologyInputs climatology_inputs(const App& app) {
   return in;
 }
 
-ClimatologyView climatology_view(const App& app) {
+ClimatologyView climatology_view(const AppAlerts& app) {
   return {tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks};
 }
 

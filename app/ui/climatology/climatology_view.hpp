@@ -9,18 +9,18 @@
 
 namespace gustline {
 
-struct App;
+struct AppAlerts;
 
 inline constexpr const char* kClimatologyTitle = "Tornado climatology";
 inline constexpr float kClimatologyWidth = 380;
 
 // What the climatology body is given.
-TornadoClimatologyInputs climatology_inputs(const App& app);
+TornadoClimatologyInputs climatology_inputs(const AppAlerts& app);
 
 struct ClimatologyView {
   TornadoClimatologyView page;
   std::span<const dezova::TornadoTrack> tornadoes;  // the selection, for its CSV
 };
-ClimatologyView climatology_view(const App& app);
+ClimatologyView climatology_view(const AppAlerts& app);
 
 }  // namespace gustline

@@ -1,11 +1,11 @@
 #include "app/ui/crash_notice/crash_notice_apply.hpp"
 
 #include "app/crash/crash_report.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_ui.hpp"
 
 namespace gustline {
 
-void apply_crash_notice_outcome(App& app, const CrashNoticeOutcome& outcome) {
+void apply_crash_notice_outcome(AppUi& app, const CrashNoticeOutcome& outcome) {
   if (!outcome.dismissed) return;
   clear_last_panic_report();
   app.crash_report.reset();

@@ -6,8 +6,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppUi;
 
-void apply_crash_notice_outcome(App& app, const CrashNoticeOutcome& outcome);
+void apply_crash_notice_outcome(AppUi& app, const CrashNoticeOutcome& outcome);
 
 }  // namespace gustline

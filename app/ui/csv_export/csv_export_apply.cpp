@@ -6,7 +6,7 @@
 
 namespace gustline {
 
-void apply_csv_export(App& app, const CsvExportRequest& request) {
+void apply_csv_export(AppServices& app, const CsvExportRequest& request) {
   if (request.save)
     save_text_via_dialog(app, request.file_name, "csv", request.text, "CSV export failed: ");
   else

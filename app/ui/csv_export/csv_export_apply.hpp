@@ -5,10 +5,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppServices;
 
 // A table's "Save CSV…" (the save dialog off the frame, the file written
 // whole; a failure is "CSV export failed: …") or "Copy CSV" (the clipboard).
-void apply_csv_export(App& app, const CsvExportRequest& request);
+void apply_csv_export(AppServices& app, const CsvExportRequest& request);
 
 }  // namespace gustline

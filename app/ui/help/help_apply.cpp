@@ -1,11 +1,11 @@
 #include "app/ui/help/help_apply.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void apply_help_outcome(App& app, const HelpHubOutcome& outcome) {
+void apply_help_outcome(AppUi& app, const HelpHubOutcome& outcome) {
   if (outcome.start_tour) start_tour(app.ui->tour);
 }
 

@@ -6,8 +6,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppUi;
 
-void apply_help_outcome(App& app, const HelpHubOutcome& outcome);
+void apply_help_outcome(AppUi& app, const HelpHubOutcome& outcome);
 
 }  // namespace gustline

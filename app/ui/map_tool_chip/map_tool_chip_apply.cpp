@@ -1,10 +1,10 @@
 #include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 
 namespace gustline {
 
-void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome) {
+void apply_map_tool_chip_outcome(AppMapState& app, const MapToolChipOutcome& outcome) {
   if (outcome.end_tool) app.tool = MapTool::Interrogate;
   if (outcome.pen) app.draw_color = *outcome.pen;
   if (outcome.clear)

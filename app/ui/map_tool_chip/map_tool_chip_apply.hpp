@@ -6,8 +6,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
 
-void apply_map_tool_chip_outcome(App& app, const MapToolChipOutcome& outcome);
+void apply_map_tool_chip_outcome(AppMapState& app, const MapToolChipOutcome& outcome);
 
 }  // namespace gustline

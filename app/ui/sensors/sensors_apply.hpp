@@ -6,8 +6,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
 
-void apply_sensors_outcome(App& app, const SensorsOutcome& outcome);
+void apply_sensors_outcome(AppMapState& app, const SensorsOutcome& outcome);
 
 }  // namespace gustline
