@@ -17,7 +17,7 @@
 #include "app/settings/settings.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
-#include "app/ui/time/time_controls_view.hpp"
+#include "app/ui/time_controls/time_controls_view.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/features/radar_sites.hpp"
