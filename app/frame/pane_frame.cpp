@@ -13,6 +13,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/grid_freshness.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/frame/layer_strengths.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/frame/map_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
@@ -215,6 +216,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
                                 app.wind_dt};
   if (auto wind = pane_wind_layer(pane, w, h, wind_in, app.wind_texture_key)) {
     f.wind_params = wind->params;
+    f.wind_params->opacity *= map_layer_strengths(app).wind;
     f.wind_grid_upload = std::move(wind->texture);
   }
   f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
@@ -284,9 +286,7 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
   // A layer of a stale feed is drawn weaker, as every stale layer is; a
   // chosen archive set of reports is no live feed.
   namespace rq = layer_request;
-  const auto of = [&](const LayerRequest& feed) {
-    return feed_strength(app.freshness, layer_slot_of(feed), app.clock->now());
-  };
+  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(app, feed); };
   in.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
                  of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
                  of(rq::Stations{}), of(rq::DamageSurveys{})};
@@ -365,6 +365,10 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   observers.gauges = app.feeds.river_gauges;
   observers.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && app.feeds.tropical.has_value();
   if (app.feeds.tropical) observers.storms = app.feeds.tropical->storms;
+  // Spotters, gauges, storms and station plots of a stale feed are drawn
+  // weaker, as every stale layer is.
+  const MapLayerStrengths strengths = map_layer_strengths(app);
+  observers.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
   if (observed.picked_spotter) {
     app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
@@ -382,7 +386,8 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
                          input.hover,
                          app.feeds.station_reports,
                          &app.feeds.tafs,
-                         app.settings.temp_unit};
+                         app.settings.temp_unit,
+                         strengths.station_plots};
   const StationPlotView stations = station_plot_view(plots, app.label_register);
 
   ReferenceOverlayInput reference{.pane = &pane,

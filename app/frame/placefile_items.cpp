@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/frame/layer_strengths.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/placefile_manager/placefile_manager_view.hpp"
 
@@ -27,9 +28,7 @@ std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const App& app
     float opacity;
   };
   // A layer of a stale feed is drawn weaker, as every stale layer is.
-  const auto strength = [&](const LayerRequest& feed) {
-    return feed_strength(app.freshness, layer_slot_of(feed), app.clock->now());
-  };
+  const auto strength = [&](const LayerRequest& feed) { return feed_layer_strength(app, feed); };
   std::vector<Source> sources;
   // A source switched off draws nothing, whatever content its layer still holds.
   for (const auto& p : app.settings.placefiles)

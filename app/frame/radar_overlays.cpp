@@ -10,6 +10,7 @@
 #include "app/alerts/grid_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/grid_freshness.hpp"
+#include "app/frame/layer_strengths.hpp"
 #include "app/frame/storm_windows.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -183,9 +184,16 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   wi.dt = app.wind_dt;
   wi.over_reflectivity = pane.radar_on && pane.product == dezova::Moment::Reflectivity && pane.scan;
   wi.newest_frame = pane.live;
-  radar_append(out.under, wind_particle_shapes(wi, st.wind_particles));
+  // The wind, the fronts and the contours of a stale feed are drawn
+  // weaker, as every stale layer is.
+  const MapLayerStrengths strengths = map_layer_strengths(app);
+  const auto weaker = [](ShapeList shapes, float strength) {
+    fade_shapes(shapes, 0, strength);
+    return shapes;
+  };
+  radar_append(out.under, weaker(wind_particle_shapes(wi, st.wind_particles), strengths.wind));
   if (overlay_on(on, OverlayKind::Fronts) && app.feeds.fronts)
-    radar_append(out.under, surface_front_shapes(pane, rect, *app.feeds.fronts));
+    radar_append(out.under, weaker(surface_front_shapes(pane, rect, *app.feeds.fronts), strengths.fronts));
   ContourOverlayInput ci;
   ci.pane = &pane;
   ci.rect = rect;
@@ -197,7 +205,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
         std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
         site_time_zone(pane.site, app.settings.time_display), false);
   ci.measure = measure;
-  radar_append(out.under, contour_shapes(ci));
+  radar_append(out.under, weaker(contour_shapes(ci), strengths.contours));
   radar_append(out.under, cell_cone_shapes(cells));
   radar_append(out.under, nowcast_shapes(pane, rect, active, nowcast, app.nowcast_minutes, measure));
   const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),

@@ -83,7 +83,12 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
 
 FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::SysTime wall) {
   FrameOnScreenInputs in;
-  if (pane.scan) in.scan_time = pane.scan->time;
+  // A newer volume's first sweep, drawn ahead of its volume, is what the
+  // user sees: the times are its own, not the frame's before it.
+  if (const PaneScan* first = first_sweep_on_screen(pane))
+    in.scan_time = first->time;
+  else if (pane.scan)
+    in.scan_time = pane.scan->time;
   in.frame_keys = pane.frame_keys;
   in.cursor = pane.frame_cursor;
   in.live = pane.live;

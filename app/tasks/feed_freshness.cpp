@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/alerts/feature_time.hpp"
+
 namespace gustline {
 
 void FeedFreshnessTable::started(const LayerSlot& slot, std::string_view name, base::SysTime now) {
@@ -28,6 +30,23 @@ void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::
   f.last_failure = std::move(error);
 }
 
+void FeedFreshnessTable::take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
+                                      base::SysTime wall) {
+  for (auto& [slot, f] : feeds_) {
+    const auto* failing = backoff.failure(slot);
+    if (!failing) {
+      f.backoff_at.reset();
+      f.backoff_next_try.reset();
+      continue;
+    }
+    // Told on the record's clock once per try the back-off sets: told again
+    // each frame it would wobble with the two clocks' readings.
+    if (f.backoff_at == failing->next_try) continue;
+    f.backoff_at = failing->next_try;
+    f.backoff_next_try = wall + std::chrono::ceil<base::SysTime::duration>(failing->next_try - now);
+  }
+}
+
 const FeedFreshness* FeedFreshnessTable::find(std::string_view slot) const {
   const auto it = feeds_.find(slot);
   return it == feeds_.end() ? nullptr : &it->second;
@@ -39,6 +58,8 @@ std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshne
   s.name = feed.name;
   s.last_good = feed.last_good;
   s.next_try = feed.next_try;
+  if (feed.backoff_next_try && (!s.next_try || *feed.backoff_next_try > *s.next_try))
+    s.next_try = feed.backoff_next_try;
   const bool failed_last = feed.last_failure_at && (!feed.last_good || *feed.last_failure_at >= *feed.last_good);
   const std::optional<base::SysTime::duration> cadence =
       feed.last_start && feed.previous_start && *feed.last_start > *feed.previous_start
@@ -80,12 +101,12 @@ std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTim
 
 std::string freshness_span_text(std::chrono::seconds span) {
   const auto s = std::max<std::int64_t>(span.count(), 0);
-  if (s < 90) return fmt::format("{} s", s);
+  if (s < 60) return "under a minute";
   if (s < 90 * 60) return fmt::format("{} min", (s + 30) / 60);
   return fmt::format("{} h", (s + 1800) / 3600);
 }
 
-std::string stale_feed_text(const StaleFeed& feed, base::SysTime now) {
+std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date::time_zone* zone) {
   using std::chrono::floor;
   using std::chrono::seconds;
   std::string text = feed.name + ": ";
@@ -107,7 +128,7 @@ std::string stale_feed_text(const StaleFeed& feed, base::SysTime now) {
   else
     text += " · nothing received yet";
   if (feed.next_try && *feed.next_try > now && feed.reason != StaleReason::Stalled)
-    text += " · next try in " + freshness_span_text(floor<seconds>(*feed.next_try - now));
+    text += " · next try " + format_feature_time_and_gpx(std::chrono::ceil<seconds>(*feed.next_try), zone, true);
   return text;
 }
 

@@ -16,6 +16,11 @@
 
 #include "app/tasks/layer_tickets.hpp"
 #include "base/clock.hpp"
+#include "base/fetch_backoff.hpp"
+
+namespace date {
+class time_zone;
+}
 
 namespace gustline {
 
@@ -34,9 +39,14 @@ struct FeedFreshness {
   std::optional<base::SysTime> last_good;
   std::optional<base::SysTime> last_failure_at;
   std::string last_failure;  // the fetch's own error text
-  // When the fetcher will try again, when it says (a back-off); else the
-  // feed's cadence from its last start.
+  // The feed's next start by its cadence: its last start plus the time
+  // between its last two starts.
   std::optional<base::SysTime> next_try;
+  // While the fetch back-off holds the feed back: the steady time it set,
+  // and that time on the record's clock, told once when the back-off set it
+  // so that what the window shows of it never moves.
+  std::optional<std::chrono::steady_clock::time_point> backoff_at;
+  std::optional<base::SysTime> backoff_next_try;
 };
 
 class FeedFreshnessTable {
@@ -44,6 +54,10 @@ class FeedFreshnessTable {
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
+  // Every feed the back-off holds back takes the back-off's next try, the
+  // others lose theirs; `wall` is `now` on the record's clock.
+  void take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
+                    base::SysTime wall);
   const FeedFreshness* find(std::string_view slot) const;
   const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
 
@@ -59,6 +73,8 @@ struct StaleFeed {
   StaleReason reason = StaleReason::Failed;
   std::string failure;  // the failure's text (Failed)
   std::optional<base::SysTime> last_good;
+  // When it is asked again: the later of its cadence's next start and the
+  // back-off's next try.
   std::optional<base::SysTime> next_try;
   bool operator==(const StaleFeed&) const = default;
 };
@@ -81,11 +97,16 @@ float feed_strength(const FeedFreshnessTable& table, std::string_view slot, base
 // Every stale feed, in slot order.
 std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTime now);
 
-// "6 min" / "45 s" / "2 h": an age or a wait, whole units, for the status line.
+// "under a minute" / "6 min" / "2 h": an age or a wait in steps that change
+// at most once a minute, so a text that holds one stays still while nothing
+// happens.
 std::string freshness_span_text(std::chrono::seconds span);
-// "Warnings: 503 Service Unavailable · last good 6 min ago · next try in 40 s";
-// "Warnings: no answer for 2 min (the fetch has hung)"; "Warnings: no new answer
-// for 12 min". The failure is cut at its first line.
-std::string stale_feed_text(const StaleFeed& feed, base::SysTime now);
+// "Warnings: 503 Service Unavailable · last good 6 min ago · next try 4:32:05
+// PM CDT" (the next try on the clock of `zone`, "21:32:05Z" without one);
+// "Warnings: the fetch has hung · nothing received yet"; "Warnings: no new
+// answer · last good 12 min ago". The failure is cut at its first line. The
+// text changes at most once a minute while nothing happens, and once when
+// the next try passes.
+std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date::time_zone* zone);
 
 }  // namespace gustline

@@ -165,9 +165,14 @@ bool spotter_within_range(double site_lat, double site_lon, double range_km, dou
 FieldObserverView field_observer_view(const FieldObserverInput& in, LabelRegister& labels) {
   FieldObserverView view;
   if (in.pane == nullptr) return view;
-  observer_spotters(in, view);
-  observer_gauges(in, view, labels);
-  observer_storms(in, view);
+  const auto layer = [&](float strength, const auto& section) {
+    const std::size_t from = view.shapes.size();
+    section();
+    fade_shapes(view.shapes, from, strength);
+  };
+  layer(in.strength.spotters, [&] { observer_spotters(in, view); });
+  layer(in.strength.gauges, [&] { observer_gauges(in, view, labels); });
+  layer(in.strength.storms, [&] { observer_storms(in, view); });
   return view;
 }
 

@@ -20,6 +20,12 @@ class time_zone;
 
 namespace gustline {
 
+// How strongly each layer is drawn: 1, or less for a layer whose feed is
+// stale.
+struct ObserverStrengths {
+  float spotters = 1, gauges = 1, storms = 1;
+};
+
 struct FieldObserverInput {
   const Pane* pane = nullptr;
   PaneRect rect{};
@@ -36,6 +42,7 @@ struct FieldObserverInput {
   std::span<const dezova::RiverGauge> gauges{};
   bool tropical_on = false;
   std::span<const dezova::TropicalStorm> storms{};  // empty while no product is loaded
+  ObserverStrengths strength{};
 };
 
 struct FieldObserverView {

@@ -84,6 +84,7 @@ StationPlotView station_plot_view(const StationPlotInput& in, LabelRegister& lab
       view.hovers.push_back(HoverText{p.x - 8, p.y - 8, p.x + 8, p.y + 8, std::move(text)});
     }
   }
+  fade_shapes(view.shapes, 0, in.strength);
   return view;
 }
 

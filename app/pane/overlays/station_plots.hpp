@@ -23,6 +23,7 @@ struct StationPlotInput {
   std::span<const dezova::MetarObs> stations;
   const std::unordered_map<std::string, std::string>* forecasts = nullptr;  // by station id
   TempUnit temp_unit = TempUnit::Fahrenheit;
+  float strength = 1;  // less while the reports' feed is stale
 };
 
 struct StationPlotView {

@@ -16,6 +16,8 @@
 #include "app/pane/scan_intake.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
+#include "app/ui/chrome/chrome_view.hpp"
+#include "app/ui/time_controls/time_controls_view.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -361,6 +363,51 @@ TEST_F(RadarIntake, TheFrameBeforeStaysOnScreenWhileTheNewestIsFetched) {
   EXPECT_EQ(shown(), key_at(10));
   EXPECT_EQ(p.frame_keys.back(), key_at(10));
   EXPECT_EQ(badge_at(time_at(11)), "LIVE");
+}
+
+// While the newest volume downloads, its first sweep is drawn ahead of it:
+// the badge, the frame label, the age and the pill date that sweep, not the
+// frame before; they date the frame before again while the pane is on a
+// tilt the sweep does not hold.
+TEST_F(RadarIntake, TheTimesDateTheFirstSweepDrawnAheadOfItsVolume) {
+  Pane& p = pane();
+  p.frame_keys = {key_at(0), key_at(5)};
+  p.frame_cursor = 1;
+  p.tilt = 1;
+  apply(volume(5));
+  ASSERT_EQ(shown(), key_at(5));
+  app.settings.time_display = TimeDisplay::Utc;
+  app.frame_times.wall = time_at(10) + 40s;
+  p.loading = true;
+  p.loading_since = time_at(10) + 30s;  // 10 s ago: not hung
+  apply(radar_fetch::NewestFetching{"KLOT", key_at(10), 0, time_at(10)});
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* badge;
+    const char* label;  // the scrubber's frame label
+    const char* age;
+    const char* pill;
+  };
+  const Step steps[] = {
+      {"the frame before while the newest downloads", [] {}, "LOADING", "20:05:00Z", "· 5m ago",
+       "2024-05-06 20:05Z"},
+      {"the newest volume's first sweep drawn", [&] { apply(first_sweep(10)); }, "LIVE", "20:10:00Z",
+       "· 40s ago", "2024-05-06 20:10Z"},
+      {"the pane on a tilt the sweep does not hold", [&] { p.tilt = 0; }, "LOADING", "20:05:00Z", "· 5m ago",
+       "2024-05-06 20:05Z"},
+      {"back on the sweep's tilt", [&] { p.tilt = 1; }, "LIVE", "20:10:00Z", "· 40s ago", "2024-05-06 20:10Z"},
+      {"its volume in hand", [&] { apply(volume(10)); }, "LIVE", "20:10:00Z", "· 40s ago", "2024-05-06 20:10Z"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const ScrubberControls row = scrubber_hand_off(app, 1280).controls;
+    EXPECT_EQ(row.badge.text, step.badge);
+    EXPECT_EQ(row.frame_label.text, step.label);
+    EXPECT_EQ(row.age_label.value_or(""), step.age);
+    EXPECT_EQ(pill_view(app, {}).time, step.pill);
+  }
 }
 
 TEST_F(RadarIntake, AFirstSweepIsDrawnUntilItsVolumeReplacesIt) {

@@ -206,4 +206,60 @@ TEST(FieldObservers, TropicalStormsTracksAndClasses) {
   EXPECT_TRUE(field_observer_view(in, labels).shapes.empty());
 }
 
+// A layer of a stale feed is drawn weaker, every colour of it, and only it:
+// a spotter, a gauge and a storm at the pane's centre.
+TEST(FieldObservers, AStaleLayerIsDrawnWeakerAndOnlyIt) {
+  using namespace std::chrono;
+  const sys_seconds now = sys_days{year{2024} / 5 / 20} + hours{21} + minutes{35};
+  const std::vector<dezova::Spotter> spotters = {observer_spotter("Near", kObserverLon, kObserverLat, now)};
+  std::vector<dezova::RiverGauge> gauges(1);
+  gauges[0].lid = "OKCO2";
+  gauges[0].lon = kObserverLon;
+  gauges[0].lat = kObserverLat;
+  gauges[0].observed_category = dezova::FloodCategory::Major;
+  dezova::TropicalStorm storm;
+  storm.name = "Alma";
+  storm.lon = kObserverLon;
+  storm.lat = kObserverLat;
+  storm.intensity_kt = 64;
+  const std::vector<dezova::TropicalStorm> storms = {storm};
+  const Pane pane = observer_pane("KTLX");
+  FieldObserverInput in{.pane = &pane, .rect = kObserverRect, .now = now};
+  in.spotters_on = in.gauges_on = in.tropical_on = true;
+  in.spotters = spotters;
+  in.gauges = gauges;
+  in.storms = storms;
+  struct Case {
+    const char* what;
+    ObserverStrengths strength;
+    ShapeColour spotter, gauge, storm;
+  };
+  const ShapeColour spotter{0, 200, 80, 255}, gauge{145, 51, 187, 217}, cat1{240, 230, 90, 255};
+  const Case cases[] = {
+      {"all current", {}, spotter, gauge, cat1},
+      {"the spotters' feed stale", {.spotters = 0.5f}, {0, 100, 40, 127}, gauge, cat1},
+      {"the gauges' feed stale", {.gauges = 0.5f}, spotter, {72, 25, 93, 108}, cat1},
+      {"the tropical feed stale", {.storms = 0.5f}, spotter, gauge, {120, 115, 45, 127}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in.strength = c.strength;
+    LabelRegister labels;
+    const auto shapes = field_observer_view(in, labels).shapes;
+    const auto meshes = shapes_of<ShapeMesh>(shapes);
+    ASSERT_EQ(meshes.size(), 1u);
+    for (const auto& v : meshes[0].vertices) EXPECT_EQ(v.colour, c.gauge);
+    std::vector<ShapeColour> spotter_fills, storm_fills;
+    for (const auto& dot : shapes_of<CircleShape>(shapes)) {
+      if (dot.thickness != 0) continue;
+      (dot.radius == 3 ? spotter_fills : storm_fills).push_back(dot.colour);
+    }
+    EXPECT_EQ(spotter_fills, std::vector<ShapeColour>{c.spotter});
+    EXPECT_EQ(storm_fills, std::vector<ShapeColour>{c.storm});
+    const auto names = shapes_of<TextShape>(shapes);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back().colour.a, c.strength.storms < 1 ? 127 : 255) << "the storm's name with its marker";
+  }
+}
+
 }  // namespace

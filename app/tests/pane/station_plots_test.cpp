@@ -112,4 +112,34 @@ TEST(StationPlots, WavesAndQuietReports) {
   EXPECT_TRUE(station_plot_view(in, labels).shapes.empty());
 }
 
+// While the reports' feed is stale every mark of a plot is drawn weaker.
+TEST(StationPlots, AStaleFeedDrawsItsPlotsWeaker) {
+  std::vector<dezova::MetarObs> stations = {plot_station("KAAA", 0, 15, 270)};
+  stations[0].temperature = 20;
+  const Pane pane = plot_pane(7);
+  StationPlotInput in{&pane, kPlotRect, true, false, std::nullopt, stations};
+  const struct {
+    float strength;
+    ShapeColour ring, barb, temperature;
+  } cases[] = {
+      {1.0f, {60, 200, 90, 255}, {60, 200, 90, 255}, {240, 90, 90, 255}},
+      {0.5f, {30, 100, 45, 127}, {30, 100, 45, 127}, {120, 45, 45, 127}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.strength);
+    in.strength = c.strength;
+    LabelRegister labels;
+    const auto view = station_plot_view(in, labels);
+    const auto rings = shapes_of<CircleShape>(view.shapes);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(rings[0].colour, c.ring);
+    const auto barbs = shapes_of<PolylineShape>(view.shapes);
+    ASSERT_FALSE(barbs.empty());
+    for (const auto& b : barbs) EXPECT_EQ(b.colour, c.barb);
+    const auto texts = shapes_of<TextShape>(view.shapes);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].colour, c.temperature);
+  }
+}
+
 }  // namespace

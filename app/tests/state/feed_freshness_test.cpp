@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/frame/feed_results.hpp"
 #include "app/state/app_tasks.hpp"
@@ -52,7 +53,7 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
       {"asked again", 120s, Step::Start, {}, ""},
       {"it fails", 121s, Step::Fail, {}, ""},
       {"stale with its failure, age and next try", 130s, Step::Look, StaleReason::Failed,
-       "Warnings: HTTP status server error (503 Service Unavailable) · last good 68 s ago · next try in 2 min"},
+       "Warnings: HTTP status server error (503 Service Unavailable) · last good 1 min ago · next try 21:04:00Z"},
       {"asked on cadence", 240s, Step::Start, {}, ""},
       {"answered", 241s, Step::Answer, {}, ""},
       {"current again", 242s, Step::Look, std::nullopt, ""},
@@ -77,12 +78,12 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
         // Whatever the reason, a stale feed's layer is drawn weaker.
         EXPECT_EQ(feed_strength(table, slot, now), s.stale ? kStaleLayerStrength : 1.0f);
         if (!s.stale) {
-          EXPECT_TRUE(stale.empty()) << stale_feed_text(stale.front(), now);
+          EXPECT_TRUE(stale.empty()) << stale_feed_text(stale.front(), now, nullptr);
           break;
         }
         ASSERT_EQ(stale.size(), 1u);
         EXPECT_EQ(stale[0].reason, *s.stale);
-        EXPECT_EQ(stale_feed_text(stale[0], now), s.text);
+        EXPECT_EQ(stale_feed_text(stale[0], now, nullptr), s.text);
         break;
       }
     }
@@ -105,7 +106,28 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
   const auto far = feed_staleness(slot, overdue, kT0 + 480s + 190s);
   ASSERT_TRUE(far);
   EXPECT_EQ(far->reason, StaleReason::Overdue);
-  EXPECT_EQ(stale_feed_text(*far, kT0 + 480s + 190s), "Warnings: no new answer · last good 5 min ago");
+  EXPECT_EQ(stale_feed_text(*far, kT0 + 480s + 190s, nullptr), "Warnings: no new answer · last good 5 min ago");
+}
+
+// Ages and waits in steps of a minute or more, so a row that holds one stays
+// still while the window waits.
+TEST(FeedFreshness, AgesChangeAtMostOnceAMinute) {
+  const std::pair<std::chrono::seconds, std::string_view> spans[] = {
+      {-5s, "under a minute"}, {0s, "under a minute"}, {59s, "under a minute"}, {60s, "1 min"},
+      {89s, "1 min"},          {90s, "2 min"},          {5399s, "90 min"},        {5400s, "2 h"},
+  };
+  for (const auto& [span, text] : spans) EXPECT_EQ(freshness_span_text(span), text) << span.count();
+  // Over an hour a second at a time, the row of a feed that failed after a
+  // good answer reads no more texts than there are minutes.
+  StaleFeed feed;
+  feed.name = "Warnings";
+  feed.failure = "HTTP status 503";
+  feed.last_good = kT0;
+  feed.next_try = kT0 + 2h;
+  std::set<std::string> texts;
+  for (auto at = kT0; at < kT0 + 1h; at += 1s) texts.insert(stale_feed_text(feed, at, nullptr));
+  EXPECT_LE(texts.size(), 61u);
+  EXPECT_TRUE(texts.contains("Warnings: HTTP status 503 · last good under a minute ago · next try 23:00:00Z"));
 }
 
 // The loopback NWS and map services, with the warnings or the discussions

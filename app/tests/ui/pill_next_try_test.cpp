@@ -1,12 +1,18 @@
-// The pill's stale row names the pane's failing radar fetch with the next
-// try its fetch back-off set.
+// The pill's stale row says when a failing fetch is asked again, a layer
+// feed's and the pane's radar fetch's alike: the later of the feed's cadence
+// and its fetch back-off, as a time on the clock the pill's times are in, so
+// the row stays still while the window waits.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "app/alerts/feature_time.hpp"
+#include "app/frame/feed_results.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/state/app_tasks.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
@@ -17,11 +23,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// "next try in …" as the pill words a wait of `until - now` (steady times).
-std::string pill_next_try_words(Instant until, Instant now) {
-  return "next try in " +
-         freshness_span_text(std::chrono::floor<std::chrono::seconds>(
-             std::chrono::ceil<base::SysTime::duration>(until - now)));
+// "next try 4:00:04 PM CDT" as the pill words a try at `until` (a steady
+// time, `now` on the record's clock) in the pane's zone.
+std::string pill_next_try_words(const App& app, Instant until, Instant now) {
+  const base::SysTime at = app.clock->now() + std::chrono::ceil<base::SysTime::duration>(until - now);
+  return "next try " + format_feature_time_and_gpx(std::chrono::ceil<std::chrono::seconds>(at),
+                                                   site_time_zone(app.panes[0].site, app.settings.time_display),
+                                                   true);
 }
 
 struct PillBackoff : ::testing::Test {
@@ -52,11 +60,72 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
     const auto mark = pill_view(app, {}).stale;
     ASSERT_TRUE(mark);
     EXPECT_NE(mark->hover.find("Radar KLOT: " + error), std::string::npos) << mark->hover;
-    EXPECT_NE(mark->hover.find(pill_next_try_words(failing->next_try, now)), std::string::npos) << mark->hover;
+    EXPECT_NE(mark->hover.find(pill_next_try_words(app, failing->next_try, now)), std::string::npos) << mark->hover;
   }
   apply_radar_message(app, radar_fetch::Unchanged{"KLOT", 0}, now);
   const auto after = pill_view(app, {}).stale;
   EXPECT_TRUE(!after || after->hover.find("Radar KLOT") == std::string::npos) << after->hover;
+}
+
+// The warnings feed fails each time it is asked, at the times of the
+// rounds: the row's next try is the later of the feed's next start by its
+// cadence (its last start plus the time since the start before) and the
+// back-off's next try, on the clock of the pill's zone, and the row stays
+// as it is over the idle frames before that try.
+TEST_F(PillBackoff, AFailingFeedsNextTryIsTheLaterOfItsCadenceAndItsBackOff) {
+  const LayerSlot slot = layer_slot_of(layer_request::ActiveAlerts{});
+  const std::string error = "HTTP status 503 Service Unavailable";
+  std::optional<LayerTicket> ticket;
+  app.layer_task_hook = [&](LayerRequest, LayerTicket t) { ticket = std::move(t); };
+  enum class By { Backoff, Cadence };
+  const struct {
+    const char* what;
+    std::chrono::seconds at;  // since the first
+    TimeDisplay display;
+    By by;
+    const char* cadence_words;  // the cadence's next start, as the row words it
+  } rounds[] = {
+      {"the first failure: no cadence yet", 0s, TimeDisplay::Utc, By::Backoff, ""},
+      {"a minute on: the cadence's next start is after a second wait", 60s, TimeDisplay::Utc, By::Cadence,
+       "next try 21:02:00Z"},
+      {"6 s on: a third wait outlasts the cadence", 66s, TimeDisplay::Utc, By::Backoff, "next try 21:01:12Z"},
+      {"34 s on, in the radar's zone: the cadence again", 100s, TimeDisplay::SiteLocal, By::Cadence,
+       "next try 4:02:14 PM CDT"},
+  };
+  const base::SysTime start = clock.now();
+  for (std::size_t i = 0; i < std::size(rounds); ++i) {
+    const auto& round = rounds[i];
+    SCOPED_TRACE(round.what);
+    pass(std::chrono::floor<std::chrono::seconds>(start + round.at - clock.now()));
+    app.settings.time_display = round.display;
+    // Asked, failed, and the failure taken as the frame takes it.
+    spawn_app_task(app, layer_request::ActiveAlerts{});
+    ASSERT_TRUE(ticket);
+    ticket->fail(error);
+    ticket->end();
+    ASSERT_TRUE(app.layer_results->send(LayerAnswer{ticket->id, layer_payload::LayerFailed{"Warnings", error}}));
+    process_alert_feed_results(app, now);
+    const auto* failing = app.layer_requests.backoff().failure(slot);
+    ASSERT_TRUE(failing);
+    const std::string backoff_words = pill_next_try_words(app, failing->next_try, now);
+    const auto mark = pill_view(app, {}).stale;
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->text.starts_with("⚠ Warnings: " + error + " · nothing received yet · ")) << mark->text;
+    const std::string want = round.by == By::Backoff ? backoff_words : round.cadence_words;
+    EXPECT_TRUE(mark->text.ends_with(want)) << mark->text << "\nwanted: " << want;
+    if (*round.cadence_words) EXPECT_NE(backoff_words, round.cadence_words) << "the two tries differ";
+    // Idle frames a second apart, up to the try or the next round: nothing
+    // in the row moves.
+    const auto next = stale_feeds(app.freshness, clock.now()).at(0).next_try;
+    ASSERT_TRUE(next);
+    const base::SysTime until =
+        std::min(*next - 2s, i + 1 < std::size(rounds) ? start + rounds[i + 1].at - 1s : clock.now() + 30s);
+    for (int idle = 1; clock.now() + 1s <= until; ++idle) {
+      pass(1s);
+      process_alert_feed_results(app, now);
+      ASSERT_EQ(pill_view(app, {}).stale->text, mark->text) << "after " << idle << " idle s";
+    }
+  }
 }
 
 }  // namespace

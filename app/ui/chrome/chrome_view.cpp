@@ -7,6 +7,7 @@
 #include "app/pane/frame_on_screen.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
@@ -17,7 +18,7 @@ namespace {
 // The time of the frame on screen, as the scrubber shows it, in the site's
 // clock (UTC when chosen); nothing without a scan.
 std::string chrome_scan_time_text(const App& app, const Pane& pane) {
-  if (!pane.scan) return {};
+  if (!pane.scan && !first_sweep_on_screen(pane)) return {};
   return frame_pill_time_text(pane_frame_on_screen(pane, app.settings.time_display, app.frame_times.wall));
 }
 
@@ -71,11 +72,15 @@ PillView pill_view(const App& app, const Rgb& accent) {
   PillView v;
   const Pane& pane = app.panes.at(app.active_pane);
   v.site = pane.site && !pane.site->empty() ? *pane.site : "—";
-  if (pane.scan) {
+  // What the map draws: a newer volume's first sweep ahead of its volume,
+  // else the pane's volume.
+  const PaneScan* drawn = first_sweep_on_screen(pane);
+  if (!drawn) drawn = pane.scan.get();
+  if (drawn) {
     const std::string& summary = pane.coverage_label;
     v.summary = summary.substr(0, summary.find(" ("));
     v.time = chrome_scan_time_text(app, pane);
-    v.partial = partial_scan_mark(pane.scan->scan.get());
+    v.partial = partial_scan_mark(drawn->scan.get());
   }
   v.panel_open = app.ui->panel.open;
   v.drawer_page = !app.ui->drawer.stack.empty();
@@ -83,11 +88,12 @@ PillView pill_view(const App& app, const Rgb& accent) {
   const base::SysTime now = app.clock->now();
   std::vector<StaleFeed> stale = stale_feeds(app.freshness, now);
   if (auto radar = pane_radar_staleness(pane)) stale.push_back(std::move(*radar));
-  v.stale = stale_feeds_mark(stale, now);
+  v.stale = stale_feeds_mark(stale, now, site_time_zone(pane.site, app.settings.time_display));
   return v;
 }
 
-std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now) {
+std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now,
+                                               const date::time_zone* zone) {
   if (stale.empty()) return std::nullopt;
   StaleFeedsMark m;
   // The pill is narrow: its row gives the failure's opening words (the age
@@ -100,9 +106,9 @@ std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& sta
     while (cut > 0 && (static_cast<unsigned char>(first.failure[cut]) & 0xC0) == 0x80) --cut;  // whole characters
     first.failure = first.failure.substr(0, cut) + "…";
   }
-  m.text = "⚠ " + stale_feed_text(first, now);
+  m.text = "⚠ " + stale_feed_text(first, now, zone);
   if (stale.size() > 1) m.text += fmt::format("  (+{} more)", stale.size() - 1);
-  for (const auto& feed : stale) m.hover += (m.hover.empty() ? "" : "\n") + stale_feed_text(feed, now);
+  for (const auto& feed : stale) m.hover += (m.hover.empty() ? "" : "\n") + stale_feed_text(feed, now, zone);
   return m;
 }
 

@@ -47,16 +47,18 @@ ChromeLayout chrome_layout(const ChromeRect& viewport);
 
 // --- the pill -------------------------------------------------------------------
 struct StaleFeedsMark {
-  std::string text;   // "⚠ Warnings: 503 Service Unavailable · last good 6 min ago · next try in 40 s"
+  std::string text;   // "⚠ Warnings: 503 Service Unavailable · last good 6 min ago · next try 4:32:05 PM CDT"
   std::string hover;  // one line per stale feed
   bool operator==(const StaleFeedsMark&) const = default;
 };
-// None while every feed is current.
 // The pane's radar fetch while it fails and waits its back-off, named among
 // the stale feeds: its error, and its next try as the back-off set it
 // (`Pane::next_try`); none while it answers, or fails with no next try.
 std::optional<StaleFeed> pane_radar_staleness(const Pane& pane);
-std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now);
+// None while every feed is current; next tries on the clock of `zone` (UTC
+// without one), as the pill's times are.
+std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& stale, base::SysTime now,
+                                               const date::time_zone* zone);
 
 struct PillView {
   std::string site;                        // "—" without one
