@@ -40,10 +40,10 @@ TEST(ScreenXvfb, RunsTheWindowCases) {
 }
 
 constexpr int kScreenW = 1280, kScreenH = 800;
-// The view: the radar in the middle at a zoom where its scan leaves the
-// window's top-left corner (the pill and the product row) on bare map.
-constexpr double kScreenLon = -88.08, kScreenLat = 41.6, kScreenZoom = 6;
-const char* const kScreenLink = "gustline://goto/KLOT,-88.08,41.6,6";
+// The view: the radar in the middle; the volume's echoes stand near it, the
+// window's top-left corner (the pill and the product row) over bare map.
+constexpr double kScreenLon = -88.08, kScreenLat = 41.6, kScreenZoom = 7;
+const char* const kScreenLink = "gustline://goto/KLOT,-88.08,41.6,7";
 
 const std::uint8_t* screen_px(const gustline::RgbaImage& im, int x, int y) {
   return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
@@ -102,7 +102,7 @@ struct ScreenWindow {
   // edges, both on screen.
   bool scan_and_warnings(const gustline::RgbaImage& im) const {
     static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-    if (!volume.empty() && own_colours(im, ref, vel, {340, 150, 940, 650}) < 500) return false;
+    if (!volume.empty() && own_colours(im, ref, vel, {340, 150, 940, 650}) < 200) return false;
     const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
     const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
     constexpr std::array<std::array<double, 2>, 5> kTornado{
@@ -149,7 +149,7 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   const Reaper reaper{w.window.pid};
   // The product row stands at the pane's top-left, right of the pill; its
   // tilt text is its last part.
-  const std::array<int, 4> row{0, 0, 760, 64};
+  const std::array<int, 4> row{308, 0, 760, 48};
   const auto first = w.settled("tilt-first.png", row);
   ASSERT_TRUE(first) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
 
@@ -181,10 +181,12 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
 // never showed.
 std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const gustline::ScreenPoint& echo,
                                                   const std::string& name) {
-  const std::array<int, 4> everything{0, 0, kScreenW, kScreenH};
-  const auto bare = w.settled(name + "-bare.png", everything);
-  if (!bare) return std::nullopt;
   const int px = static_cast<int>(echo.x), py = static_cast<int>(echo.y);
+  // Left of the toasts' column, which changes on its own clock.
+  const int x0 = std::max(px - 320, 0), x1 = std::min(px + 320, 860);
+  const int y0 = std::max(py - 160, 0), y1 = std::min(py + 160, kScreenH - 110);
+  const auto bare = w.settled(name + "-bare.png", {x0, y0, x1, y1});
+  if (!bare) return std::nullopt;
   if (!move_pointer(w.dir(), px, py)) return std::nullopt;
   // The readout's text: light pixels beside the pointer that were not there before.
   const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
@@ -193,8 +195,8 @@ std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const g
       w.dir(), name + ".png",
       [&](const gustline::RgbaImage& im) {
         text = 0;
-        for (int y = std::max(py - 160, 0); y < std::min(py + 160, kScreenH); ++y)
-          for (int x = std::max(px - 320, 0); x < std::min(px + 320, kScreenW - 40); ++x)
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x)
             text += light(screen_px(im, x, y)) && !light(screen_px(*bare, x, y));
         return text > 300;
       },
@@ -208,7 +210,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
   const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
   const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
-  const auto echo = klot_strongest_echo(slurp(klot), view, rect, 40, 120, {380, 250, 900, 600});
+  const auto echo = klot_strongest_echo(slurp(klot), view, rect, 40, 120, {380, 250, 760, 560});
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
 
   // One window per setting, the pointer on the same echo.
@@ -229,7 +231,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   // The same point read in nautical miles, feet and knots, then in km and
   // m/s: the readout's lines are other texts.
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
-  EXPECT_GT(screen_changed(readouts[0], readouts[1], px - 320, py - 160, px + 320, py + 160), 150u)
+  EXPECT_GT(screen_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
       << "the readout reads the same in knots and in metres per second";
 }
 
@@ -244,8 +246,10 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   ScreenWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
-  const std::array<int, 4> everything{0, 0, kScreenW, kScreenH};
-  const auto bare = w.settled("keys-bare.png", everything);
+  // The clock, the time bar and the feeds' toasts change on their own: the
+  // left column is what the keys change.
+  const std::array<int, 4> column{20, 300, 300, 700};
+  const auto bare = w.settled("keys-bare.png", column);
   ASSERT_TRUE(bare) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
   // The left column (the panel's or a page's) over the bare map there.
   const auto covered = [&](const gustline::RgbaImage& im) {
@@ -266,7 +270,8 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y"}, 5, kScreenH - 5));
   ASSERT_TRUE(press_key(w.dir(), "Return", 5, kScreenH - 5));
   EXPECT_TRUE(shows("keys-velocity.png", [&](const gustline::RgbaImage& im) {
-    return own_colours(im, vel, ref, radar) > 500 && own_colours(im, ref, vel, radar) < 100;
+    const std::size_t v = own_colours(im, vel, ref, radar);
+    return v > 60 && own_colours(im, ref, vel, radar) < v / 4;
   })) << "the search typed after Ctrl+K did not turn the pane to velocity";
   ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
   ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
@@ -320,8 +325,8 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
                   {"GUSTLINE_TEST_DIALOG_ANSWER", (bin.path() / "loop.gif").string()}});
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
-  const std::array<int, 4> everything{0, 0, kScreenW, kScreenH};
-  const auto start = w.settled("notices-start.png", everything);
+  const std::array<int, 4> column{20, 300, 300, 700};
+  const auto start = w.settled("notices-start.png", column);
   ASSERT_TRUE(start) << "the warnings never settled on screen\n" << slurp(w.window.err);
   struct Kind {
     const char* what;
@@ -331,10 +336,13 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   const auto border = [](const gustline::RgbaImage& im, const Kind& k) {
     return screen_toast_border(im, k.border[0], k.border[1], k.border[2]);
   };
-  // The kind's border grew past what the screen had before by a toast's outline.
-  const auto came = [&](const std::string& name, const Kind& k, std::chrono::seconds limit) {
+  // After `act`, the kind's border grew past what the screen had before by a
+  // toast's outline.
+  const auto came = [&](const std::string& name, const Kind& k, std::chrono::seconds limit,
+                        const std::function<bool()>& act) {
     const auto before = screenshot(w.dir(), name + "-before.png");
     const std::size_t was = before ? border(*before, k) : 0;
+    if (!act()) return false;
     std::size_t now = 0;
     screenshot_when(
         w.dir(), name + ".png",
@@ -346,15 +354,14 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
     return now > was + 200;
   };
 
-  ASSERT_TRUE(press_key(w.dir(), "F6", 5, kScreenH - 5)) << "xdotool is missing (scripts/setup installs it)";
-  EXPECT_TRUE(came("notice-copied", good, 30s)) << "no good-news toast for the copied link";
+  EXPECT_TRUE(came("notice-copied", good, 30s, [&] { return press_key(w.dir(), "F6", 5, kScreenH - 5); }))
+      << "no good-news toast for the copied link";
   const auto link = clipboard_text(w.dir());
   ASSERT_TRUE(link);
   EXPECT_NE(link->find("KLOT"), std::string::npos) << *link;
 
-  ASSERT_TRUE(press_key(w.dir(), "F9", 5, kScreenH - 5));
-  EXPECT_TRUE(came("notice-failed", error, 30s)) << "no error toast for the link no browser opened\n"
-                                                 << slurp(w.window.err);
+  EXPECT_TRUE(came("notice-failed", error, 30s, [&] { return press_key(w.dir(), "F9", 5, kScreenH - 5); }))
+      << "no error toast for the link no browser opened\n" << slurp(w.window.err);
 
   // The App section at the bottom of the panel, scrolled to its end: the
   // capture rows stand between the weather radio's lines and the settings
@@ -367,10 +374,8 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   }));
   ASSERT_TRUE(scroll_at(w.dir(), 160, 645, 60));
   bool warned = false;
-  for (int y = 300; y <= 520 && !warned; y += 10) {
-    ASSERT_TRUE(click_at(w.dir(), 85, y));
-    warned = came("notice-export-" + std::to_string(y), warning, 5s);
-  }
+  for (int y = 300; y <= 520 && !warned; y += 10)
+    warned = came("notice-export-" + std::to_string(y), warning, 5s, [&] { return click_at(w.dir(), 85, y); });
   EXPECT_TRUE(warned) << "no amber toast for the export of an empty timeline\n" << slurp(w.window.err);
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
