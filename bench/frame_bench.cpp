@@ -53,6 +53,7 @@
 #include "app/render/colormap.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/render/palettes.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/gl_window_shell.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -124,8 +125,7 @@ class FrameRig {
     app_.settings.setup_done = true;
     app_.settings.seeded_workspaces = true;
     app_.saved_settings = app_.settings;
-    for (std::size_t m = 0; m < kMomentCount; ++m)
-      app_.color_tables.tables[m] = builtin_color_tables()[m].table;
+    app_.color_tables = load_configured_color_tables({});
     if (!gl_) {
       app_.ui_textures = UiTextures([](std::string name, const RgbaImage& image) {
         auto t = std::make_shared<UiTexture>();
@@ -145,7 +145,7 @@ class FrameRig {
     for (std::size_t i = 0; i < panes; ++i) {
       Pane pane = new_pane("KLOT", 0.25532, 0.37266, 9);
       pane.live = false;
-      pane.product = std::uint8_t(i % kPaneProducts);
+      pane.product = dezova::moment_or_last(i % dezova::kMomentCount);
       // Its day is listed already: the data step starts no fetch.
       pane.frame_list_for = {{"KLOT", pane.selected_day}};
       app_.panes.push_back(std::move(pane));
@@ -343,7 +343,7 @@ void BM_FrameMomentSwitch(benchmark::State& state) {
   if (!rig) return;
   const auto moment = [](int n) { return std::uint8_t(n % 2 == 0 ? 1 : 0); };
   run_sweep_switches(
-      state, *rig, [&](int n) { rig->app().panes[0].product = moment(n); },
+      state, *rig, [&](int n) { rig->app().panes[0].product = dezova::moment_or_last(moment(n)); },
       [&](const RadarBuildKey& drawn, int n) { return drawn.moment == moment(n); });
 }
 
@@ -529,10 +529,11 @@ void BM_StormDayPaintedEvent(benchmark::State& state) {
       timed_frame();
     } else {
       if (kind == 0)
-        app.panes[0].product = app.panes[0].product == 1 ? 0 : 1;
+        app.panes[0].product = app.panes[0].product == dezova::Moment::Velocity ? dezova::Moment::Reflectivity
+                                                                                : dezova::Moment::Velocity;
       else
         app.panes[0].tilt = app.panes[0].tilt == 2 ? 0 : 2;
-      const auto want_moment = app.panes[0].product;
+      const auto want_moment = dezova::moment_index(app.panes[0].product);
       const auto want_tilt = app.panes[0].tilt;
       for (int n = 0; n < 300; ++n) {
         timed_frame();

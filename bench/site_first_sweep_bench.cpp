@@ -39,7 +39,10 @@
 #include "app/platform/folders.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/mercator.hpp"
+#include "app/render/palettes.hpp"
+#include "app/render/ui_texture.hpp"
 #include "app/settings/settings.hpp"
+#include "app/state/app.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "base/clock.hpp"
 #include "dezova/radar/decode_tasks.hpp"
@@ -99,8 +102,7 @@ class SiteRig {
     app_.settings.setup_done = true;
     app_.settings.seeded_workspaces = true;
     app_.saved_settings = app_.settings;
-    for (std::size_t m = 0; m < kMomentCount; ++m)
-      app_.color_tables.tables[m] = builtin_color_tables()[m].table;
+    app_.color_tables = load_configured_color_tables({});
     app_.ui_textures = UiTextures([](std::string name, const RgbaImage& image) {
       auto t = std::make_shared<UiTexture>();
       t->name = std::move(name);

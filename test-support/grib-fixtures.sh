@@ -11,6 +11,7 @@ mkdir -p "$out"
 for base in "$@"; do
   case "$base" in *.grib2) ;; *) continue ;; esac
   name=$(basename "$base" .grib2)
+  [ "$name" = ccsds_forms ] && continue
   points=$(grib_get -p numberOfDataPoints "$base" | head -1)
   for packing in grid_simple grid_complex grid_complex_spatial_differencing grid_jpeg grid_png grid_ccsds; do
     if [ "$packing" = grid_png ] && [ "$points" -lt 10000 ]; then
@@ -31,6 +32,28 @@ for base in "$@"; do
   for bits in $widths; do
     grib_set -r -s bitsPerValue=$bits "$out/$name.grid_ccsds.grib2" "$out/$name.grid_ccsds_${bits}bit.grib2"
   done
+done
+# The CCSDS forms field at widths 1 to N under each set of coding parameters
+# (block size, reference sample interval, option flags, N): the tools' own
+# choice, short and long blocks and intervals, no preprocessing, signed
+# samples, and the restricted identifiers of the narrow widths (the tools
+# refuse them at 5 to 8 bits). Padded intervals do not repack at any width.
+# The forms are packed side by side: the runs are many and short.
+for base in "$@"; do
+  [ "$(basename "$base" .grib2)" = ccsds_forms ] || continue
+  pids=()
+  for form in 32:128:14:32 8:4:14:32 64:4096:14:32 16:128:6:32 32:128:15:32 16:32:30:4; do
+    (
+      IFS=: read -r block rsi flags widest <<<"$form"
+      packed="$out/ccsds_forms_j${block}_r${rsi}_f${flags}"
+      grib_set -r -s packingType=grid_ccsds,ccsdsBlockSize=$block,ccsdsRsi=$rsi,ccsdsFlags=$flags "$base" "$packed.grib2"
+      for bits in $(seq 1 "$widest"); do
+        grib_set -r -s bitsPerValue=$bits "$packed.grib2" "${packed}_${bits}bit.grib2"
+      done
+    ) &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
 done
 # Grids for the coordinate tests, from the tools' own samples and the shared
 # Lambert and polar stereographic files, each into grids/<name>.grib2|grib1.

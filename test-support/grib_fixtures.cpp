@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -104,6 +105,55 @@ std::vector<double> grib_test_field(bool with_gap) {
   return v;
 }
 
+std::vector<double> ccsds_forms_field() {
+  std::vector<double> v;
+  std::uint64_t seed = 2718281828;
+  auto uniform = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  constexpr double top = 1000.0;
+  // Long plateaus: zero blocks, and runs to the end of a segment.
+  v.insert(v.end(), 5000, 400.0);
+  // Zig-zags stepping by top / 2^m: at N bits a step of 2^(N-m) units,
+  // so each width finds the small residuals of the second extension in some band.
+  for (int m = 1; m <= 34; ++m) {
+    const double step = std::ldexp(top, -m);
+    double x = 500.0;
+    for (int i = 0; i < 600; ++i) {
+      x += (i / 20) % 2 ? -step : step;
+      v.push_back(std::clamp(x, 0.0, top));
+    }
+  }
+  // Noise of amplitude top / 2^m: split blocks of every low-bit count.
+  for (int m = 0; m <= 30; ++m) {
+    const double amplitude = std::ldexp(top, -m);
+    for (int i = 0; i < 600; ++i) v.push_back(std::clamp(300.0 + amplitude * (uniform() - 0.5), 0.0, top));
+  }
+  // Jumps at and near both ends of the range: the predictor's folding rule.
+  for (int i = 0; i < 3000; ++i) {
+    const double near = std::ldexp(top, -static_cast<int>(uniform() * 20)) * uniform();
+    switch (i % 4) {
+      case 0:
+        v.push_back(0.0);
+        break;
+      case 1:
+        v.push_back(top);
+        break;
+      case 2:
+        v.push_back(near);
+        break;
+      default:
+        v.push_back(top - near);
+        break;
+    }
+  }
+  // Noise over the whole range: uncompressed blocks.
+  while (v.size() < std::size_t{kCcsdsFormsNi} * kCcsdsFormsNj) v.push_back(top * uniform());
+  v.resize(std::size_t{kCcsdsFormsNi} * kCcsdsFormsNj);
+  return v;
+}
+
 std::optional<std::filesystem::path> grib_fixture_dir() {
   static std::mutex mu;
   std::lock_guard lock(mu);
@@ -120,6 +170,14 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
     const auto values = grib_test_field(gap);
     const auto bytes = grib2::simple_field(g, values, 16, 2);
     const auto path = dir / (gap ? "field1000_bitmap.grib2" : "field1000.grib2");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    args.push_back(path.string());
+  }
+  {
+    const grib2::LatLonGrid forms{
+        .ni = kCcsdsFormsNi, .nj = kCcsdsFormsNj, .la1 = 50.0, .lo1 = 0.0, .di = 0.1, .dj = 0.1, .scan = 0};
+    const auto bytes = grib2::simple_field(forms, ccsds_forms_field(), 32, 0);
+    const auto path = dir / "ccsds_forms.grib2";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     args.push_back(path.string());
   }

@@ -32,4 +32,12 @@ const std::vector<std::string>& grib_fixture_packings();
 // version has no value when `with_gap`).
 std::vector<double> grib_test_field(bool with_gap);
 
+// A field of 250 x 200 points made to bring out every block form of CCSDS
+// packing at every width: plateaus, slow zig-zags, noise of every amplitude,
+// jumps to both ends of the range, and noise over the whole range. The
+// fixtures hold it packed at widths 1 to 32 under several coding parameters
+// (grib-fixtures.sh).
+inline constexpr unsigned kCcsdsFormsNi = 250, kCcsdsFormsNj = 200;
+std::vector<double> ccsds_forms_field();
+
 }  // namespace test_support

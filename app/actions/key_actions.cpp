@@ -44,9 +44,10 @@ std::vector<Binding> default_keyboard_shortcuts() {
   namespace pa = palette_action;
   std::vector<Binding> out;
   out.reserve(25);
-  for (int i = 0; i < 7; ++i)
-    out.push_back(key_binding(key_offset(K::Num1, i),
-                              ba::Palette{pa::SetMoment{static_cast<dezova::Moment>(i), false}}));
+  // The number keys from 1, one per moment.
+  for (std::size_t i = 0; i < dezova::kMomentCount; ++i)
+    out.push_back(key_binding(key_offset(K::Num1, static_cast<int>(i)),
+                              ba::Palette{pa::SetMoment{dezova::kAllMoments[i], false}}));
   out.push_back(key_binding(K::PageUp, ba::TiltUp{}));
   out.push_back(key_binding(K::PageDown, ba::TiltDown{}));
   out.push_back(key_binding(K::F3, ba::OpenSiteDialog{}));
@@ -91,10 +92,6 @@ std::vector<BindingAction> take_bound_actions(std::span<const Binding> bindings,
 
 namespace {
 
-// The UI thread's queue and the frame's share of it.
-std::vector<KeyEvent> g_queued_keys;
-std::vector<KeyEvent> g_frame_keys;
-
 std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
   using K = LogicalKey;
   static constexpr std::pair<ImGuiKey, LogicalKey> kNamed[] = {
@@ -119,22 +116,6 @@ std::optional<LogicalKey> logical_key_of_slot(const ImGuiIO& io, int slot) {
 }
 
 }  // namespace
-
-void queue_key_press(int slot, const Modifiers& held) {
-  g_queued_keys.push_back({slot, 0, held});
-}
-
-void queue_typed_character(unsigned character, const Modifiers& held) {
-  g_queued_keys.push_back({-1, character, held});
-}
-
-void begin_key_frame() {
-  g_frame_keys = std::exchange(g_queued_keys, {});
-}
-
-std::span<const KeyEvent> frame_key_events() {
-  return g_frame_keys;
-}
 
 bool text_field_has_keyboard(const ImGuiIO& io) {
   if (io.WantTextInput) return true;
@@ -173,12 +154,12 @@ bool press_belongs_to_navigation(const KeyPress& p) {
   }
 }
 
-std::vector<KeyPress> gather_key_presses(const ImGuiIO& io) {
+std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events) {
   std::vector<KeyPress> out;
   const bool field = text_field_has_keyboard(io);
   const bool navigating = keyboard_navigating(io);
-  for (std::size_t i = 0; i < g_frame_keys.size(); ++i) {
-    const KeyEvent& e = g_frame_keys[i];
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const KeyEvent& e = events[i];
     KeyPress press;
     if (e.slot < 0) {
       // The character carries its Shift: the binding is matched without it.
@@ -197,10 +178,10 @@ std::vector<KeyPress> gather_key_presses(const ImGuiIO& io) {
   return out;
 }
 
-std::string typed_text_from(std::size_t from) {
+std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from) {
   std::string out;
-  for (std::size_t i = from; i < g_frame_keys.size(); ++i) {
-    const KeyEvent& e = g_frame_keys[i];
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const KeyEvent& e = events[i];
     // Control characters are the field's own keys, not text.
     if (e.slot < 0 && e.character >= 0x20 && e.character != 0x7F) {
       char utf8[5];

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/actions/action_host.hpp"
@@ -19,7 +20,7 @@ namespace gustline {
 struct KeyPress {
   LogicalKey key = LogicalKey::A;
   Modifiers modifiers;
-  // Its place among the frame's key events (`frame_key_events`), so the
+  // Its place among the frame's key events (`FrameInput::keys`), so the
   // characters typed after it can be told apart.
   std::size_t event = 0;
   bool operator==(const KeyPress& o) const { return key == o.key && modifiers == o.modifiers; }
@@ -54,12 +55,17 @@ struct KeyEvent {
   Modifiers modifiers;      // held when it was pressed
   bool operator==(const KeyEvent&) const = default;
 };
-void queue_key_press(int slot, const Modifiers& held);
-void queue_typed_character(unsigned character, const Modifiers& held);
-// Once a frame, before the toolkit's frame starts: what was queued becomes
-// this frame's events (the previous frame's are dropped).
-void begin_key_frame();
-std::span<const KeyEvent> frame_key_events();
+// The queue belongs to whoever owns the window's events (the shell, or a
+// test's harness), and the frame is handed its share (`FrameInput::keys`).
+struct KeyQueue {
+  std::vector<KeyEvent> queued;  // since the frame began
+  std::vector<KeyEvent> frame;   // the frame's share
+  void press(int slot, const Modifiers& held) { queued.push_back({slot, 0, held}); }
+  void typed(unsigned character, const Modifiers& held) { queued.push_back({-1, character, held}); }
+  // Once a frame, before the toolkit's frame starts: what was queued becomes
+  // this frame's events (the previous frame's are dropped).
+  void begin_frame() { frame = std::exchange(queued, {}); }
+};
 
 // A text field (a number field being typed into included) has the keyboard
 // in this frame or had it when the frame started.
@@ -69,9 +75,9 @@ bool text_field_has_keyboard(const ImGuiIO& io);
 // backend's key map, digits, letters and F-keys by their GLFW codes), with
 // '?' taken from the typed characters since it needs Shift on most layouts.
 // While a text field has the keyboard only the presses that are not its.
-std::vector<KeyPress> gather_key_presses(const ImGuiIO& io);
+std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events);
 
-// The text of the characters typed in this frame from event `from` on.
-std::string typed_text_from(std::size_t from);
+// The text of the characters typed among `events` from event `from` on.
+std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from);
 
 }  // namespace gustline

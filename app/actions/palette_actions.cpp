@@ -150,10 +150,10 @@ std::string view_link(const Pane& p) {
       link += "," + text;
     }
   }
-  if (p.product > 0 && p.product < kPaneProducts) link += fmt::format(",{}", kPaneMomentLabels[p.product]);
+  const std::size_t m = dezova::moment_index(p.product);
+  if (p.product != dezova::Moment::Reflectivity) link += fmt::format(",{}", dezova::moment_label(p.product));
   if (p.tilt != 0) link += fmt::format(",{}", p.tilt);
-  if (p.product < kPaneProducts && p.threshold_on[p.product] && p.thresholds[p.product])
-    link += ",thr:" + base::plain_number(*p.thresholds[p.product]);
+  if (p.threshold_on[m] && p.thresholds[m]) link += ",thr:" + base::plain_number(*p.thresholds[m]);
   return link;
 }
 

@@ -13,7 +13,7 @@
 #include "app/frame/alert_windows.hpp"
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/chrome_phase.hpp"
-#include "app/frame/crash_notice.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/frame/escape_step.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 
+#include "app/actions/key_actions.hpp"
 #include "app/image/image.hpp"
 #include "app/platform/instant.hpp"
 #include "app/ui/chrome/window_requests.hpp"
@@ -41,6 +43,9 @@ struct FrameInput {
   // while the user's scale is at its default.
   float content_scale = 1.0f;
   bool maximised = false;        // the window is maximised now
+  // The key presses and typed characters since the previous frame, in
+  // arrival order (the toolkit sees only which keys are down).
+  std::span<const KeyEvent> keys;
 };
 
 // What the frame asks of the shell.

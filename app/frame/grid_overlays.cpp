@@ -51,7 +51,7 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
     ++app.precip_type_generation;
   }
   // Table 0 is reflectivity.
-  store_overlay(app, build_grid_overlay(app.color_tables.tables[0], kind, field_of(grid)), grid.valid_time);
+  store_overlay(app, build_grid_overlay(app.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
 }
 
 void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description) {

@@ -7,6 +7,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
@@ -43,9 +44,9 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         if constexpr (std::is_same_v<A, ba::Palette>) {
           run_palette_action(app, a.action, host);
         } else if constexpr (std::is_same_v<A, ba::TiltUp>) {
-          if (pane.scan && pane.tilt + 1 < pane.scan->tilt_count) ++pane.tilt;
+          step_pane_tilt(pane, 1);
         } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
-          if (pane.tilt > 0) --pane.tilt;
+          step_pane_tilt(pane, -1);
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
           if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
@@ -82,7 +83,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
           app.ui->cheat_sheet.open = !app.ui->cheat_sheet.open;
         } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
-          app.settings.mute_alerts = !app.settings.mute_alerts;
+          set_alerts_muted(app.settings, !app.settings.mute_alerts);
           push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",
                             ToastKind::Info);
         }
@@ -90,8 +91,9 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
       action);
 }
 
-std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host) {
-  auto presses = gather_key_presses(io);
+std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
+                                       ActionHost& host) {
+  auto presses = gather_key_presses(io, keys);
   PanelState& panel = app.ui->panel;
   // From a request for the search on, what is typed is the search's until
   // its field has the keyboard: the letters no shortcut, their characters
@@ -109,7 +111,7 @@ std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& 
     }
     left.insert(left.end(), one.begin(), one.end());
   }
-  if (typed_from && panel.awaiting_search) panel.typed_ahead += typed_text_from(*typed_from);
+  if (typed_from && panel.awaiting_search) panel.typed_ahead += typed_text_from(keys, *typed_from);
   return left;
 }
 

@@ -16,6 +16,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
 
 // Gathers the presses, matches the bindings and performs their actions in
 // press order; returns the presses no binding took.
-std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, ActionHost& host);
+std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
+                                       ActionHost& host);
 
 }  // namespace gustline

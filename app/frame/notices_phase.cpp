@@ -91,7 +91,7 @@ void cloud_intake_phase(App& app) {
   (void)cloud_frame_step(app.cloud, app.settings, tasks);
 }
 
-std::optional<SettingsWindowOutcome> settings_window_phase(App& app) {
+std::optional<SettingsWindowOutcome> settings_window_phase(App& app, std::span<const KeyEvent> keys) {
   auto& state = app.ui->settings_window;
   SettingsWorkInput work = settings_work_input(app);
   if (state.open) work.palette_folder = colortables_dir();
@@ -102,11 +102,11 @@ std::optional<SettingsWindowOutcome> settings_window_phase(App& app) {
             show_side_drawer(app.ui->drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
       if (begin_tool_window(*window)) {
         note_window(window->title);
-        PalettesPageInput palettes{work.palette_folder, app.color_tables.errors};
+        PalettesPageInput palettes{work.palette_folder, app.color_tables->errors};
         const std::int64_t now_unix =
             std::chrono::floor<std::chrono::seconds>(app.frame_times.wall).time_since_epoch().count();
         const auto catalogue = build_command_registry(app);
-        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes, *catalogue);
+        out = show_settings_window(state, app.settings, sync_status_view(app.cloud), now_unix, palettes, *catalogue, keys);
       }
       ImGui::End();
     }

@@ -60,7 +60,7 @@ void cloud_intake_phase(App& app);
 // frame (measuring, listing, the voice check) was started or taken in; it
 // writes only the window's own state and answers what the user did (none:
 // nothing to apply). `apply_settings_window_outcome` carries it out.
-std::optional<SettingsWindowOutcome> settings_window_phase(App& app);
+std::optional<SettingsWindowOutcome> settings_window_phase(App& app, std::span<const KeyEvent> keys);
 // The Help page while open.
 std::optional<HelpHubOutcome> help_phase(App& app, double ui_time);
 // The guided tour over the anchors the chrome registered (not while the

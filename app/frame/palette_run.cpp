@@ -11,6 +11,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/frame/key_run.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
@@ -108,7 +109,7 @@ void palette_all_tilts(App& app) {
   for (std::size_t i = 0; i < app.panes.size(); ++i) {
     app.panes[i].product = product;
     app.panes[i].srv = srv;
-    if (i < chosen.size()) app.panes[i].tilt = chosen[i];
+    if (i < chosen.size()) choose_pane_tilt(app.panes[i], chosen[i]);
   }
   overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
   app.radar_build_keys.clear();
@@ -159,7 +160,7 @@ void start_volume3d_build(App& app, ActionHost& host) {
   if (!p.scan->moments[0]) return;
   app.volume3d_built_for = std::move(wanted);
   app.volume3d_job = base::make_channel<Volume3dBuilt>();
-  host.start_volume3d_build(p.scan->scan, app.color_tables.tables[0], app.volume3d_job);
+  host.start_volume3d_build(p.scan->scan, app.color_tables->tables[0], app.volume3d_job);
 }
 
 void show_hint_once(App& app, std::string_view key, std::string_view text) {
@@ -185,7 +186,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
       [&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, pa::SetMoment>) {
-          pane.product = std::uint8_t(a.moment);
+          pane.product = a.moment;
           if (a.moment == dezova::Moment::Velocity) pane.srv = a.srv;
         } else if constexpr (std::is_same_v<A, pa::AllTilts>) {
           palette_all_tilts(app);

@@ -188,7 +188,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   }
   if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
   const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
-  const RadarLayerInputs radar_in{&app.color_tables,
+  const RadarLayerInputs radar_in{app.color_tables,
                                   app.settings.dealias_velocity,
                                   app.settings.precip_tint,
                                   app.precip_type_raster.get(),

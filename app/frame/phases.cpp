@@ -14,7 +14,6 @@
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
-#include "app/frame/crash_notice.hpp"
 #include "app/frame/escape_step.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
@@ -59,6 +58,7 @@
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
+#include "app/ui/crash_notice/crash_notice_apply.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/feature_details/feature_details_apply.hpp"
@@ -127,12 +127,8 @@ void release_check_phase(App& app, double ui_time) {
   while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
 }
 
-// The "pace" row: the crash notice, then the pace of the next frame.
+// The "pace" row: the pace of the next frame.
 milliseconds last_steps(App& app, const FrameInput& in) {
-  if (app.crash_report && show_crash_notice(*app.crash_report)) {
-    clear_last_panic_report();
-    app.crash_report.reset();
-  }
   if (app.started_hidden && !app.user_active && in.input_active) app.user_active = true;
   if (app.started_hidden && !app.user_active) return std::chrono::seconds(60);
   if (app.settings.battery_saver) return std::chrono::seconds(1);
@@ -230,7 +226,7 @@ constexpr FramePhase kFramePhases[] = {
     // The first-run guide's position fix, before the guide draws on it.
     {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
     {"first run", P::Draw, [](FrameContext& c) { c.windows.guides.first_run = first_run_phase(c.app); }},
-    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app); }},
+    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app, c.in.keys); }},
     {"help", P::Draw, [](FrameContext& c) { c.windows.guides.help = help_phase(c.app, c.in.ui_time); }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
@@ -419,7 +415,7 @@ constexpr FramePhase kFramePhases[] = {
     // bindings; the cheat sheet sees only the presses they left.
     {"key bindings", P::After,
      [](FrameContext& c) {
-       if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.host);
+       if (!c.key_capture) c.leftover_keys = run_key_bindings(c.app, ImGui::GetIO(), c.in.keys, c.host);
        window_keys_step(c.app, c.leftover_keys, c.out.window, c.host);
      }},
     // Escape closes one thing, the one in front; the cheat sheet and the map
@@ -492,6 +488,11 @@ constexpr FramePhase kFramePhases[] = {
        if (const auto within = mini_loop_step(c.app, c.in.now, c.host)) request_ui_frame_within(*within);
      }},
     {"mini loop", P::Draw, [](FrameContext& c) { c.windows.mini_loop = draw_mini_loop_window(c.app); }},
+    // The last run's crash report while the record holds one, above the rest.
+    {"crash notice", P::Draw,
+     [](FrameContext& c) {
+       if (c.app.crash_report) c.windows.crash_notice = draw_crash_notice(*c.app.crash_report);
+     }},
     // Their outcomes, once all are drawn.
     {"chrome outcome", P::Apply,
      [](FrameContext& c) {
@@ -523,6 +524,10 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, *c.windows.mini_loop);
      }},
+    {"crash notice outcome", P::Apply,
+     [](FrameContext& c) {
+       if (c.windows.crash_notice) apply_crash_notice_outcome(c.app, *c.windows.crash_notice);
+     }},
     // Settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
@@ -533,7 +538,7 @@ constexpr FramePhase kFramePhases[] = {
        c.out.map_layers_redraw =
            std::ranges::any_of(c.app.pane_paints, [](const auto& paint) { return paint->redraw_layers; });
      }},
-    // The crash notice and the next frame's pace.
+    // The next frame's pace.
     {"pace", P::After,
      [](FrameContext& c) {
        FrameOutcome& out = c.out;

@@ -24,8 +24,7 @@ namespace {
 constexpr std::string_view kRadarIntakeLog = "gustline::app";
 
 void clamp_tilt(Pane& pane) {
-  if (pane.scan && pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
-    pane.tilt = pane.scan->tilt_count - 1;
+  if (pane.scan) hold_pane_tilt(pane, pane.scan->tilt_count);
 }
 
 // The pane's frames through the timeline's own rule: a new list replaces the
@@ -185,7 +184,7 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
     pane.live_frame->name = std::move(u.chunk_name);
     pane.live_frame->time = u.scan_time;
     pane.updated_at = now;
-    for (std::size_t m = 0; m < kPaneProducts; ++m) pane.available_moments[m] |= pane.live_frame->moments[m];
+    for (std::size_t m = 0; m < kMomentCount; ++m) pane.available_moments[m] |= pane.live_frame->moments[m];
     chime_new_scan(app, u.pane, u.scan_time, chime);
     return;
   }
@@ -256,11 +255,11 @@ std::string coverage_pattern_label(std::uint16_t number) {
 
 void update_available_moments(Pane& pane) {
   if (!pane.scan) return;
-  for (std::size_t m = 0; m < kPaneProducts; ++m) pane.available_moments[m] |= pane.scan->moments[m];
+  for (std::size_t m = 0; m < kMomentCount; ++m) pane.available_moments[m] |= pane.scan->moments[m];
   const auto& seen = pane.available_moments;
   if (std::none_of(seen.begin(), seen.end(), [](bool b) { return b; })) return;
-  if (pane.product < kPaneProducts && seen[pane.product]) return;
-  pane.product = static_cast<std::uint8_t>(std::find(seen.begin(), seen.end(), true) - seen.begin());
+  if (seen[dezova::moment_index(pane.product)]) return;
+  pane.product = dezova::kAllMoments[std::size_t(std::find(seen.begin(), seen.end(), true) - seen.begin())];
 }
 
 void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {

@@ -74,10 +74,10 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
       ni.key.direction_bits = std::bit_cast<std::uint64_t>(motion->direction_deg);
       ni.key.speed_bits = std::bit_cast<std::uint64_t>(motion->speed_kt);
     }
-    ni.key.table_revision = app.color_tables.generation;
+    ni.key.tables = app.color_tables;
     ni.motion = motion;
     ni.has_scan = pane.scan != nullptr;
-    ni.table = &app.color_tables.tables[0];
+    ni.table = &app.color_tables->tables[0];
     // Kept per volume once worked out: not before its image is there.
     if (st.nowcast && st.nowcast->first == ni.key) {
       nowcast = update_nowcast(ni, st.nowcast);
@@ -181,7 +181,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   wi.u = app.wind_field.u.get();
   wi.v = app.wind_field.v.get();
   wi.dt = app.wind_dt;
-  wi.over_reflectivity = pane.radar_on && pane.product == 0 && pane.scan;
+  wi.over_reflectivity = pane.radar_on && pane.product == dezova::Moment::Reflectivity && pane.scan;
   wi.newest_frame = pane.live;
   radar_append(out.under, wind_particle_shapes(wi, st.wind_particles));
   if (overlay_on(on, OverlayKind::Fronts) && app.feeds.fronts)
@@ -232,8 +232,9 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
     LegendBarInput bar;
     bar.rect = legend_bar_rect(rect, app.map_overlay_rects);
     bar.moment = pane.product;
-    if (pane.product < app.color_tables.tables.size()) bar.table = &app.color_tables.tables[pane.product];
-    if (pane.product < kPaneProducts && pane.threshold_on[pane.product]) bar.threshold = pane.thresholds[pane.product];
+    const std::size_t m = dezova::moment_index(pane.product);
+    bar.table = &app.color_tables->tables[m];
+    if (pane.threshold_on[m]) bar.threshold = pane.thresholds[m];
     bar.velocity_unit = app.settings.velocity_unit;
     shapes = radar_legend_bar_shapes(bar);
   }

@@ -6,10 +6,10 @@
 
 #include "app/frame/captures.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/chase_replay/chase_replay_apply.hpp"
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
-#include "app/ui/events/event_library_apply.hpp"
-#include "app/ui/replay/chase_replay_apply.hpp"
-#include "app/ui/time/time_controls_apply.hpp"
+#include "app/ui/event_library/event_library_apply.hpp"
+#include "app/ui/time_controls/time_controls_apply.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"

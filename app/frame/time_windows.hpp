@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/ui/events/event_library_body.hpp"
-#include "app/ui/replay/chase_replay_body.hpp"
-#include "app/ui/time/time_controls_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
+#include "app/ui/chase_replay/chase_replay_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 
 namespace gustline {
 

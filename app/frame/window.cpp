@@ -254,6 +254,7 @@ struct HeldRelease {
 // What the window system told the shell between frames, reached by the
 // callbacks through the window's user pointer, so the window owns it.
 struct ShellEvents {
+  KeyQueue keys;
   std::vector<int> pressed_this_frame;
   std::vector<HeldRelease> held_releases;
   // The window system lost what the window showed (an expose): draw again.
@@ -276,7 +277,7 @@ Modifiers glfw_modifiers(int mods) {
 extern "C" void shell_key_callback(GLFWwindow* window, int key, int scancode, int action, int mods) {
   ShellEvents& events = shell_events(window);
   if (action == GLFW_PRESS) {
-    queue_key_press(key, glfw_modifiers(mods));
+    events.keys.press(key, glfw_modifiers(mods));
     events.pressed_this_frame.push_back(key);
   } else if (action == GLFW_RELEASE && std::ranges::find(events.pressed_this_frame, key) != events.pressed_this_frame.end()) {
     events.held_releases.push_back({key, scancode, mods});
@@ -291,7 +292,7 @@ extern "C" void shell_refresh_callback(GLFWwindow* window) {
 
 extern "C" void shell_char_callback(GLFWwindow* window, unsigned int c) {
   const ImGuiIO& io = ImGui::GetIO();
-  queue_typed_character(c, {.alt = io.KeyAlt, .ctrl = io.KeyCtrl, .shift = io.KeyShift, .mac_cmd = io.KeySuper,
+  shell_events(window).keys.typed(c, {.alt = io.KeyAlt, .ctrl = io.KeyCtrl, .shift = io.KeyShift, .mac_cmd = io.KeySuper,
                             .command = io.KeyCtrl});
   ImGui_ImplGlfw_CharCallback(window, c);
 }
@@ -423,7 +424,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       io.AddInputCharactersUTF8(app->pending_paste->c_str());
       app->pending_paste.reset();
     }
-    begin_key_frame();
+    events.keys.begin_frame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     feed_navigation_keys(io);
@@ -448,6 +449,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.screenshot = std::exchange(screenshot, std::nullopt);
     in.decorated = options.decorated;
     in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
+    in.keys = events.keys.frame;
     const FrameOutcome out = update_frame(*app, in);
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.

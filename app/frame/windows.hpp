@@ -10,6 +10,7 @@
 #include "app/frame/notices_phase.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
@@ -37,6 +38,7 @@ struct App;
 
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
+  std::optional<CrashNoticeOutcome> crash_notice;
   std::optional<PlacefileManagerOutcome> placefile_manager;
   std::optional<FeatureDetailsOutcome> feature_details;
   std::optional<SiteDialogOutcome> site_dialog;

@@ -103,8 +103,8 @@ std::vector<std::string> workspace_keys_where(auto&& on) {
 
 void workspace_apply_pane(Pane& pane, const PaneSnap& snap, std::uint64_t snap_tilt_limit) {
   pane.site = snap.site;
-  pane.product = std::uint8_t(std::min<std::size_t>(std::size_t(snap.moment), kPaneProducts - 1));
-  pane.tilt = std::min(snap.tilt, snap_tilt_limit);
+  pane.product = dezova::moment_or_last(dezova::moment_index(snap.moment));
+  choose_pane_tilt(pane, std::min(snap.tilt, snap_tilt_limit));
   pane.srv = snap.srv;
   pane.basemap = basemap_kind_from_key(snap.basemap);
   pane.center_x = mercator_x(snap.lon);
@@ -116,7 +116,7 @@ void workspace_apply_pane(Pane& pane, const PaneSnap& snap, std::uint64_t snap_t
   pane.threshold_on.fill(false);
   for (const auto& [moment, value] : snap.thresholds) {
     const auto m = static_cast<std::size_t>(moment);
-    if (m >= kPaneProducts) continue;
+    if (m >= kMomentCount) continue;
     pane.thresholds[m] = value;
     pane.threshold_on[m] = true;
   }
@@ -136,10 +136,10 @@ void set_pane_count(App& app, std::uint64_t n) {
   while (app.panes.size() < count) {
     Pane p = new_pane(model.site, model.center_x, model.center_y, model.zoom);
     p.basemap = model.basemap;
-    p.tilt = model.tilt;
+    choose_pane_tilt(p, model.tilt);
     p.selected_day = model.selected_day;
     p.smooth = app.settings.smooth_radar;
-    p.product = std::uint8_t(app.panes.size() % kPaneProducts);
+    p.product = dezova::kAllMoments[app.panes.size() % kMomentCount];
     if (seek) {
       p.live = false;
       p.selected_time = seek;
@@ -158,12 +158,12 @@ void set_pane_count(App& app, std::uint64_t n) {
       p.shown_archive_key = model.shown_archive_key;
       p.live_polled_at = model.live_polled_at;
       p.available_moments = model.available_moments;
-      for (std::size_t m = 0; m < kPaneProducts; ++m) p.available_moments[m] |= p.scan->moments[m];
+      for (std::size_t m = 0; m < kMomentCount; ++m) p.available_moments[m] |= p.scan->moments[m];
       // A moment the volume does not carry: the first one it does.
-      if (!p.available_moments[p.product]) {
+      if (!p.available_moments[dezova::moment_index(p.product)]) {
         const auto& seen = p.available_moments;
         const auto first = std::find(seen.begin(), seen.end(), true);
-        if (first != seen.end()) p.product = static_cast<std::uint8_t>(first - seen.begin());
+        if (first != seen.end()) p.product = dezova::kAllMoments[std::size_t(first - seen.begin())];
       }
     } else {
       p.reload = true;
@@ -191,7 +191,7 @@ Workspace snapshot_workspace(const App& app) {
   for (const Pane& p : app.panes) {
     PaneSnap s;
     s.site = p.site;
-    s.moment = static_cast<dezova::Moment>(p.product);
+    s.moment = p.product;
     s.tilt = p.tilt;
     s.srv = p.srv;
     s.basemap = std::string(basemap_key(p.basemap));
@@ -199,9 +199,9 @@ Workspace snapshot_workspace(const App& app) {
     s.lat = workspace_lat_of(p.center_y);
     s.zoom = p.zoom;
     s.fields_on = grid_overlay_keys_on_pane(p);
-    for (std::size_t m = 0; m < kPaneProducts; ++m)
+    for (std::size_t m = 0; m < kMomentCount; ++m)
       if (p.threshold_on[m] && p.thresholds[m])
-        s.thresholds.emplace_back(static_cast<dezova::Moment>(m), *p.thresholds[m]);
+        s.thresholds.emplace_back(dezova::kAllMoments[m], *p.thresholds[m]);
     w.panes.push_back(std::move(s));
   }
   w.active = app.active_pane;

@@ -90,7 +90,7 @@ base::Status run_headless_live(const std::string& out, const std::string& site, 
     note_if_partial(*base_volume);
 
     const std::string base_warning = base_volume->partial ? base_volume->warning : std::string();
-    const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
+    const auto m = dezova::moment_or_last(moment);
     auto sweep = [&]() -> base::Result<dezova::SweepImage> {
       auto update = first_live_update(site, std::move(*base_volume), live_update_deadline());
       if (!update) return base::fail(update.error());

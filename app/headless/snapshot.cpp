@@ -103,7 +103,7 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
                                                      const std::optional<std::string>& time,
                                                      std::uint8_t moment, std::size_t tilt, bool dealias,
                                                      const base::Clock& clock) {
-  const auto m = static_cast<dezova::Moment>(std::min<std::uint8_t>(moment, 6));
+  const auto m = dezova::moment_or_last(moment);
   // One volume per job: references carried between volumes have nothing to carry.
   dezova::DealiasReferences refs;
   // Only the asked tilt's cuts are decoded. The scan then holds those alone

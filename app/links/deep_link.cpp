@@ -141,7 +141,7 @@ std::optional<GotoRequest> parse_goto_link(std::string_view text, const SiteLook
     if (auto t = base::parse_rfc3339(p)) {
       req.time = *t;
     } else if (auto moment = dezova::parse_radar_moment_name(p)) {
-      req.product = static_cast<std::uint8_t>(*moment);
+      req.product = *moment;
     } else if (auto tilt = base::parse_u64(p)) {
       req.tilt = *tilt;
     } else if (p.starts_with("bm:")) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -28,7 +29,7 @@ struct GotoRequest {
   std::string site;  // as written; empty keeps the pane's site
   double lon = 0, lat = 0, zoom = 8;
   std::optional<base::SysTime> time;  // none: live
-  std::optional<std::uint8_t> product;
+  std::optional<dezova::Moment> product;
   std::optional<std::uint64_t> tilt;
   std::optional<std::string> basemap;  // key text after "bm:"
   ThresholdChange threshold;

@@ -36,11 +36,10 @@ constexpr ValueSpec number_place(std::string_view name, std::string_view what, d
   return {.name = name, .kind = K::number, .what = what, .min = min, .max = max, .fallback = fallback};
 }
 
-constexpr std::array<std::string_view, 7> kMomentWords{"ref", "vel", "sw", "zdr", "phi", "kdp", "cc"};
 constexpr ValueSpec kMoment{.name = "--moment",
                             .kind = K::word,
                             .what = "a moment",
-                            .words = kMomentWords,
+                            .words = dezova::kMomentWords,
                             .accepts = accepts_moment,
                             .fallback = "ref",
                             .help = "the radar moment, any case (rho for cc too)"};

@@ -33,7 +33,7 @@ std::vector<std::pair<GridOverlayKind, float>> pane_field_layers(const Pane& pan
 
 float pane_wind_opacity(const Pane& pane) {
   float opacity = static_cast<float>(std::clamp(13.0 - pane.zoom, 0.0, 1.0));
-  if (pane.radar_on && pane.product == 0 && pane.scan) opacity *= 0.7f;
+  if (pane.radar_on && pane.product == dezova::Moment::Reflectivity && pane.scan) opacity *= 0.7f;
   opacity *= pane.live ? 1.0f : 0.4f;
   return opacity;
 }

@@ -17,27 +17,25 @@
 #include "app/settings/grid_overlay_kind.hpp"
 #include "app/tiles/basemap.hpp"
 #include "base/clock.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
 struct PaneScan;  // app/pane/pane_scan.hpp
 
-inline constexpr std::size_t kPaneProducts = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
-// The moments' short labels, in moment order (NUL-terminated literals).
-inline constexpr std::array<std::string_view, kPaneProducts> kPaneMomentLabels = {"REF", "VEL", "SW", "ZDR",
-                                                                                  "PHI", "KDP", "CC"};
+using dezova::kMomentCount;
 
 struct Pane {
   std::optional<std::string> site;  // upper case
   // View centre in normalised Web-Mercator (x east, y south, both 0..1) and zoom.
   double center_x = 0.5, center_y = 0.5, zoom = 8;
   bool smooth = false;
-  std::uint8_t product = 0;  // moment code 0..6
+  dezova::Moment product = dezova::Moment::Reflectivity;
   std::uint64_t tilt = 0;
   BasemapKind basemap = BasemapKind{};
   bool srv = false;
-  std::array<std::optional<float>, kPaneProducts> thresholds{};
-  std::array<bool, kPaneProducts> threshold_on{};
+  std::array<std::optional<float>, kMomentCount> thresholds{};
+  std::array<bool, kMomentCount> threshold_on{};
   // Site or time changed: the pane's data starter fetches anew and clears it.
   bool reload = false;
   bool live = true;
@@ -117,7 +115,7 @@ struct Pane {
   // next volume or the poll finding nothing newer.
   bool fetch_failed = false;
   bool frame_list_loading = false;
-  std::array<bool, kPaneProducts> available_moments{};
+  std::array<bool, kMomentCount> available_moments{};
   std::string coverage_label;
   std::optional<std::chrono::steady_clock::time_point> updated_at;
   // The gridded fields the pane draws over its basemap.
@@ -126,6 +124,15 @@ struct Pane {
 
 // The live loop plays an older frame than the newest listed.
 bool pane_behind_newest(const Pane& pane);
+
+// The user's tilt, whatever chose it (the panel's row, the keys, a link, a
+// workspace, "all tilts"): as asked, which the radar layer then holds to the
+// tilts of the volume it draws; a step goes up only to the loaded volume's
+// highest tilt and down to the lowest.
+void choose_pane_tilt(Pane& pane, std::uint64_t tilt);
+void step_pane_tilt(Pane& pane, int step);
+// A tilt above a volume's highest (of `tilt_count`, none: any) becomes its highest.
+void hold_pane_tilt(Pane& pane, std::size_t tilt_count);
 
 // A pane on `site` centred at (x, y) with `zoom`, live, on today's UTC date.
 Pane new_pane(std::optional<std::string> site, double x, double y, double zoom);

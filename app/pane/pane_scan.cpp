@@ -159,7 +159,7 @@ void forget_updated_sweeps(PaneScan& entry, std::span<const float> new_tilt_angl
     for (const float angle : updated_elevations) {
       for (std::size_t tilt = 0; tilt < entry.tilt_angles.size(); ++tilt) {
         if (std::fabs(entry.tilt_angles[tilt] - angle) > radar_archive::kTiltToleranceDeg) continue;
-        for (std::uint8_t m = 0; m < 7; ++m)
+        for (std::uint8_t m = 0; m < dezova::kMomentCount; ++m)
           for (const bool d : {false, true}) entry.sweeps.erase({m, tilt, d});
         break;
       }

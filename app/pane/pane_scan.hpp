@@ -18,6 +18,7 @@
 #include "base/clock.hpp"
 #include "base/result.hpp"
 #include "dezova/analysis/sweep_image.hpp"
+#include "dezova/radar/moment.hpp"
 #include "radar-archive/scan.hpp"
 
 namespace dezova {
@@ -65,7 +66,7 @@ struct PaneScan {
   std::string site;
   std::size_t tilt_count = 0;
   std::vector<float> tilt_angles;  // ascending
-  std::array<bool, 7> moments{};   // REF, VEL, SW, ZDR, PHI, KDP, CC
+  std::array<bool, dezova::kMomentCount> moments{};  // in Moment order
   // The pane's data request this scan answers (Pane::data_generation then).
   std::uint64_t generation = 0;
   // The volume's name (its archive key, or the live chunk's volume) and time.

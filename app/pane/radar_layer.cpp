@@ -11,7 +11,7 @@
 namespace gustline {
 namespace {
 
-constexpr std::uint8_t kVelocity = 1;
+constexpr auto kVelocity = static_cast<std::uint8_t>(dezova::moment_index(dezova::Moment::Velocity));
 
 bool is_tdwr_site(const std::optional<std::string>& site) {
   if (!site) return false;
@@ -37,7 +37,7 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
         std::bit_cast<std::uint32_t>(a.motion_north) == std::bit_cast<std::uint32_t>(b.motion_north)));
   const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_revision == b.precip_revision);
   return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
-         a.smoothing == b.smoothing && a.color_table_revision == b.color_table_revision && same_motion &&
+         a.smoothing == b.smoothing && a.color_tables == b.color_tables && same_motion &&
          a.dealias == b.dealias && same_tint;
 }
 
@@ -59,12 +59,12 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   // A first sweep holds the pane's tilt alone: it is its tilt 0, and the
   // pane's tilt is not clamped to it.
   PaneScan& entry = first ? *first : *pane.scan;
-  if (!first && entry.tilt_count > 0 && pane.tilt > entry.tilt_count - 1) pane.tilt = entry.tilt_count - 1;
+  if (!first) hold_pane_tilt(pane, entry.tilt_count);
   const std::size_t entry_tilt = first ? 0 : static_cast<std::size_t>(pane.tilt);
 
   std::optional<std::uint8_t> moment;
-  if (pane.product < entry.moments.size() && entry.moments[pane.product]) {
-    moment = pane.product;
+  if (const auto shown = static_cast<std::uint8_t>(dezova::moment_index(pane.product)); entry.moments[shown]) {
+    moment = shown;
   } else {
     for (std::uint8_t m = 0; m < entry.moments.size() && !moment; ++m)
       if (entry.moments[m]) moment = m;
@@ -82,7 +82,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     key.threshold = *pane.thresholds[*moment];
   }
   std::optional<StormMotion> motion;
-  if (pane.product == kVelocity && *moment == kVelocity && pane.srv) {
+  if (pane.product == dezova::Moment::Velocity && *moment == kVelocity && pane.srv) {
     const auto [east, north] = storm_motion_components(pane.storm_motion_dir_deg, pane.storm_motion_kt);
     motion = StormMotion{east, north};
     key.storm_relative = true;
@@ -90,10 +90,10 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     key.motion_north = motion->north;
   }
   key.smoothing = pane.smooth;
-  key.dealias = *moment == kVelocity && in.dealias_velocity && !is_tdwr_site(pane.site);
+  key.dealias = dezova::kMoments[*moment].dealiased && in.dealias_velocity && !is_tdwr_site(pane.site);
   key.tint = in.precip_tint;
   key.precip_revision = in.precip_revision;
-  key.color_table_revision = in.tables ? in.tables->generation : 0;
+  key.color_tables = in.tables;
   const PrecipFlagGrid* tint_grid = key.tint ? in.precip_grid : nullptr;
 
   if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +29,7 @@ struct RadarBuildKey {
   bool has_threshold = false;
   float threshold = 0;
   std::uint64_t tilt = 0;
-  std::uint64_t color_table_revision = 0;
+  std::shared_ptr<const MomentColorTables> color_tables;  // the load it was coloured with
   bool storm_relative = false;
   float motion_east = 0, motion_north = 0;  // m/s
   bool smoothing = false;
@@ -42,7 +43,7 @@ using RadarBuildKeys = std::unordered_map<std::uint64_t, RadarBuildKey>;
 
 // What the layer reads besides the pane.
 struct RadarLayerInputs {
-  const MomentColorTables* tables = nullptr;
+  std::shared_ptr<const MomentColorTables> tables;
   bool dealias_velocity = false;
   bool precip_tint = false;
   const PrecipFlagGrid* precip_grid = nullptr;  // the latest precipitation-type grid

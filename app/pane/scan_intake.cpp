@@ -63,8 +63,7 @@ ScanInstall install_pane_scan(Pane& pane, std::uint64_t index, RadarBuildKeys& k
   else
     pane.scan =
         std::make_shared<PaneScan>(make_pane_scan(std::move(a.scan), std::string(a.site), a.generation));
-  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
-    pane.tilt = pane.scan->tilt_count - 1;
+  hold_pane_tilt(pane, pane.scan->tilt_count);
   pane.error.clear();
   keys.erase(index);
   // Stepping off the newest frame onto an older one while following live:
@@ -90,8 +89,7 @@ bool restore_live_frame(Pane& pane, std::uint64_t index, RadarBuildKeys& keys) {
   if (!pane.live_frame) return false;
   pane.scan = std::move(pane.live_frame);
   pane.live_frame.reset();
-  if (pane.scan->tilt_count > 0 && pane.tilt > pane.scan->tilt_count - 1)
-    pane.tilt = pane.scan->tilt_count - 1;
+  hold_pane_tilt(pane, pane.scan->tilt_count);
   keys.erase(index);
   return true;
 }

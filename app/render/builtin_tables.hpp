@@ -133,14 +133,10 @@ Color: 96 200 30 80
 Color: 100 230 120 230 255 200 255
 )";
 
-inline constexpr std::array<BuiltinTableText, 7> kBuiltinTableTexts{{
-    {"REF", kBuiltinRef},
-    {"VEL", kBuiltinVel},
-    {"SW", kBuiltinSw},
-    {"ZDR", kBuiltinZdr},
-    {"PHI", kBuiltinPhi},
-    {"KDP", kBuiltinKdp},
-    {"RHO", kBuiltinRho},
-}};
+// By the moment table's colour-table slugs.
+inline constexpr BuiltinTableText kBuiltinTableTexts[] = {
+    {"REF", kBuiltinRef}, {"VEL", kBuiltinVel}, {"SW", kBuiltinSw},  {"ZDR", kBuiltinZdr},
+    {"PHI", kBuiltinPhi}, {"KDP", kBuiltinKdp}, {"RHO", kBuiltinRho},
+};
 
 }  // namespace gustline

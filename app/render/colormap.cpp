@@ -14,6 +14,7 @@
 #include "base/log.hpp"
 #include "base/numeric.hpp"
 #include "base/utf8.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -242,12 +243,15 @@ std::optional<std::string_view> builtin_color_table_text(std::string_view name) 
 
 const std::vector<BuiltinColorTable>& builtin_color_tables() {
   static const std::vector<BuiltinColorTable> tables = [] {
+    // One per moment, in moment order.
     std::vector<BuiltinColorTable> out;
-    for (const auto& b : kBuiltinTableTexts) {
-      auto t = parse_pal_color_table(b.text);
-      // A built-in text that does not parse is a programming error, not a user's.
-      if (!t) throw std::logic_error(fmt::format("built-in {}.pal: {}", b.name, t.error()));
-      out.push_back({b.name, std::move(*t)});
+    for (const auto& moment : dezova::kMoments) {
+      const auto text = builtin_color_table_text(moment.table_slug);
+      // A missing or unreadable built-in table is a programming error, not a user's.
+      if (!text) throw std::logic_error(fmt::format("no built-in {}.pal", moment.table_slug));
+      auto t = parse_pal_color_table(*text);
+      if (!t) throw std::logic_error(fmt::format("built-in {}.pal: {}", moment.table_slug, t.error()));
+      out.push_back({moment.table_slug, std::move(*t)});
     }
     return out;
   }();

@@ -52,10 +52,10 @@ base::Result<ColorTable> parse_pal_color_table(std::string_view text);
 std::string write_pal_color_table(const ColorTable& table);
 
 struct BuiltinColorTable {
-  std::string_view name;  // "REF", "VEL", "SW", "ZDR", "PHI", "KDP", "RHO"
+  std::string_view name;  // the moment's colour-table slug: "REF", "VEL", "SW", "ZDR", "PHI", "KDP", "RHO"
   ColorTable table;
 };
-// The seven built-in tables in the order above, parsed once and shared read-only.
+// One built-in table per moment, in moment order, parsed once and shared read-only.
 const std::vector<BuiltinColorTable>& builtin_color_tables();
 // The source text of a built-in table ("REF" ...), or nothing for another name.
 std::optional<std::string_view> builtin_color_table_text(std::string_view name);

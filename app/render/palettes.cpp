@@ -47,10 +47,6 @@ Color: 80 166 54 3
 Color: 120 127 39 4
 )";
 
-// Moment order; the correlation coefficient is looked up as "CC", else "RHO".
-constexpr std::array<std::string_view, kMomentCount> kMomentKeys = {"REF", "VEL", "SW", "ZDR",
-                                                                    "PHI", "KDP", "CC"};
-
 ColorTable default_table(std::size_t moment) {
   return builtin_color_tables()[moment].table;
 }
@@ -91,8 +87,10 @@ std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_pale
     const PaletteMap& palettes, const PaletteMap& web_files) {
   std::array<std::optional<MomentPaletteSource>, kMomentCount> out;
   for (std::size_t m = 0; m < kMomentCount; ++m) {
-    auto it = palettes.find(std::string(kMomentKeys[m]));
-    if (it == palettes.end() && m == kMomentCount - 1) it = palettes.find("RHO");
+    // By the moment's label, else by its colour table's name ("RHO" for CC).
+    const dezova::MomentInfo& moment = dezova::kMoments[m];
+    auto it = palettes.find(std::string(moment.label));
+    if (it == palettes.end() && moment.table_slug != moment.label) it = palettes.find(std::string(moment.table_slug));
     if (it == palettes.end()) continue;
     const std::string& ref = it->second;
     if (auto w = web_files.find(ref); w != web_files.end()) {
@@ -104,10 +102,11 @@ std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_pale
   return out;
 }
 
-void load_configured_color_tables(
-    MomentColorTables& out, const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources) {
+std::shared_ptr<const MomentColorTables> load_configured_color_tables(
+    const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources) {
+  auto loaded = std::make_shared<MomentColorTables>();
+  MomentColorTables& out = *loaded;
   for (std::size_t m = 0; m < kMomentCount; ++m) {
-    out.errors[m].reset();
     if (!sources[m]) {
       out.tables[m] = default_table(m);
       continue;
@@ -136,7 +135,7 @@ void load_configured_color_tables(
       out.errors[m] = table.error();
     }
   }
-  ++out.generation;
+  return loaded;
 }
 
 std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(const Settings& s) {

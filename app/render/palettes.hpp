@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/render/colormap.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 struct Settings;
@@ -17,7 +19,7 @@ struct Settings;
 
 namespace gustline {
 
-inline constexpr std::size_t kMomentCount = 7;  // REF, VEL, SW, ZDR, PHI, KDP, CC
+using dezova::kMomentCount;
 
 // Palette files larger than this are refused rather than read.
 inline constexpr std::uintmax_t kMaxPaletteFileBytes = 1 << 20;
@@ -29,10 +31,12 @@ struct MomentPaletteSource {
   bool operator==(const MomentPaletteSource&) const = default;
 };
 
+// One load of the tables, never changed after it: the record holds the latest
+// load and whatever was built from the tables keeps the load it used, so a
+// new load is seen by its identity.
 struct MomentColorTables {
   std::array<ColorTable, kMomentCount> tables;
   std::array<std::optional<std::string>, kMomentCount> errors;
-  std::uint64_t generation = 0;  // raised by every load
 };
 
 // The palette choices of the settings: `palettes` maps moment names to
@@ -43,9 +47,9 @@ std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_pale
 // The same over the settings record's `palettes` and `web_files`.
 std::array<std::optional<MomentPaletteSource>, kMomentCount> resolve_moment_palettes(const Settings& s);
 
-// Replaces every table and error; a failed choice falls back to the moment's default.
-void load_configured_color_tables(
-    MomentColorTables& out, const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources);
+// A new set of every table and error; a failed choice falls back to the moment's default.
+std::shared_ptr<const MomentColorTables> load_configured_color_tables(
+    const std::array<std::optional<MomentPaletteSource>, kMomentCount>& sources);
 
 // The names of the presets selectable with "builtin:".
 inline constexpr std::string_view kViridisPresetName = "Colorblind-safe (viridis)";

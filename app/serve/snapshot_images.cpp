@@ -97,7 +97,7 @@ base::Result<LoopQuery> parse_loop_query(std::string_view query, BasemapKind bas
 
 std::string snapshot_key(const SnapshotQuery& q) {
   return fmt::format("{}-{}-{}-{}-{}-{}", q.site,
-                     dezova::moment_label(static_cast<dezova::Moment>(std::min<std::uint8_t>(q.moment, 6))),
+                     dezova::moment_label(dezova::moment_or_last(q.moment)),
                      basemap_key(q.basemap), q.size, q.zoom_text, q.tilt);
 }
 

@@ -132,7 +132,8 @@ struct AppMapState {
   // A pane drew a pulsing warning outline this frame: the next frame is due
   // at the outline's next step, in these seconds.
   std::optional<double> warning_pulse_in;
-  MomentColorTables color_tables;
+  // The latest load of the colour tables (never null; empty tables until the first load).
+  std::shared_ptr<const MomentColorTables> color_tables = std::make_shared<const MomentColorTables>();
   PaletteMap installed_palettes;
 
   // The offline tile pack of the view (app/frame/tile_pack).

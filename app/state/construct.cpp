@@ -194,7 +194,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   a.saved_settings = std::move(on_disk);
 
   // 23, 33. Colour tables of the configured palettes.
-  load_configured_color_tables(a.color_tables, resolve_moment_palettes(a.settings));
+  a.color_tables = load_configured_color_tables(resolve_moment_palettes(a.settings));
   a.installed_palettes = a.settings.palettes;
 
   // 25 to 27. State of the last run.

@@ -65,10 +65,10 @@ void apply_goto_link(App& app, std::string_view text) {
   if (!req) return;
   point_active_pane_at_site(app, req->site, req->lon, req->lat, req->zoom, req->time);
   Pane& pane = active_pane(app);
-  if (req->product && *req->product < kPaneProducts) pane.product = *req->product;
-  if (req->tilt) pane.tilt = *req->tilt;
+  if (req->product) pane.product = *req->product;
+  if (req->tilt) choose_pane_tilt(pane, *req->tilt);
   if (req->basemap) pane.basemap = basemap_kind_from_key(*req->basemap);
-  const std::size_t p = pane.product;
+  const std::size_t p = dezova::moment_index(pane.product);
   switch (req->threshold.kind) {
     case ThresholdChange::Kind::unchanged:
       break;

@@ -15,7 +15,7 @@ constexpr OverlayKind kWarningOverlays[] = {
     OverlayKind::Tfr,   OverlayKind::Alerts,   OverlayKind::Mds};
 
 void reload_colour_tables(App& app) {
-  load_configured_color_tables(app.color_tables, resolve_moment_palettes(app.settings));
+  app.color_tables = load_configured_color_tables(resolve_moment_palettes(app.settings));
   app.installed_palettes = app.settings.palettes;
 }
 

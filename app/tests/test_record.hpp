@@ -68,8 +68,7 @@ class TestRecord : public App {
       settings.reduce_motion = true;
       saved_settings = settings;
     }
-    if (options.builtin_color_tables)
-      for (std::size_t m = 0; m < kMomentCount; ++m) color_tables.tables[m] = builtin_color_tables()[m].table;
+    if (options.builtin_color_tables) color_tables = load_configured_color_tables({});
     for (const auto& site : options.panes)
       App::panes.push_back(new_pane(site, options.view.x, options.view.y, options.view.zoom));
   }

@@ -40,10 +40,6 @@ UiHarness::UiHarness(float width, float height) {
 
 UiHarness::~UiHarness() {
   ImGui::DestroyContext(context_);
-  // Keys queued and never framed are not the next harness's: the queue, then
-  // the frame's share of it, emptied.
-  gustline::begin_key_frame();
-  gustline::begin_key_frame();
 }
 
 void UiHarness::enable_keyboard_navigation() {
@@ -54,7 +50,7 @@ void UiHarness::enable_keyboard_navigation() {
 void UiHarness::frame(const Draw& draw) {
   ImGui::SetCurrentContext(context_);
   recorder_.clear();
-  gustline::begin_key_frame();
+  keys_.begin_frame();
   gustline::feed_navigation_keys(ImGui::GetIO());
   ImGui::NewFrame();
   if (draw) draw();
@@ -101,13 +97,13 @@ void UiHarness::key(int imgui_key_index, bool down) {
   ImGuiIO& io = ImGui::GetIO();
   // As the window's callbacks do: every press is queued for the next frame.
   if (down && !io.KeysDown[imgui_key_index])
-    gustline::queue_key_press(imgui_key_index, held_modifiers());
+    keys_.press(imgui_key_index, held_modifiers());
   io.KeysDown[imgui_key_index] = down;
 }
 
 void UiHarness::type_characters(std::string_view text) {
   ImGui::SetCurrentContext(context_);
-  for (const char c : text) gustline::queue_typed_character(static_cast<unsigned char>(c), held_modifiers());
+  for (const char c : text) keys_.typed(static_cast<unsigned char>(c), held_modifiers());
   ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
 }
 

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/actions/key_actions.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -105,10 +107,14 @@ class UiHarness {
   ImGuiContext* context() const { return context_; }
   // Every item of the last frame, for labels drawn more than once.
   const gustline::UiRecorder& recorder() const { return recorder_; }
+  // The key presses and typed characters this frame was handed, as the shell
+  // hands them to the frame (`FrameInput::keys`).
+  std::span<const gustline::KeyEvent> frame_keys() const { return keys_.frame; }
 
  private:
   ImGuiContext* context_ = nullptr;
   gustline::UiRecorder recorder_;
+  gustline::KeyQueue keys_;  // what key() and type_characters() queued, and this frame's share
   gustline::UiContextState ui_state_;  // attached to the context, holds the recorder
 };
 

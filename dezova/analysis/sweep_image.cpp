@@ -232,8 +232,8 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
   return image;
 }
 
-std::array<bool, 7> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps) {
-  std::array<bool, 7> found{};
+std::array<bool, kMomentCount> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps) {
+  std::array<bool, kMomentCount> found{};
   constexpr auto phi = static_cast<std::size_t>(Moment::DifferentialPhase);
   constexpr auto kdp = static_cast<std::size_t>(Moment::SpecificDifferentialPhase);
   const auto all = [&] { return std::ranges::all_of(found, [](bool b) { return b; }); };

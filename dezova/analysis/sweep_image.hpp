@@ -71,6 +71,6 @@ std::size_t sweep_azimuth_row(float azimuth_deg);
 
 // Seven flags in Moment order; KDP is present when some radial carries it or
 // differential phase, from which it can be derived.
-std::array<bool, 7> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps);
+std::array<bool, kMomentCount> available_moments(const std::vector<radar_archive::RadarSweep>& sweeps);
 
 }  // namespace dezova

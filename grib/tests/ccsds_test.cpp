@@ -2,9 +2,14 @@
 // (`aec`) and on small hand-made streams that show one rule each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <fmt/core.h>
 
 #include "grib/templates/data_representation/data_representation_template.hpp"
 #include "grib/utils/ccsds.hpp"
@@ -113,6 +118,70 @@ TEST(Ccsds, PredictorFoldsAtTheRangeEnd) {
   const auto v = cc::decode(params(8, 8, 1, cc::kPreprocess), w.out, 8);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, (std::vector<std::uint32_t>{250, 244, 244, 244, 244, 244, 244, 244}));
+}
+
+// Residuals the predictor undoes, as the rule defines it: a step of d/2 or
+// -(d+1)/2 from the last sample while d is at most twice the distance to the
+// nearer end of the range, else d from the lower end (last sample in the
+// lower half) or from the upper end.
+std::uint64_t undo_residual(std::uint64_t last, std::uint64_t d, std::uint64_t xmax) {
+  const std::uint64_t theta = std::min(last, xmax - last);
+  if (d <= 2 * theta) return d % 2 == 0 ? last + d / 2 : last - (d + 1) / 2;
+  return last <= xmax / 2 ? d : xmax - d;
+}
+
+TEST(Ccsds, PredictorFollowsTheRuleInEveryKindOfRun) {
+  // Blocks of small steps (which never reach the range's ends from mid-range),
+  // steps of a few bits, and residuals over the whole range (which fold at the
+  // ends often), as split and as uncompressed blocks, at widths from 2 to 32.
+  std::uint64_t seed = 7;
+  auto next = [&] { return (seed = seed * 6364136223846793005ull + 1442695040888963407ull) >> 17; };
+  constexpr unsigned j = 16, rsi = 4, intervals = 40;
+  for (unsigned b : {2u, 3u, 5u, 8u, 12u, 16u, 17u, 24u, 31u, 32u}) {
+    SCOPED_TRACE(b);
+    const std::uint64_t xmax = (std::uint64_t{1} << b) - 1;
+    const unsigned id_len = b <= 8 ? 3 : b <= 16 ? 4 : 5;
+    const unsigned k_max = (1u << id_len) - 3;
+    BitWriter w;
+    std::vector<std::uint32_t> expect;
+    for (unsigned interval = 0; interval < intervals; ++interval) {
+      std::uint64_t last = 0;
+      for (unsigned block = 0; block < rsi; ++block) {
+        std::vector<std::uint64_t> d;
+        const bool first = block == 0;
+        const unsigned kind = static_cast<unsigned>(next() % 3);
+        const std::uint64_t span = kind == 0   ? 4
+                                   : kind == 1 ? std::min<std::uint64_t>(xmax + 1, 64)
+                                               : xmax + 1;
+        for (unsigned i = first; i < j; ++i) d.push_back(next() % span);
+        const std::uint64_t reference = next() % (xmax + 1);
+        if (first) expect.push_back(static_cast<std::uint32_t>(last = reference));
+        for (auto r : d) expect.push_back(static_cast<std::uint32_t>(last = undo_residual(last, r, xmax)));
+        if (next() % 2) {
+          w.put((1u << id_len) - 1, id_len);  // uncompressed
+          if (first) w.put(reference, b);
+          for (auto r : d) w.put(r, b);
+        } else {
+          const std::uint64_t top = *std::max_element(d.begin(), d.end());
+          const unsigned k =
+              std::min<unsigned>(k_max, std::max(0, static_cast<int>(std::bit_width(top)) - 2));
+          w.put(k + 1, id_len);
+          if (first) w.put(reference, b);
+          for (auto r : d) w.fs(static_cast<unsigned>(r >> k));
+          for (auto r : d) w.put(r & ((std::uint64_t{1} << k) - 1), k);
+        }
+      }
+    }
+    const auto v = cc::decode(params(b, j, rsi, cc::kPreprocess), w.out, expect.size());
+    ASSERT_TRUE(v) << v.error().message;
+    ASSERT_EQ(v->size(), expect.size());
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < expect.size(); ++i) {
+      if ((*v)[i] != expect[i] && bad++ < 3)
+        ADD_FAILURE() << "sample " << i << ": " << (*v)[i] << " vs " << expect[i];
+    }
+    EXPECT_EQ(bad, 0u);
+  }
 }
 
 TEST(Ccsds, PaddedIntervalsStartOnAnOctet) {
@@ -362,5 +431,83 @@ TEST_P(AecStreams, DecodeToTheEncodedSamplesAndPrefixesToPrefixes) {
 
 INSTANTIATE_TEST_SUITE_P(Ccsds, AecStreams, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return name(info.param); });
+
+}  // namespace
+
+namespace {
+
+// --- fields packed by the reference tools ---
+
+// Section `number` of a GRIB2 message (its octets, header included), empty when absent.
+std::span<const std::uint8_t> section_of(std::span<const std::uint8_t> m, unsigned number) {
+  for (std::size_t at = 16; at + 5 <= m.size();) {
+    const std::size_t len =
+        std::size_t{m[at]} << 24 | std::size_t{m[at + 1]} << 16 | m[at + 2] << 8 | m[at + 3];
+    if (len < 5 || len > m.size() - at) break;
+    if (m[at + 4] == number) return m.subspan(at, len);
+    at += len;
+  }
+  return {};
+}
+
+TEST(CcsdsTemplate, ToolsFieldsOfEveryWidthAndFormGiveTheReferenceValuesBitForBit) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir) {
+    if (test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+    GTEST_SKIP() << "grib_set not available";
+  }
+  // The forms as the fixture script packs them; the widest width in bits_per_sample.
+  const cc::Parameters forms[] = {{32, 14, 32, 128}, {32, 14, 8, 4},    {32, 14, 64, 4096},
+                                  {32, 6, 16, 128},  {32, 15, 32, 128}, {4, 30, 16, 32}};
+  for (const auto& form : forms) {
+    for (unsigned bits = 1; bits <= form.bits_per_sample; ++bits) {
+      const auto path = *dir / fmt::format("ccsds_forms_j{}_r{}_f{}_{}bit.grib2", form.block_size,
+                                           form.reference_interval, form.flags, bits);
+      SCOPED_TRACE(path.filename().string());
+      ASSERT_TRUE(std::filesystem::exists(path)) << "fixture missing";
+      const auto bytes = grib_test::read_file(path.string());
+      ASSERT_EQ(grib_test::reference_key(bytes, "packingType"), "grid_ccsds");
+      ASSERT_EQ(grib_test::reference_key(bytes, "bitsPerValue"), std::to_string(bits));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsBlockSize"), std::to_string(form.block_size));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsRsi"), std::to_string(form.reference_interval));
+      ASSERT_EQ(grib_test::reference_key(bytes, "ccsdsFlags"), std::to_string(form.flags));
+
+      const auto both = grib_test::decode_both(bytes);
+      ASSERT_TRUE(both) << both.error();
+      const auto& [ours, ref] = *both;
+      ASSERT_EQ(ours.size(), std::size_t{test_support::kCcsdsFormsNi} * test_support::kCcsdsFormsNj);
+      std::size_t bad = 0;
+      for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(ours[i]) != std::bit_cast<std::uint64_t>(ref[i]) && bad++ < 3) {
+          ADD_FAILURE() << "point " << i << ": " << ours[i] << " vs " << ref[i];
+        }
+      }
+      EXPECT_EQ(bad, 0u);
+
+      // The stream itself, to see which block forms the width brought out.
+      const auto s5 = section_of(bytes, 5), s7 = section_of(bytes, 7);
+      ASSERT_GE(s5.size(), 25u);
+      ASSERT_GE(s7.size(), 5u);
+      const cc::Parameters p{bits, s5[21], s5[22], static_cast<unsigned>(s5[23] << 8 | s5[24])};
+      cc::BlockForms seen;
+      const auto samples = cc::decode(p, s7.subspan(5), ours.size(), &seen);
+      ASSERT_TRUE(samples) << samples.error().message;
+      EXPECT_EQ(samples->size(), ours.size());
+      // What the field brings out at each width: uncompressed and split blocks, and where the
+      // predictor runs, zero blocks, the second extension and split blocks of every low-bit
+      // count up to three below the width (the identifier's range ends at 29).
+      EXPECT_GT(seen.uncompressed, 0u);
+      if (bits >= 3) EXPECT_GT(seen.split, 0u);
+      if (form.flags & cc::kPreprocess) {
+        EXPECT_GT(seen.zero, 0u);
+        EXPECT_GT(seen.second_extension, 0u);
+        if (bits >= 3) {
+          const std::uint64_t every_k = (std::uint64_t{2} << std::min(bits - 3, 29u)) - 1;
+          EXPECT_EQ(seen.split_k & every_k, every_k) << std::hex << seen.split_k;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

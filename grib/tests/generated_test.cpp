@@ -94,18 +94,14 @@ TEST(Generated, CcsdsOfEveryWidthMatchesTheReference) {
     }
     const auto bytes = grib_test::read_file(path.string());
     ASSERT_EQ(grib_test::reference_key(bytes, "bitsPerValue"), std::to_string(bits));
-    const auto msg = grib::read_grib_message(bytes);
-    ASSERT_TRUE(msg);
-    const auto ours = grib::unpack_message_values(*msg);
-    ASSERT_TRUE(ours) << grib::describe(ours.error());
-    const auto ref = grib_test::reference_decode(bytes, false);
-    ASSERT_TRUE(ref);
-    ASSERT_EQ(ours->size(), ref->values.size());
+    const auto both = grib_test::decode_both(bytes);
+    ASSERT_TRUE(both) << both.error();
+    const auto& [ours, ref] = *both;
     std::size_t bad = 0, distinct_low = 0;
-    for (std::size_t i = 0; i < ours->size(); ++i) {
-      distinct_low += (*ours)[i] != (*ours)[0];
-      if (!grib_test::close_enough((*ours)[i], ref->values[i], 1e-9) && bad++ < 3) {
-        ADD_FAILURE() << "point " << i << ": " << (*ours)[i] << " vs " << ref->values[i];
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      distinct_low += ours[i] != ours[0];
+      if (!grib_test::close_enough(ours[i], ref[i], 1e-9) && bad++ < 3) {
+        ADD_FAILURE() << "point " << i << ": " << ours[i] << " vs " << ref[i];
       }
     }
     EXPECT_EQ(bad, 0u);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "grib/message.hpp"
+
 namespace grib_test {
 
 std::optional<OracleField> reference_decode(std::span<const std::uint8_t> message, bool with_coordinates) {
@@ -42,6 +44,20 @@ std::optional<OracleField> reference_decode(std::span<const std::uint8_t> messag
   }
   codes_handle_delete(h);
   return f;
+}
+
+std::expected<BothDecodes, std::string> decode_both(std::span<const std::uint8_t> message) {
+  const auto msg = grib::read_grib_message(message);
+  if (!msg) return std::unexpected("not a message");
+  auto ours = grib::unpack_message_values(*msg);
+  if (!ours) return std::unexpected(grib::describe(ours.error()));
+  auto ref = reference_decode(message, false);
+  if (!ref) return std::unexpected("the reference cannot decode it");
+  if (ours->size() != ref->values.size()) {
+    return std::unexpected(std::to_string(ours->size()) + " values against the reference's " +
+                           std::to_string(ref->values.size()));
+  }
+  return BothDecodes{std::move(*ours), std::move(ref->values)};
 }
 
 std::string reference_key(std::span<const std::uint8_t> message, const char* key) {

@@ -2,6 +2,7 @@
 // The reference decoder's reading of one message, for comparison.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,13 @@ struct OracleField {
 
 // Nothing when the reference cannot decode the message.
 std::optional<OracleField> reference_decode(std::span<const std::uint8_t> message, bool with_coordinates);
+
+// The values of a message's first field, ours beside the reference's; the
+// reason instead when either side cannot decode or the counts differ.
+struct BothDecodes {
+  std::vector<double> ours, reference;
+};
+std::expected<BothDecodes, std::string> decode_both(std::span<const std::uint8_t> message);
 
 // A reference key of the message as text (e.g. "packingType").
 std::string reference_key(std::span<const std::uint8_t> message, const char* key);

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace grib::ccsds {
 
@@ -36,6 +39,159 @@ constexpr std::array<SecondExtension, 91> kSecondExtension = [] {
   return t;
 }();
 
+// n fields of W bits from bit `bit` of `data` into `out` (added to what is
+// there when Add). Each field is cut from the eight octets at its first one:
+// no refill to test. Eight fields take W octets, so within a group of eight
+// each field's octet and shift are constants but for the group's first bit.
+// The caller makes sure eight octets follow the last field's first one.
+template <unsigned W, bool Add, unsigned... J>
+[[gnu::always_inline]] inline void read_group(const std::uint8_t* p, unsigned s, std::uint32_t* out,
+                                              std::integer_sequence<unsigned, J...>) {
+  auto field = [&](unsigned j, unsigned octet, unsigned shift) {
+    const std::uint64_t w = detail::load_be64(p + octet);
+    const auto v = static_cast<std::uint32_t>((w << (s + shift)) >> (64 - W));
+    out[j] = Add ? out[j] + v : v;
+  };
+  (field(J, J * W / 8, J * W % 8), ...);
+}
+
+template <unsigned W, bool Add>
+void read_fields(const std::uint8_t* data, std::uint64_t bit, std::uint32_t* out, std::uint32_t n) {
+  const std::uint8_t* p = data + (bit >> 3);
+  const auto s = static_cast<unsigned>(bit & 7);
+  std::uint32_t i = 0;
+  for (; i + 8 <= n; i += 8, p += W, out += 8) {
+    read_group<W, Add>(p, s, out, std::make_integer_sequence<unsigned, 8>());
+  }
+  for (std::uint64_t at = s; i < n; ++i, at += W, ++out) {
+    const std::uint64_t w = detail::load_be64(p + (at >> 3));
+    const auto v = static_cast<std::uint32_t>((w << (at & 7)) >> (64 - W));
+    *out = Add ? *out + v : v;
+  }
+}
+
+using FieldReader = void (*)(const std::uint8_t*, std::uint64_t, std::uint32_t*, std::uint32_t);
+
+// Readers by width, 1 to 32 (index 0 is width 1).
+template <bool Add, std::size_t... I>
+constexpr std::array<FieldReader, sizeof...(I)> field_readers(std::index_sequence<I...>) {
+  return {&read_fields<static_cast<unsigned>(I) + 1, Add>...};
+}
+constexpr auto kReadFields = field_readers<false>(std::make_index_sequence<32>());
+constexpr auto kAddFields = field_readers<true>(std::make_index_sequence<32>());
+
+// The step a residual d stands for inside the range: d/2 for an even one,
+// -(d+1)/2 for an odd one (two's complement, added to the last sample).
+[[gnu::always_inline]] inline std::uint64_t signed_half(std::uint64_t d) {
+  return (d >> 1) ^ (0 - (d & 1));
+}
+
+// The postprocessor's common case: no sample of the run lies beyond the
+// nearer end of the range from the one before, so each is that one moved by
+// its residual's signed half, and the run is a chain of additions. False,
+// with the run to be done again by the full rule, when one does.
+bool unfold_inside(const std::uint32_t* d, std::uint32_t n, std::uint64_t x, std::uint64_t xmax,
+                   std::uint32_t out_mask, std::uint32_t* o, std::uint64_t& last) {
+  if (x > xmax) return false;
+  std::uint64_t beyond = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint64_t dd = d[i];
+    const std::uint64_t half = (dd + 1) >> 1;
+    // The test reads the sample before: exact as long as none so far was beyond.
+    beyond |= static_cast<std::uint64_t>(half > std::min(x, xmax - x));
+    x += signed_half(dd);
+    o[i] = static_cast<std::uint32_t>(x) & out_mask;
+  }
+  last = x;
+  return beyond == 0;
+}
+
+// Conditional moves for the selects the field's values decide: a branch
+// there mispredicts, and the compiler does not always select by itself.
+// `a < b ? t : f` and `(x & m) != 0 ? t : 0`.
+[[gnu::always_inline]] inline std::uint64_t select_below(std::uint64_t a, std::uint64_t b, std::uint64_t t,
+                                                         std::uint64_t f) {
+#if defined(__x86_64__)
+  asm("cmp %[b], %[a]\n\tcmovb %[t], %[f]" : [f] "+r"(f) : [a] "r"(a), [b] "r"(b), [t] "r"(t) : "cc");
+  return f;
+#else
+  return a < b ? t : f;
+#endif
+}
+[[gnu::always_inline]] inline std::uint64_t select_any(std::uint64_t x, std::uint64_t m, std::uint64_t t) {
+  std::uint64_t r = 0;
+#if defined(__x86_64__)
+  asm("test %[m], %[x]\n\tcmovnz %[t], %[r]" : [r] "+r"(r) : [x] "r"(x), [m] "r"(m), [t] "r"(t) : "cc");
+#else
+  r = (x & m) != 0 ? t : 0;
+#endif
+  return r;
+}
+
+// The full rule for unsigned samples: the residual folds about the last
+// value, and beyond the nearer end of the range it is the distance from that
+// end. The chain from one sample to the next is five operations.
+std::uint64_t unfold(const std::uint32_t* d, std::uint32_t n, std::uint64_t x, std::uint64_t xmax,
+                     std::uint32_t out_mask, std::uint32_t* o) {
+  const std::uint64_t top = xmax / 2 + 1;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint64_t dd = d[i];
+    const std::uint64_t half = (dd + 1) >> 1;
+    const std::uint64_t mask = select_any(x, top, xmax);
+    x = select_below(x ^ mask, half, dd ^ mask, x + signed_half(dd));
+    o[i] = static_cast<std::uint32_t>(x) & out_mask;
+  }
+  return x;
+}
+
+// Where decoded samples go: kept as they are...
+class SampleSink {
+ public:
+  void reserve(std::size_t n) { out_.reserve(n); }
+  std::size_t size() const { return out_.size(); }
+  void append(const std::uint32_t* x, std::uint32_t n) { out_.insert(out_.end(), x, x + n); }
+  void push(std::uint32_t x) { out_.push_back(x); }
+  std::vector<std::uint32_t> take() { return std::move(out_); }
+
+ private:
+  std::vector<std::uint32_t> out_;
+};
+
+// ... or turned into field values. A run is appended by a range insert
+// through a converting iterator, which writes each value once where resizing
+// first would write the output twice, zeros before values.
+class ValueSink {
+ public:
+  explicit ValueSink(const ValueFormula& f) : f_(f) {}
+  void reserve(std::size_t n) { out_.reserve(n); }
+  std::size_t size() const { return out_.size(); }
+  void append(const std::uint32_t* x, std::uint32_t n) {
+    out_.insert(out_.end(), Values{x, &f_}, Values{x + n, &f_});
+  }
+  void push(std::uint32_t x) { out_.push_back(f_(static_cast<double>(x))); }
+  std::vector<double> take() { return std::move(out_); }
+
+ private:
+  struct Values {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = double;
+    const std::uint32_t* p;
+    const ValueFormula* f;
+    double operator*() const { return (*f)(static_cast<double>(*p)); }
+    Values& operator++() { return ++p, *this; }
+    Values operator++(int) { return {p++, f}; }
+    Values& operator--() { return --p, *this; }
+    Values& operator+=(difference_type n) { return p += n, *this; }
+    difference_type operator-(const Values& o) const { return p - o.p; }
+    bool operator==(const Values& o) const { return p == o.p; }
+  };
+  ValueFormula f_;
+  std::vector<double> out_;
+};
+
 enum class Mode {
   Id,
   LowEntropy,
@@ -54,16 +210,21 @@ enum class Mode {
 
 enum class Step { Continue, Exit, Error };
 
+template <class Sink>
 class CcsdsDecoder {
  public:
-  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples)
-      : in_(input),
+  CcsdsDecoder(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples,
+               Sink& sink, BlockForms* forms)
+      : forms_(forms),
+        sink_(sink),
+        in_(input),
         b_(p.bits_per_sample),
         flags_(p.flags & ~(kThreeOctet | kMsbFirst)),
         j_(p.block_size),
         rsi_(p.reference_interval),
         s_(sample_octets(b_)),
-        block_(j_) {
+        block_(j_),
+        post_(std::max<std::size_t>(j_, zeros_.size())) {
     if (b_ <= 4) {
       id_len_ = (flags_ & kRestricted) ? (b_ <= 2 ? 1 : 2) : 3;
     } else if (b_ <= 8) {
@@ -82,15 +243,15 @@ class CcsdsDecoder {
     room_ = static_cast<std::int64_t>(max_samples) * s_;
     in_block_len_ = (std::uint64_t{j_} * b_ + id_len_) / 8 + 16;
     out_block_len_ = std::int64_t{j_} * s_;
-    out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(max_samples, std::uint64_t{1} << 20)));
+    sink_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(max_samples, std::uint64_t{1} << 20)));
   }
 
-  GribResult<std::vector<std::uint32_t>> run() {
+  GribResult<void> run() {
     for (;;) {
       ++steps_;
       const Step s = step();
       if (s == Step::Continue) continue;
-      if (s == Step::Exit) return std::move(out_);
+      if (s == Step::Exit) return {};
       return message_error(fmt::format("Error: {} at count: {}, still available: {}, processed: {}", error_,
                                        steps_, room_, flushed_));
     }
@@ -210,35 +371,20 @@ class CcsdsDecoder {
     return ok;
   }
 
-  // n fields of `width` bits into block_ (added to what is there when `add`),
-  // with the reader's state in locals: stores into block_ could otherwise
-  // alias it. The caller has made sure the bits are there.
+  // n fields of `width` bits into block_ (added to what is there when `add`).
+  // The caller has made sure the bits and eight octets more are there.
   void read_fixed(unsigned width, std::uint32_t n, bool add) {
-    std::uint64_t acc = acc_;
-    unsigned avail = avail_;
-    std::size_t pos = pos_;
-    const std::uint8_t* data = in_.data();
-    const std::size_t size = in_.size();
-    const std::uint64_t low = (std::uint64_t{1} << width) - 1;
-    std::uint32_t* out = block_.data();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (avail < width) {
-        if (size - pos >= 8) {
-          const unsigned octets = (63 - avail) / 8;
-          acc = (acc << (8 * octets)) | (detail::load_be64(data + pos) >> (64 - 8 * octets));
-          pos += octets;
-          avail += 8 * octets;
-        } else {
-          while (avail < width && pos < size) acc = (acc << 8) | data[pos++], avail += 8;
-        }
-      }
-      avail -= width;
-      const auto v = static_cast<std::uint32_t>((acc >> avail) & low);
-      out[i] = add ? out[i] + v : v;
+    const std::uint64_t bit = std::uint64_t{pos_} * 8 - avail_;
+    (add ? kAddFields : kReadFields)[width - 1](in_.data(), bit, block_.data(), n);
+    // The accumulator restarts at the octet the fields end in.
+    const std::uint64_t end = bit + std::uint64_t{width} * n;
+    pos_ = static_cast<std::size_t>(end / 8);
+    acc_ = 0;
+    avail_ = 0;
+    if (const unsigned used = static_cast<unsigned>(end % 8); used != 0) {
+      acc_ = in_[pos_++];
+      avail_ = 8 - used;
     }
-    acc_ = acc;
-    avail_ = avail;
-    pos_ = pos;
   }
 
   bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
@@ -255,59 +401,45 @@ class CcsdsDecoder {
 
   // A run of n residuals of one block, the interval's first sample among them
   // only at its start: the postprocessor's form is chosen once per run, not
-  // per sample.
-  void emit(const std::uint32_t* d, std::uint32_t n) {
+  // per sample, and the run leaves for the sink in one piece.
+  void emit(const std::uint32_t* d, std::uint32_t n, bool noisy = false) {
     if (n == 0) return;
     if (signed_) {
       for (std::uint32_t i = 0; i < n; ++i) put(d[i]);
       return;
     }
     room_ -= std::int64_t{n} * s_;
-    const std::size_t at = out_.size();
-    out_.resize(at + n);
-    std::uint32_t* o = out_.data() + at;
+    std::uint32_t* o = post_.data();
     if (!pre_) {
       for (std::uint32_t i = 0; i < n; ++i) o[i] = d[i] & out_mask_;
-      interval_pos_ += n;
-      return;
+    } else {
+      std::uint32_t i = 0;
+      if (interval_pos_ == 0) {
+        last_ = d[0];
+        o[0] = static_cast<std::uint32_t>(last_) & out_mask_;
+        i = 1;
+      }
+      const auto xmax = static_cast<std::uint64_t>(xmax_);
+      const auto x = static_cast<std::uint64_t>(last_);
+      std::uint64_t last;
+      // Noise over the whole range (uncompressed blocks) meets the range's ends too often to guess.
+      if (noisy || !unfold_inside(d + i, n - i, x, xmax, out_mask_, o + i, last)) {
+        last = unfold(d + i, n - i, x, xmax, out_mask_, o + i);
+      }
+      last_ = static_cast<std::int64_t>(last);
     }
-    std::uint32_t i = 0;
-    if (interval_pos_ == 0) {
-      last_ = d[0];
-      o[0] = static_cast<std::uint32_t>(last_) & out_mask_;
-      i = 1;
-    }
-    // Unsigned samples: the residual folds about the last value, and beyond
-    // the nearer end of the range it is the distance from that end.
-    // Locals, so that the stores through `o` need not reload the members.
-    const std::uint64_t xmax = static_cast<std::uint64_t>(xmax_), top = xmax / 2 + 1;
-    const std::uint32_t out_mask = out_mask_;
-    std::uint64_t x = static_cast<std::uint64_t>(last_);
-    for (; i < n; ++i) {
-      const std::uint64_t dd = d[i];
-      const std::uint64_t half = (dd + 1) >> 1;
-      // Arithmetic selects: the field's values decide each branch, and
-      // a mispredicted one costs more than both sides.
-      const std::uint64_t mask = xmax & (0 - ((x & top) != 0));
-      // x + half for an even residual (half is dd/2 then), x - half for an odd one.
-      const std::uint64_t neg = 0 - (dd & 1);
-      const std::uint64_t folded = x + ((half ^ neg) - neg);
-      const std::uint64_t beyond = 0 - static_cast<std::uint64_t>((x ^ mask) < half);
-      x = (beyond & (dd ^ mask)) | (~beyond & folded);
-      o[i] = static_cast<std::uint32_t>(x) & out_mask;
-    }
-    last_ = static_cast<std::int64_t>(x);
+    sink_.append(o, n);
     interval_pos_ += n;
   }
 
   void put(std::uint32_t d) {
     room_ -= s_;
     if (!pre_) {
-      out_.push_back(static_cast<std::uint32_t>(extend(d)) & out_mask_);
+      sink_.push(static_cast<std::uint32_t>(extend(d)) & out_mask_);
     } else if (interval_pos_ == 0) {
       const std::int64_t x = extend(d);
       last_ = x;
-      out_.push_back(static_cast<std::uint32_t>(x) & out_mask_);
+      sink_.push(static_cast<std::uint32_t>(x) & out_mask_);
     } else {
       const std::int64_t dd = d;
       const std::int64_t half = dd / 2 + dd % 2;
@@ -329,7 +461,7 @@ class CcsdsDecoder {
         y = (dd % 2 == 0) ? x + dd / 2 : x - (dd + 1) / 2;
       }
       last_ = y;
-      out_.push_back(static_cast<std::uint32_t>(y) & out_mask_);
+      sink_.push(static_cast<std::uint32_t>(y) & out_mask_);
     }
     ++interval_pos_;
   }
@@ -349,9 +481,11 @@ class CcsdsDecoder {
           mode_ = Mode::LowEntropy;
         } else if (id == (1u << id_len_) - 1) {
           mode_ = Mode::Uncomp;
+          if (forms_) ++forms_->uncompressed;
         } else {
           k_ = id - 1;
           mode_ = Mode::Split;
+          if (forms_) ++forms_->split, forms_->split_k |= std::uint64_t{1} << k_;
         }
         return Step::Continue;
       }
@@ -359,6 +493,7 @@ class CcsdsDecoder {
         std::uint32_t bit;
         if (!raw(1, bit)) return Step::Exit;
         second_extension_ = bit != 0;
+        if (forms_) ++(second_extension_ ? forms_->second_extension : forms_->zero);
         mode_ = Mode::LowEntropyRef;
         return Step::Continue;
       }
@@ -512,7 +647,7 @@ class CcsdsDecoder {
         if (fast()) {
           // fast() leaves the block's bits and eight octets more unread.
           read_fixed(b_, j_, false);
-          emit(block_.data(), j_);
+          emit(block_.data(), j_, true);
           mode_ = Mode::NextCds;
         } else {
           counter_ = j_;
@@ -530,7 +665,7 @@ class CcsdsDecoder {
         return Step::Continue;
       case Mode::NextCds:
         if (interval_pos_ >= std::uint64_t{rsi_} * j_) {
-          flushed_ = std::uint64_t{out_.size()} * s_;
+          flushed_ = std::uint64_t{sink_.size()} * s_;
           interval_pos_ = 0;
           if (pre_) ref_ = 1;
           if (flags_ & kPadInterval) avail_ -= avail_ % 8;
@@ -544,6 +679,8 @@ class CcsdsDecoder {
     return Step::Exit;
   }
 
+  BlockForms* forms_;
+  Sink& sink_;
   std::span<const std::uint8_t> in_;
   std::size_t pos_ = 0;
   std::uint64_t acc_ = 0;
@@ -568,21 +705,40 @@ class CcsdsDecoder {
   std::int64_t last_ = 0;
   std::vector<std::uint32_t> block_;
   std::array<std::uint32_t, 256> zeros_{};
-  std::vector<std::uint32_t> out_;
+  std::vector<std::uint32_t> post_;  // a run's samples on their way to the sink
   std::string error_;
 };
 
-}  // namespace
-
-GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
-                                              std::uint64_t max_samples) {
+GribResult<void> check(const Parameters& p, std::uint64_t max_samples) {
   if (p.bits_per_sample < 1 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
   if (p.block_size == 0) return message_error("Invalid block_size: 0");
   if (p.reference_interval == 0) return message_error("Invalid reference sample interval: 0");
   if (max_samples > kMaxFieldValues) {
     return message_error(fmt::format("CCSDS field of {} samples exceeds the limit", max_samples));
   }
-  return CcsdsDecoder(p, input, max_samples).run();
+  return {};
+}
+
+template <class Sink>
+auto decode_into(const Parameters& p, std::span<const std::uint8_t> input, std::uint64_t max_samples,
+                 Sink sink, BlockForms* forms) -> GribResult<decltype(sink.take())> {
+  if (auto ok = check(p, max_samples); !ok) return std::unexpected(ok.error());
+  if (auto ok = CcsdsDecoder<Sink>(p, input, max_samples, sink, forms).run(); !ok) {
+    return std::unexpected(ok.error());
+  }
+  return sink.take();
+}
+
+}  // namespace
+
+GribResult<std::vector<std::uint32_t>> decode(const Parameters& p, std::span<const std::uint8_t> input,
+                                              std::uint64_t max_samples, BlockForms* forms) {
+  return decode_into(p, input, max_samples, SampleSink(), forms);
+}
+
+GribResult<std::vector<double>> decode_values(const Parameters& p, std::span<const std::uint8_t> input,
+                                              std::uint64_t max_samples, const ValueFormula& f) {
+  return decode_into(p, input, max_samples, ValueSink(f), nullptr);
 }
 
 }  // namespace grib::ccsds

@@ -107,7 +107,7 @@ std::vector<LayerRequest> placefile_layer_starts(App& app, Instant now, base::Ut
       run.command = plugin->command;
       run.args = plugin->args;
       run.view.site = pane.site.value_or("");
-      run.view.product = std::string(kPaneMomentLabels[std::min<std::size_t>(pane.product, kPaneProducts - 1)]);
+      run.view.product = std::string(dezova::moment_label(pane.product));
       const ViewBounds v = active_pane_view_bounds(app);
       run.view.bounds = {v.west, v.south, v.east, v.north};
       run.view.time = plugin_run_time(app, wall_now);

@@ -17,7 +17,12 @@ namespace gustline {
 namespace {
 
 constexpr double kReadoutEffectiveEarthKm = 8494.666666666666;
-constexpr std::uint8_t kReadoutReflectivity = 0, kReadoutKdp = 5, kReadoutCorrelation = 6;
+constexpr std::uint8_t readout_moment(dezova::Moment m) {
+  return static_cast<std::uint8_t>(dezova::moment_index(m));
+}
+constexpr std::uint8_t kReadoutReflectivity = readout_moment(dezova::Moment::Reflectivity),
+                       kReadoutKdp = readout_moment(dezova::Moment::SpecificDifferentialPhase),
+                       kReadoutCorrelation = readout_moment(dezova::Moment::CorrelationCoefficient);
 
 // "partial volume: <reason>", the reason cut at a tooltip's width.
 std::string readout_partial_line(const radar_archive::RadarScan& scan) {
@@ -42,9 +47,9 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
   PaneScan& entry = *in.pane->scan;
   const LonLatPoint at = screen_to_lonlat(*in.pane, in.rect, in.pointer->x, in.pointer->y);
 
-  const std::uint8_t current = in.pane->product;
+  const std::uint8_t current = readout_moment(in.pane->product);
   std::vector<std::uint8_t> order{current};
-  for (std::uint8_t m = 0; m < 7; ++m)
+  for (std::uint8_t m = 0; m < dezova::kMomentCount; ++m)
     if (m != current) order.push_back(m);
 
   struct Sampled {
@@ -94,13 +99,13 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
       value = "—";
     else if (sample->value) {
       // In the legend's unit, so the readout and the colour bar agree.
-      const LegendUnit unit = legend_unit(m, in.units);
-      value = m == 6 ? fmt::format("{:.3f}", *sample->value)
-                     : fmt::format("{:.1f} {}", *sample->value * unit.scale, unit.text);
+      const LegendUnit unit = legend_unit(dezova::moment_or_last(m), in.units);
+      value = m == kReadoutCorrelation ? fmt::format("{:.3f}", *sample->value)
+                                       : fmt::format("{:.1f} {}", *sample->value * unit.scale, unit.text);
     }
     else
       value = sample->range_folded ? "range folded" : "—";
-    lines.push_back(fmt::format("{}{:<4}{}", m == current ? "▸ " : "  ", kPaneMomentLabels[m], value));
+    lines.push_back(fmt::format("{}{:<4}{}", m == current ? "▸ " : "  ", dezova::kMomentLabels[m], value));
   }
   if (!location) return std::nullopt;
   std::string text = *location;

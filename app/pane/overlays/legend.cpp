@@ -13,22 +13,6 @@
 namespace gustline {
 namespace {
 
-struct LegendMomentConst {
-  std::string_view header;
-  std::string_view unit;
-  float low, high;
-};
-
-constexpr std::array<LegendMomentConst, 7> kLegendMoments{{
-    {"REF", "dBZ", -32.0f, 95.0f},
-    {"VEL", "", -127.0f, 127.0f},
-    {"SW", "", 0.0f, 63.0f},
-    {"ZDR", "dB", -7.9f, 7.9f},
-    {"PHI", "deg", 0.0f, 360.0f},
-    {"KDP", "deg/km", -2.0f, 8.0f},
-    {"CC", "", 0.0f, 1.05f},
-}};
-
 constexpr ShapeColour kLegendWhite{255, 255, 255, 255};
 constexpr ShapeColour kLegendBlack{0, 0, 0, 255};
 
@@ -48,13 +32,13 @@ PaneRect legend_bar_rect(const PaneRect& pane, std::span<const PaneRect> floatin
   return out;
 }
 
-LegendUnit legend_unit(std::uint8_t moment, VelocityUnit velocity_unit) {
-  const std::uint8_t m = std::min<std::uint8_t>(moment, 6);
-  if (m == 1 || m == 2) {
+LegendUnit legend_unit(dezova::Moment moment, VelocityUnit velocity_unit) {
+  const dezova::MomentInfo& info = dezova::moment_info(moment);
+  if (info.wind_speed) {
     const ScreenUnit speed = screen_speed_unit(velocity_unit);
     return {speed.text, static_cast<float>(speed.per_base)};
   }
-  return {kLegendMoments[m].unit, 1.0f};
+  return {info.unit, 1.0f};
 }
 
 void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float value, float y) {
@@ -69,8 +53,7 @@ void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float va
 
 ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   ShapeList shapes;
-  const std::uint8_t m = std::min<std::uint8_t>(in.moment, 6);
-  const LegendMomentConst& mc = kLegendMoments[m];
+  const dezova::MomentInfo& mc = dezova::moment_info(in.moment);
   const bool has_stops =
       in.table && !in.table->stops.empty() && in.table->stops.back().value > in.table->stops.front().value;
   const float vmin = has_stops ? in.table->stops.front().value : mc.low;
@@ -107,7 +90,7 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   // A one-point line just outside the bar's edge.
   shapes.push_back(RectShape{left - 1, top - 1, right + 1, bottom + 1, ShapeColour{90, 90, 90, 255}, 0, 1.0f});
 
-  const LegendUnit unit = legend_unit(m, in.velocity_unit);
+  const LegendUnit unit = legend_unit(in.moment, in.velocity_unit);
   // Labels stand beside the colours, never over them.
   const LegendTickContext ctx{span * unit.scale >= 10 ? 0 : 2, unit.scale, left - 4};
   const float centre_x = (left + right) / 2;
@@ -128,7 +111,7 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
     legend_tick_label(shapes, ctx, vmax, top);
   }
 
-  const std::array<std::string_view, 2> lines{mc.header, unit.text};
+  const std::array<std::string_view, 2> lines{mc.label, unit.text};
   const std::array<ShapeColour, 2> colours{kLegendWhite, ShapeColour{200, 200, 200, 255}};
   for (int k = 0; k < 2; ++k) {
     const float y = top - 32 + 11.0f * static_cast<float>(k);

@@ -13,6 +13,7 @@
 #include "app/pane/shape_list.hpp"
 #include "app/render/colormap.hpp"
 #include "app/settings/enums.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -32,8 +33,8 @@ struct LegendUnit {
   float scale = 1;  // table value -> label value
 };
 
-// The label unit of a moment (0 REF .. 6 CC); VEL and SW follow the velocity unit.
-LegendUnit legend_unit(std::uint8_t moment, VelocityUnit velocity_unit);
+// The label unit of a moment; a wind speed (VEL, SW) follows the velocity unit.
+LegendUnit legend_unit(dezova::Moment moment, VelocityUnit velocity_unit);
 
 // How one label of the bar is written and where its column stands.
 struct LegendTickContext {
@@ -48,7 +49,7 @@ void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float va
 
 struct LegendBarInput {
   PaneRect rect{};
-  std::uint8_t moment = 0;
+  dezova::Moment moment = dezova::Moment::Reflectivity;
   const ColorTable* table = nullptr;  // none: the moment's default range, no colours
   std::optional<float> threshold;     // the display threshold in force
   VelocityUnit velocity_unit = VelocityUnit::Knots;

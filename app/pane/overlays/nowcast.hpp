@@ -4,6 +4,7 @@
 // motion, computed once per volume and lead time, drawn as translucent dots.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/palettes.hpp"
 
 namespace gustline {
 
@@ -28,7 +30,7 @@ struct NowcastKey {
   std::uint8_t minutes = 0;
   bool has_motion = false;
   std::uint64_t direction_bits = 0, speed_bits = 0;
-  std::uint64_t table_revision = 0;
+  std::shared_ptr<const MomentColorTables> tables;  // the colour tables' load
   bool operator==(const NowcastKey&) const = default;
 };
 

@@ -223,7 +223,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   test_support::UiHarness ui;
   std::vector<KeyPress> left;
   const auto draw = [&] {
-    auto rest = run_key_bindings(app, ImGui::GetIO(), host);
+    auto rest = run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
     left.insert(left.end(), rest.begin(), rest.end());
   };
   const auto press_slot = [&](int slot) {
@@ -233,7 +233,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
     ui.frame(draw);
   };
   press_slot(kKeyActionsSlot2);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
   pane().frame_keys = {"a", "b"};
   pane().frame_cursor = 1;
   ui.press_key(ImGuiKey_LeftArrow, draw);
@@ -274,7 +274,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   f2.action = ba::Palette{pa::SetPanes{2}};
   app.settings.keybinds = {f2};
   press_slot(kKeyActionsSlot2);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
   press_slot(kKeyActionsSlotF2);
   EXPECT_EQ(app.panes.size(), 2u);
 }
@@ -283,7 +283,7 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
 // of presses, two presses of one key; each is applied, in the order pressed.
 TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   test_support::UiHarness ui;
-  const auto draw = [&] { run_key_bindings(app, ImGui::GetIO(), host); };
+  const auto draw = [&] { run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host); };
   const auto tap = [&](int slot) {
     ui.key(slot, true);
     ui.key(slot, false);
@@ -291,12 +291,12 @@ TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   constexpr int kSlot1 = 49;
   tap(kKeyActionsSlot2);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 1);  // VEL
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);  // VEL
 
   for (int slot : {kSlot1, kSlot1 + 1, kSlot1 + 2, kSlot1 + 3, kSlot1 + 4, kSlot1 + 5, kSlot1 + 6, kSlot1 + 2})
     tap(slot);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 2);  // SW, the last key of the burst
+  EXPECT_EQ(pane().product, dezova::Moment::SpectrumWidth);  // SW, the last key of the burst
 
   pane().frame_keys = {"a", "b", "c", "d"};
   pane().frame_cursor = 0;
@@ -308,6 +308,23 @@ TEST_F(KeyActions, PressesBetweenTwoFramesAllApplyInPressOrder) {
   // What a frame took is not taken again.
   ui.frame(draw);
   EXPECT_EQ(pane().frame_cursor, 2u);
+}
+
+// Each window has its own queue: a key pressed in one reaches only that
+// window's frame, whichever window draws first.
+TEST_F(KeyActions, KeysPressedInOneWindowReachOnlyItsFrame) {
+  test_support::UiHarness first;
+  test_support::UiHarness second;
+  second.key(kKeyActionsSlot2, true);
+  second.key(kKeyActionsSlot2, false);
+  first.frame([&] { run_key_bindings(app, ImGui::GetIO(), first.frame_keys(), host); });
+  EXPECT_TRUE(first.frame_keys().empty());
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity) << "the other window's key";
+  second.frame([&] { run_key_bindings(app, ImGui::GetIO(), second.frame_keys(), host); });
+  EXPECT_EQ(second.frame_keys().size(), 1u);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
+  second.frame([&] { run_key_bindings(app, ImGui::GetIO(), second.frame_keys(), host); });
+  EXPECT_TRUE(second.frame_keys().empty()) << "a frame takes its queue once";
 }
 
 // A number field clicked once takes the digits typed next; the map's moment
@@ -322,7 +339,7 @@ TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
     std::uint32_t lo = 0, hi = 1000;
     ui_drag_scalar("##limit", ImGuiDataType_U32, &value, 0.25f, &lo, &hi, "%u");
     ImGui::End();
-    run_key_bindings(app, ImGui::GetIO(), host);
+    run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("##limit", draw));
@@ -334,13 +351,13 @@ TEST_F(KeyActions, NumberFieldKeepsTheDigitsTypedIntoIt) {
   }
   ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_EQ(value, 45u);
-  EXPECT_EQ(pane().product, 0);  // still REF
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity);  // still REF
   // Once the field lets go of the keyboard the keys are the map's again.
   ui.key(kKeyActionsSlot2, true);
   ui.frame(draw);
   ui.key(kKeyActionsSlot2, false);
   ui.frame(draw);
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
 }
 
 }  // namespace
@@ -393,7 +410,7 @@ TEST_F(KeyActions, FunctionKeysAndCtrlChordsActWhileAFieldHasTheKeyboard) {
     if (std::exchange(focus, false)) ImGui::SetKeyboardFocusHere();
     ui_input_text_with_hint("##text", "", &text);
     ImGui::End();
-    run_key_bindings(app, ImGui::GetIO(), host);
+    run_key_bindings(app, ImGui::GetIO(), ui.frame_keys(), host);
   };
   for (int i = 0; i < 3; ++i) ui.frame(draw);
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
@@ -411,7 +428,7 @@ TEST_F(KeyActions, FunctionKeysAndCtrlChordsActWhileAFieldHasTheKeyboard) {
   EXPECT_EQ(text, "ma2");
   EXPECT_FALSE(app.settings.mute_alerts) << "M reached the mute shortcut";
   EXPECT_FALSE(app.ui->panel.open) << "A reached the alerts shortcut";
-  EXPECT_EQ(pane().product, 0) << "2 reached the moment shortcut";
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity) << "2 reached the moment shortcut";
   ui.key(kSlotF8, true);
   ui.frame(draw);
   ui.key(kSlotF8, false);

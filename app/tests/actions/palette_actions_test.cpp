@@ -44,13 +44,13 @@ class PaletteActions : public ::testing::Test {
 TEST_F(PaletteActions, SetMomentTouchesStormRelativeOnlyForVelocity) {
   pane().srv = false;
   run(pa::SetMoment{dezova::Moment::Reflectivity, true});
-  EXPECT_EQ(pane().product, 0);
+  EXPECT_EQ(pane().product, dezova::Moment::Reflectivity);
   EXPECT_FALSE(pane().srv);
   run(pa::SetMoment{dezova::Moment::Velocity, true});
-  EXPECT_EQ(pane().product, 1);
+  EXPECT_EQ(pane().product, dezova::Moment::Velocity);
   EXPECT_TRUE(pane().srv);
   run(pa::SetMoment{dezova::Moment::CorrelationCoefficient, false});
-  EXPECT_EQ(pane().product, 6);
+  EXPECT_EQ(pane().product, dezova::Moment::CorrelationCoefficient);
   EXPECT_TRUE(pane().srv);
   run(pa::SetMoment{dezova::Moment::Velocity, false});
   EXPECT_FALSE(pane().srv);
@@ -63,12 +63,12 @@ TEST_F(PaletteActions, AllTiltsChoosesDistinctAnglesAndLinksCameras) {
   EXPECT_TRUE(distinct_tilts({}).empty());
 
   pane().scan = scan_with_tilts({0.5f, 0.5f, 0.9f, 1.3f, 1.45f, 1.8f});
-  pane().product = 1;
+  pane().product = dezova::Moment::Velocity;
   pane().srv = true;
   run(pa::AllTilts{});
   ASSERT_EQ(app.panes.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(app.panes[i].product, 1) << i;
+    EXPECT_EQ(app.panes[i].product, dezova::Moment::Velocity) << i;
     EXPECT_TRUE(app.panes[i].srv) << i;
   }
   EXPECT_EQ(app.panes[1].tilt, 2u);
@@ -78,12 +78,12 @@ TEST_F(PaletteActions, AllTiltsChoosesDistinctAnglesAndLinksCameras) {
 
 TEST_F(PaletteActions, AllTiltsWithoutAVolumeKeepsTiltsButTakesTheMoment) {
   pane().tilt = 2;
-  pane().product = 3;
+  pane().product = dezova::Moment::DifferentialReflectivity;
   run(pa::AllTilts{});
   ASSERT_EQ(app.panes.size(), 4u);
   for (const Pane& p : app.panes) {
     EXPECT_EQ(p.tilt, 2u);
-    EXPECT_EQ(p.product, 3);
+    EXPECT_EQ(p.product, dezova::Moment::DifferentialReflectivity);
   }
   EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::LinkCameras));
 }
@@ -207,13 +207,13 @@ TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
   p.live = false;
   p.frame_keys = {"KLOT20240506_200000_V06", "KLOT20240506_200512_V06"};
   p.frame_cursor = 1;
-  p.product = 1;
+  p.product = dezova::Moment::Velocity;
   p.tilt = 2;
   p.threshold_on[1] = true;
   p.thresholds[1] = 12.5f;
   EXPECT_EQ(view_link(p), "gustline://goto/,10.0000,-20.0000,6.2,2024-05-06T20:05:12+00:00,VEL,2,thr:12.5");
   p.thresholds[1] = 20.0f;
-  p.product = 0;
+  p.product = dezova::Moment::Reflectivity;
   p.threshold_on[0] = true;
   EXPECT_EQ(view_link(p), "gustline://goto/,10.0000,-20.0000,6.2,2024-05-06T20:05:12+00:00,2");
   // A cursor on a pending slot past the loaded frames gives no time.

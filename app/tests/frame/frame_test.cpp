@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "app/frame/crash_notice.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"

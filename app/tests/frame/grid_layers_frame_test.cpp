@@ -85,10 +85,7 @@ std::vector<std::pair<std::string, GridOverlayKind>> grid_layers_rows(App& app) 
 
 // The program's own colour tables, as the window loads them at start.
 void grid_layers_builtin_tables(App& app) {
-  const auto& builtin = builtin_color_tables();
-  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
-    app.color_tables.tables[m] = builtin[m].table;
-  ++app.color_tables.generation;
+  app.color_tables = load_configured_color_tables({});
 }
 
 const MapFrame& grid_layers_first_frame(const App& app) {
@@ -231,7 +228,7 @@ TEST(GridLayersFrame, PrecipitationTintReachesTheRadarLayerAndFollowsEachNewRast
   LoadedScreen screen(scan);
   App& app = screen.app;
   grid_layers_builtin_tables(app);
-  ASSERT_EQ(app.panes[0].product, 0u) << "reflectivity, the moment the tint colours";
+  ASSERT_EQ(app.panes[0].product, dezova::Moment::Reflectivity) << "reflectivity, the moment the tint colours";
   app.settings.precip_tint = true;
   // The fixture's south row: codes 3 and 6 are snow and ice, 1 and 2 rain.
   apply_layer_payload(app,

@@ -44,9 +44,16 @@ ColorTable reflectivity_table() {
   return t;
 }
 
+// A load of the colour tables whose reflectivity table is `reflectivity`.
+std::shared_ptr<const MomentColorTables> grid_overlays_tables(ColorTable reflectivity) {
+  MomentColorTables tables;
+  tables.tables[0] = std::move(reflectivity);
+  return std::make_shared<const MomentColorTables>(std::move(tables));
+}
+
 TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
   TestRecord app;
-  app.color_tables.tables[0] = reflectivity_table();
+  app.color_tables = grid_overlays_tables(reflectivity_table());
   app.grid_overlays[K::Mrms];
   apply_grid_result(app, K::Mrms, grid_overlays_grid({95, 20, kGridOverlaysNan, -40, 200, 0}, 3, 2));
   const auto& stored = app.grid_overlays.at(K::Mrms);
@@ -154,7 +161,7 @@ namespace {
 
 TEST(GridOverlays, EveryReflectivityLikeFieldTakesTheReflectivityTable) {
   TestRecord app;
-  app.color_tables.tables[0] = reflectivity_table();
+  app.color_tables = grid_overlays_tables(reflectivity_table());
   for (const K kind : {K::Mrms, K::Hrrr, K::Mosaic, K::CompositeLocal}) {
     SCOPED_TRACE(static_cast<int>(kind));
     app.grid_overlays[kind];

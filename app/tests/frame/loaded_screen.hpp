@@ -77,6 +77,7 @@ struct LoadedScreen {
     in.wall = base::clock().now();
     in.focused = true;
     in.ui_time = ui_time;
+    in.keys = ui.frame_keys();
     return in;
   }
   std::function<void()> draw() {

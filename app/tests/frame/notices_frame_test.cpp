@@ -64,7 +64,7 @@ class NoticesFrame : public ::testing::Test {
   std::function<void()> draw() {
     return [this] { update_frame(app, at()); };
   }
-  FrameInput at() const { return focused_frame_at(t0); }
+  FrameInput at() const { return focused_frame_at(t0, ui.frame_keys()); }
 };
 
 TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
@@ -420,13 +420,13 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   // The frame's settings check (once a second) loads the tables again.
   t0 += 2s;
   frame();
-  const auto& ref = app.color_tables.tables[0].stops;
+  const auto& ref = app.color_tables->tables[0].stops;
   ASSERT_EQ(ref.size(), 2u);
   EXPECT_EQ(ref.front().color, (Rgba{0, 250, 0, 255}));
-  EXPECT_FALSE(app.color_tables.errors[0]);
-  ASSERT_TRUE(app.color_tables.errors[1]);
+  EXPECT_FALSE(app.color_tables->errors[0]);
+  ASSERT_TRUE(app.color_tables->errors[1]);
   frame();
-  EXPECT_TRUE(ui.find(kSettingsTitle, "\u26a0 " + *app.color_tables.errors[1]));
+  EXPECT_TRUE(ui.find(kSettingsTitle, "\u26a0 " + *app.color_tables->errors[1]));
   // A file copied in while the window is open waits for a rescan.
   ASSERT_TRUE(base::write_file_atomic(*folder / "late.pal", "Product: BR\nColor: 10 1 2 3\n"));
   frame();

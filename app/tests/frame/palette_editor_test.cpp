@@ -153,7 +153,7 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   app.ui->palette_editor.table->stops.back().value = -100;
   ASSERT_TRUE(ui.click("Sort by value", draw));
   EXPECT_EQ(app.ui->palette_editor.table->stops.front().value, -100);
-  EXPECT_EQ(app.color_tables.tables[0].stops.size(), n) << "the map keeps its table until saved";
+  EXPECT_EQ(app.color_tables->tables[0].stops.size(), n) << "the map keeps its table until saved";
 
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
   EXPECT_EQ(app.settings.palettes.at("REF"), (folder.path() / "REF.pal").string());
@@ -188,7 +188,7 @@ TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
   // Another moment loads its live table.
   app.ui->palette_editor.moment = 1;
   frame();
-  EXPECT_EQ(*app.ui->palette_editor.table, app.color_tables.tables[1]);
+  EXPECT_EQ(*app.ui->palette_editor.table, app.color_tables->tables[1]);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class PanelRows : public ::testing::Test {
   FrameActionHost host{app};
   Instant t0 = Instant{} + 100h;
 
-  FrameInput at() const { return focused_frame_at(t0); }
+  FrameInput at() const { return focused_frame_at(t0, ui.frame_keys()); }
   // One frame through the table; `before` runs just ahead of the row named `row`.
   template <class Before>
   void walk(std::string_view row, const Before& before) {

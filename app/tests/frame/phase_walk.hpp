@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,9 @@
 namespace gustline {
 
 // A focused frame at `now`, its wall time the clock's.
-inline FrameInput focused_frame_at(Instant now) {
+inline FrameInput focused_frame_at(Instant now, std::span<const KeyEvent> keys = {}) {
   FrameInput in;
+  in.keys = keys;
   in.now = now;
   in.wall = base::clock().now();
   in.focused = true;

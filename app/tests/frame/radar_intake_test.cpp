@@ -126,7 +126,7 @@ TEST_F(RadarIntake, AVolumeThePaneAskedForIsCachedAndShown) {
   p.loading = true;
   p.error = "HTTP 503";
   p.tilt = 9;
-  p.product = 1;  // velocity, which these volumes do not carry
+  p.product = dezova::Moment::Velocity;  // velocity, which these volumes do not carry
   app.pending_loads[0] = {"KLOT", key_at(30)};
   app.pending_loads[1] = {"KTLX", std::nullopt};
   apply(volume(30));
@@ -140,7 +140,7 @@ TEST_F(RadarIntake, AVolumeThePaneAskedForIsCachedAndShown) {
   EXPECT_EQ(p.tilt, 2u);
   EXPECT_TRUE(p.available_moments[0]);
   EXPECT_FALSE(p.available_moments[1]);
-  EXPECT_EQ(p.product, 0);
+  EXPECT_EQ(p.product, dezova::Moment::Reflectivity);
   EXPECT_FALSE(app.pending_loads.contains(0));
   EXPECT_TRUE(app.pending_loads.contains(1));
   // A pane that asked for an older volume gets what it asked for.
@@ -149,10 +149,10 @@ TEST_F(RadarIntake, AVolumeThePaneAskedForIsCachedAndShown) {
   EXPECT_TRUE(p.frame_keys.empty());
 
   // Moments once seen stay available; velocity is kept once it came.
-  p.product = 1;
+  p.product = dezova::Moment::Velocity;
   apply(volume(40, "KLOT", 0, {.velocity = true}));
   apply(volume(45));
-  EXPECT_EQ(p.product, 1);
+  EXPECT_EQ(p.product, dezova::Moment::Velocity);
   EXPECT_TRUE(p.available_moments[1]);
 }
 

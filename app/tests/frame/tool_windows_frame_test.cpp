@@ -187,7 +187,7 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
       {"the colour-table editor's save",
        [](App& a, ActionHost& h) {
          // The built-in tables, as the map holds them before any setting names a file.
-         for (std::size_t m = 0; m < kMomentCount; ++m) a.color_tables.tables[m] = builtin_color_tables()[m].table;
+         a.color_tables = load_configured_color_tables({});
          run_palette_action(a, palette_action::OpenWindow{WindowKind::Palettes}, h);
        },
        kPaletteEditorTitle, "\U0001F4BE Save & apply", "palette editor outcome",

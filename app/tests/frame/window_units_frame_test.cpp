@@ -38,7 +38,7 @@ class WindowUnitsFrame : public ::testing::Test {
   TestRecord app{{.panes = {std::nullopt}, .settled_settings = true}};
   Instant t0 = Instant{} + 100h;
 
-  FrameInput at() const { return focused_frame_at(t0); }
+  FrameInput at() const { return focused_frame_at(t0, ui.frame_keys()); }
   void frame() {
     ui.frame([&] { update_frame(app, at()); });
   }

@@ -43,8 +43,8 @@ TEST_F(Workspaces, PaneCountIsHeldAndNewPanesCopyTheActivePane) {
   EXPECT_EQ(app.panes[2].site, std::optional<std::string>("KLOT"));
   EXPECT_EQ(app.panes[2].basemap, BasemapKind::osm);
   EXPECT_EQ(app.panes[2].tilt, 2u);
-  EXPECT_EQ(app.panes[1].product, 1);
-  EXPECT_EQ(app.panes[2].product, 2);
+  EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity);
+  EXPECT_EQ(app.panes[2].product, dezova::Moment::SpectrumWidth);
   app.active_pane = 2;
   set_pane_count(app, 1);
   EXPECT_EQ(app.active_pane, 0u);
@@ -72,10 +72,10 @@ TEST_F(Workspaces, ANewPaneShowsTheActivePanesRadarAtOnce) {
     EXPECT_EQ(p.frame_keys, app.panes[0].frame_keys);
     EXPECT_EQ(p.frame_cursor, 1u);
     EXPECT_EQ(p.shown_archive_key, app.panes[0].shown_archive_key);
-    EXPECT_TRUE(p.available_moments[p.product]);
+    EXPECT_TRUE(p.available_moments[dezova::moment_index(p.product)]);
   }
-  EXPECT_EQ(app.panes[1].product, 1) << "velocity, which the volume carries";
-  EXPECT_EQ(app.panes[2].product, 0) << "spectrum width is not there: reflectivity";
+  EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity) << "velocity, which the volume carries";
+  EXPECT_EQ(app.panes[2].product, dezova::Moment::Reflectivity) << "spectrum width is not there: reflectivity";
   // Nothing shown: the new pane asks for its data.
   set_pane_count(app, 1);
   app.panes[0].scan.reset();
@@ -122,7 +122,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   set_pane_count(app, 2);
   app.panes[1] = pane_at(-97.2778, 35.3331, 9.5);
   app.panes[1].site = "KTLX";
-  app.panes[1].product = 1;
+  app.panes[1].product = dezova::Moment::Velocity;
   app.panes[1].srv = true;
   app.panes[1].tilt = 3;
   app.panes[1].basemap = BasemapKind::esri_topo;
@@ -171,7 +171,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   EXPECT_EQ(app.active_pane, 1u);
   const Pane& p = app.panes[1];
   EXPECT_EQ(p.site, std::optional<std::string>("KTLX"));
-  EXPECT_EQ(p.product, 1);
+  EXPECT_EQ(p.product, dezova::Moment::Velocity);
   EXPECT_TRUE(p.srv);
   EXPECT_EQ(p.tilt, 3u);
   EXPECT_EQ(p.basemap, BasemapKind::esri_topo);

@@ -66,7 +66,7 @@ TEST_F(DeepLink, ViewWithExtras) {
   EXPECT_EQ(r->zoom, 9);
   ASSERT_TRUE(r->time);
   EXPECT_EQ(base::format_rfc3339(*r->time), "2013-05-20T20:00:00Z");
-  EXPECT_EQ(r->product, 1);
+  EXPECT_EQ(r->product, dezova::Moment::Velocity);
   EXPECT_EQ(r->tilt, 2u);
   EXPECT_TRUE(r->srv);
   EXPECT_TRUE(warnings.empty());
@@ -82,7 +82,7 @@ TEST_F(DeepLink, ViewWithExtras) {
 
   r = parse("KTLX,-97.3,35.3,9,zdr,thr:1.5,bm:,CC,+3,2013-05-20 15:00:00-05:00");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->product, 6);  // the later product wins
+  EXPECT_EQ(r->product, dezova::Moment::CorrelationCoefficient);  // the later product wins
   EXPECT_EQ(r->tilt, 3u);
   EXPECT_EQ(r->basemap, "");
   EXPECT_EQ(r->threshold, (ThresholdChange{ThresholdChange::Kind::on, 1.5f}));
@@ -99,7 +99,7 @@ TEST_F(DeepLink, BadExtrasAreSkippedWithAWarning) {
   for (const char* field : {"-7", "+", "-", "SRVX", "Bm:osm", "99999999999999999999"}) {
     r = parse(std::string("KTLX,-97.3,35.3,9,vel,") + field);
     ASSERT_TRUE(r) << field;
-    EXPECT_EQ(r->product, 1);
+    EXPECT_EQ(r->product, dezova::Moment::Velocity);
     EXPECT_EQ(only_warning(), std::string("goto: ignoring unrecognized field ") + base::debug_quoted(field));
   }
   EXPECT_EQ(base::debug_quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");

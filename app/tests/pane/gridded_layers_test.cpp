@@ -62,18 +62,18 @@ TEST(PaneWindOpacity, FadesWithZoomOverReflectivityAndOnOlderVolumes) {
   struct Case {
     double zoom;
     bool radar_on;
-    std::uint8_t product;
+    dezova::Moment product;
     bool scan;
     bool live;
     float opacity;
   };
   const Case cases[] = {
-      {12.5, true, 1, true, true, 0.5f},   // velocity: no radar dimming
-      {12.5, false, 0, true, true, 0.5f},  // radar switched off
-      {10, true, 0, true, false, 0.28f},   // reflectivity on an older volume
-      {10, true, 0, false, true, 1.0f},    // no scan yet
-      {13, false, 0, false, true, 0.0f},   // faded out
-      {2, false, 0, false, false, 0.4f},
+      {12.5, true, dezova::Moment::Velocity, true, true, 0.5f},   // velocity: no radar dimming
+      {12.5, false, dezova::Moment::Reflectivity, true, true, 0.5f},  // radar switched off
+      {10, true, dezova::Moment::Reflectivity, true, false, 0.28f},   // reflectivity on an older volume
+      {10, true, dezova::Moment::Reflectivity, false, true, 1.0f},    // no scan yet
+      {13, false, dezova::Moment::Reflectivity, false, true, 0.0f},   // faded out
+      {2, false, dezova::Moment::Reflectivity, false, false, 0.4f},
   };
   for (const Case& c : cases) {
     Pane pane;

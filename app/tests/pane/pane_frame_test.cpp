@@ -31,10 +31,7 @@ namespace gustline {
 namespace {
 
 void use_builtin_tables(App& app) {
-  const auto& builtin = builtin_color_tables();
-  for (std::size_t m = 0; m < app.color_tables.tables.size() && m < builtin.size(); ++m)
-    app.color_tables.tables[m] = builtin[m].table;
-  app.color_tables.generation = 1;
+  app.color_tables = load_configured_color_tables({});
 }
 
 class PaneFrame : public ::testing::Test {

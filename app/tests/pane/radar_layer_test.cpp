@@ -24,18 +24,15 @@ using scan_fixture::ScanSpec;
 
 class RadarLayer : public ::testing::Test {
  protected:
-  MomentColorTables tables;
+  std::shared_ptr<const MomentColorTables> tables;
   dezova::DealiasReferences refs;
   RadarBuildKeys keys;
   RadarLayerInputs in;
   Pane pane;
 
   void SetUp() override {
-    const auto builtin = builtin_color_tables();
-    for (std::size_t m = 0; m < tables.tables.size() && m < builtin.size(); ++m)
-      tables.tables[m] = builtin[m].table;
-    tables.generation = 1;
-    in.tables = &tables;
+    tables = load_configured_color_tables({});
+    in.tables = tables;
     in.references = &refs;
     pane.site = "KLOT";
     show(make_scan({}));
@@ -65,7 +62,7 @@ TEST_F(RadarLayer, BuildsOnceThenIdlesUntilAnInputChanges) {
         pane.thresholds[0] = 20.0f;
       },
       [&] { pane.thresholds[0] = 25.0f; },
-      [&] { tables.generation = 2; },
+      [&] { in.tables = load_configured_color_tables({}); },
       [&] { pane.tilt = 1; },
       [&] { in.precip_tint = true; },
       [&] { in.precip_revision = 7; },
@@ -107,7 +104,7 @@ TEST_F(RadarLayer, ThresholdHidesTheBandsBelowIt) {
 
 TEST_F(RadarLayer, TiltIsClampedAndMissingMomentsFallBackToReflectivity) {
   pane.tilt = 7;
-  pane.product = 3;  // ZDR, which the scan does not carry
+  pane.product = dezova::Moment::DifferentialReflectivity;  // ZDR, which the scan does not carry
   pane.threshold_on[0] = true;
   pane.thresholds[0] = 10.0f;
   pane.srv = true;
@@ -165,7 +162,7 @@ TEST_F(RadarLayer, AFirstSweepIsDrawnOnItsTiltUntilAVolumeComes) {
 
 TEST_F(RadarLayer, VelocityDealiasingAndStormMotion) {
   show(make_scan({.velocity = true}));
-  pane.product = 1;
+  pane.product = dezova::Moment::Velocity;
   in.dealias_velocity = true;
   ASSERT_TRUE(step().radar);
   EXPECT_TRUE(keys.at(0).dealias);

@@ -48,7 +48,7 @@ PaneRect legend_rect(float height) {
 TEST(RadarLegendBar, TicksAndLabelsFollowTheStepTheUnitAndTheCap) {
   struct Case {
     const char* what;
-    std::uint8_t moment;
+    dezova::Moment moment;
     ColorTable table;
     VelocityUnit unit;
     std::size_t ticks;
@@ -56,12 +56,12 @@ TEST(RadarLegendBar, TicksAndLabelsFollowTheStepTheUnitAndTheCap) {
   };
   const std::vector<Case> cases = {
       // p = 300 * 5 / 110 = 13.6 points, so a label every second tick.
-      {"REF step 5 over -30..80", 0, legend_table(-30, 80, 5.0f), VelocityUnit::Knots, 23,
+      {"REF step 5 over -30..80", dezova::Moment::Reflectivity, legend_table(-30, 80, 5.0f), VelocityUnit::Knots, 23,
        {"-30", "-20", "-10", "0", "10", "20", "30", "40", "50", "60", "70", "80"}},
-      {"VEL in mph: 10 m/s reads 22", 1, legend_table(-10, 10, 10.0f), VelocityUnit::Mph, 3, {"-22", "0", "22"}},
-      {"CC over 0.2..1.05 has two decimals", 6, legend_table(0.2f, 1.05f, std::nullopt), VelocityUnit::Knots, 0,
+      {"VEL in mph: 10 m/s reads 22", dezova::Moment::Velocity, legend_table(-10, 10, 10.0f), VelocityUnit::Mph, 3, {"-22", "0", "22"}},
+      {"CC over 0.2..1.05 has two decimals", dezova::Moment::CorrelationCoefficient, legend_table(0.2f, 1.05f, std::nullopt), VelocityUnit::Knots, 0,
        {"0.20", "0.62", "1.05"}},
-      {"a tiny step stops at 128 ticks", 0, legend_table(0, 100, 0.01f), VelocityUnit::Knots, 128, {"0"}},
+      {"a tiny step stops at 128 ticks", dezova::Moment::Reflectivity, legend_table(0, 100, 0.01f), VelocityUnit::Knots, 128, {"0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +82,7 @@ TEST(RadarLegendBar, LabelsStandBesideTheColoursAtAReadableSize) {
   const float bar_left = rect.max_x - kLegendBarInset;
   std::size_t labels = 0;
   for (const auto& s :
-       shapes_of<TextShape>(radar_legend_bar_shapes({rect, 0, &t, std::nullopt, VelocityUnit::Knots}))) {
+       shapes_of<TextShape>(radar_legend_bar_shapes({rect, dezova::Moment::Reflectivity, &t, std::nullopt, VelocityUnit::Knots}))) {
     if (s.anchor == TextAnchor::CentreTop) continue;  // the header above the bar
     ++labels;
     SCOPED_TRACE(s.text + "@" + std::to_string(int(s.y)));
@@ -96,7 +96,7 @@ TEST(RadarLegendBar, LabelsStandBesideTheColoursAtAReadableSize) {
 TEST(RadarLegendBar, BandsRunBottomToTopInTheTableColours) {
   const ColorTable t = legend_table(0, 100, 10.0f);
   const PaneRect rect = legend_rect(300);
-  const ShapeList shapes = radar_legend_bar_shapes({rect, 0, &t, std::nullopt, VelocityUnit::Knots});
+  const ShapeList shapes = radar_legend_bar_shapes({rect, dezova::Moment::Reflectivity, &t, std::nullopt, VelocityUnit::Knots});
   const auto meshes = shapes_of<ShapeMesh>(shapes);
   ASSERT_EQ(meshes.size(), 1u);
   const auto& v = meshes[0].vertices;
@@ -119,13 +119,13 @@ TEST(RadarLegendBar, NoStopsThresholdAndHeader) {
   const PaneRect rect = legend_rect(200);
   {
     SCOPED_TRACE("a table whose last stop is not above its first: default range, no colours");
-    const ShapeList shapes = radar_legend_bar_shapes({rect, 0, &flat, std::nullopt, VelocityUnit::Knots});
+    const ShapeList shapes = radar_legend_bar_shapes({rect, dezova::Moment::Reflectivity, &flat, std::nullopt, VelocityUnit::Knots});
     EXPECT_TRUE(shapes_of<ShapeMesh>(shapes).empty());
     EXPECT_EQ(legend_labels_of(shapes), (std::vector<std::string>{"-32", "32", "95"}));
   }
   const ColorTable t = legend_table(0, 100, std::nullopt);
   const auto shade_of = [&](std::optional<float> threshold) -> std::optional<RectShape> {
-    for (const auto& r : shapes_of<RectShape>(radar_legend_bar_shapes({rect, 0, &t, threshold, VelocityUnit::Knots})))
+    for (const auto& r : shapes_of<RectShape>(radar_legend_bar_shapes({rect, dezova::Moment::Reflectivity, &t, threshold, VelocityUnit::Knots})))
       if (r.colour == ShapeColour{0, 0, 0, 150}) return r;
     return std::nullopt;
   };
@@ -136,7 +136,7 @@ TEST(RadarLegendBar, NoStopsThresholdAndHeader) {
   EXPECT_FLOAT_EQ(shade_of(500.0f)->min_y, rect.min_y + 44) << "above the top darkens the whole bar";
 
   std::vector<std::string> header;
-  for (const auto& s : shapes_of<TextShape>(radar_legend_bar_shapes({rect, 6, &t, std::nullopt, VelocityUnit::Knots})))
+  for (const auto& s : shapes_of<TextShape>(radar_legend_bar_shapes({rect, dezova::Moment::CorrelationCoefficient, &t, std::nullopt, VelocityUnit::Knots})))
     if (s.anchor == TextAnchor::CentreTop && s.colour.r != 0) header.push_back(s.text + "@" + std::to_string(int(s.y)));
   EXPECT_EQ(header, (std::vector<std::string>{"CC@12", "@23"})) << "CC keeps its empty unit line";
 }

@@ -89,7 +89,7 @@ std::optional<float> readout_number(const std::string& line, const std::string& 
 struct ReadoutPane {
   Pane pane = new_pane("KLOT", 0.5, 0.5, 9);
   PaneRect rect{0, 0, 800, 600};
-  explicit ReadoutPane(const planted_scan::Spec& spec, std::uint8_t moment = 0) {
+  explicit ReadoutPane(const planted_scan::Spec& spec, dezova::Moment moment = dezova::Moment::Reflectivity) {
     const auto [x, y] = mercator_fraction(kReadoutSiteLon, kReadoutSiteLat);
     pane.center_x = x;
     pane.center_y = y;
@@ -118,13 +118,13 @@ TEST(CursorReadout, EveryMomentUnderThePointerWithThePanesMomentFirst) {
   EXPECT_EQ(lines[2], "  VEL range folded");
   EXPECT_NEAR(readout_number(lines[3], "  CC  ").value_or(-99), 0.98f, 0.01f) << lines[3];
 
-  ReadoutPane zdr({}, 3);
+  ReadoutPane zdr({}, dezova::Moment::DifferentialReflectivity);
   const auto no_marker = zdr.at(10.5, 25.0);
   ASSERT_TRUE(no_marker);
   EXPECT_EQ(no_marker->find("▸"), std::string::npos) << "the pane's moment is not in the scan";
   EXPECT_TRUE(readout_number(readout_lines(*no_marker).at(1), "  REF ")) << *no_marker;
 
-  ReadoutPane vel({}, 1);
+  ReadoutPane vel({}, dezova::Moment::Velocity);
   const auto velocity_first = vel.at(10.5, 25.0);
   ASSERT_TRUE(velocity_first);
   const auto vlines = readout_lines(*velocity_first);
@@ -143,7 +143,7 @@ TEST(CursorReadout, EveryMomentUnderThePointerWithThePanesMomentFirst) {
 // the beam's height and the velocity in one system.
 TEST(CursorReadout, DistancesHeightsAndSpeedsFollowTheUnitsSetting) {
   // The couplet's outbound radial: 40 m/s on gates 80 to 90, 22.1 to 24.6 km out.
-  ReadoutPane vel({.couplet = true}, 1);
+  ReadoutPane vel({.couplet = true}, dezova::Moment::Velocity);
   struct Case {
     VelocityUnit units;
     const char* range;  // the range's unit, then the beam's height
@@ -174,7 +174,7 @@ TEST(CursorReadout, DistancesHeightsAndSpeedsFollowTheUnitsSetting) {
 // top of its range there; with neither reflectivity nor correlation at the
 // point it is no value, while over the echo it reads as derived.
 TEST(CursorReadout, KdpWithoutEchoIsNoValue) {
-  ReadoutPane pane({.echo_gates = 200, .phase = true}, 5);
+  ReadoutPane pane({.echo_gates = 200, .phase = true}, dezova::Moment::SpecificDifferentialPhase);
   const auto over_echo = pane.at(10.5, 25.0);  // gate 91
   ASSERT_TRUE(over_echo);
   const auto echo_lines = readout_lines(*over_echo);

@@ -163,5 +163,26 @@ TEST(FolderLayers, OnlySourcesThatReadTheRecordIncludeIt) {
   expect_layer_cases(cases);
 }
 
+// Where a unit lives: its body and apply in its folder under app/ui, the
+// folder named as its files are.
+TEST(FolderLayers, AUnitsFilesLiveInAFolderOfItsName) {
+  const std::vector<LayerCase> cases = {
+      {"a body in the frame and an apply beside the unit folders",
+       {{"app/frame/probe_body.cpp", "#include <string>\n"}, {"app/ui/probe_apply.cpp", "#include <string>\n"}},
+       {"app/frame/probe_body.cpp: a window's body outside a unit folder app/ui/<unit>/",
+        "app/ui/probe_apply.cpp: a window's apply outside a unit folder app/ui/<unit>/"}},
+      {"a folder whose unit files carry another unit's name",
+       {{"app/ui/probes/probe_state.hpp", "#include <string>\n"},
+        {"app/ui/probes/probe_body.cpp", "#include \"app/ui/probes/probe_state.hpp\"\n"}},
+       {"app/ui/probes/: a unit folder whose unit files are named for another (probe_body.cpp)"}},
+      {"a unit folder of its own name with parts of other names beside",
+       {{"app/ui/probe/probe_state.hpp", "#include <string>\n"},
+        {"app/ui/probe/probe_rows.cpp", "#include \"app/ui/probe/probe_state.hpp\"\n"},
+        {"app/ui/probe/probe_card_view.cpp", "#include \"app/ui/probe/probe_state.hpp\"\n"}},
+       {}},
+  };
+  expect_layer_cases(cases);
+}
+
 }  // namespace
 }  // namespace gustline

@@ -21,21 +21,21 @@ const ColorTable& builtin(std::size_t i) {
 }
 
 MomentColorTables load(const PaletteMap& palettes, const PaletteMap& web = {}) {
-  MomentColorTables t;
-  load_configured_color_tables(t, resolve_moment_palettes(palettes, web));
-  return t;
+  return *load_configured_color_tables(resolve_moment_palettes(palettes, web));
 }
 
 TEST(Palettes, EmptyChoiceGivesTheDefaults) {
-  MomentColorTables t;
-  load_configured_color_tables(t, resolve_moment_palettes({}, {}));
+  const auto first = load_configured_color_tables(resolve_moment_palettes({}, {}));
+  const MomentColorTables& t = *first;
   for (std::size_t m = 0; m < kMomentCount; ++m) {
     EXPECT_EQ(t.tables[m], builtin(m));
     EXPECT_FALSE(t.errors[m]);
   }
-  EXPECT_EQ(t.generation, 1u);
-  load_configured_color_tables(t, resolve_moment_palettes({}, {}));
-  EXPECT_EQ(t.generation, 2u);
+  // Every load is a set of its own, which is how what was drawn from the
+  // first sees the change.
+  const auto second = load_configured_color_tables(resolve_moment_palettes({}, {}));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second->tables, t.tables);
 }
 
 TEST(Palettes, Resolution) {
@@ -127,12 +127,11 @@ TEST(Palettes, OversizedAndSpecialFilesAreRefused) {
 }
 
 TEST(Palettes, ErrorsAreReplacedByTheNextLoad) {
-  MomentColorTables t;
-  load_configured_color_tables(t, resolve_moment_palettes({{"REF", "builtin:nope"}}, {}));
-  ASSERT_TRUE(t.errors[0]);
-  load_configured_color_tables(t, resolve_moment_palettes({}, {}));
-  EXPECT_FALSE(t.errors[0]);
-  EXPECT_EQ(t.generation, 2u);
+  const auto failed = load_configured_color_tables(resolve_moment_palettes({{"REF", "builtin:nope"}}, {}));
+  ASSERT_TRUE(failed->errors[0]);
+  const auto next = load_configured_color_tables(resolve_moment_palettes({}, {}));
+  EXPECT_FALSE(next->errors[0]);
+  EXPECT_NE(next, failed);
 }
 
 }  // namespace

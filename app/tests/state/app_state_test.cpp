@@ -281,7 +281,7 @@ TEST_F(AppConstruction, DeepLinksOfTheEnvironmentThenTheHandOffFile) {
   EXPECT_EQ(p.site, "KAMA");  // the file's link is applied last
   EXPECT_DOUBLE_EQ(p.center_x, mercator_x(-101.7));
   EXPECT_EQ(p.zoom, 7);
-  EXPECT_EQ(p.product, 1);  // what the first link set and the second left
+  EXPECT_EQ(p.product, dezova::Moment::Velocity);  // what the first link set and the second left
   EXPECT_EQ(p.tilt, 2u);
   EXPECT_TRUE(p.srv);
   EXPECT_TRUE(p.reload);

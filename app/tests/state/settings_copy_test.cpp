@@ -78,13 +78,14 @@ TEST_F(SettingsCopy, OverlaysOnFollowsTheSwitchesInKindOrder) {
 }
 
 TEST_F(SettingsCopy, PaletteChangeReloadsTheColourTablesBeforeTheWrite) {
-  const auto generation = app.color_tables.generation;
+  const auto before = app.color_tables;
   app.settings.web_files["x"] = "text";
   save_settings_if_changed(app, t0);
-  EXPECT_EQ(app.color_tables.generation, generation) << "web files alone do not reload";
+  EXPECT_EQ(app.color_tables, before) << "web files alone do not reload";
   app.settings.palettes["REF"] = "builtin:Colorblind-safe (viridis)";
   save_settings_if_changed(app, t0 + 1s);
-  EXPECT_EQ(app.color_tables.generation, generation + 1);
+  EXPECT_NE(app.color_tables, before);
+  EXPECT_NE(app.color_tables->tables[0], before->tables[0]);
   EXPECT_EQ(load_settings().palettes, app.settings.palettes);
 }
 

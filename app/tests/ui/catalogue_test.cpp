@@ -38,7 +38,7 @@ Binding bind(LogicalKey key, PaletteAction action, Modifiers m = {}) {
 TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
   struct Case {
     const char* name;
-    std::array<bool, 7> moments;
+    std::array<bool, kMomentCount> moments;
     std::size_t workspaces;
     std::size_t count;
     bool velocity;
@@ -71,14 +71,14 @@ TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
 TEST(CommandRegistry, OnStatesFollowTheRecord) {
   struct Case {
     const char* name;
-    std::uint8_t product;
+    dezova::Moment product;
     bool srv;
     bool velocity_on, srv_on, reflectivity_on;
   };
   const Case cases[] = {
-      {"storm-relative velocity", 1, true, false, true, false},
-      {"plain velocity", 1, false, true, false, false},
-      {"reflectivity", 0, true, false, false, true},
+      {"storm-relative velocity", dezova::Moment::Velocity, true, false, true, false},
+      {"plain velocity", dezova::Moment::Velocity, false, true, false, false},
+      {"reflectivity", dezova::Moment::Reflectivity, true, false, false, true},
   };
   for (const auto& c : cases) {
     TestRecord app({.panes = {"KLOT"}});

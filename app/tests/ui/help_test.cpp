@@ -268,7 +268,7 @@ TEST(GuidedTour, AdvanceOnWhatTheUserDid) {
     TourBaseline change;
     std::uint64_t step_after;
   };
-  const TourBaseline base{10, 0, false, 0, true};
+  const TourBaseline base{10, dezova::Moment::Reflectivity, false, 0, true};
   auto with = [&](auto edit) {
     TourBaseline b = base;
     edit(b);
@@ -278,11 +278,11 @@ TEST(GuidedTour, AdvanceOnWhatTheUserDid) {
       {"scrubbed during the first card", 0, with([](TourBaseline& b) { b.time_position = 7; }), 1},
       {"left live during the first card", 0, with([](TourBaseline& b) { b.live = false; }), 1},
       {"a tilt change does not move the first card", 0, with([](TourBaseline& b) { b.tilt = 2; }), 0},
-      {"moment key during the second card", 1, with([](TourBaseline& b) { b.moment = 1; }), 2},
+      {"moment key during the second card", 1, with([](TourBaseline& b) { b.moment = dezova::Moment::Velocity; }), 2},
       {"storm-relative during the second card", 1, with([](TourBaseline& b) { b.storm_relative = true; }), 2},
       {"tilt during the second card", 1, with([](TourBaseline& b) { b.tilt = 1; }), 2},
       {"scrubbing does not move the second card", 1, with([](TourBaseline& b) { b.time_position = 3; }), 1},
-      {"the third card waits for Next", 2, with([](TourBaseline& b) { b.moment = 4; }), 2},
+      {"the third card waits for Next", 2, with([](TourBaseline& b) { b.moment = dezova::Moment::DifferentialPhase; }), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,8 +295,8 @@ TEST(GuidedTour, AdvanceOnWhatTheUserDid) {
     EXPECT_EQ(t.step, c.step_after);
   }
   // The second card names the moment on screen (above 5 reads as CC).
-  EXPECT_EQ(tour_body_text(1, 0).rfind("You're looking at Rain intensity (reflectivity): How heavy", 0), 0u);
-  EXPECT_EQ(tour_body_text(1, 9).rfind("You're looking at Debris and mixtures (CC): How uniform", 0), 0u);
+  EXPECT_EQ(tour_body_text(1, dezova::Moment::Reflectivity).rfind("You're looking at Rain intensity (reflectivity): How heavy", 0), 0u);
+  EXPECT_EQ(tour_body_text(1, static_cast<dezova::Moment>(9)).rfind("You're looking at Debris and mixtures (CC): How uniform", 0), 0u);
 }
 
 TEST(GuidedTour, SpotlightAndCardPlacement) {
@@ -390,7 +390,7 @@ TEST(GuidedTour, NextSkipAndDoneInTheHarness) {
   const auto draw = [&] {
     if (!tour.open) return;
     const std::size_t index = tour_advance(tour, TourBaseline{});
-    apply_tour_action(tour, show_tour(tour_layout({0, 0, 1280, 800}, std::nullopt), tour_body_text(index, 0), index,
+    apply_tour_action(tour, show_tour(tour_layout({0, 0, 1280, 800}, std::nullopt), tour_body_text(index, dezova::Moment::Reflectivity), index,
                                       IM_COL32(77, 163, 255, 255), true));
   };
   ui.frame(draw);

@@ -63,7 +63,7 @@ TEST(MiniLoopTitle, SiteMomentAndScanTime) {
   Pane p;
   EXPECT_EQ(mini_loop_title(p), "— REF —");
   p.site = "KLOT";
-  p.product = 1;
+  p.product = dezova::Moment::Velocity;
   RadarBuildKeys keys;
   ASSERT_EQ(install_pane_scan(p, 0, keys, {"KLOT", 0, scan_fixture::make_scan({.minute = 10})}),
             ScanInstall::installed);

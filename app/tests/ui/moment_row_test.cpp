@@ -18,7 +18,7 @@ TEST(MomentRow, ButtonsForTheMomentsPresentWithTheShownOneSelected) {
   Pane p;
   EXPECT_TRUE(moment_row_view(p).buttons.empty());
   p.available_moments = {true, true, false, true, false, false, true};
-  p.product = 3;
+  p.product = dezova::Moment::DifferentialReflectivity;
   using B = MomentRowView::Button;
   EXPECT_EQ(moment_row_view(p).buttons,
             (std::vector<B>{{"REF", 0, false}, {"VEL", 1, false}, {"ZDR", 3, true}, {"CC", 6, false}}));
@@ -51,8 +51,8 @@ TEST(MomentRow, ClickingVelPutsItOnThatPane) {
   ASSERT_TRUE(vel);
   EXPECT_GE(vel->min_x, 501);  // over the second pane
   ASSERT_TRUE(ui.click(*vel, draw));
-  EXPECT_EQ(app.panes[1].product, 1);
-  EXPECT_EQ(app.panes[0].product, 0);
+  EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity);
+  EXPECT_EQ(app.panes[0].product, dezova::Moment::Reflectivity);
   // The row took the click, not the pane under it.
   EXPECT_EQ(app.panes[1].site, std::optional<std::string>("KTLX"));
 }

@@ -131,18 +131,18 @@ TEST(AlertsInView, TagsRanksAndExpiryTexts) {
 
 TEST(PanelValues, MomentTableAndRanges) {
   struct Case {
-    std::uint8_t moment;
+    dezova::Moment moment;
     VelocityUnit unit;
     MomentRange range;
   };
   const Case cases[] = {
-      {0, VelocityUnit::Knots, {-32, 95, "dBZ", 1}},
-      {1, VelocityUnit::Knots, {-127, 127, "kt", 1.943844f}},
-      {2, VelocityUnit::Mph, {0, 63, "mph", 2.236936f}},
-      {1, VelocityUnit::MetersPerSecond, {-127, 127, "m/s", 1}},
-      {6, VelocityUnit::Knots, {0, 1.05f, "", 1}},
-      {7, VelocityUnit::Knots, {0, 1.05f, "", 1}},    // past the table: its last row
-      {255, VelocityUnit::Mph, {0, 1.05f, "", 1}},
+      {dezova::Moment::Reflectivity, VelocityUnit::Knots, {-32, 95, "dBZ", 1}},
+      {dezova::Moment::Velocity, VelocityUnit::Knots, {-127, 127, "kt", 1.943844f}},
+      {dezova::Moment::SpectrumWidth, VelocityUnit::Mph, {0, 63, "mph", 2.236936f}},
+      {dezova::Moment::Velocity, VelocityUnit::MetersPerSecond, {-127, 127, "m/s", 1}},
+      {dezova::Moment::CorrelationCoefficient, VelocityUnit::Knots, {0, 1.05f, "", 1}},
+      {static_cast<dezova::Moment>(7), VelocityUnit::Knots, {0, 1.05f, "", 1}},    // past the table: its last row
+      {static_cast<dezova::Moment>(255), VelocityUnit::Mph, {0, 1.05f, "", 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(moment_threshold_range(c.moment, c.unit), c.range) << int(c.moment);
   struct Clamp {
@@ -222,17 +222,17 @@ TEST(MainPanelView, TheActivePanesSiteProductTiltsAndOptions) {
   app.active_pane = 1;
   struct Case {
     std::optional<std::string> site;
-    std::uint8_t product;
+    dezova::Moment product;
     bool srv;
     const char* site_text;
     const char* product_text;
   };
   const Case cases[] = {
-      {std::nullopt, 0, false, "Pick a site", "Rain intensity (reflectivity)"},
-      {"", 1, false, "Pick a site", "Wind toward/away (velocity)"},
-      {"KTLX", 1, true, "KTLX", "Storm rotation (SRV)"},
-      {"KTLX", 2, true, "KTLX", "Turbulence (spectrum width)"},
-      {"KTLX", 200, false, "KTLX", "Debris and mixtures (CC)"},
+      {std::nullopt, dezova::Moment::Reflectivity, false, "Pick a site", "Rain intensity (reflectivity)"},
+      {"", dezova::Moment::Velocity, false, "Pick a site", "Wind toward/away (velocity)"},
+      {"KTLX", dezova::Moment::Velocity, true, "KTLX", "Storm rotation (SRV)"},
+      {"KTLX", dezova::Moment::SpectrumWidth, true, "KTLX", "Turbulence (spectrum width)"},
+      {"KTLX", static_cast<dezova::Moment>(200), false, "KTLX", "Debris and mixtures (CC)"},
   };
   for (const Case& c : cases) {
     Pane& pane = app.panes[1];
@@ -248,7 +248,7 @@ TEST(MainPanelView, TheActivePanesSiteProductTiltsAndOptions) {
   scan->tilt_angles = {0.5f, 1.5f};
   pane.scan = scan;
   pane.tilt = 1;
-  pane.product = 1;
+  pane.product = dezova::Moment::Velocity;
   pane.storm_motion_kt = std::numeric_limits<float>::quiet_NaN();
   pane.threshold_on[1] = true;
   pane.thresholds[1] = 10;
@@ -256,7 +256,7 @@ TEST(MainPanelView, TheActivePanesSiteProductTiltsAndOptions) {
   const MainPanelView v = main_panel_view(app, {1, 2, 3}, 800, kNow);
   EXPECT_EQ(v.tilts, (std::vector<float>{0.5f, 1.5f}));
   EXPECT_EQ(v.tilt, 1u);
-  EXPECT_EQ(v.options.moment, 1);
+  EXPECT_EQ(v.options.moment, dezova::Moment::Velocity);
   EXPECT_TRUE(v.options.threshold_on);
   EXPECT_EQ(v.options.threshold, std::optional<float>(10));
   EXPECT_EQ(v.options.range.unit, "kt");
@@ -295,7 +295,7 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   ASSERT_TRUE(h.ui.click("0.9°", draw));
   EXPECT_EQ(h.app.panes[0].tilt, 1u);
   // Velocity, storm-relative: the motion from the cells.
-  h.app.panes[0].product = 1;
+  h.app.panes[0].product = dezova::Moment::Velocity;
   h.app.feeds.cells.cells = {moving_cell(350, 20), moving_cell(10, 20)};
   h.ui.frame(draw);
   EXPECT_FALSE(h.ui.find("From storm cells"));

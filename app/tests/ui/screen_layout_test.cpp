@@ -176,7 +176,7 @@ TEST(ScreenLayout, TheStreamerHintLeavesTheColourBarClear) {
 TEST(ScreenLayout, TheColourBarsLabelsStayUncovered) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   for (const std::size_t panes : {1u, 2u, 4u}) {
-    for (const std::uint8_t moment : {std::uint8_t{0}, std::uint8_t{1}}) {
+    for (const dezova::Moment moment : {dezova::Moment::Reflectivity, dezova::Moment::Velocity}) {
       LoadedScreen s(scan);
       if (panes > 1) set_pane_count(s.app, panes);
       for (Pane& p : s.app.panes) p.product = moment;
@@ -200,7 +200,7 @@ TEST(ScreenLayout, TheColourBarsLabelsStayUncovered) {
         }
       }
       EXPECT_GT(labels, 0u);
-      EXPECT_EQ(covered, "") << panes << " panes, moment " << int(moment) << ":\n"
+      EXPECT_EQ(covered, "") << panes << " panes, moment " << dezova::moment_info(moment).label << ":\n"
                              << screen_layout_listed(s.ui.drawn_windows());
     }
   }

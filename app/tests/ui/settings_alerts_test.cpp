@@ -260,7 +260,7 @@ TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses)
   app.ui->settings_window.open = true;
   app.ui->settings_window.page = SettingsPage::Hotkeys;
   const auto draw = [&] {
-    if (const auto out = settings_window_phase(app)) apply_settings_window_outcome(app, *out, host);
+    if (const auto out = settings_window_phase(app, ui.frame_keys())) apply_settings_window_outcome(app, *out, host);
   };
   ui.frame(draw);
   EXPECT_FALSE(app.ui->settings_window.capturing_key);

@@ -15,9 +15,10 @@ inline SettingsWindowOutcome draw_settings_and_apply(SettingsWindowState& state,
                                                      const SyncStatusView& sync = {},
                                                      std::int64_t now_unix = 0,
                                                      const PalettesPageInput& palettes = {},
-                                                     std::span<const CommandEntry> catalogue = {}) {
+                                                     std::span<const CommandEntry> catalogue = {},
+                                                     std::span<const KeyEvent> keys = {}) {
   const Settings& drawn_from = s;
-  SettingsWindowOutcome out = show_settings_window(state, drawn_from, sync, now_unix, palettes, catalogue);
+  SettingsWindowOutcome out = show_settings_window(state, drawn_from, sync, now_unix, palettes, catalogue, keys);
   if (out.edit) apply_settings_edit(s, *out.edit);
   return out;
 }

@@ -186,7 +186,7 @@ struct HotkeysPageRig {
   void draw() {
     ImGui::SetNextWindowSize(ImVec2(380, 760));
     ImGui::Begin("Settings");
-    draw_settings_and_apply(state, s, {}, 0, {}, catalogue);
+    draw_settings_and_apply(state, s, {}, 0, {}, catalogue, ui.frame_keys());
     ImGui::End();
   }
   test_support::UiHarness::Draw drawer() {

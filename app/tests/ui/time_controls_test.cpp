@@ -3,7 +3,7 @@
 // frame choice as plain views; then the scrubber, the loop settings and the
 // GOES bar drawn by the frame's phase in the headless harness.
 
-#include "app/ui/time/scrubber.hpp"
+#include "app/ui/time_controls/scrubber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/time/goes_bar.hpp"
-#include "app/ui/time/loop_settings.hpp"
+#include "app/ui/time_controls/goes_bar.hpp"
+#include "app/ui/time_controls/loop_settings.hpp"
 
 namespace gustline {
 namespace {

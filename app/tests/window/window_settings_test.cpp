@@ -227,10 +227,9 @@ TEST(SettingsOnDisplay, APalettePickedForReflectivityRecoloursTheColourBar) {
 
   // The volume on screen, its bar in the default reflectivity colours.
   const gustline::ColorTable& standard = gustline::builtin_color_tables()[0].table;
-  gustline::MomentColorTables picked;
   std::array<std::optional<gustline::MomentPaletteSource>, gustline::kMomentCount> sources;
   sources[0] = gustline::MomentPaletteSource{"builtin:" + std::string(gustline::kViridisPresetName), false};
-  gustline::load_configured_color_tables(picked, sources);
+  const gustline::MomentColorTables picked = *gustline::load_configured_color_tables(sources);
   ASSERT_FALSE(picked.errors[0]);
   const gustline::ColorTable& viridis = picked.tables[0];
   const auto standard_bar = screenshot_when(

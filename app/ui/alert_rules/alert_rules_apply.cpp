@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/platform/folders.hpp"
+#include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/rule_backtest.hpp"
@@ -13,7 +14,7 @@ namespace gustline {
 namespace {
 
 void alert_rules_edit(Settings& settings, const AlertRulesOutcome& outcome) {
-  if (outcome.mute) settings.mute_alerts = *outcome.mute;
+  if (outcome.mute) set_alerts_muted(settings, *outcome.mute);
   if (outcome.rules) {
     settings.alert_rules.clear();
     for (const auto& r : *outcome.rules) settings.alert_rules.push_back(clamp_alert_rule(r));

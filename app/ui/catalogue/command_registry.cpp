@@ -21,26 +21,6 @@ namespace pa = palette_action;
 constexpr std::string_view kRadar = "Radar", kNational = "National", kSevere = "Severe", kObs = "Obs",
                            kModels = "Models", kReference = "Reference", kTools = "Tools";
 
-struct RegistryMomentRow {
-  dezova::Moment moment;
-  std::string_view title, description;
-};
-constexpr std::array<RegistryMomentRow, 7> kRegistryMoments = {{
-    {dezova::Moment::Reflectivity, "Rain intensity (reflectivity)",
-     "How heavy the precipitation is — the classic green-to-red radar picture"},
-    {dezova::Moment::Velocity, "Wind toward/away (velocity)",
-     "Wind blowing toward or away from the radar — how you spot rotation"},
-    {dezova::Moment::SpectrumWidth, "Turbulence (spectrum width)", "How turbulent the wind is inside the storm"},
-    {dezova::Moment::DifferentialReflectivity, "Drop shape (ZDR)",
-     "Whether the drops are flat or round — big rain drops vs hail"},
-    {dezova::Moment::DifferentialPhase, "Phase shift (PhiDP)",
-     "Total phase shift the beam has picked up on its way out and back"},
-    {dezova::Moment::SpecificDifferentialPhase, "Rain rate in cores (KDP)",
-     "Rainfall rate in the heaviest cores, unaffected by hail"},
-    {dezova::Moment::CorrelationCoefficient, "Debris and mixtures (CC)",
-     "How uniform the targets are — tells rain from hail, debris and birds"},
-}};
-
 struct RegistryFieldRow {
   std::string_view title, description, category;
   GridOverlayKind field;
@@ -301,14 +281,13 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   bool any = false;
   for (bool b : present) any = any || b;
   if (!any) present.fill(true);
-  for (const auto& m : kRegistryMoments) {
-    const auto index = static_cast<std::size_t>(m.moment);
-    if (!present[index]) continue;
-    const bool on = pane.product == index && (m.moment != dezova::Moment::Velocity || !pane.srv);
+  for (const auto& m : dezova::kMoments) {
+    if (!present[dezova::moment_index(m.moment)]) continue;
+    const bool on = pane.product == m.moment && (m.moment != dezova::Moment::Velocity || !pane.srv);
     add.push(std::string(m.title), kRadar, m.description, true, pa::SetMoment{m.moment, false}, on);
   }
-  if (present[static_cast<std::size_t>(dezova::Moment::Velocity)]) {
-    const bool on = pane.product == static_cast<std::size_t>(dezova::Moment::Velocity) && pane.srv;
+  if (present[dezova::moment_index(dezova::Moment::Velocity)]) {
+    const bool on = pane.product == dezova::Moment::Velocity && pane.srv;
     add.push("Storm rotation (SRV)", kRadar, "Velocity with the storm's own motion subtracted out", true,
              pa::SetMoment{dezova::Moment::Velocity, true}, on);
   }

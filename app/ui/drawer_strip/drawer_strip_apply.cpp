@@ -1,5 +1,6 @@
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 
+#include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
@@ -34,7 +35,7 @@ void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome) {
   }
   alerts_tab = after.alerts_tab;
   app.ui->basemap_popup.open = after.basemap_open;
-  if (outcome.toggle_mute) app.settings.mute_alerts = !app.settings.mute_alerts;
+  if (outcome.toggle_mute) set_alerts_muted(app.settings, !app.settings.mute_alerts);
   if (outcome.alerts_rect) add_tour_anchor(app.ui->tour, 3, *outcome.alerts_rect);
 }
 

@@ -32,7 +32,7 @@ std::size_t mini_loop_pane_index(const App& app) {
 
 std::string mini_loop_title(const Pane& pane) {
   const std::string site = pane.site ? *pane.site : "—";
-  const std::string_view moment = kPaneMomentLabels[std::min<std::size_t>(pane.product, 6)];
+  const std::string_view moment = dezova::moment_label(pane.product);
   std::string time = "—";
   if (pane.scan && pane.scan->scan && pane.scan->scan->volume_time)
     time = fmt::format("{:%H:%M}Z", std::chrono::floor<std::chrono::minutes>(*pane.scan->scan->volume_time));

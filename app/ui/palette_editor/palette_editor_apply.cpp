@@ -17,7 +17,7 @@ namespace gustline {
 base::Status save_palette_table(Settings& settings, std::uint8_t moment, const ColorTable& table,
                                 const std::optional<std::filesystem::path>& folder) {
   if (table.stops.empty()) return base::fail("a colour table needs at least one stop");
-  const std::string key(kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0).key);
+  const std::string key(kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0).label);
   const std::string name = key + ".pal";
   const std::string text = write_pal_color_table(table);
   if (!folder) {
@@ -39,7 +39,7 @@ void palette_editor_intake(App& app) {
   editor.moment = static_cast<std::uint8_t>(editor.moment % kMomentCount);
   const std::uint8_t m = editor.moment;
   if (editor.loaded != m) {
-    editor.table = app.color_tables.tables[m];
+    editor.table = app.color_tables->tables[m];
     editor.loaded = m;
   }
   if (auto text = std::exchange(app.picked_palette_text, std::nullopt)) {
@@ -62,7 +62,7 @@ void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& out,
       push_status_toast(app, "Palette not saved: " + saved.error(), ToastKind::Error);
     } else {
       // Installed at the next settings check, also when the entry named this file already.
-      app.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].key));
+      app.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].label));
     }
   }
   if (out.import) request_file_pick(app, PickKind::Palette, std::string(kPaletteEditorContext));

@@ -43,7 +43,7 @@ PaletteEditorOutcome palette_editor_body(PaletteEditorState& state) {
   ImGui::TextUnformatted("Moment");
   ImGui::SameLine();
   std::array<std::string_view, kPaletteMoments.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kPaletteMoments[i].key;
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kPaletteMoments[i].label;
   std::array<bool, kPaletteMoments.size()> chosen{};
   chosen[view.moment] = true;
   const std::string preview(view.moment_key);

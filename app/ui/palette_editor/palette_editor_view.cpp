@@ -26,7 +26,7 @@ std::vector<std::optional<Rgba>> palette_strip_colours(const ColorTable& table, 
   const auto& info = kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0);
   std::vector<std::optional<Rgba>> out(columns);
   for (std::size_t i = 0; i < columns; ++i) {
-    const float v = info.preview_low + float(double(i) / double(columns)) * (info.preview_high - info.preview_low);
+    const float v = info.low + float(double(i) / double(columns)) * (info.high - info.low);
     out[i] = color_table_lookup(sorted.stops, v);
   }
   return out;
@@ -39,7 +39,7 @@ float finite_stop_value(float typed, float previous) {
 PaletteEditorView palette_editor_view(const PaletteEditorState& state, std::size_t strip_columns) {
   PaletteEditorView view;
   view.moment = state.moment % kPaletteMoments.size();
-  view.moment_key = kPaletteMoments[view.moment].key;
+  view.moment_key = kPaletteMoments[view.moment].label;
   view.has_table = state.table.has_value();
   if (state.table) view.strip = palette_strip_colours(*state.table, std::uint8_t(view.moment), strip_columns);
   return view;

@@ -11,25 +11,16 @@
 
 #include "app/render/colormap.hpp"
 #include "app/ui/palette_editor/palette_editor_state.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
 inline constexpr const char* kPaletteEditorTitle = "Color-Table Editor";
 inline constexpr float kPaletteEditorWidth = 460;
 
-struct PaletteMomentInfo {
-  std::string_view key;  // the picker's text, the `palettes` key and the file stem
-  float preview_low, preview_high;
-};
-inline constexpr std::array<PaletteMomentInfo, 7> kPaletteMoments = {{
-    {"REF", -32, 95},
-    {"VEL", -127, 127},
-    {"SW", 0, 63},
-    {"ZDR", -7.9f, 7.9f},
-    {"PHI", 0, 360},
-    {"KDP", -2, 8},
-    {"CC", 0, 1.05f},
-}};
+// The moments the editor picks among: a row's label is the picker's text, the
+// `palettes` key and the file stem; its display range is the preview's.
+inline constexpr const auto& kPaletteMoments = dezova::kMoments;
 
 // A stop 5 above the last one (0 on an empty table), opaque white.
 void add_palette_stop(ColorTable& table);

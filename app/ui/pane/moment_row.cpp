@@ -15,9 +15,9 @@
 namespace gustline {
 MomentRowView moment_row_view(const Pane& pane) {
   MomentRowView view;
-  for (std::size_t m = 0; m < kPaneProducts; ++m)
+  for (std::size_t m = 0; m < kMomentCount; ++m)
     if (pane.available_moments[m])
-      view.buttons.push_back({kPaneMomentLabels[m], static_cast<std::uint8_t>(m), m == pane.product});
+      view.buttons.push_back({dezova::kMomentLabels[m], static_cast<std::uint8_t>(m), m == dezova::moment_index(pane.product)});
   if (pane.scan && pane.tilt < pane.scan->tilt_angles.size())
     view.tilt = fmt::format("{:.1f}\u00b0", pane.scan->tilt_angles[pane.tilt]);
   return view;
@@ -75,8 +75,9 @@ std::optional<std::uint8_t> draw_moment_row(const MomentRowView& view, std::size
 }
 
 void apply_moment_row_outcome(AppMapState& map, const MomentRowOutcome& outcome) {
-  if (outcome.pane >= map.panes.size() || outcome.moment >= kPaneProducts) return;
-  map.panes[outcome.pane].product = outcome.moment;
+  const auto moment = dezova::moment_of_index(outcome.moment);
+  if (outcome.pane >= map.panes.size() || !moment) return;
+  map.panes[outcome.pane].product = *moment;
   map.radar_build_keys.erase(outcome.pane);
 }
 

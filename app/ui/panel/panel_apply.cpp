@@ -7,6 +7,7 @@
 
 #include "app/platform/folders.hpp"
 #include "app/render/mercator.hpp"
+#include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app_tasks.hpp"
@@ -145,11 +146,11 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
   if (o.layer_options) apply_layer_options_outcome(app, *o.layer_options);
   if (o.close) app.ui->panel.open = false;
   if (o.alerts_tab) overlay_on(app.overlays, OverlayKind::AlertPanel) = *o.alerts_tab;
-  if (o.mute) app.settings.mute_alerts = *o.mute;
+  if (o.mute) set_alerts_muted(app.settings, *o.mute);
   if (o.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   Pane& pane = active_pane(app);
   if (o.tilt) {
-    pane.tilt = *o.tilt;
+    choose_pane_tilt(pane, *o.tilt);
     app.radar_build_keys.erase(app.active_pane);
   }
   if (o.alert) centre_active_pane(app, o.alert->lon, o.alert->lat, 8);
@@ -169,7 +170,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
       pane.storm_motion_kt = clamp_finite(motion->speed_kt, 0, 150, 0);
       pane.srv = true;
     }
-  const std::size_t m = std::min<std::size_t>(pane.product, kPaneProducts - 1);
+  const std::size_t m = dezova::moment_index(dezova::moment_info(pane.product).moment);  // past the table: its last row
   if (e.threshold_on) pane.threshold_on[m] = *e.threshold_on;
   if (e.threshold) {
     const MomentRange r = moment_threshold_range(pane.product, app.settings.velocity_unit);

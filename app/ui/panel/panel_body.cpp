@@ -70,7 +70,7 @@ void draw_threshold_row(const ProductOptionsView& v, ProductOptionsEdit& e) {
 
 ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
   ProductOptionsEdit e;
-  if (v.moment == 1) {
+  if (v.moment == dezova::Moment::Velocity) {
     bool dealias = v.dealias;
     if (ui_checkbox("Dealias", &dealias)) e.dealias = dealias;
     hover_text("Unfold aliased velocity (region-based dealiasing)");
@@ -90,7 +90,7 @@ ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
       if (ui_button("From storm cells")) e.from_cells = true;
       hover_text("Set motion to the SCIT storm-cell mean (needs L3 storm cells)");
     }
-  } else if (v.moment == 0) {
+  } else if (v.moment == dezova::Moment::Reflectivity) {
     bool tint = v.precip_tint;
     if (ui_checkbox("Tint by precipitation type", &tint)) e.precip_tint = tint;
     hover_text(

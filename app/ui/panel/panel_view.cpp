@@ -14,34 +14,11 @@
 #include "app/ui/catalogue/command_registry.hpp"
 
 namespace gustline {
-namespace {
 
-struct PanelMomentRow {
-  float min, max;
-  std::string_view unit;
-  bool velocity;
-};
-constexpr std::array<PanelMomentRow, 7> kPanelMomentRows = {{
-    {-32, 95, "dBZ", false},
-    {-127, 127, "", true},
-    {0, 63, "", true},
-    {-7.9f, 7.9f, "dB", false},
-    {0, 360, "deg", false},
-    {-2, 8, "deg/km", false},
-    {0, 1.05f, "", false},
-}};
-
-constexpr std::array<std::string_view, 7> kPanelProductTitles = {
-    "Rain intensity (reflectivity)", "Wind toward/away (velocity)", "Turbulence (spectrum width)",
-    "Drop shape (ZDR)",              "Phase shift (PhiDP)",         "Rain rate in cores (KDP)",
-    "Debris and mixtures (CC)"};
-
-}  // namespace
-
-MomentRange moment_threshold_range(std::uint8_t moment, VelocityUnit unit) {
-  const auto& row = kPanelMomentRows[std::min<std::size_t>(moment, kPanelMomentRows.size() - 1)];
-  MomentRange r{row.min, row.max, row.unit, 1};
-  if (row.velocity) {
+MomentRange moment_threshold_range(dezova::Moment moment, VelocityUnit unit) {
+  const dezova::MomentInfo& row = dezova::moment_info(moment);
+  MomentRange r{row.low, row.high, row.unit, 1};
+  if (row.wind_speed) {
     switch (unit) {
       case VelocityUnit::Knots:
         r.unit = "kt", r.factor = 1.943844f;
@@ -103,8 +80,9 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   v.mute = app.settings.mute_alerts;
   const Pane& pane = app.panes.at(app.active_pane);
   v.site = pane.site && !pane.site->empty() ? *pane.site : "Pick a site";
-  v.product = pane.product == 1 && pane.srv ? std::string("Storm rotation (SRV)")
-                                             : std::string(kPanelProductTitles[std::min<std::size_t>(pane.product, 6)]);
+  v.product = pane.product == dezova::Moment::Velocity && pane.srv
+                  ? std::string("Storm rotation (SRV)")
+                  : std::string(dezova::moment_info(pane.product).title);
   if (pane.scan) v.tilts = pane.scan->tilt_angles;
   v.tilt = pane.tilt;
   ProductOptionsView& o = v.options;
@@ -114,7 +92,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   o.srv = pane.srv;
   o.motion_dir = clamp_finite(pane.storm_motion_dir_deg, 0, 359, 0);
   o.motion_kt = clamp_finite(pane.storm_motion_kt, 0, 150, 0);
-  const std::size_t m = std::min<std::size_t>(pane.product, kPaneProducts - 1);
+  const std::size_t m = dezova::moment_index(dezova::moment_info(pane.product).moment);  // past the table: its last row
   o.threshold_on = pane.threshold_on[m];
   o.threshold = pane.thresholds[m];
   o.range = moment_threshold_range(pane.product, app.settings.velocity_unit);

@@ -20,6 +20,7 @@
 #include "app/ui/panel/layer_options.hpp"
 #include "app/ui/panel/map_section.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -32,8 +33,8 @@ struct MomentRange {
   float factor = 1;  // stored value to shown value
   friend bool operator==(const MomentRange&, const MomentRange&) = default;
 };
-// The row of the moment byte; a byte past the table reads its last row.
-MomentRange moment_threshold_range(std::uint8_t moment, VelocityUnit unit);
+// The moment's row of the moment table; a wind speed in the user's unit.
+MomentRange moment_threshold_range(dezova::Moment moment, VelocityUnit unit);
 
 // `v` held to [lo, hi]; a value that is not a finite number gives `fallback`
 // (itself held to the range).
@@ -48,7 +49,7 @@ std::optional<PanelCellMotion> mean_cell_motion(std::span<const dezova::StormCel
 
 // --- the panel --------------------------------------------------------------------
 struct ProductOptionsView {
-  std::uint8_t moment = 0;
+  dezova::Moment moment = dezova::Moment::Reflectivity;
   bool precip_tint = false, dealias = false, srv = false;
   float motion_dir = 0, motion_kt = 0;
   bool threshold_on = false;

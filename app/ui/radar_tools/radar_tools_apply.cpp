@@ -44,7 +44,7 @@ void show_cross_section_tool(App& app, std::size_t index) {
   app.section_job.start(
       radar_tools_runner(app),
       [scan = pane.scan->scan, moment, a, b,
-       stops = app.color_tables.tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
+       stops = app.color_tables->tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
         auto built = build_section_picture(*scan, moment, a, b, stops);
         if (!built) return nullptr;
         auto out = std::make_shared<SectionPicture>();
@@ -72,7 +72,7 @@ void update_cappi_slice(App& app) {
   app.cappi_job.start(
       radar_tools_runner(app),
       [scan = pane.scan->scan, height = app.cappi_height,
-       stops = app.color_tables.tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
+       stops = app.color_tables->tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
         auto built = build_cappi_picture(*scan, height, stops);
         return built ? std::make_shared<const RgbaImage>(std::move(*built)) : nullptr;
       },

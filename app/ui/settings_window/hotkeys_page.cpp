@@ -153,7 +153,8 @@ void show_binding_header(SettingsWindowState& state, Settings& s) {
   }
 }
 
-void show_hotkeys_page(SettingsWindowState& state, Settings& s, std::span<const CommandEntry> catalogue) {
+void show_hotkeys_page(SettingsWindowState& state, Settings& s, std::span<const CommandEntry> catalogue,
+                       std::span<const KeyEvent> keys) {
   // What the rows showed when this frame's click came, before the capture
   // step below can end a capture on that same click.
   const std::optional<BindingAction> waiting = state.capture;
@@ -167,7 +168,7 @@ void show_hotkeys_page(SettingsWindowState& state, Settings& s, std::span<const 
   ImGui::Separator();
   // An empty list is the defaults, from the frame after "Reset to defaults".
   if (s.keybinds.empty()) s.keybinds = default_keyboard_shortcuts();
-  const auto presses = gather_key_presses(ImGui::GetIO());
+  const auto presses = gather_key_presses(ImGui::GetIO(), keys);
   binding_capture_step(s.keybinds, state, presses, hotkeys_clicked_this_frame(), catalogue);
   if (state.conflict_note) {
     const std::string note = "\u201c" + *state.conflict_note + "\u201d lost that key and is now unbound.";

@@ -51,6 +51,7 @@ void binding_capture_step(std::vector<Binding>& keybinds, SettingsWindowState& s
 void show_binding_header(SettingsWindowState& state, Settings& s);
 
 // The page; the key presses and clicks are the toolkit's of this frame.
-void show_hotkeys_page(SettingsWindowState& state, Settings& s, std::span<const CommandEntry> catalogue);
+void show_hotkeys_page(SettingsWindowState& state, Settings& s, std::span<const CommandEntry> catalogue,
+                       std::span<const KeyEvent> keys);
 
 }  // namespace gustline

@@ -143,7 +143,7 @@ void show_palette_picker_rows(PaletteMap& palettes, std::span<const std::string>
                               const std::array<std::optional<std::string>, kMomentCount>& errors,
                               std::optional<std::string>& browse) {
   for (std::size_t m = 0; m < kPaletteMoments.size(); ++m) {
-    const std::string code(kPaletteMoments[m].key);
+    const std::string code(kPaletteMoments[m].label);
     ImGui::PushID(code.c_str());
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();

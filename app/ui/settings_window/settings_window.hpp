@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/actions/key_actions.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
@@ -40,6 +41,7 @@ void show_units_page(Settings& s);
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Settings& current,
                                            const SyncStatusView& sync = {}, std::int64_t now_unix = 0,
                                            const PalettesPageInput& palettes = {},
-                                           std::span<const CommandEntry> catalogue = {});
+                                           std::span<const CommandEntry> catalogue = {},
+                                           std::span<const KeyEvent> keys = {});
 
 }  // namespace gustline

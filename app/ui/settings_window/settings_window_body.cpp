@@ -256,7 +256,8 @@ void show_units_page(Settings& s) {
 
 SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Settings& current,
                                            const SyncStatusView& sync, std::int64_t now_unix,
-                                           const PalettesPageInput& palettes, std::span<const CommandEntry> catalogue) {
+                                           const PalettesPageInput& palettes, std::span<const CommandEntry> catalogue,
+                                           std::span<const KeyEvent> keys) {
   SettingsWindowOutcome out;
   // The pages edit a working copy; what they changed goes back to the record
   // only through the apply step.
@@ -280,7 +281,7 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Set
       show_alerts_page(s, out.alerts);
       break;
     case SettingsPage::Hotkeys:
-      show_hotkeys_page(state, s, catalogue);
+      show_hotkeys_page(state, s, catalogue, keys);
       break;
     case SettingsPage::Sync:
       show_sync_page(s, sync, now_unix, out);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "dezova/radar/moment.hpp"
+
 namespace gustline {
 
 // A screen rectangle the chrome registered this frame for the tour.
@@ -19,7 +21,7 @@ struct TourAnchor {
 // What the active pane showed when the tour's step began.
 struct TourBaseline {
   std::int64_t time_position = 0;
-  std::uint8_t moment = 0;
+  dezova::Moment moment = dezova::Moment::Reflectivity;
   bool storm_relative = false;
   std::uint8_t tilt = 0;
   bool live = false;

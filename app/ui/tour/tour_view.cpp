@@ -5,16 +5,6 @@
 namespace gustline {
 namespace {
 
-constexpr std::array<TourMoment, 7> kTourMoments = {{
-    {"Rain intensity (reflectivity)", "How heavy the precipitation is \u2014 the classic green-to-red radar picture"},
-    {"Wind toward/away (velocity)", "Wind blowing toward or away from the radar \u2014 how you spot rotation"},
-    {"Turbulence (spectrum width)", "How turbulent the wind is inside the storm"},
-    {"Drop shape (ZDR)", "Whether the drops are flat or round \u2014 big rain drops vs hail"},
-    {"Phase shift (PhiDP)", "Total phase shift the beam has picked up on its way out and back"},
-    {"Rain rate in cores (KDP)", "Rainfall rate in the heaviest cores, unaffected by hail"},
-    {"Debris and mixtures (CC)", "How uniform the targets are \u2014 tells rain from hail, debris and birds"},
-}};
-
 constexpr std::array<std::string_view, kTourSteps> kTourTitles = {"Time travel", "The products", "Everything else",
                                                                   "What's out there"};
 
@@ -27,15 +17,16 @@ bool beside_fits(const UiRect& s, const UiRect& t, float card_width) {
 
 }  // namespace
 
-TourMoment tour_moment(std::uint8_t moment) {
-  return kTourMoments[std::min<std::size_t>(moment, 6)];
+TourMoment tour_moment(dezova::Moment moment) {
+  const dezova::MomentInfo& info = dezova::moment_info(moment);
+  return {info.title, info.description};
 }
 
 std::string_view tour_step_title(std::size_t index) {
   return kTourTitles[std::min<std::size_t>(index, 3)];
 }
 
-std::string tour_body_text(std::size_t index, std::uint8_t moment, bool panel_shown) {
+std::string tour_body_text(std::size_t index, dezova::Moment moment, bool panel_shown) {
   switch (std::min<std::size_t>(index, 3)) {
     case 0:
       return "Drag the scrubber along the bottom to walk back through the storm, or click LIVE to snap to the "

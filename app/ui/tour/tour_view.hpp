@@ -17,6 +17,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/tour/tour_state.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -24,17 +25,18 @@ inline constexpr std::size_t kTourSteps = 4;
 // The spotlight's shade over everything but the target and the card.
 inline constexpr ImU32 kTourDim = IM_COL32(0, 0, 0, 160);
 
-// The moment's friendly name and description (moments above 5 read as CC).
+// The moment's friendly name and description (the moment table's title and
+// description; a number past the table reads as its last row).
 struct TourMoment {
   std::string_view name;
   std::string_view description;
 };
-TourMoment tour_moment(std::uint8_t moment);
+TourMoment tour_moment(dezova::Moment moment);
 
 std::string_view tour_step_title(std::size_t index);
 // The third stop speaks of what is on screen: with the side panel shown it
 // names the panel and the pill above it, else the pill alone.
-std::string tour_body_text(std::size_t index, std::uint8_t moment, bool panel_shown = false);
+std::string tour_body_text(std::size_t index, dezova::Moment moment, bool panel_shown = false);
 
 // Takes the baseline when there is none, then moves step 0 on when the
 // pane's live flag or time position changed, step 1 when its moment,

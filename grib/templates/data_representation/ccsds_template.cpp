@@ -10,14 +10,7 @@ GribResult<std::vector<double>> CcsdsTemplate::unpack_values(BitPayload payload)
   const unsigned b = bits_per_value();
   if (b == 0) return constant_field(section(), payload.max_values);
   const ccsds::Parameters p{b, read_u8(section(), 22), read_u8(section(), 23), read_be_u16(section(), 24)};
-  auto samples = ccsds::decode(p, payload.bytes, value_count());
-  if (!samples) return std::unexpected(samples.error());
-  const ValueFormula f = value_formula(section());
-  std::vector<double> out(samples->size());
-  const std::uint32_t* in = samples->data();
-  double* o = out.data();
-  for (std::size_t i = 0; i < out.size(); ++i) o[i] = f(static_cast<double>(static_cast<float>(in[i])));
-  return out;
+  return ccsds::decode_values(p, payload.bytes, value_count(), value_formula(section()));
 }
 
 }  // namespace grib

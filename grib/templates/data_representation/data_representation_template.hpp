@@ -10,6 +10,7 @@
 #include "grib/error.hpp"
 #include "grib/utils/bits.hpp"
 #include "grib/utils/convert.hpp"
+#include "grib/utils/value_formula.hpp"
 
 namespace grib {
 
@@ -31,13 +32,7 @@ class DataRepresentationTemplate {
   std::vector<std::uint8_t> section_;
 };
 
-// Y = (X * 2^E + R) * 10^-D, with the two factors worked out once.
-struct ValueFormula {
-  double reference;
-  double binary_factor;
-  double decimal_factor;
-  double operator()(double x) const { return (x * binary_factor + reference) * decimal_factor; }
-};
+// The formula of the section's reference value and scale factors.
 ValueFormula value_formula(Bytes section5);
 
 // The checks every template makes before it reads: the section must hold the

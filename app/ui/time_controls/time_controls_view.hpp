@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "app/ui/time/goes_bar.hpp"
-#include "app/ui/time/loop_settings.hpp"
-#include "app/ui/time/scrubber.hpp"
+#include "app/ui/time_controls/goes_bar.hpp"
+#include "app/ui/time_controls/loop_settings.hpp"
+#include "app/ui/time_controls/scrubber.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {

@@ -5,7 +5,7 @@
 // length, and the GOES bar's pick. The capture rows' click is the frame's to
 // start.
 
-#include "app/ui/time/time_controls_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 
 namespace gustline {
 

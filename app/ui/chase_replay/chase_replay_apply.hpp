@@ -4,7 +4,7 @@
 // and sped up, the replay played on by the clock, and the active pane moved
 // to the point it stands on.
 
-#include "app/ui/replay/chase_replay_body.hpp"
+#include "app/ui/chase_replay/chase_replay_body.hpp"
 
 namespace gustline {
 

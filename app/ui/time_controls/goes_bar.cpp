@@ -1,4 +1,4 @@
-#include "app/ui/time/goes_bar.hpp"
+#include "app/ui/time_controls/goes_bar.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/ui/time/loop_settings.hpp"
+#include "app/ui/time_controls/loop_settings.hpp"
 
 #include <algorithm>
 #include <array>

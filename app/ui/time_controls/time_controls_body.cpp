@@ -1,4 +1,4 @@
-#include "app/ui/time/time_controls_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 
 #include <cfloat>
 

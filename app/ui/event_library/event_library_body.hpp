@@ -10,7 +10,7 @@
 #include <span>
 
 #include "app/settings/records.hpp"
-#include "app/ui/events/event_library_view.hpp"
+#include "app/ui/event_library/event_library_view.hpp"
 
 namespace gustline {
 

@@ -1,4 +1,4 @@
-#include "app/ui/time/time_controls_view.hpp"
+#include "app/ui/time_controls/time_controls_view.hpp"
 
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/pane_scan.hpp"

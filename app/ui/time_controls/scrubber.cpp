@@ -1,4 +1,4 @@
-#include "app/ui/time/scrubber.hpp"
+#include "app/ui/time_controls/scrubber.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/ui/replay/chase_replay_apply.hpp"
+#include "app/ui/chase_replay/chase_replay_apply.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/frame/crash_notice.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
 
 #include <imgui.h>
 
@@ -6,7 +6,7 @@
 
 namespace gustline {
 
-bool show_crash_notice(const std::string& report) {
+CrashNoticeOutcome draw_crash_notice(const std::string& report) {
   bool open = true;
   bool dismissed = false;
   ImGui::SetNextWindowSize(ImVec2(560, 320), ImGuiCond_FirstUseEver);
@@ -21,7 +21,7 @@ bool show_crash_notice(const std::string& report) {
     if (ui_button("Dismiss")) dismissed = true;
   }
   ImGui::End();
-  return dismissed || !open;
+  return {dismissed || !open};
 }
 
 }  // namespace gustline

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/ui/replay/chase_replay_view.hpp"
+#include "app/ui/chase_replay/chase_replay_view.hpp"
 
 namespace gustline {
 

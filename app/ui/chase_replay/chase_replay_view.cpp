@@ -1,4 +1,4 @@
-#include "app/ui/replay/chase_replay_view.hpp"
+#include "app/ui/chase_replay/chase_replay_view.hpp"
 
 #include <algorithm>
 #include <chrono>

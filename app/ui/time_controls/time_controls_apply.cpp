@@ -1,4 +1,4 @@
-#include "app/ui/time/time_controls_apply.hpp"
+#include "app/ui/time_controls/time_controls_apply.hpp"
 
 #include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"

@@ -1,4 +1,4 @@
-#include "app/ui/events/event_library_apply.hpp"
+#include "app/ui/event_library/event_library_apply.hpp"
 
 #include <algorithm>
 #include <string>

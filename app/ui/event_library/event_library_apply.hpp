@@ -5,7 +5,7 @@
 // active pane's view or deleted from the settings.
 
 #include "app/actions/action_host.hpp"
-#include "app/ui/events/event_library_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
 
 namespace gustline {
 
