@@ -20,7 +20,7 @@
 #include "app/tiles/cache_trim.hpp"
 #include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/events/event_library_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_text.hpp"
