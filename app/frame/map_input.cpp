@@ -149,6 +149,7 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
   in.cells_pickable = cells_pickable(app, pane);
   in.cells = f.cells.cells;
   in.features = f.visible_warnings.get();
+  in.units = app.settings.velocity_unit;
   apply_interrogate_pick(app, pick_under_click(in), click);
 }
 

@@ -40,6 +40,7 @@
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/analysis/dealias.hpp"
 
@@ -505,14 +506,22 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
   // pane's bottom: the pane's error, and over it what keeps the basemap from
   // loading, for as long as it does.
   float line_bottom = rect.max_y;
-  const auto status_line = [&](const std::string& text, ImU32 colour) {
-    const float width = ImGui::CalcTextSize(text.c_str()).x;
+  const auto status_line = [&](const std::string& full, ImU32 colour) {
+    // A line longer than the pane is cut short of the right edge's controls,
+    // the whole of it under the pointer.
+    const std::string text = text_cut_to_width(full, pane_status_line_right(rect) - (rect.min_x + 8),
+                                               [](std::string_view t) { return ui_text_width(t); });
+    const float width = ui_text_width(text);
     const PaneRect below_lines{rect.min_x, rect.min_y, rect.max_x, line_bottom};
     const float bottom =
         pane_status_line_bottom(below_lines, rect.min_x + 8, rect.min_x + 8 + width, 24, app.map_overlay_rects);
     const ImVec2 at{rect.min_x + 8, bottom - 24};
     ImGui::GetWindowDrawList()->AddText(at, colour, text.c_str());
-    note_text_at(text, at, {at.x + width, at.y + ImGui::GetTextLineHeight()});
+    const ImVec2 end{at.x + width, at.y + ImGui::GetTextLineHeight()};
+    note_text_at(text, at, end);
+    if (text != full && in.hover && in.hover->x >= at.x && in.hover->x < end.x && in.hover->y >= at.y &&
+        in.hover->y < end.y)
+      show_pane_tooltip(full);
     line_bottom = bottom - 24;
   };
   if (!pane.error.empty()) status_line(pane.error, IM_COL32(255, 120, 120, 255));

@@ -96,6 +96,7 @@ PointWindowsOutcome draw_point_windows_window(App& app) {
     v.show_observed_sounding = ui.point_windows.show_observed_sounding;
     v.sounding_forecast_hour = app.sounding_model_option;
     v.display_zone = zone;
+    v.units = app.settings.velocity_unit;
   }
   if (ui.point_windows.forecast_open && !app.panes.empty()) {
     const LonLat point = w.forecast_point.value_or(LonLat{0, 0});

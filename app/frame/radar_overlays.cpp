@@ -261,6 +261,7 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   const std::vector<FieldTimeLine> times = pane_grid_time_lines(app, pane, app.clock->now());
   fi.time_lines = times;
   fi.text_width = text_width;
+  fi.units = {app.settings.velocity_unit, app.settings.temp_unit};
   FieldLegendView fields = field_legend_view(fi);
   radar_append(shapes, std::move(fields.shapes));
   return shapes;

@@ -67,7 +67,7 @@ std::optional<StormCellPopoverOutcome> draw_storm_cell_popover(App& app) {
   const auto result = show_storm_cell_popover(
       cell.id,
       [&](bool follows, bool& follow_clicked, bool& volume_clicked) {
-        const auto asked = storm_attributes_body(follows, cell, samples);
+        const auto asked = storm_attributes_body(follows, cell, samples, app.settings.velocity_unit);
         follow_clicked = asked.follow_toggle_requested;
         volume_clicked = asked.storm_3d_requested;
       },

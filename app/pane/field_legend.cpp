@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/render/grid_overlay.hpp"
 
 namespace gustline {
@@ -75,7 +76,7 @@ ShapeColour legend_colour(Rgb rgb) {
 }
 
 std::string legend_tick(float value) {
-  return value >= 10 ? fmt::format("{:.0f}", value) : fmt::format("{:.2f}", value);
+  return std::fabs(value) >= 10 ? fmt::format("{:.0f}", value) : fmt::format("{:.2f}", value);
 }
 
 void legend_box(ShapeList& shapes, float x, float y, float w, float h) {
@@ -148,7 +149,24 @@ float field_time_line_shapes(ShapeList& shapes, float left, float top, std::span
   return h + 6;
 }
 
-float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset) {
+FieldLegendShownUnit field_legend_shown_unit(std::string_view units, const FieldLegendUnits& settings) {
+  if (units == "kt") {
+    const ScreenUnit speed = screen_speed_unit(settings.system);
+    return {std::string(speed.text), static_cast<float>(speed.per_base / kKnotsPerMetrePerSecond), 0};
+  }
+  if (units == "kft") {
+    const ScreenUnit aloft = screen_aloft_unit(settings.system);
+    return {std::string(aloft.text), static_cast<float>(aloft.per_base), 0};
+  }
+  if (units == "K") {
+    if (settings.temperature == TempUnit::Celsius) return {"°C", 1, -273.15f};
+    return {"°F", 1.8f, -459.67f};
+  }
+  return {std::string(units), 1, 0};
+}
+
+float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset,
+                          const FieldLegendUnits& units) {
   const float ox = left + 12, oy = top + offset + 12;
   if (const auto* c = std::get_if<ContinuousRamp>(&ramp.shape)) {
     legend_box(shapes, ox, oy, 232, 46);
@@ -166,12 +184,13 @@ float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldR
     }
     if (!bar.vertices.empty()) shapes.push_back(std::move(bar));
     shapes.push_back(RectShape{bx, by, bx + 220, by + 16, kLegendBarEdge, 0, 1});
+    const FieldLegendShownUnit shown = field_legend_shown_unit(ramp.units, units);
+    const auto tick = [&](float v) { return legend_tick(v * shown.scale + shown.offset); };
+    shapes.push_back(TextShape{bx, by + 18, tick(c->min), kLegendTick, kLegendTextSize, TextAnchor::TopLeft});
     shapes.push_back(
-        TextShape{bx, by + 18, legend_tick(c->min), kLegendTick, kLegendTextSize, TextAnchor::TopLeft});
-    shapes.push_back(TextShape{bx + 220, by + 18, legend_tick(c->max), kLegendTick, kLegendTextSize,
-                               TextAnchor::TopRight});
+        TextShape{bx + 220, by + 18, tick(c->max), kLegendTick, kLegendTextSize, TextAnchor::TopRight});
     const std::string title =
-        ramp.units.empty() ? std::string(ramp.name) : fmt::format("{} ({})", ramp.name, ramp.units);
+        shown.text.empty() ? std::string(ramp.name) : fmt::format("{} ({})", ramp.name, shown.text);
     shapes.push_back(TextShape{ox + 6, oy + 3, title, kLegendTitle, kLegendTextSize, TextAnchor::TopLeft});
     return 52;
   }
@@ -200,13 +219,13 @@ FieldLegendView field_legend_view(const FieldLegendInput& in) {
         view.model_diff_offset = offset;
         if (in.model_diff) offset += model_diff_legend_shapes(view.shapes, in.left, in.top, *in.model_diff, offset);
       } else if (const FieldRamp* ramp = field_ramp(*kind)) {
-        offset += field_legend_shapes(view.shapes, in.left, in.top, *ramp, offset);
+        offset += field_legend_shapes(view.shapes, in.left, in.top, *ramp, offset, in.units);
       }
     }
   }
   offset += field_time_line_shapes(view.shapes, in.left, in.top, in.time_lines, offset, in.text_width);
   if (in.wind_overlay && in.wind_loaded)
-    field_legend_shapes(view.shapes, in.left, in.top, kLegendWindRamp, offset);
+    field_legend_shapes(view.shapes, in.left, in.top, kLegendWindRamp, offset, in.units);
   return view;
 }
 

@@ -12,10 +12,11 @@
 
 #include "app/pane/shape_list.hpp"
 #include "app/render/field_ramps.hpp"
+#include "app/settings/enums.hpp"
 
 namespace gustline {
 
-// The wind-speed legend (kt), shown while the Wind overlay has its grids.
+// The wind-speed legend (stored in kt), shown while the Wind overlay has its grids.
 const FieldRamp& wind_legend_ramp();
 
 // The field that gets the legend: the one latest in the legend's field order
@@ -26,9 +27,24 @@ std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlay
 // gets the legend first.
 std::vector<GridOverlayKind> fields_in_legend_order(const std::unordered_set<GridOverlayKind>& fields_on);
 
+// The Units settings a legend speaks: speeds and heights aloft in the speed
+// unit's system, temperatures in the temperature unit.
+struct FieldLegendUnits {
+  VelocityUnit system = VelocityUnit::Knots;
+  TempUnit temperature = TempUnit::Fahrenheit;
+};
+// A ramp's stored unit as shown: its text and shown = stored * scale + offset.
+struct FieldLegendShownUnit {
+  std::string text;
+  float scale = 1, offset = 0;
+  bool operator==(const FieldLegendShownUnit&) const = default;
+};
+FieldLegendShownUnit field_legend_shown_unit(std::string_view units, const FieldLegendUnits& settings);
+
 // One box with its top-left corner at (left + 12, top + offset + 12); returns
 // its height plus the 6 points to the next box.
-float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset);
+float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldRamp& ramp, float offset,
+                          const FieldLegendUnits& units = {});
 
 // The model-difference legend of the field the difference shows: its title
 // ("MSLP GFS−ECMWF (hPa)"), full scale and dead zone in the units shown.
@@ -67,6 +83,7 @@ struct FieldLegendInput {
   // Drawn under the field's legend, above the wind legend.
   std::span<const FieldTimeLine> time_lines;
   LegendTextWidth text_width;
+  FieldLegendUnits units;
 };
 
 struct FieldLegendView {

@@ -52,10 +52,10 @@ FeatureDetail pick_report(const dezova::StormReport& r) {
           std::nullopt, std::nullopt, std::nullopt, pick_colour(storm_report_colour(r.category))};
 }
 
-FeatureDetail pick_cell(const dezova::StormCell& c) {
+FeatureDetail pick_cell(const dezova::StormCell& c, VelocityUnit units) {
   constexpr std::array<std::uint8_t, 4> kCategories[] = {
       {255, 235, 60, 255}, {80, 220, 120, 255}, {255, 70, 70, 255}, {40, 112, 236, 255}};
-  return {c.id, storm_cell_detail_text(c), std::nullopt, std::nullopt, std::nullopt,
+  return {c.id, storm_cell_detail_text(c, units), std::nullopt, std::nullopt, std::nullopt,
           kCategories[std::min<std::size_t>(c.origin, 3)]};
 }
 
@@ -99,7 +99,7 @@ InterrogatePick pick_under_click(const InterrogateInput& in) {
   if (in.cells_pickable)
     if (const auto i = pick_first_within(in, in.cells, kPickWide2)) {
       if (!in.cells[*i].storm_id.empty()) return interrogate_pick::CellCard{*i};
-      return interrogate_pick::CellPopup{pick_cell(in.cells[*i])};
+      return interrogate_pick::CellPopup{pick_cell(in.cells[*i], in.units)};
     }
   return pick_features(in);
 }

@@ -17,6 +17,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/pane/feature_detail.hpp"
+#include "app/settings/enums.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/feeds/observations/air_quality.hpp"
 #include "dezova/feeds/reports/storm_reports.hpp"
@@ -48,6 +49,7 @@ struct InterrogateInput {
   bool cells_pickable = false;  // the Cells layer is on and the pane shows the cells' site, newest frame
   std::span<const dezova::StormCell> cells{};
   const std::vector<dezova::GeoFeature>* features = nullptr;  // the overlay features drawn
+  VelocityUnit units = VelocityUnit::Knots;                    // the Units setting, for a cell's figures
 };
 
 namespace interrogate_pick {

@@ -96,4 +96,28 @@ float pane_status_line_bottom(const PaneRect& pane, float left, float right, flo
   return std::max(bottom, pane.min_y + line_height);
 }
 
+float pane_status_line_right(const PaneRect& pane) {
+  return std::max(pane.min_x, pane.max_x - kLegendClearance);
+}
+
+std::string text_cut_to_width(std::string_view text, float width,
+                              const std::function<float(std::string_view)>& measure) {
+  if (measure(text) <= width) return std::string(text);
+  constexpr std::string_view kEllipsis = "…";
+  // Whole characters only: a cut never lands inside a UTF-8 sequence.
+  std::size_t fits = 0;
+  for (std::size_t end = 0; end < text.size();) {
+    std::size_t next = end + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    std::string candidate(text.substr(0, next));
+    candidate += kEllipsis;
+    if (measure(candidate) > width) break;
+    fits = next;
+    end = next;
+  }
+  std::string out(text.substr(0, fits));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + std::string(kEllipsis);
+}
+
 }  // namespace gustline

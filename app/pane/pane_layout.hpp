@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pane/camera.hpp"
@@ -39,5 +42,14 @@ ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const Pane
 // standing in that span near the bottom.
 float pane_status_line_bottom(const PaneRect& pane, float left, float right, float line_height,
                               std::span<const PaneRect> controls);
+
+// The right end of the pane's status lines: short of the button column and
+// the colour bar at the pane's right edge.
+float pane_status_line_right(const PaneRect& pane);
+
+// `text` when it is no wider than `width` by `measure`, else its longest
+// start (whole characters) that fits with "…" after it.
+std::string text_cut_to_width(std::string_view text, float width,
+                              const std::function<float(std::string_view)>& measure);
 
 }  // namespace gustline

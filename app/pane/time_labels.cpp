@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/pane/overlays/display_units.hpp"
 #include "dezova/features/radar_time_zones.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
@@ -43,18 +44,23 @@ const date::time_zone* site_time_zone(const std::optional<std::string>& site, Ti
   }
 }
 
-std::string storm_cell_detail_text(const dezova::StormCell& cell) {
+std::string storm_cell_detail_text(const dezova::StormCell& cell, VelocityUnit units) {
+  // The product speaks nautical miles, knots and kft; the screen the Units setting.
+  const ScreenUnit distance = screen_distance_unit(units), speed = screen_speed_unit(units);
+  const auto aloft = [&](const std::optional<float>& kft) {
+    return kft ? screen_aloft_text(*kft, units) : std::string(kTimeLabelsDash);
+  };
   std::string text;
   if (cell.azimuth_deg && cell.range_nm)
-    text += fmt::format("\nPosition: {:.0f}° / {:.0f} nm\n", *cell.azimuth_deg, *cell.range_nm);
+    text += fmt::format("\nPosition: {:.0f}° / {:.0f} {}\n", *cell.azimuth_deg,
+                        *cell.range_nm * kKmPerNauticalMile * distance.per_base, distance.text);
   if (cell.movement_deg && cell.movement_kt)
-    text += fmt::format("\nMovement: {:.0f}° @ {:.0f} kt\n", *cell.movement_deg, *cell.movement_kt);
+    text += fmt::format("\nMovement: {:.0f}° @ {:.0f} {}\n", *cell.movement_deg,
+                        *cell.movement_kt * (speed.per_base / kKnotsPerMetrePerSecond), speed.text);
   if (cell.max_dbz)
     text += fmt::format("Max reflectivity: {} @ {}\n", time_labels_with_unit(cell.max_dbz, "{:.1f}", " dBZ"),
-                        time_labels_with_unit(cell.max_dbz_height_kft, "{:.1f}", " kft"));
-  if (cell.top_kft || cell.base_kft)
-    text += fmt::format("Top / base: {} / {}\n", time_labels_with_unit(cell.top_kft, "{:.1f}", " kft"),
-                        time_labels_with_unit(cell.base_kft, "{:.1f}", " kft"));
+                        aloft(cell.max_dbz_height_kft));
+  if (cell.top_kft || cell.base_kft) text += fmt::format("Top / base: {} / {}\n", aloft(cell.top_kft), aloft(cell.base_kft));
   if (cell.vil)
     text += fmt::format("Cell-based VIL: {}\n", time_labels_with_unit(cell.vil, "{:.1f}", " kg/m²"));
   if (cell.poh || cell.posh) {

@@ -25,7 +25,8 @@ std::string format_local_time_label(std::chrono::sys_seconds t, const date::time
 const date::time_zone* site_time_zone(const std::optional<std::string>& site, TimeDisplay display);
 
 // One line per attribute the cell carries; the position and movement lines
-// start with a line break; no trailing white space.
-std::string storm_cell_detail_text(const dezova::StormCell& cell);
+// start with a line break; no trailing white space. Distances, speeds and
+// heights in the Units setting's system.
+std::string storm_cell_detail_text(const dezova::StormCell& cell, VelocityUnit units);
 
 }  // namespace gustline

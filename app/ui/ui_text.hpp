@@ -94,4 +94,40 @@ inline void ui_weak_label(std::string_view text) {
   ImGui::PopStyleColor();
 }
 
+// A label broken into lines at the content's right edge, recorded under its text.
+inline void ui_wrapped_label(std::string_view text) {
+  ImGui::PushTextWrapPos(0.0f);
+  ui_label(text);
+  ImGui::PopTextWrapPos();
+}
+
+// The width a text or a button's label takes ("##" and what follows it hidden).
+inline float ui_text_width(std::string_view text) {
+  return ImGui::CalcTextSize(text.data(), text.data() + text.size(), true).x;
+}
+inline float ui_button_width(std::string_view label) {
+  return ui_text_width(label) + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+// Called between two items: the next, `width` wide, continues the line when
+// it fits before the content's right edge, else starts a line of its own, so
+// a row of parts folds where the box is narrow rather than running past it.
+inline void ui_same_line_if_fits(float width) {
+  // At this point the cursor stands at the start of the next line, whose
+  // free width ends where the content does (a table column's edge included).
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + width <= right) ImGui::SameLine();
+}
+
+// One part of a row of texts: beside the last item where it fits, else on a
+// line of its own, wrapped where even that line is too narrow for it.
+inline void ui_flow_label(std::string_view text) {
+  const float width = ui_text_width(text);
+  ui_same_line_if_fits(width);
+  if (width > ImGui::GetContentRegionAvail().x)
+    ui_wrapped_label(text);
+  else
+    ui_label(text);
+}
+
 }  // namespace gustline

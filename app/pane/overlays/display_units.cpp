@@ -15,7 +15,7 @@ ScreenUnit screen_distance_unit(VelocityUnit units) {
     case VelocityUnit::Knots:
       break;
   }
-  return {"nm", 1.0 / 1.852};
+  return {"nm", 1.0 / kKmPerNauticalMile};
 }
 
 ScreenUnit screen_speed_unit(VelocityUnit units) {
@@ -27,7 +27,12 @@ ScreenUnit screen_speed_unit(VelocityUnit units) {
     case VelocityUnit::Knots:
       break;
   }
-  return {"kt", 1.943844};
+  return {"kt", kKnotsPerMetrePerSecond};
+}
+
+ScreenUnit screen_aloft_unit(VelocityUnit units) {
+  if (units == VelocityUnit::MetersPerSecond) return {"km", 0.3048};
+  return {"kft", 1.0};
 }
 
 std::string screen_distance_text(double km, VelocityUnit units) {
@@ -44,6 +49,11 @@ std::string screen_height_text(double km, VelocityUnit units) {
 std::string screen_speed_text(double metres_per_second, VelocityUnit units) {
   const ScreenUnit u = screen_speed_unit(units);
   return fmt::format("{:.1f} {}", metres_per_second * u.per_base, u.text);
+}
+
+std::string screen_aloft_text(double kft, VelocityUnit units, int decimals) {
+  const ScreenUnit u = screen_aloft_unit(units);
+  return fmt::format("{:.{}f} {}", kft * u.per_base, decimals, u.text);
 }
 
 }  // namespace gustline

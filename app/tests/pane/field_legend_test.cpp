@@ -96,18 +96,44 @@ TEST(FieldLegend, NoLegendFieldStillLetsTheWindLegendStartAt48) {
 }
 
 TEST(FieldLegend, TickTextsAndCategoryBoxes) {
+  using gustline::TempUnit;
+  using gustline::VelocityUnit;
   struct Case {
     GridOverlayKind kind;
-    std::string min, max;
+    gustline::FieldLegendUnits units;
+    std::string min, max, title;
   };
+  // Heights aloft, temperatures and speeds in the Units settings; the rest as stored.
   const Case cases[] = {
-      {K::PrecipRate, "0.25", "100"}, {K::GlobalTemp2m, "233", "318"}, {K::VilDensity, "0.50", "5.00"}};
+      {K::PrecipRate, {}, "0.25", "100", "Rain rate (mm/hr)"},
+      {K::VilDensity, {}, "0.50", "5.00", "VIL density (g/m³)"},
+      {K::GlobalTemp2m, {VelocityUnit::Knots, TempUnit::Fahrenheit}, "-40", "113", "2 m temp (°F)"},
+      {K::GlobalTemp2m, {VelocityUnit::Knots, TempUnit::Celsius}, "-40", "45", "2 m temp (°C)"},
+      {K::EchoTops, {VelocityUnit::Knots, TempUnit::Celsius}, "5.00", "70", "Storm tops (kft)"},
+      {K::EchoTops, {VelocityUnit::Mph, TempUnit::Celsius}, "5.00", "70", "Storm tops (kft)"},
+      {K::EchoTops, {VelocityUnit::MetersPerSecond, TempUnit::Fahrenheit}, "1.52", "21", "Storm tops (km)"},
+  };
   for (const Case& c : cases) {
     gustline::ShapeList shapes;
-    EXPECT_EQ(gustline::field_legend_shapes(shapes, 0, 0, *gustline::field_ramp(c.kind), 48), 52);
+    EXPECT_EQ(gustline::field_legend_shapes(shapes, 0, 0, *gustline::field_ramp(c.kind), 48, c.units), 52);
     const auto texts = field_legend_texts(shapes);
-    EXPECT_EQ(texts[0].text, c.min);
-    EXPECT_EQ(texts[1].text, c.max);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, c.min) << c.title;
+    EXPECT_EQ(texts[1].text, c.max) << c.title;
+    EXPECT_EQ(texts[2].text, c.title);
+  }
+  // The wind legend's speeds follow the speed unit.
+  const std::pair<VelocityUnit, std::array<std::string, 2>> winds[] = {
+      {VelocityUnit::Knots, {"50", "Wind (kt)"}},
+      {VelocityUnit::Mph, {"58", "Wind (mph)"}},
+      {VelocityUnit::MetersPerSecond, {"26", "Wind (m/s)"}}};
+  for (const auto& [unit, want] : winds) {
+    gustline::FieldLegendInput in{0, 0, true, nullptr, true, true};
+    in.units.system = unit;
+    const auto texts = field_legend_texts(gustline::field_legend_view(in).shapes);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].text, want[0]);
+    EXPECT_EQ(texts[2].text, want[1]);
   }
 
   gustline::ShapeList hca;

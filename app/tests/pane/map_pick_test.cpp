@@ -144,6 +144,18 @@ TEST(MapPick, TropicalStormsFirstThenCellsThenFeatures) {
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->detail.title, "TVS");
   EXPECT_EQ(popup->detail.colour, (std::array<std::uint8_t, 4>{255, 70, 70, 255}));
+  // The popup speaks the Units setting the pick was handed.
+  cells[0].azimuth_deg = 90, cells[0].range_nm = 20;
+  const std::pair<VelocityUnit, std::string> units[] = {{VelocityUnit::Knots, "90° / 20 nm"},
+                                                        {VelocityUnit::MetersPerSecond, "90° / 37 km"},
+                                                        {VelocityUnit::Mph, "90° / 23 mi"}};
+  for (const auto& [unit, position] : units) {
+    cells_in.units = unit;
+    const auto shown = pick_under_click(cells_in);
+    const auto* p = std::get_if<interrogate_pick::CellPopup>(&shown);
+    ASSERT_TRUE(p);
+    EXPECT_NE(p->detail.text.find("Position: " + position), std::string::npos) << p->detail.text;
+  }
 }
 
 TEST(MapPick, FeaturesUnderThePointGiveTheirWarningsOnceOrTheFirstFeaturesPopup) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <date/tz.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <limits>
@@ -161,15 +162,15 @@ TEST(TimeLabels, LocalAndUtc) {
 
 TEST(TimeLabels, StormCellDetail) {
   dezova::StormCell empty;
-  EXPECT_EQ(gustline::storm_cell_detail_text(empty), "");
+  EXPECT_EQ(gustline::storm_cell_detail_text(empty, gustline::VelocityUnit::Knots), "");
 
   dezova::StormCell core;
   core.max_dbz = 58.26f;
-  EXPECT_EQ(gustline::storm_cell_detail_text(core), "Max reflectivity: 58.3 dBZ @ —");
+  EXPECT_EQ(gustline::storm_cell_detail_text(core, gustline::VelocityUnit::Knots), "Max reflectivity: 58.3 dBZ @ —");
 
   dezova::StormCell hail;
   hail.posh = 40;
-  EXPECT_EQ(gustline::storm_cell_detail_text(hail), "POH / POSH: — / 40%");
+  EXPECT_EQ(gustline::storm_cell_detail_text(hail, gustline::VelocityUnit::Knots), "POH / POSH: — / 40%");
 
   dezova::StormCell full;
   full.azimuth_deg = 235.4f;
@@ -184,16 +185,30 @@ TEST(TimeLabels, StormCellDetail) {
   full.hail_in = 1.75f;
   full.tvs = "TVS";
   full.meso = "3D couplet ";
-  EXPECT_EQ(
-      gustline::storm_cell_detail_text(full),
-      "\nPosition: 235° / 42 nm\n\nMovement: 250° @ 32 kt\nMax reflectivity: 65.0 dBZ @ 21.0 kft\n"
-      "Top / base: — / 3.0 kft\nCell-based VIL: 48.2 kg/m²\nPOH / POSH: 100 / —%\nMax hail size: 1.75 in\n"
-      "TVS: TVS\nMesocyclone: 3D couplet");
+  // The product's nm, kt and kft in each system the Units setting names.
+  const struct {
+    gustline::VelocityUnit units;
+    const char* position;
+    const char* movement;
+    const char* heights;
+  } systems[] = {
+      {gustline::VelocityUnit::Knots, "235° / 42 nm", "250° @ 32 kt", "21.0 kft\nTop / base: — / 3.0 kft"},
+      {gustline::VelocityUnit::Mph, "235° / 48 mi", "250° @ 37 mph", "21.0 kft\nTop / base: — / 3.0 kft"},
+      {gustline::VelocityUnit::MetersPerSecond, "235° / 77 km", "250° @ 17 m/s",
+       "6.4 km\nTop / base: — / 0.9 km"},
+  };
+  for (const auto& sys : systems)
+    EXPECT_EQ(gustline::storm_cell_detail_text(full, sys.units),
+              fmt::format("\nPosition: {}\n\nMovement: {}\nMax reflectivity: 65.0 dBZ @ {}\n"
+                          "Cell-based VIL: 48.2 kg/m²\nPOH / POSH: 100 / —%\nMax hail size: 1.75 in\n"
+                          "TVS: TVS\nMesocyclone: 3D couplet",
+                          sys.position, sys.movement, sys.heights))
+        << static_cast<int>(sys.units);
 
   dezova::StormCell half_position;  // a bearing without a range shows no position
   half_position.azimuth_deg = 10;
   half_position.movement_kt = 10;
-  EXPECT_EQ(gustline::storm_cell_detail_text(half_position), "");
+  EXPECT_EQ(gustline::storm_cell_detail_text(half_position, gustline::VelocityUnit::Knots), "");
 }
 
 dezova::GeoFeature plot_order_feature(dezova::FeatureKind kind, std::optional<std::string> event) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/pane_frame.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -21,6 +22,22 @@ TEST(MomentRow, ButtonsForTheMomentsPresentWithTheShownOneSelected) {
   using B = MomentRowView::Button;
   EXPECT_EQ(moment_row_view(p).buttons,
             (std::vector<B>{{"REF", 0, false}, {"VEL", 1, false}, {"ZDR", 3, true}, {"CC", 6, false}}));
+}
+
+// The row names the tilt on screen by its elevation angle, one decimal; a
+// tilt past the volume's (a volume with fewer sweeps just came) names none.
+TEST(MomentRow, TheTiltOnScreenIsNamedByItsAngle) {
+  Pane p;
+  p.available_moments = {true, true, false, false, false, false, false};
+  EXPECT_EQ(moment_row_view(p).tilt, "") << "no scan, no tilt";
+  auto scan = std::make_shared<PaneScan>();
+  scan->tilt_angles = {0.48f, 0.88f, 1.32f, 19.5f};
+  p.scan = scan;
+  const std::pair<std::uint64_t, const char*> cases[] = {{0, "0.5°"}, {1, "0.9°"}, {2, "1.3°"}, {3, "19.5°"}, {4, ""}};
+  for (const auto& [tilt, text] : cases) {
+    p.tilt = tilt;
+    EXPECT_EQ(moment_row_view(p).tilt, text) << int(tilt);
+  }
 }
 
 TEST(MomentRow, ClickingVelPutsItOnThatPane) {

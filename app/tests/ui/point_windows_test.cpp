@@ -401,7 +401,11 @@ TEST(PointSoundingTexts, IndexPanelAndShear) {
   EXPECT_EQ(panel.rows.size(), panel.effective ? 13u : 10u);
   EXPECT_TRUE(panel.note.starts_with(panel.effective ? "Fixed- and effective-layer" : "Fixed-layer forms"));
   // The shear between the first level and the first at or above 500 hPa.
-  EXPECT_EQ(sounding_shear_label(s), "0\u20136 km shear \u2248 " + sounding_value_text(std::hypot(18.0, 4.0) * 1.943844, 0) + " kt");
+  // In the Units setting's speed: 18.44 m/s.
+  const std::pair<VelocityUnit, const char*> shears[] = {
+      {VelocityUnit::Knots, "36 kt"}, {VelocityUnit::Mph, "41 mph"}, {VelocityUnit::MetersPerSecond, "18 m/s"}};
+  for (const auto& [units, speed] : shears)
+    EXPECT_EQ(sounding_shear_label(s, units), std::string("0\u20136 km shear \u2248 ") + speed);
   dezova::ModelSounding low;
   low.levels = {{1000, 30, 20, 0, 0}, {850, 20, 10, 5, 5}, {700, 10, 0, 10, 10}};
   EXPECT_FALSE(sounding_shear_label(low));

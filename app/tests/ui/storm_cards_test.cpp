@@ -27,42 +27,63 @@ TEST(StormCellCards, PositionAndMovementRoundings) {
   c.lat = 35.0, c.lon = -97.4567;
   c.range_nm = 12.5f, c.azimuth_deg = 359.6f;
   c.movement_kt = 20;
-  const auto pos = cell_position_rows(c);
+  const auto pos = cell_position_rows(c, VelocityUnit::Knots);
   ASSERT_EQ(pos.size(), 4u);
   EXPECT_EQ(pos[0], (ValueCard{"Latitude", "35.000°"}));
   EXPECT_EQ(pos[1], (ValueCard{"Longitude", "-97.457°"}));
-  EXPECT_EQ(pos[2], (ValueCard{"Range", "12 NM"}));
+  EXPECT_EQ(pos[2], (ValueCard{"Range", "12 nm"}));
   EXPECT_EQ(pos[3], (ValueCard{"Bearing", "360°"}));
-  const auto moving = cell_movement_rows(c);
-  EXPECT_EQ(moving, (std::vector<ValueCard>{{"Speed", "23 mph"}, {"Direction", "—"}}));
-  const std::pair<float, std::string> speeds[] = {{13, "15 mph"}, {0, "0 mph"}};
-  for (const auto& [kt, text] : speeds) {
-    c.movement_kt = kt;
-    EXPECT_EQ(storm_cards_test_value(cell_movement_rows(c), "Speed"), text) << kt;
-  }
+  const auto moving = cell_movement_rows(c, VelocityUnit::Knots);
+  EXPECT_EQ(moving, (std::vector<ValueCard>{{"Speed", "20 kt"}, {"Direction", "—"}}));
   c.range_nm = 13.5f;
-  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c), "Range"), "14 NM");
+  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c, VelocityUnit::Knots), "Range"), "14 nm");
   c.range_nm.reset();
-  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c), "Range"), "—") << "no unit after the dash";
+  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c, VelocityUnit::Knots), "Range"), "—")
+      << "no unit after the dash";
   c.lat = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c), "Latitude"), "—");
+  EXPECT_EQ(storm_cards_test_value(cell_position_rows(c, VelocityUnit::Knots), "Latitude"), "—");
+}
+
+// The product's nm, kt and kft in each system the Units setting names.
+TEST(StormCellCards, FiguresFollowTheUnitsSetting) {
+  StormCell c;
+  c.range_nm = 20, c.movement_kt = 13;
+  c.top_kft = 41.2f, c.base_kft = 1.2f, c.base_below = true, c.max_dbz_height_kft = 18;
+  c.forecast_error_nm = 2.25f;
+  const struct {
+    VelocityUnit units;
+    const char *range, *speed, *top, *base, *max_height, *error;
+  } cases[] = {
+      {VelocityUnit::Knots, "20 nm", "13 kt", "41.2 kft", "<1.2 kft", "18.0 kft", "2.2 nm"},
+      {VelocityUnit::Mph, "23 mi", "15 mph", "41.2 kft", "<1.2 kft", "18.0 kft", "2.6 mi"},
+      {VelocityUnit::MetersPerSecond, "37 km", "7 m/s", "12.6 km", "<0.4 km", "5.5 km", "4.2 km"},
+  };
+  for (const auto& k : cases) {
+    const int u = static_cast<int>(k.units);
+    EXPECT_EQ(storm_cards_test_value(cell_position_rows(c, k.units), "Range"), k.range) << u;
+    EXPECT_EQ(storm_cards_test_value(cell_movement_rows(c, k.units), "Speed"), k.speed) << u;
+    const auto intensity = cell_intensity_cards(c, k.units);
+    EXPECT_EQ(storm_cards_test_value(intensity, "Cell top"), k.top) << u;
+    EXPECT_EQ(storm_cards_test_value(intensity, "Cell base"), k.base) << u;
+    EXPECT_EQ(storm_cards_test_value(intensity, "Max ref hgt"), k.max_height) << u;
+    EXPECT_EQ(storm_cards_test_value(cell_error_cards(c, k.units), "Forecast error"), k.error) << u;
+  }
 }
 
 TEST(StormCellCards, DetailSections) {
   StormCell c;
   c.base_kft = 1.2f, c.base_below = true, c.poh = 0, c.max_dbz = 61.4f, c.vil = 55;
-  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c), "Cell base"), "<1.2 kft");
-  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c), "Max dBZ"), "61 dBZ");
-  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c), "Cell-based VIL"), "55");
+  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell base"), "<1.2 kft");
+  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Max dBZ"), "61 dBZ");
+  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell-based VIL"), "55");
   EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "POH"), "0%");
   EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "POSH"), "—");
   EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "Max size"), "—");
   EXPECT_EQ(cell_features_cards(c), (std::vector<ValueCard>{{"TVS", "None"}, {"Mesocyclone", "None"}}));
   c.base_kft.reset();
-  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c), "Cell base"), "—");
-  c.tvs = "TVS", c.forecast_error_nm = 2.25f;
+  EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell base"), "—");
+  c.tvs = "TVS";
   EXPECT_EQ(storm_cards_test_value(cell_features_cards(c), "TVS"), "TVS");
-  EXPECT_EQ(storm_cards_test_value(cell_error_cards(c), "Forecast error"), "2.2 NM");
   EXPECT_EQ(storm_attributes_sections(1).size(), 6u) << "one volume: no trends";
   EXPECT_EQ(storm_attributes_sections(2).back(), "Trends (per volume)");
 }
@@ -103,7 +124,7 @@ TEST(StormCellCards, TheBodysButtonsAskForFollowAndThreeD) {
   const auto draw = [&] {
     ImGui::SetNextWindowSize({400, 800});
     ImGui::Begin("Storm K3 Attributes");
-    const auto out = storm_attributes_body(following, c, history);
+    const auto out = storm_attributes_body(following, c, history, VelocityUnit::Knots);
     if (out.follow_toggle_requested) got.follow_toggle_requested = true;
     if (out.storm_3d_requested) got.storm_3d_requested = true;
     ImGui::End();

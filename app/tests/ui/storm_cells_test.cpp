@@ -103,6 +103,7 @@ TEST(StormCellTable, RowTexts) {
   a.hail_in = 0.96f, a.poh = 0, a.tvs = "TVS", a.meso = "MESO";
   StormCell b = cells_test_cell("B6");
   b.hail_in = 1.0f, b.max_dbz = 13.5f, b.movement_deg = 250, b.movement_kt = 35;
+  b.top_kft = 35.4f;
   const std::vector<StormCell> cells{a, b};
   std::unordered_map<std::string, std::vector<CellSample>> history{
       {"A5", {{std::nullopt, 30.0f, std::nullopt}}},
@@ -117,6 +118,7 @@ TEST(StormCellTable, RowTexts) {
   EXPECT_EQ(r0.severity_colour, (StormCellRgb{60, 200, 60}));
   EXPECT_EQ(r0.pos, "—");
   EXPECT_EQ(r0.moving, "250° 35kt");
+  EXPECT_EQ(r0.top, "35kft");
   EXPECT_EQ(r0.dbz, "14");
   EXPECT_EQ(r0.hail, "1.0");
   EXPECT_TRUE(r0.hail_strong);
@@ -127,18 +129,21 @@ TEST(StormCellTable, RowTexts) {
   const auto r1 = storm_cell_row_view(in, 1);
   EXPECT_EQ(r1.pos, "245° 32nm");
   EXPECT_EQ(r1.moving, "—");
-  // Position and motion follow the Units setting.
+  EXPECT_EQ(r1.top, "—") << "no unit after the dash";
+  // Position, motion and top follow the Units setting.
   struct UnitCase {
     VelocityUnit units;
     const char* pos;     // 32.5 nm
     const char* moving;  // 35 kt
+    const char* top;     // 35.4 kft
   };
-  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s"},
-                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph"}}) {
+  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s", "10.8km"},
+                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph", "35kft"}}) {
     StormTableInput other = in;
     other.units = u.units;
     EXPECT_EQ(storm_cell_row_view(other, 1).pos, u.pos);
     EXPECT_EQ(storm_cell_row_view(other, 0).moving, u.moving);
+    EXPECT_EQ(storm_cell_row_view(other, 0).top, u.top) << static_cast<int>(u.units);
   }
   EXPECT_EQ(r1.hail, "1.0");
   EXPECT_FALSE(r1.hail_strong) << "the highlight tests the value, not the text";

@@ -1,6 +1,7 @@
 // The radar overlays in the real window under Xvfb: the real KLOT volume
-// from a loopback archive bucket on the test day, with the colour bar down
-// the pane's right edge in the reflectivity colours and the readout tooltip
+// from a loopback archive bucket on the test day and two warnings around
+// the radar from a loopback alerts service, with the colour bar down the
+// pane's right edge in the reflectivity colours and the readout tooltip
 // under a pointer resting on an echo; and the satellite lightning polls of
 // the glm fixtures, drawn as fresh strike dots where the flashes project.
 
@@ -18,14 +19,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pane/camera.hpp"
-#include "app/pane/pane_scan.hpp"
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tests/window/klot_echo.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/clock.hpp"
-#include "dezova/analysis/sweep_sample.hpp"
-#include "dezova/radar/decode_tasks.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
@@ -45,17 +46,17 @@ std::string radar_window_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-// The pane as the deep link leaves it, to project map points as the window does.
-gustline::Pane radar_window_pane(double lon, double lat, double zoom) {
-  gustline::Pane p = gustline::new_pane("KLOT", 0.5, 0.5, zoom);
-  p.center_x = (lon + 180.0) / 360.0;
-  const double s = std::sin(lat * M_PI / 180.0);
-  p.center_y = 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
-  return p;
-}
-
 const std::uint8_t* radar_window_px(const gustline::RgbaImage& im, int x, int y) {
   return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+}
+
+// The tornado warning's red outline about its polygon south-west of KLOT.
+std::size_t radar_window_warning_outline(const gustline::RgbaImage& im, const gustline::Pane& view) {
+  const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
+  const auto nw = gustline::project_to_screen(view, rect, -88.45, 41.56);
+  const auto se = gustline::project_to_screen(view, rect, -88.13, 41.34);
+  return count_colour(im, 255, 0, 0, 60, static_cast<int>(nw.x) - 3, static_cast<int>(nw.y) - 3,
+                      static_cast<int>(se.x) + 4, static_cast<int>(se.y) + 4);
 }
 
 TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
@@ -68,41 +69,24 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
 
   // An echo of the volume's lowest sweep in view: the strongest gate 40 to
   // 120 km out whose point stands clear of the bar and the pane's top.
-  auto scan = dezova::archive_decode_job(radar_archive::Bytes(bytes.begin(), bytes.end()));
-  ASSERT_TRUE(scan);
-  gustline::PaneScan entry =
-      gustline::make_pane_scan(std::make_shared<const radar_archive::RadarScan>(std::move(*scan)), "KLOT", 0);
-  auto image = gustline::pane_sweep_image(entry, 0, 0, false, nullptr);
-  ASSERT_TRUE(image && *image);
-  const gustline::Pane view = radar_window_pane(-88.08, 41.6, 7);
+  const gustline::Pane view = klot_view(-88.08, 41.6, 7);
   const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
-  std::optional<gustline::ScreenPoint> echo;
-  float best = 0;
-  for (std::size_t row = 0; row < (*image)->az_bins; row += 2) {
-    for (std::size_t gate = 0; gate < (*image)->gate_count; gate += 4) {
-      const float km = (*image)->first_gate_km + (*image)->gate_interval_km * static_cast<float>(gate);
-      if (km < 40 || km > 120) continue;
-      const std::uint8_t code = (*image)->code_at(row, gate);
-      if (code < 2 || code <= best) continue;
-      const double az = (static_cast<double>(row) + 0.5) * 360.0 / static_cast<double>((*image)->az_bins);
-      const double r = 6371.0088, d = km / r, p1 = (*image)->radar_lat * M_PI / 180, t = az * M_PI / 180;
-      const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(t));
-      const double l2 = (*image)->radar_lon * M_PI / 180 +
-                        std::atan2(std::sin(t) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
-      const auto p = gustline::project_to_screen(view, rect, l2 * 180 / M_PI, p2 * 180 / M_PI);
-      if (p.x < 100 || p.x > 900 || p.y < 150 || p.y > 600) continue;
-      if (!dezova::sample_sweep_image(**image, l2 * 180 / M_PI, p2 * 180 / M_PI)) continue;
-      best = code;
-      echo = p;
-    }
-  }
+  const auto echo = klot_strongest_echo(bytes, view, rect, 40, 120, {100, 150, 900, 600});
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
 
+  // Two warnings around the radar from the loopback alerts service, drawn
+  // over the scan.
+  test_support::FixtureServer web;
+  test_support::serve_text(web, "/alerts/active", test_support::alerts_fixture("klot-warnings.geojson"));
   test_support::TempDir home;
-  write_settings_past_first_run(home.path());
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;  // no welcome window over the map
+  settings.overlays_on = {"Alerts"};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
               store.server().base_url() + "/unidata-nexrad-level2");
+  add_rewrite(env, std::string(dezova::service::kNwsApi), web.base_url());
   env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
   std::string why;
   const Child window = open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env,
@@ -118,10 +102,11 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
       home.path(), "klot-bar.png",
       [&](const gustline::RgbaImage& im) {
         rows = colour_bar_rows_matching(im, ref);
-        return std::ranges::all_of(rows, [](int n) { return n > 60; });
+        return std::ranges::all_of(rows, [](int n) { return n > 60; }) && radar_window_warning_outline(im, view) > 20;
       },
       180s);
   ASSERT_TRUE(bar);
+  EXPECT_GT(radar_window_warning_outline(*bar, view), 20u) << "the tornado warning's outline is not on screen";
   for (std::size_t q = 0; q < 4; ++q)
     EXPECT_GT(rows[q], 60) << "the bar's column holds the REF colours in quarter " << q << " from the bottom";
   // The upper tick labels (light grey, left of the colours) stand on the
@@ -184,7 +169,7 @@ TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
   ASSERT_TRUE(move_pointer(home.path(), 5, kRadarWindowH - 5));
 
   // The flashes stand in one column at 97.49 W from 35.41 N northwards.
-  const gustline::Pane view = radar_window_pane(-97.49, 35.75, 8);
+  const gustline::Pane view = klot_view(-97.49, 35.75, 8);
   const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
   const auto south = gustline::project_to_screen(view, rect, -97.49, 35.41);
   const auto north = gustline::project_to_screen(view, rect, -97.49, 36.11);

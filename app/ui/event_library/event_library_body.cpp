@@ -6,15 +6,24 @@
 #include <imgui.h>
 
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr const char* kJumpGlyph = "\xEE\x84\xBA";  // U+E13A
 
+// The parts of a row fold onto a next line where the drawer is narrow; a
+// blurb wraps.
+void event_text(const std::string& text) { ui_flow_label(text); }
 void event_weak_text(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted(text.c_str());
+  ui_flow_label(text);
+  ImGui::PopStyleColor();
+}
+void event_blurb(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ui_wrapped_label(text);
   ImGui::PopStyleColor();
 }
 
@@ -25,14 +34,9 @@ void show_famous_event_row(std::optional<EventJump>& slot, const FamousEvent& e)
   if (ui_button(id.c_str())) slot = famous_event_jump(e);
   note_last_item(fmt::format("jump {}", e.name));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Jump the active pane here");
-  ImGui::SameLine();
-  const std::string name(e.name);
-  ImGui::TextUnformatted(name.c_str());
-  ImGui::SameLine();
+  event_text(std::string(e.name));
   event_weak_text(std::string(e.site));
-  ImGui::SameLine();
-  const std::string replay = fmt::format("· {} min replay", e.replay_minutes);
-  ImGui::TextUnformatted(replay.c_str());
+  event_text(fmt::format("· {} min replay", e.replay_minutes));
 }
 
 EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks) {
@@ -40,33 +44,28 @@ EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks) {
   if (ImGui::CollapsingHeader("Famous events", ImGuiTreeNodeFlags_DefaultOpen)) {
     for (const auto& e : famous_events()) {
       show_famous_event_row(out.jump, e);
-      event_weak_text(std::string(e.blurb));
+      event_blurb(std::string(e.blurb));
       ImGui::Dummy({0, 4});
     }
   }
   if (ImGui::CollapsingHeader("My bookmarks", ImGuiTreeNodeFlags_DefaultOpen)) {
-    if (bookmarks.empty()) event_weak_text("None yet — click “Bookmark current view”.");
+    if (bookmarks.empty()) event_blurb("None yet — click “Bookmark current view”.");
     for (std::size_t i = 0; i < bookmarks.size(); ++i) {
       const Bookmark& b = bookmarks[i];
       ImGui::PushID(static_cast<int>(i));
       if (ui_button(kJumpGlyph)) out.jump = bookmark_jump(b);
       note_last_item(fmt::format("open {}", b.name));
-      ImGui::SameLine();
-      ImGui::TextUnformatted(b.name.c_str());
-      ImGui::SameLine();
+      event_text(b.name);
       event_weak_text(b.site);
-      if (auto text = bookmark_replay_text(b)) {
-        ImGui::SameLine();
-        ImGui::TextUnformatted(text->c_str());
-      }
-      ImGui::SameLine();
+      if (auto text = bookmark_replay_text(b)) event_text(*text);
+      ui_same_line_if_fits(ui_button_width("✖"));
       if (ui_button("✖")) out.bookmark_delete = i;
       note_last_item(fmt::format("delete {}", b.name));
       ImGui::PopID();
     }
     if (ui_button("🔖 Bookmark current view")) out.bookmark_request = std::uint16_t{0};
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("The frame you are on, as a still");
-    ImGui::SameLine();
+    ui_same_line_if_fits(ui_button_width("▶ Save as replay"));
     if (ui_button("▶ Save as replay")) out.bookmark_request = std::uint16_t{60};
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip(

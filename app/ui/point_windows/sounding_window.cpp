@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
@@ -164,13 +165,14 @@ std::size_t sounding_cards_per_line(float width) {
   return static_cast<std::size_t>(q);
 }
 
-std::optional<std::string> sounding_shear_label(const dezova::ModelSounding& s) {
+std::optional<std::string> sounding_shear_label(const dezova::ModelSounding& s, VelocityUnit units) {
   if (s.levels.empty()) return std::nullopt;
   const auto it = std::find_if(s.levels.begin(), s.levels.end(),
                                [](const dezova::SoundingLevel& l) { return l.pressure_hpa <= 500; });
   if (it == s.levels.end()) return std::nullopt;
   const double du = it->u_ms - s.levels.front().u_ms, dv = it->v_ms - s.levels.front().v_ms;
-  return fmt::format("0\u20136 km shear \u2248 {:.0f} kt", std::hypot(du, dv) * kSoundingKtPerMs);
+  const ScreenUnit speed = screen_speed_unit(units);
+  return fmt::format("0\u20136 km shear \u2248 {:.0f} {}", std::hypot(du, dv) * speed.per_base, speed.text);
 }
 
 SkewTPlot skew_t_plot(const dezova::ModelSounding& model, const dezova::ModelSounding* observed,
@@ -263,34 +265,35 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
     return out;
   }
   const dezova::ModelSounding& s = *v.sounding;
-  // Header row.
-  ImGui::TextUnformatted(fmt::format("{:.2f}, {:.2f}", s.lat, s.lon).c_str());
-  ImGui::SameLine();
-  ImGui::TextDisabled("|");
-  ImGui::SameLine();
+  // Header row: its parts fold onto the next line where the window is narrow.
+  ui_label(fmt::format("{:.2f}, {:.2f}", s.lat, s.lon));
+  const std::string hour = fmt::format("f{:02}", v.sounding_forecast_hour);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The stepper (◀ f03 ▶) stays together.
+  ui_same_line_if_fits(ui_button_width("\u25C0") + ui_text_width(hour) + ui_button_width("\u25B6") +
+                       2 * style.ItemSpacing.x);
   ImGui::BeginDisabled(v.sounding_forecast_hour == 0);
   if (ui_button("\u25C0") && v.sounding_forecast_hour > 0)
     out.forecast_hour = static_cast<std::uint8_t>(v.sounding_forecast_hour - 1);
   ImGui::EndDisabled();
   ImGui::SameLine();
-  const std::string hour = fmt::format("f{:02}", v.sounding_forecast_hour);
-  ImGui::TextUnformatted(hour.c_str());
-  note_last_item(hour);
+  ui_label(hour);
   ImGui::SameLine();
   ImGui::BeginDisabled(v.sounding_forecast_hour >= 48);
   if (ui_button("\u25B6") && v.sounding_forecast_hour < 48)
     out.forecast_hour = static_cast<std::uint8_t>(v.sounding_forecast_hour + 1);
   ImGui::EndDisabled();
-  ImGui::SameLine();
   const auto run = std::chrono::floor<std::chrono::seconds>(s.run_time);
-  ui_weak_label(fmt::format("valid {}", format_local_time_label(run + std::chrono::hours(s.forecast_hour),
-                                                                v.display_zone)));
-  ImGui::SameLine();
-  ui_weak_label(fmt::format("run {}", format_local_time_label(run, v.display_zone)));
-  if (const auto shear = sounding_shear_label(s)) {
-    ImGui::SameLine();
-    ImGui::TextUnformatted(shear->c_str());
-    note_last_item(*shear);
+  const std::string valid =
+      fmt::format("valid {}", format_local_time_label(run + std::chrono::hours(s.forecast_hour), v.display_zone));
+  ui_same_line_if_fits(ui_text_width(valid));
+  ui_weak_label(valid);
+  const std::string run_text = fmt::format("run {}", format_local_time_label(run, v.display_zone));
+  ui_same_line_if_fits(ui_text_width(run_text));
+  ui_weak_label(run_text);
+  if (const auto shear = sounding_shear_label(s, v.units)) {
+    ui_same_line_if_fits(ui_text_width(*shear));
+    ui_label(*shear);
   }
   out.csv = show_csv_export_buttons(kSoundingCsv, [&] { return dezova::format_sounding_csv(s); });
   // Index cards.
@@ -301,7 +304,9 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
       if (i % per_line != 0) ImGui::SameLine();
       ui_card_frame(panel.rows[i].caption, panel.rows[i].value);
     }
-    ui_weak_label(panel.note);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ui_wrapped_label(panel.note);
+    ImGui::PopStyleColor();
   }
   // Observed sounding row.
   bool show = v.show_observed_sounding;
@@ -313,7 +318,9 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
                                                           v.observed_sounding->run_time),
                                                       v.display_zone)));
   } else if (v.observed_sounding_error) {
-    ui_weak_label(fmt::format("Observed sounding: {}", *v.observed_sounding_error));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ui_wrapped_label(fmt::format("Observed sounding: {}", *v.observed_sounding_error));
+    ImGui::PopStyleColor();
   } else {
     ui_weak_label("Observed sounding: fetching…");
   }

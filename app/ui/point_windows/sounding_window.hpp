@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/ui/csv_export/csv_export.hpp"
 #include "dezova/feeds/models/sounding_indices.hpp"
 
@@ -42,9 +43,10 @@ std::string sounding_value_text(double value, int decimals, std::string_view uni
 // Cards that share one line of `width` points (132 each, at least one).
 std::size_t sounding_cards_per_line(float width);
 
-// "0–6 km shear ≈ 35 kt" from the first level at or above 500 hPa; none when
-// no level reaches it.
-std::optional<std::string> sounding_shear_label(const dezova::ModelSounding& sounding);
+// "0–6 km shear ≈ 35 kt" from the first level at or above 500 hPa, in the
+// Units setting's speed; none when no level reaches it.
+std::optional<std::string> sounding_shear_label(const dezova::ModelSounding& sounding,
+                                                VelocityUnit units = VelocityUnit::Knots);
 
 struct SoundingPlotPoint {
   float x = 0, y = 0;
@@ -86,6 +88,7 @@ struct PointSoundingView {
   bool show_observed_sounding = true;
   std::uint8_t sounding_forecast_hour = 0;
   const date::time_zone* display_zone = nullptr;
+  VelocityUnit units = VelocityUnit::Knots;  // the Units setting
 };
 
 struct PointSoundingOutcome {

@@ -8,6 +8,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
@@ -109,13 +110,23 @@ void show_storage_page(SettingsWindowState& state, Settings& s, SettingsWindowOu
     const auto& row = rows[i];
     ImGui::PushID(static_cast<int>(i));
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(row.label.data(), row.label.data() + row.label.size());
+    ui_label(row.label);
     const std::string size =
         row.limit_bytes ? cache_size_text(row.size_bytes) + " of " + cache_size_text(*row.limit_bytes)
                         : cache_size_text(row.size_bytes);
-    const float right = ImGui::GetContentRegionMax().x;
-    const float buttons = row.limit_bytes ? ImGui::CalcTextSize("Open").x + ImGui::CalcTextSize("Clear").x + 40 : 0;
-    ImGui::SameLine(std::max(right - buttons - ImGui::CalcTextSize(size.c_str()).x - 8, ImGui::GetCursorPosX()));
+    // The size and the buttons stand at the right edge; below the label
+    // where a long one leaves them no room beside it.
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float buttons = row.limit_bytes ? 2 * spacing + ui_button_width("Open") + ui_button_width("Clear") : 0;
+    const float tail = ui_text_width(size) + buttons;
+    const float label_end = ImGui::GetItemRectMax().x;
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    if (label_end + spacing + tail <= right) {
+      ImGui::SameLine();
+    } else {
+      ImGui::AlignTextToFramePadding();
+    }
+    ImGui::SetCursorScreenPos({std::max(right - tail, ImGui::GetCursorScreenPos().x), ImGui::GetCursorScreenPos().y});
     ImGui::TextUnformatted(size.c_str());
     note_last_item(std::string(row.label) + " size");
     if (row.limit_bytes) {

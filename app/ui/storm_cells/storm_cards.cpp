@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -24,6 +25,18 @@ std::string storm_cards_whole(std::optional<float> v, std::string_view unit) {
   return k ? base::fixed_number(*k, 0) + std::string(unit) : std::string("—");
 }
 
+// The product's nautical miles in the screen's distance unit.
+std::optional<float> storm_cards_distance(std::optional<float> nm, const ScreenUnit& unit) {
+  const auto k = storm_cards_finite(nm);
+  if (!k) return std::nullopt;
+  return static_cast<float>(*k * kKmPerNauticalMile * unit.per_base);
+}
+
+std::string storm_cards_aloft(std::optional<float> kft, VelocityUnit units) {
+  const auto k = storm_cards_finite(kft);
+  return k ? screen_aloft_text(*k, units) : std::string("—");
+}
+
 std::string storm_cards_coordinate(double v) {
   return std::isfinite(v) ? base::fixed_number(v, 3) + "°" : std::string("—");
 }
@@ -40,7 +53,7 @@ void storm_cards_section(std::span<const ValueCard> cards) {
 
 void storm_cards_trends(std::span<const CellSample> history) {
   const std::array<CellHistoryPlot, 3> plots{{{"Max dBZ", &CellSample::max_dbz, IM_COL32(255, 140, 90, 255)},
-                                              {"Cell top kft", &CellSample::top_kft, IM_COL32(120, 200, 140, 255)},
+                                              {"Cell top", &CellSample::top_kft, IM_COL32(120, 200, 140, 255)},
                                               {"Cell-based VIL", &CellSample::vil, IM_COL32(90, 170, 255, 255)}}};
   ImGui::Dummy({0, 2});
   draw_cell_history_plots(history, plots, std::min(ImGui::GetContentRegionAvail().x, 300.0f), 34);
@@ -66,25 +79,28 @@ void draw_cell_history_plots(std::span<const CellSample> history, std::span<cons
   }
 }
 
-std::vector<ValueCard> cell_position_rows(const StormCell& cell) {
+std::vector<ValueCard> cell_position_rows(const StormCell& cell, VelocityUnit units) {
+  const ScreenUnit distance = screen_distance_unit(units);
   return {{"Latitude", storm_cards_coordinate(cell.lat)},
           {"Longitude", storm_cards_coordinate(cell.lon)},
-          {"Range", storm_cards_whole(cell.range_nm, " NM")},
+          {"Range", storm_cards_whole(storm_cards_distance(cell.range_nm, distance), " " + std::string(distance.text))},
           {"Bearing", storm_cards_whole(cell.azimuth_deg, "°")}};
 }
 
-std::vector<ValueCard> cell_movement_rows(const StormCell& cell) {
-  std::optional<float> mph;
-  if (const auto kt = storm_cards_finite(cell.movement_kt)) mph = *kt * 1.15078f;
-  return {{"Speed", storm_cards_whole(mph, " mph")}, {"Direction", storm_cards_whole(cell.movement_deg, "°")}};
+std::vector<ValueCard> cell_movement_rows(const StormCell& cell, VelocityUnit units) {
+  const ScreenUnit speed = screen_speed_unit(units);
+  std::optional<float> shown;
+  if (const auto kt = storm_cards_finite(cell.movement_kt))
+    shown = static_cast<float>(*kt * (speed.per_base / kKnotsPerMetrePerSecond));
+  return {{"Speed", storm_cards_whole(shown, " " + std::string(speed.text))}, {"Direction", storm_cards_whole(cell.movement_deg, "°")}};
 }
 
-std::vector<ValueCard> cell_intensity_cards(const StormCell& cell) {
-  std::string base = format_optional_value(storm_cards_finite(cell.base_kft), 1, " kft");
+std::vector<ValueCard> cell_intensity_cards(const StormCell& cell, VelocityUnit units) {
+  std::string base = storm_cards_aloft(cell.base_kft, units);
   if (storm_cards_finite(cell.base_kft) && cell.base_below) base = "<" + base;
   return {{"Max dBZ", format_optional_value(storm_cards_finite(cell.max_dbz), 0, " dBZ")},
-          {"Max ref hgt", format_optional_value(storm_cards_finite(cell.max_dbz_height_kft), 1, " kft")},
-          {"Cell top", format_optional_value(storm_cards_finite(cell.top_kft), 1, " kft")},
+          {"Max ref hgt", storm_cards_aloft(cell.max_dbz_height_kft, units)},
+          {"Cell top", storm_cards_aloft(cell.top_kft, units)},
           {"Cell base", std::move(base)},
           {"Cell-based VIL", format_optional_value(storm_cards_finite(cell.vil), 0, "")}};
 }
@@ -99,9 +115,11 @@ std::vector<ValueCard> cell_features_cards(const StormCell& cell) {
   return {{"TVS", cell.tvs.value_or("None")}, {"Mesocyclone", cell.meso.value_or("None")}};
 }
 
-std::vector<ValueCard> cell_error_cards(const StormCell& cell) {
-  return {{"Forecast error", format_optional_value(storm_cards_finite(cell.forecast_error_nm), 1, " NM")},
-          {"Mean error", format_optional_value(storm_cards_finite(cell.mean_error_nm), 1, " NM")}};
+std::vector<ValueCard> cell_error_cards(const StormCell& cell, VelocityUnit units) {
+  const ScreenUnit distance = screen_distance_unit(units);
+  const std::string unit = " " + std::string(distance.text);
+  return {{"Forecast error", format_optional_value(storm_cards_distance(cell.forecast_error_nm, distance), 1, unit)},
+          {"Mean error", format_optional_value(storm_cards_distance(cell.mean_error_nm, distance), 1, unit)}};
 }
 
 std::vector<std::string_view> storm_attributes_sections(std::size_t history_length) {
@@ -112,7 +130,7 @@ std::vector<std::string_view> storm_attributes_sections(std::size_t history_leng
 }
 
 StormAttributesOutcome storm_attributes_body(bool following, const StormCell& cell,
-                                             std::span<const CellSample> history) {
+                                             std::span<const CellSample> history, VelocityUnit units) {
   StormAttributesOutcome out;
   ImGui::BeginChild("storm_attributes", ImVec2(0, 0), false, ImGuiWindowFlags_NavFlattened);
   if (ui_button(following ? "Following ✓ (tap to stop)" : "⌖ Follow")) out.follow_toggle_requested = true;
@@ -131,12 +149,12 @@ StormAttributesOutcome storm_attributes_body(bool following, const StormCell& ce
     const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
     note_last_item(label);
     if (!open) continue;
-    if (title == "Current Position") storm_cards_section(cell_position_rows(cell));
-    else if (title == "Movement") storm_cards_section(cell_movement_rows(cell));
-    else if (title == "Intensity & Structure") storm_cards_section(cell_intensity_cards(cell));
+    if (title == "Current Position") storm_cards_section(cell_position_rows(cell, units));
+    else if (title == "Movement") storm_cards_section(cell_movement_rows(cell, units));
+    else if (title == "Intensity & Structure") storm_cards_section(cell_intensity_cards(cell, units));
     else if (title == "Hail Potential") storm_cards_section(cell_hail_cards(cell));
     else if (title == "Features") storm_cards_section(cell_features_cards(cell));
-    else if (title == "Error Metrics") storm_cards_section(cell_error_cards(cell));
+    else if (title == "Error Metrics") storm_cards_section(cell_error_cards(cell, units));
     else storm_cards_trends(history);
   }
   ImGui::EndChild();

@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "app/alerts/cell_tracking.hpp"
+#include "app/settings/enums.hpp"
 #include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
@@ -30,14 +31,15 @@ struct CellHistoryPlot {
 void draw_cell_history_plots(std::span<const CellSample> history, std::span<const CellHistoryPlot> plots,
                              float width, float height);
 
-// "Current Position" and "Movement": label and value tiles.
-std::vector<ValueCard> cell_position_rows(const StormCell& cell);
-std::vector<ValueCard> cell_movement_rows(const StormCell& cell);
+// "Current Position" and "Movement": label and value tiles. Distances,
+// speeds and heights are in the Units setting's system.
+std::vector<ValueCard> cell_position_rows(const StormCell& cell, VelocityUnit units);
+std::vector<ValueCard> cell_movement_rows(const StormCell& cell, VelocityUnit units);
 // "Intensity & Structure", "Hail Potential", "Features", "Error Metrics".
-std::vector<ValueCard> cell_intensity_cards(const StormCell& cell);
+std::vector<ValueCard> cell_intensity_cards(const StormCell& cell, VelocityUnit units);
 std::vector<ValueCard> cell_hail_cards(const StormCell& cell);
 std::vector<ValueCard> cell_features_cards(const StormCell& cell);
-std::vector<ValueCard> cell_error_cards(const StormCell& cell);
+std::vector<ValueCard> cell_error_cards(const StormCell& cell, VelocityUnit units);
 // The section titles in order; the last only for a history of 2 or more volumes.
 std::vector<std::string_view> storm_attributes_sections(std::size_t history_length);
 
@@ -47,6 +49,6 @@ struct StormAttributesOutcome {
 };
 // The popover's content: the two buttons and the sections, in a scroll area.
 StormAttributesOutcome storm_attributes_body(bool following, const StormCell& cell,
-                                             std::span<const CellSample> history);
+                                             std::span<const CellSample> history, VelocityUnit units);
 
 }  // namespace gustline

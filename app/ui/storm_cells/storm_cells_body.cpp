@@ -36,7 +36,7 @@ void storm_cells_trend_popup(const StormCellRowView& row, const std::vector<Cell
   storm_cells_text(fmt::format("{} over {} volumes", row.id, history.size()));
   const std::array<CellHistoryPlot, 3> plots{{{"Peak dBZ", &CellSample::max_dbz, IM_COL32(240, 170, 60, 255)},
                                               {"VIL", &CellSample::vil, IM_COL32(120, 200, 240, 255)},
-                                              {"Top (kft)", &CellSample::top_kft, IM_COL32(150, 230, 170, 255)}}};
+                                              {"Top", &CellSample::top_kft, IM_COL32(150, 230, 170, 255)}}};
   draw_cell_history_plots(history, plots, 160, 26);
   ImGui::EndTooltip();
 }

@@ -213,7 +213,13 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
                                      base::fixed_number(*kt / 1.943844 * speed.per_base, 0), speed.text)
                        : "—";
   v.dbz = storm_cells_whole(c.max_dbz);
-  v.top = storm_cells_whole(c.top_kft);
+  if (const auto top = storm_cells_key(c.top_kft)) {
+    const ScreenUnit aloft = screen_aloft_unit(in.units);
+    // Whole kft; tenths of a km, a km being three times as coarse.
+    v.top = base::fixed_number(*top * aloft.per_base, aloft.per_base < 1 ? 1 : 0) + std::string(aloft.text);
+  } else {
+    v.top = "—";
+  }
   v.vil = storm_cells_whole(c.vil);
   v.poh = c.poh ? fmt::format("{}", *c.poh) : "—";
   v.svr = c.posh ? fmt::format("{}", *c.posh) : "—";

@@ -4,6 +4,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
@@ -61,7 +62,7 @@ VerificationOutcome draw_verification_body(const VerificationViewModel& view, co
   }
   if (view.error) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(240 / 255.0f, 120 / 255.0f, 120 / 255.0f, 1.0f));
-    ImGui::TextUnformatted(view.error->c_str());
+    ui_wrapped_label(*view.error);
     ImGui::PopStyleColor();
   }
   if (!view.has_result) {
