@@ -30,23 +30,6 @@ void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::
   f.last_failure = std::move(error);
 }
 
-void FeedFreshnessTable::take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
-                                      base::SysTime wall) {
-  for (auto& [slot, f] : feeds_) {
-    const auto* failing = backoff.failure(slot);
-    if (!failing) {
-      f.backoff_at.reset();
-      f.backoff_next_try.reset();
-      continue;
-    }
-    // Told on the record's clock once per try the back-off sets: told again
-    // each frame it would wobble with the two clocks' readings.
-    if (f.backoff_at == failing->next_try) continue;
-    f.backoff_at = failing->next_try;
-    f.backoff_next_try = wall + std::chrono::ceil<base::SysTime::duration>(failing->next_try - now);
-  }
-}
-
 const FeedFreshness* FeedFreshnessTable::find(std::string_view slot) const {
   const auto it = feeds_.find(slot);
   return it == feeds_.end() ? nullptr : &it->second;
@@ -58,8 +41,6 @@ std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshne
   s.name = feed.name;
   s.last_good = feed.last_good;
   s.next_try = feed.next_try;
-  if (feed.backoff_next_try && (!s.next_try || *feed.backoff_next_try > *s.next_try))
-    s.next_try = feed.backoff_next_try;
   const bool failed_last = feed.last_failure_at && (!feed.last_good || *feed.last_failure_at >= *feed.last_good);
   const std::optional<base::SysTime::duration> cadence =
       feed.last_start && feed.previous_start && *feed.last_start > *feed.previous_start

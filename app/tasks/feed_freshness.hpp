@@ -16,7 +16,6 @@
 
 #include "app/tasks/layer_tickets.hpp"
 #include "base/clock.hpp"
-#include "base/fetch_backoff.hpp"
 
 namespace date {
 class time_zone;
@@ -42,11 +41,6 @@ struct FeedFreshness {
   // The feed's next start by its cadence: its last start plus the time
   // between its last two starts.
   std::optional<base::SysTime> next_try;
-  // While the fetch back-off holds the feed back: the steady time it set,
-  // and that time on the record's clock, told once when the back-off set it
-  // so that what the window shows of it never moves.
-  std::optional<std::chrono::steady_clock::time_point> backoff_at;
-  std::optional<base::SysTime> backoff_next_try;
 };
 
 class FeedFreshnessTable {
@@ -54,10 +48,6 @@ class FeedFreshnessTable {
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
-  // Every feed the back-off holds back takes the back-off's next try, the
-  // others lose theirs; `wall` is `now` on the record's clock.
-  void take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
-                    base::SysTime wall);
   const FeedFreshness* find(std::string_view slot) const;
   const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
 
@@ -73,8 +63,7 @@ struct StaleFeed {
   StaleReason reason = StaleReason::Failed;
   std::string failure;  // the failure's text (Failed)
   std::optional<base::SysTime> last_good;
-  // When it is asked again: the later of its cadence's next start and the
-  // back-off's next try.
+  // When it is asked again by its cadence.
   std::optional<base::SysTime> next_try;
   bool operator==(const StaleFeed&) const = default;
 };

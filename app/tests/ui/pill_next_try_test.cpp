@@ -68,29 +68,24 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
 }
 
 // The warnings feed fails each time it is asked, at the times of the
-// rounds: the row's next try is the later of the feed's next start by its
-// cadence (its last start plus the time since the start before) and the
-// back-off's next try, on the clock of the pill's zone, and the row stays
-// as it is over the idle frames before that try.
-TEST_F(PillBackoff, AFailingFeedsNextTryIsTheLaterOfItsCadenceAndItsBackOff) {
-  const LayerSlot slot = layer_slot_of(layer_request::ActiveAlerts{});
+// rounds: the row's next try is the feed's next start by its cadence (its
+// last start plus the time since the start before), on the clock of the
+// pill's zone, none before a cadence is known, and the row stays as it is
+// over the idle frames before that try.
+TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
   const std::string error = "HTTP status 503 Service Unavailable";
   std::optional<LayerTicket> ticket;
   app.layer_task_hook = [&](LayerRequest, LayerTicket t) { ticket = std::move(t); };
-  enum class By { Backoff, Cadence };
   const struct {
     const char* what;
     std::chrono::seconds at;  // since the first
     TimeDisplay display;
-    By by;
     const char* cadence_words;  // the cadence's next start, as the row words it
   } rounds[] = {
-      {"the first failure: no cadence yet", 0s, TimeDisplay::Utc, By::Backoff, ""},
-      {"a minute on: the cadence's next start is after a second wait", 60s, TimeDisplay::Utc, By::Cadence,
-       "next try 21:02:00Z"},
-      {"6 s on: a third wait outlasts the cadence", 66s, TimeDisplay::Utc, By::Backoff, "next try 21:01:12Z"},
-      {"34 s on, in the radar's zone: the cadence again", 100s, TimeDisplay::SiteLocal, By::Cadence,
-       "next try 4:02:14 PM CDT"},
+      {"the first failure: no cadence yet", 0s, TimeDisplay::Utc, ""},
+      {"a minute on", 60s, TimeDisplay::Utc, "next try 21:02:00Z"},
+      {"6 s on", 66s, TimeDisplay::Utc, "next try 21:01:12Z"},
+      {"34 s on, in the radar's zone", 100s, TimeDisplay::SiteLocal, "next try 4:02:14 PM CDT"},
   };
   const base::SysTime start = clock.now();
   for (std::size_t i = 0; i < std::size(rounds); ++i) {
@@ -105,21 +100,18 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsTheLaterOfItsCadenceAndItsBackOff) {
     ticket->end();
     ASSERT_TRUE(app.layer_results->send(LayerAnswer{ticket->id, layer_payload::LayerFailed{"Warnings", error}}));
     process_alert_feed_results(app, now);
-    const auto* failing = app.layer_requests.backoff().failure(slot);
-    ASSERT_TRUE(failing);
-    const std::string backoff_words = pill_next_try_words(app, failing->next_try, now);
     const auto mark = pill_view(app, {}).stale;
     ASSERT_TRUE(mark);
-    EXPECT_TRUE(mark->text.starts_with("⚠ Warnings: " + error + " · nothing received yet · ")) << mark->text;
-    const std::string want = round.by == By::Backoff ? backoff_words : round.cadence_words;
-    EXPECT_TRUE(mark->text.ends_with(want)) << mark->text << "\nwanted: " << want;
-    if (*round.cadence_words) EXPECT_NE(backoff_words, round.cadence_words) << "the two tries differ";
+    EXPECT_TRUE(mark->text.starts_with("⚠ Warnings: " + error + " · nothing received yet")) << mark->text;
+    if (*round.cadence_words)
+      EXPECT_TRUE(mark->text.ends_with(round.cadence_words)) << mark->text << "\nwanted: " << round.cadence_words;
+    else
+      EXPECT_EQ(mark->text.find("next try"), std::string::npos) << mark->text;
     // Idle frames a second apart, up to the try or the next round: nothing
     // in the row moves.
     const auto next = stale_feeds(app.freshness, clock.now()).at(0).next_try;
-    ASSERT_TRUE(next);
-    const base::SysTime until =
-        std::min(*next - 2s, i + 1 < std::size(rounds) ? start + rounds[i + 1].at - 1s : clock.now() + 30s);
+    base::SysTime until = i + 1 < std::size(rounds) ? start + rounds[i + 1].at - 1s : clock.now() + 30s;
+    if (next) until = std::min(until, *next - 2s);
     for (int idle = 1; clock.now() + 1s <= until; ++idle) {
       pass(1s);
       process_alert_feed_results(app, now);
