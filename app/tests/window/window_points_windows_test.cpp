@@ -275,7 +275,7 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   };
   std::optional<gustline::RgbaImage> hidden;
   for (int attempt = 0; attempt < 4 && !(hidden && gone(*hidden)); ++attempt) {
-    ASSERT_TRUE(click_at(home.path(), 33, 371));
+    ASSERT_TRUE(click_at(home.path(), 33, 390));
     hidden = screenshot_when(home.path(), "sounding-observed-off.png", gone, 30s);
   }
   ASSERT_TRUE(hidden);
