@@ -22,8 +22,10 @@
 # loopback bucket), "/health.json" on 16 kept connections is measured with
 # no render running and then while eight clients keep asking for new
 # pictures of it (renders of new sizes, up to eight admitted at once), for
-# each gustline, idle and busy in turn for ROUNDS rounds. MODES=" " measures
-# that alone.
+# each gustline, idle and busy in turn for ROUNDS rounds, with the goal (at
+# least 0.9 of the idle rate) met or not, and what the loops got of the
+# cores meanwhile: their CPU time, their wait for a core and the rest of the
+# process's CPU time (the renders). MODES=" " measures that alone.
 #
 # PERF=<directory> records a profile of each server (perf record -g; nginx's
 # workers) during its kept-connection runs at 64 connections, a file per run.
@@ -242,6 +244,25 @@ for conns in $conns_list; do
 done
 
 [ -n "$volume" ] || exit 0
+# The event loops' time on the cores and their time waiting for one (run
+# queue, /proc/<pid>/task/<tid>/schedstat, ns), summed: the main thread and
+# the "serve-loop" threads.
+loop_sched() {
+  for t in /proc/"$1"/task/*; do
+    [ "${t##*/}" = "$1" ] || [ "$(cat "$t/comm" 2>/dev/null)" = serve-loop ] || continue
+    cat "$t/schedstat" 2>/dev/null || true
+  done | awk '{run += $1; wait += $2} END {printf "%.0f %.0f\n", run, wait}'
+}
+# One health run as `measure`, followed by the loops' CPU time and run-queue
+# wait and the rest of the process's CPU time (the renders, mostly), in ms.
+measure_sched() {
+  s0=$(loop_sched "$2"); t0=$(cpu_ticks "$2")
+  m=$(measure "$1" 16 keep-alive "$2")
+  s1=$(loop_sched "$2"); t1=$(cpu_ticks "$2")
+  set -- $s0 $s1
+  echo "$m" | awk -v r0="$1" -v w0="$2" -v r1="$3" -v w1="$4" -v ticks=$((t1 - t0)) -v hz="$tick" '
+    {loop = (r1 - r0) / 1e6; printf "%s %s %.0f %.0f %.0f\n", $1, $2, loop, (w1 - w0) / 1e6, ticks * 1000 / hz - loop}'
+}
 # Idle and busy alternate, round by round, so that what else the machine
 # does weighs on both alike; the ratio is the median of the rounds' ones.
 for s in $servers; do
@@ -249,7 +270,7 @@ for s in $servers; do
   r=0
   rm -f "$work/burst.$s"
   while [ "$r" -lt "$rounds" ]; do
-    idle=$(measure "$sp" 16 keep-alive "$spid")
+    idle=$(measure_sched "$sp" "$spid")
     stop=$work/stop-renders
     rm -f "$stop"
     painters=
@@ -264,18 +285,22 @@ for s in $servers; do
     done
     # The renders under way before the health load starts.
     sleep 2
-    busy=$(measure "$sp" 16 keep-alive "$spid")
+    busy=$(measure_sched "$sp" "$spid")
     touch "$stop"
     # shellcheck disable=SC2086
     wait $painters 2>/dev/null || true
-    set -- $idle; i_rps=$1; i_p99=$2
-    set -- $busy; b_rps=$1; b_p99=$2
-    echo "$i_rps $i_p99 $b_rps $b_p99" >>"$work/burst.$s"
+    echo "$idle $busy" >>"$work/burst.$s"
     r=$((r + 1))
   done
   drawn=$(grep -c "sweep: KLOT" "$work/$s/serve.out" || true)
+  ratio=$(awk '$1 > 0 {print $6 / $1}' "$work/burst.$s" | median | awk '{printf "%.2f", $1}')
   echo "$s: health on 16 kept connections, idle then during eight renders, round by round:" \
-    "$(awk '{printf "%s%.0f/%.0f (p99 %s/%s ms)", (NR > 1 ? "; " : ""), $1, $3, $2, $4}' "$work/burst.$s");" \
-    "median ratio $(awk '$1 > 0 {print $3 / $1}' "$work/burst.$s" | median | awk '{printf "%.2f", $1}');" \
+    "$(awk '{printf "%s%.0f/%.0f (p99 %s/%s ms)", (NR > 1 ? "; " : ""), $1, $6, $2, $7}' "$work/burst.$s");" \
+    "median ratio $ratio ($(echo "$ratio" | awk '{print ($1 >= 0.9 ? "meets" : "below")}') the goal of 0.9);" \
     "$drawn renders drawn in all"
+  # What took the loops' cores: while renders are drawn, the loops' wait for
+  # a core grows by what the render threads hold them for.
+  echo "$s: loops' CPU and run-queue wait, rest of the process's CPU (ms per ${seconds}s run; medians), idle:" \
+    "$(awk '{print $3}' "$work/burst.$s" | median)/$(awk '{print $4}' "$work/burst.$s" | median)/$(awk '{print $5}' "$work/burst.$s" | median);" \
+    "during renders: $(awk '{print $8}' "$work/burst.$s" | median)/$(awk '{print $9}' "$work/burst.$s" | median)/$(awk '{print $10}' "$work/burst.$s" | median)"
 done

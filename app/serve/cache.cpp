@@ -5,11 +5,15 @@ namespace gustline {
 std::optional<std::string> ResponseCache::fresh(std::string_view key,
                                                 std::chrono::steady_clock::duration max_age) const {
   const auto now = now_();
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(key);
-  if (it == entries_.end()) return std::nullopt;
-  if (it->second.stored > now || now - it->second.stored < max_age) return it->second.body;
-  return std::nullopt;
+  std::shared_ptr<const std::string> body;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    if (!(it->second.stored > now || now - it->second.stored < max_age)) return std::nullopt;
+    body = it->second.body;
+  }
+  return *body;
 }
 
 std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_view key,
@@ -22,7 +26,7 @@ std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_vi
   const CachedBody& e = it->second;
   if (!(e.stored > now || now - e.stored < max_age)) return nullptr;
   // Built once per store: each key is answered with one content type.
-  if (!e.answer) e.answer = prepare_answer("200 OK", content_type, e.body);
+  if (!e.answer) e.answer = prepare_answer("200 OK", content_type, *e.body);
   return e.answer;
 }
 
@@ -35,31 +39,36 @@ std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::strin
 }
 
 void ResponseCache::store(std::string key, std::string body) {
-  CachedBody entry{now_(), std::move(body), nullptr};
-  std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(std::move(key), std::move(entry));
-  generation_.fetch_add(1, std::memory_order_release);
+  CachedBody entry{now_(), std::make_shared<const std::string>(std::move(body)), nullptr};
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(entries_[std::move(key)], entry);
+    generation_.fetch_add(1, std::memory_order_release);
+  }
+  // `entry` now holds what was replaced, freed here.
 }
 
 std::vector<std::string> ResponseCache::store_bounded(std::string key, std::string body,
                                                       std::string_view prefix, std::size_t limit,
                                                       std::size_t max_bytes) {
-  CachedBody entry{now_(), std::move(body), nullptr};
+  CachedBody entry{now_(), std::make_shared<const std::string>(std::move(body)), nullptr};
   std::vector<std::string> dropped;
+  // Freed once the lock is given back.
+  std::vector<decltype(entries_)::node_type> gone;
   std::lock_guard lock(mutex_);
-  entries_.erase(key);
+  if (auto it = entries_.find(key); it != entries_.end()) gone.push_back(entries_.extract(it));
   for (;;) {
-    std::size_t held = 0, bytes = entry.body.size();
+    std::size_t held = 0, bytes = entry.body->size();
     auto oldest = entries_.end();
     for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix);
          ++it) {
       ++held;
-      bytes += it->second.body.size();
+      bytes += it->second.body->size();
       if (oldest == entries_.end() || it->second.stored < oldest->second.stored) oldest = it;
     }
     if ((held < limit && bytes <= max_bytes) || oldest == entries_.end()) break;
     dropped.push_back(oldest->first);
-    entries_.erase(oldest);
+    gone.push_back(entries_.extract(oldest));
   }
   entries_.insert_or_assign(std::move(key), std::move(entry));
   generation_.fetch_add(1, std::memory_order_release);

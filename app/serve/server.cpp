@@ -189,8 +189,8 @@ ClientAddress client_address(const asio::ip::address& a) {
 
 // One accepted socket and its deadline: the loop's watchdog closes a socket
 // whose deadline has passed, which ends whatever read or write is waiting on
-// it. The slot fields belong to ConnSlots and are read and written under its
-// lock; the rest only on the connection's loop.
+// it. The slot fields belong to ConnSlots (the phase moves by compare-and-
+// swap, the rest under its lock); the rest only on the connection's loop.
 struct Conn;
 
 // A connection's place in one of the lists below, kept in the connection
@@ -249,9 +249,8 @@ struct Conn : std::enable_shared_from_this<Conn> {
   Conn(asio::io_context& io, int fd, tcp kind, ReadySet* set)
       : sock(io), raw_fd(fd), protocol(kind), ready_set(set), read_signal(io) {
     watch_hook.owner = this;
-    head_hook.owner = this;
+    slot_hook.owner = this;
     write_hook.owner = this;
-    rest_hook.owner = this;
   }
   ~Conn() {
     if (raw_fd >= 0) ::close(raw_fd);
@@ -292,10 +291,17 @@ struct Conn : std::enable_shared_from_this<Conn> {
   ConnHook watch_hook;
 
   ClientAddress address;
-  bool counted = false;
-  bool evicted = false;
-  bool reading_head = false;
-  ConnHook head_hook;
+  // Holds a slot. Written under the slots' lock; read without it only to
+  // skip taking the lock when there is nothing to give back.
+  std::atomic<bool> counted{false};
+  // Where the connection is (SlotPhase). The loop moves it from phase to
+  // phase with a compare-and-swap, without the slots' lock; a newcomer that
+  // needs room takes a connection out of its phase the same way, under the
+  // lock, so exactly one of them wins. `phase_since` (steady clock, ns) is
+  // when it entered its phase, so the oldest goes first.
+  std::atomic<std::uint8_t> phase{0};
+  std::atomic<std::int64_t> phase_since{0};
+  ConnHook slot_hook;  // on the slots' list of every connection holding one
   // Its answer is large (a file, a big body): counted against its address.
   bool large = false;
   // Its answer waits on the loop for the client to take more: it may be
@@ -303,9 +309,9 @@ struct Conn : std::enable_shared_from_this<Conn> {
   bool writing = false;
   Clock::time_point waiting_since = Clock::time_point::max();
   ConnHook write_hook;
-  // Kept open between requests: the first to go when the house is full.
-  bool resting = false;
-  ConnHook rest_hook;
+  // Set on the loop once the answer asked for a large slot or waited: then
+  // the next rest takes the lock to undo that (only the loop writes it).
+  bool slot_extras = false;
 
   // How far the current request's head has been read: a look after more
   // bytes came goes on from there (scan_head).
@@ -439,23 +445,46 @@ class SlotsLock {
     while (flag_.test_and_set(std::memory_order_acquire))
       for (int spins = 0; flag_.test(std::memory_order_relaxed); ++spins)
         if (spins > 64) std::this_thread::yield();
+    takes_.store(takes_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
   void unlock() { flag_.clear(std::memory_order_release); }
+  // Times taken: counted under the lock, on the line it writes anyway.
+  std::uint64_t takes() const { return takes_.load(std::memory_order_relaxed); }
 
  private:
   std::atomic_flag flag_;
+  std::atomic<std::uint64_t> takes_{0};
+};
+
+// Where a connection holding a slot is, as its slot sees it.
+enum class SlotPhase : std::uint8_t {
+  gone,    // holds no slot (never let in, given back, or closed to make room)
+  head,    // reading a head, which may be taken to make room
+  answer,  // being answered
+  rest,    // kept open between requests: the first to go when the house is full
 };
 
 // The connection slots: counts in all and by client address, the kept
 // connections waiting for their next request, the connections still sending
-// their head and those whose answer waits for the client, oldest first. A
-// full house makes room by closing the oldest idle kept connection, else the
-// oldest unfinished head, else the oldest answer that made no progress for a
+// their head and those whose answer waits for the client. A full house
+// makes room by closing the oldest idle kept connection, else the oldest
+// unfinished head, else the oldest answer that made no progress for a
 // while, so neither clients that trickle their heads nor clients that never
 // read can keep good requests out; only when every slot holds a request
 // being answered is the newcomer turned away. Per address, unfinished heads
 // and large answers have caps of their own, far below the slots, so a few
 // hosts cannot fill the house with either.
+//
+// The lock is taken to let a connection in and to give its slot back, not
+// for the steps of its requests: a connection moves between reading a
+// head, being answered and resting with a compare-and-swap of its own
+// phase, and only a newcomer at a cap (rare) looks through the connections
+// for one to close, under the lock, taking it out of its phase the same
+// way. A kept connection's requests thus take no lock at all, and a
+// connection with one request takes it twice. The lock is shared by the
+// loops: a loop that is put off the core while holding it stalls the
+// other loops until it runs again, so the fewer times it is held the
+// fewer such stalls.
 class ConnSlots {
  public:
   struct Caps {
@@ -473,38 +502,45 @@ class ConnSlots {
     {
       std::lock_guard lock(m_);
       const auto at = by_address_.find(c->address);
-      const bool address_full = at != by_address_.end() && at->second.heads >= caps.heads_per_address;
+      // Heads are never more than connections: the count is looked for
+      // only when the address holds that many.
+      const bool address_full = at != by_address_.end() && at->second.open >= caps.heads_per_address &&
+                                heads_of(c->address) >= caps.heads_per_address;
       if (address_full || open_ >= caps.total) {
-        // A connection on a list holds its slot, so its coroutine (which
+        // A connection on the list holds its slot, so its coroutine (which
         // owns it) has not ended: it is alive while the lock is held.
         Conn* candidate = nullptr;
         // A kept connection between requests costs its client one new
         // connection; taking it first spares every request under way.
         if (open_ >= caps.total) {
-          candidate = resting_.find([](const Conn&) { return true; });
+          candidate = take_oldest(SlotPhase::rest, [](const Conn&) { return true; });
           why = "closed to make room: it was the oldest idle kept connection";
         }
         if (!candidate) {
-          candidate = heads_.find([&](const Conn& h) { return !address_full || h.address == c->address; });
+          candidate = take_oldest(SlotPhase::head,
+                                  [&](const Conn& h) { return !address_full || h.address == c->address; });
           why = "closed to make room: its head was the oldest unfinished";
         }
         if (!candidate && !address_full) {
           const auto stalled_before = Clock::now() - caps.stall_grace;
-          candidate = writers_.find([&](const Conn& w) { return w.waiting_since <= stalled_before; });
+          for (Conn* w = writers_.find([&](const Conn& w) { return w.waiting_since <= stalled_before; }); w;
+               w = nullptr) {
+            auto phase = static_cast<std::uint8_t>(SlotPhase::answer);
+            if (w->phase.compare_exchange_strong(phase, static_cast<std::uint8_t>(SlotPhase::gone),
+                                                 std::memory_order_acq_rel))
+              candidate = w;
+          }
           why = "closed to make room: its answer made no progress";
         }
         if (!candidate) return false;
         victim = candidate->shared_from_this();
-        victim->evicted = true;
         drop_locked(*victim);
       }
-      c->counted = true;
+      c->counted.store(true, std::memory_order_relaxed);
       ++open_;
-      auto& count = by_address_[c->address];
-      ++count.open;
-      ++count.heads;
-      c->reading_head = true;
-      heads_.push_back(c->head_hook);
+      ++by_address_[c->address].open;
+      enter(*c, SlotPhase::head);
+      all_.push_back(c->slot_hook);
     }
     if (victim)
       asio::post(victim->sock.get_executor(), [victim, why] {
@@ -516,53 +552,35 @@ class ConnSlots {
 
   // The head is whole: the connection can no longer be chosen to make room.
   // False when it already was.
-  bool head_done(Conn& c) {
-    std::lock_guard lock(m_);
-    if (c.evicted) return false;
-    if (c.reading_head) {
-      heads_.erase(c.head_hook);
-      --by_address_[c.address].heads;
-    }
-    c.reading_head = false;
-    return true;
-  }
+  bool head_done(Conn& c) { return move(c, SlotPhase::head, SlotPhase::answer); }
 
   // The answer is out and the connection stays open for the next request:
   // it holds its slot, no longer counts as sending a large answer, and is
   // the first to be closed when a newcomer needs the room. False when it was
   // closed to make room already.
   bool rest(Conn& c) {
+    if (!c.slot_extras) return move(c, SlotPhase::answer, SlotPhase::rest);
+    c.slot_extras = false;
     std::lock_guard lock(m_);
-    if (c.evicted || !c.counted) return false;
-    auto& count = by_address_[c.address];
-    if (c.large) --count.large;
+    if (!c.counted.load(std::memory_order_relaxed)) return false;
+    if (c.large) --by_address_[c.address].large;
     c.large = false;
     if (c.writing) writers_.erase(c.write_hook);
     c.writing = false;
     c.waiting_since = Clock::time_point::max();
-    c.resting = true;
-    resting_.push_back(c.rest_hook);
-    return true;
+    return move(c, SlotPhase::answer, SlotPhase::rest);
   }
 
   // The next request's first bytes came: the connection reads a head again.
   // False when it was closed to make room meanwhile.
-  bool wake(Conn& c) {
-    std::lock_guard lock(m_);
-    if (c.evicted || !c.counted) return false;
-    if (c.resting) resting_.erase(c.rest_hook);
-    c.resting = false;
-    ++by_address_[c.address].heads;
-    c.reading_head = true;
-    heads_.push_back(c.head_hook);
-    return true;
-  }
+  bool wake(Conn& c) { return move(c, SlotPhase::rest, SlotPhase::head); }
 
   // The connection is to send a large answer; false when its address sends
   // as many already.
   bool take_large(Conn& c, const Caps& caps) {
+    c.slot_extras = true;
     std::lock_guard lock(m_);
-    if (!c.counted) return true;  // made room for another: it is closing anyway
+    if (!c.counted.load(std::memory_order_relaxed)) return true;  // made room for another: it is closing anyway
     auto& count = by_address_[c.address];
     if (count.large >= caps.large_per_address) return false;
     ++count.large;
@@ -573,8 +591,9 @@ class ConnSlots {
   // The answer waits for the client to take more (true) or has just made
   // progress (false).
   void waiting(Conn& c, bool waits) {
+    c.slot_extras = true;
     std::lock_guard lock(m_);
-    if (!c.counted) return;
+    if (!c.counted.load(std::memory_order_relaxed)) return;
     if (!c.writing) {
       c.writing = true;
       writers_.push_back(c.write_hook);
@@ -584,8 +603,12 @@ class ConnSlots {
 
   // Gives the slot back (again: nothing). True when it held one.
   bool release(Conn& c) {
+    // Only a holder clears its own mark or a newcomer under the lock: a
+    // connection that sees it clear holds nothing to give back.
+    if (!c.counted.load(std::memory_order_acquire)) return false;
     std::lock_guard lock(m_);
-    if (!c.counted) return false;
+    if (!c.counted.load(std::memory_order_relaxed)) return false;
+    c.phase.store(static_cast<std::uint8_t>(SlotPhase::gone), std::memory_order_release);
     drop_locked(c);
     return true;
   }
@@ -595,9 +618,11 @@ class ConnSlots {
   // connection was let in when there was room.
   void retake(Conn& c) {
     std::lock_guard lock(m_);
-    c.counted = true;
+    c.counted.store(true, std::memory_order_relaxed);
     ++open_;
     ++by_address_[c.address].open;
+    enter(c, SlotPhase::answer);
+    all_.push_back(c.slot_hook);
   }
 
   std::size_t open() const {
@@ -605,35 +630,77 @@ class ConnSlots {
     return open_;
   }
 
+  std::uint64_t lock_takes() const { return m_.takes(); }
+
  private:
   struct AddressCount {
-    std::size_t open = 0, heads = 0, large = 0;
+    std::size_t open = 0, large = 0;
   };
 
+  static std::int64_t stamp() { return Clock::now().time_since_epoch().count(); }
+
+  static void enter(Conn& c, SlotPhase p) {
+    c.phase_since.store(stamp(), std::memory_order_relaxed);
+    c.phase.store(static_cast<std::uint8_t>(p), std::memory_order_release);
+  }
+
+  // From one phase to the next on the connection's loop; false when a
+  // newcomer took it out first.
+  static bool move(Conn& c, SlotPhase from, SlotPhase to) {
+    c.phase_since.store(stamp(), std::memory_order_relaxed);
+    auto expected = static_cast<std::uint8_t>(from);
+    return c.phase.compare_exchange_strong(expected, static_cast<std::uint8_t>(to), std::memory_order_acq_rel);
+  }
+
+  std::size_t heads_of(const ClientAddress& address) const {
+    std::size_t n = 0;
+    all_.for_each([&](const Conn& c) {
+      n += c.address == address && c.phase.load(std::memory_order_acquire) ==
+                                       static_cast<std::uint8_t>(SlotPhase::head);
+    });
+    return n;
+  }
+
+  // The connection in `phase` that entered it first, among those `pick`
+  // accepts, taken out of it; null when there is none.
+  template <class F>
+  Conn* take_oldest(SlotPhase phase, F pick) {
+    const auto want = static_cast<std::uint8_t>(phase);
+    for (;;) {
+      Conn* oldest = nullptr;
+      std::int64_t since = 0;
+      all_.for_each([&](Conn& c) {
+        if (c.phase.load(std::memory_order_acquire) != want || !pick(c)) return;
+        const std::int64_t t = c.phase_since.load(std::memory_order_relaxed);
+        if (!oldest || t < since) oldest = &c, since = t;
+      });
+      if (!oldest) return nullptr;
+      auto expected = want;
+      if (oldest->phase.compare_exchange_strong(expected, static_cast<std::uint8_t>(SlotPhase::gone),
+                                                std::memory_order_acq_rel))
+        return oldest;
+      // It moved on meanwhile: look again.
+    }
+  }
+
+  // The connection is out of its phase (gone) and gives back all it held.
   void drop_locked(Conn& c) {
-    c.counted = false;
+    c.counted.store(false, std::memory_order_release);
     --open_;
     const auto it = by_address_.find(c.address);
-    if (c.reading_head) {
-      heads_.erase(c.head_hook);
-      --it->second.heads;
-    }
-    c.reading_head = false;
     if (c.large) --it->second.large;
     c.large = false;
     if (c.writing) writers_.erase(c.write_hook);
     c.writing = false;
-    if (c.resting) resting_.erase(c.rest_hook);
-    c.resting = false;
+    all_.erase(c.slot_hook);
     if (--it->second.open == 0) by_address_.erase(it);
   }
 
   mutable SlotsLock m_;
   std::size_t open_ = 0;
   std::unordered_map<ClientAddress, AddressCount, ClientAddressHash> by_address_;
-  ConnList heads_;
+  ConnList all_;
   ConnList writers_;
-  ConnList resting_;
 };
 
 // The line of the head that starts at `from`: bytes up to and including
@@ -766,15 +833,23 @@ class Watched {
 };
 
 // A render takes whole cores for seconds (and the threads it starts, which
-// inherit this): at the lowest priority it leaves the event loops theirs,
-// so answers from memory stay quick while images are drawn. Still a normal
-// thread, not an idle one: on a machine that is never idle, images are
-// drawn all the same, only later.
+// inherit this): in the idle scheduling class it leaves the event loops
+// theirs, so answers from memory stay quick while images are drawn. A
+// lower nice value alone is not enough: it sets the share, not who runs
+// first, and a render thread that takes the core while a loop waits for
+// its client keeps it for a whole time slice (milliseconds) after the loop
+// has work again; an idle-class thread gives way the moment a loop wakes.
+// The class ranks the render below the process's own threads and those of
+// its session or service, which the scheduler shares out as a group, not
+// below the rest of the machine, so images are still drawn on a busy
+// machine. The nice value stays for a kernel that refuses the class.
 void yield_cores_to_answers() {
   static thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
+  const sched_param idle{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
 }
 
 // One loop's listening socket on `at`, beside the other loops' ones.
@@ -1591,6 +1666,10 @@ void LocalServer::stop() {
 
 std::size_t LocalServer::open_connections() const {
   return impl_->running + impl_->busy;
+}
+
+std::uint64_t LocalServer::slot_lock_takes() const {
+  return impl_->slots.lock_takes();
 }
 
 }  // namespace gustline

@@ -104,12 +104,18 @@ struct ParsedRequest {
 
 struct CachedBody {
   std::chrono::steady_clock::time_point stored;
-  std::string body;
+  // Shared, so that a lookup copies a pointer under the lock and the bytes
+  // after it, and a dropped image is freed after it too.
+  std::shared_ptr<const std::string> body;
   mutable std::shared_ptr<const PreparedAnswer> answer;  // built from `body` when first asked for
 };
 
 // Bodies by key ("/status.json", "/cells.json?KTLX"); each route picks its key
-// and freshness. The lock is held only for a lookup, a count or a store.
+// and freshness. The lock is held only for a lookup, a count or a store, and
+// never while bytes are copied or freed: the event loops take it (the health
+// answer's counts) while render threads, which run at the lowest priority,
+// store and look up images of megabytes, and a render thread put off while
+// holding it would stall a loop for as long as the loops keep it off the core.
 class ResponseCache {
  public:
   // The body stored under `key` when it is younger than `max_age` (or stored
@@ -299,6 +305,8 @@ class LocalServer {
   void stop();
   // Connections open right now (accepted and not yet closed).
   std::size_t open_connections() const;
+  // Times the connection slots' lock, which every loop takes, was taken.
+  std::uint64_t slot_lock_takes() const;
 
   struct Impl;
 

@@ -1245,6 +1245,40 @@ TEST_F(LocalServerTest, AKeptConnectionLeftIdleIsClosed) {
                                        std::chrono::seconds(30)));
 }
 
+// The slots' lock is shared by every loop, and a loop put off its core
+// while holding it stalls the others: a kept connection's requests never
+// take it (their steps between head, answer and rest are the connection's
+// own), a connection with one request takes it to get in and to give its
+// slot back.
+TEST_F(LocalServerTest, RequestsTakeTheSlotLockOnlyToComeInAndToLeave) {
+  ServerConfig c = config();
+  c.limits.max_requests_per_connection = 100;
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  constexpr int kRequests = 20;
+  const auto closed = [&] {
+    return test_support::wait_until([&] { return srv.server().open_connections() == 0; },
+                                    std::chrono::seconds(30));
+  };
+  {
+    KeptConnection conn(port);
+    ASSERT_TRUE(conn.send(kept_request("/nothing", port)));
+    ASSERT_EQ(conn.next().status, "404 Not Found");
+    const std::uint64_t let_in = srv.server().slot_lock_takes();
+    for (int i = 0; i < kRequests; ++i) {
+      ASSERT_TRUE(conn.send(kept_request("/nothing", port)));
+      ASSERT_EQ(conn.next().status, "404 Not Found");
+    }
+    EXPECT_EQ(srv.server().slot_lock_takes() - let_in, 0u) << "taken by the requests of a kept connection";
+  }
+  ASSERT_TRUE(closed());
+  const std::uint64_t before = srv.server().slot_lock_takes();
+  for (int i = 0; i < kRequests; ++i)
+    ASSERT_EQ(split_answer(round_trip(port, get_request("/nothing", port)).bytes).status, "404 Not Found");
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(srv.server().slot_lock_takes() - before, 2u * kRequests) << "taken per connection of one request";
+}
+
 // Kept connections hold slots, and at the cap the oldest idle one is closed
 // to make room before any head still being sent.
 TEST_F(LocalServerTest, AtTheCapTheOldestIdleKeptConnectionGoesFirst) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -525,8 +526,13 @@ TEST_F(ServeCommand, WaitingRendersCannotKeepGoodRequestsOut) {
 }
 
 // The nice values of the process's threads (/proc/<pid>/task/*/stat).
-std::vector<int> thread_nice_values(int pid) {
-  std::vector<int> out;
+struct ThreadPriority {
+  int nice = 0;
+  int policy = SCHED_OTHER;
+};
+
+std::vector<ThreadPriority> thread_priorities(int pid) {
+  std::vector<ThreadPriority> out;
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
     const std::string stat = slurp(task.path() / "stat");
@@ -534,15 +540,23 @@ std::vector<int> thread_nice_values(int pid) {
     if (after_name == std::string::npos) continue;
     std::istringstream fields(stat.substr(after_name + 2));
     std::string field;
-    // State is field 3 of the file; nice is field 19.
-    for (int i = 3; i <= 19 && fields >> field; ++i)
-      if (i == 19) out.push_back(std::stoi(field));
+    // State is field 3 of the file; nice is field 19, the scheduling policy 41.
+    ThreadPriority p;
+    int i = 3;
+    for (; i <= 41 && fields >> field; ++i) {
+      if (i == 19) p.nice = std::stoi(field);
+      if (i == 41) p.policy = std::stoi(field);
+    }
+    if (i > 41) out.push_back(p);
   }
   return out;
 }
 
 // A render takes the cores for seconds: its thread (and the threads it
-// starts) runs at the lowest priority, the event loops at the normal one.
+// starts) runs at the lowest priority and in the idle class, which gives
+// the core back the moment an event loop has work (a nice value alone sets
+// the share, and a render that took the core keeps it for its time slice),
+// while the event loops run at the normal one.
 TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   // The render waits on its thread meanwhile.
   slow_radar_archive();
@@ -550,14 +564,20 @@ TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   const int fd = connect_loopback(port);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(send_all(fd, get_request("/snapshot.png?site=KTLX&size=256", port)));
+  const auto lowered = [](const ThreadPriority& p) { return p.nice == 19; };
   EXPECT_TRUE(test_support::wait_until(
       [&] {
-        const auto nice = thread_nice_values(program->pid());
-        return std::count(nice.begin(), nice.end(), 19) >= 1;
+        const auto threads = thread_priorities(program->pid());
+        return std::count_if(threads.begin(), threads.end(), lowered) >= 1;
       },
       std::chrono::minutes(1)));
-  const auto nice = thread_nice_values(program->pid());
-  EXPECT_GE(std::count(nice.begin(), nice.end(), 0), 2) << "the main thread and an event loop at least";
+  const auto threads = thread_priorities(program->pid());
+  for (const auto& t : threads)
+    if (lowered(t)) EXPECT_EQ(t.policy, SCHED_IDLE) << "a render thread outside the idle class";
+  EXPECT_GE(std::count_if(threads.begin(), threads.end(),
+                          [](const ThreadPriority& p) { return p.nice == 0 && p.policy == SCHED_OTHER; }),
+            2)
+      << "the main thread and an event loop at least";
   EXPECT_EQ(split_answer(round_trip(port, get_request("/health.json", port)).bytes).status, "200 OK");
   ::close(fd);
 }
