@@ -988,6 +988,13 @@ struct LocalServer::Impl {
   std::vector<std::unique_ptr<Loop>> loops;
 
   awaitable<void> accept_loop(Loop& loop);
+  // How far `take_connections` got: the listener's queue is empty, a whole
+  // batch was taken (more may wait), the listener is closed, an accept
+  // failed (out of descriptors).
+  enum class Taken { all, batch, closed, failed };
+  // Takes up to `batch` connections from `listener` (this loop's or
+  // another's) and serves them on `loop`.
+  Taken take_connections(Loop& loop, int listener, int batch);
   // Gives the word to the connections of the loop's ready set that have news.
   static awaitable<void> watch_ready(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
@@ -1479,12 +1486,57 @@ awaitable<void> LocalServer::Impl::watch_ready(Loop& loop) {
   }
 }
 
+LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int listener, int batch) {
+  for (int taken = 0; taken < batch; ++taken) {
+    // The client's address comes with the accept: no call to ask for it after.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd =
+        ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK) return Taken::all;
+      if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+        continue;  // that client is gone; the next one may be waiting
+      if (error == EBADF || error == EINVAL) return Taken::closed;
+      base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
+      return Taken::failed;
+    }
+    ReadySet* const set = loop.ready.fd >= 0 ? &loop.ready : nullptr;
+    auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, set);
+    c->address = client_address(endpoint_of(peer, length).address());
+    const ServerLimits& limits = state->limits;
+    if (slots.admit(c, caps())) {
+      asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
+    } else if (busy < limits.max_connections) {
+      asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
+    } else {
+      conn_close(*c);
+    }
+  }
+  return Taken::batch;
+}
+
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
   // The listener is edge-triggered: the loop waits for it only once the
   // queue is empty, and takes at most a batch before the loop's other
   // connections get their turn.
   constexpr int kAcceptBatch = 64;
+  // The kernel gives each connection to a loop by a hash of its addresses,
+  // not to a loop that is free: a connection can wait in the queue of a
+  // loop that is busy, or off its core while another process runs there,
+  // while this one has nothing to do. So a loop that has emptied its own
+  // queue takes what waits in another loop's, in turn, at most once per
+  // 2 ms by the coarse clock (4 ms on a kernel ticking 250 times a second):
+  // while connections come, one waits for a stalled loop a few
+  // milliseconds, not the stall, and a loop that is not stalled hardly ever
+  // loses one (it takes its queue the moment the connection comes).
+  constexpr auto kLookAtOthersEvery = std::chrono::milliseconds(2);
+  std::size_t self = 0;
+  while (loops[self].get() != &loop) ++self;
+  std::size_t next_other = 1;
+  Clock::time_point next_look{};
   bool queue_empty = true;
   for (;;) {
     if (queue_empty) {
@@ -1494,40 +1546,27 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
       co_await asio::post(loop.io, asio::use_awaitable);
     }
     queue_empty = false;
-    for (int taken = 0; taken < kAcceptBatch && !queue_empty; ++taken) {
-      // The client's address comes with the accept: no call to ask for it after.
-      sockaddr_storage peer{};
-      socklen_t length = sizeof peer;
-      const int fd = ::accept4(loop.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
-                               SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-          queue_empty = true;
-        } else if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
-          continue;  // that client is gone; the next one may be waiting
-        } else if (error == EBADF || error == EINVAL) {
-          co_return;  // the listener is closed
-        } else {
-          base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
-          // Out of descriptors: give the open connections a moment to finish.
-          pause.expires_after(std::chrono::milliseconds(100));
-          co_await pause.async_wait(kTuple);
-          break;
-        }
+    switch (take_connections(loop, loop.acceptor.native_handle(), kAcceptBatch)) {
+      case Taken::all:
+        queue_empty = true;
+        break;
+      case Taken::batch:
+        break;
+      case Taken::closed:
+        co_return;
+      case Taken::failed:
+        // Out of descriptors: give the open connections a moment to finish.
+        pause.expires_after(std::chrono::milliseconds(100));
+        co_await pause.async_wait(kTuple);
         continue;
-      }
-      ReadySet* const set = loop.ready.fd >= 0 ? &loop.ready : nullptr;
-      auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, set);
-      c->address = client_address(endpoint_of(peer, length).address());
-      const ServerLimits& limits = state->limits;
-      if (slots.admit(c, caps())) {
-        asio::co_spawn(loop.io, serve(loop, std::move(c)), asio::detached);
-      } else if (busy < limits.max_connections) {
-        asio::co_spawn(loop.io, answer_busy(loop, std::move(c)), asio::detached);
-      } else {
-        conn_close(*c);
-      }
+    }
+    if (!queue_empty || loops.size() < 2) continue;
+    if (const auto now = coarse_now(); now >= next_look) {
+      next_look = now + kLookAtOthersEvery;
+      Loop& other = *loops[(self + next_other) % loops.size()];
+      next_other = next_other % (loops.size() - 1) + 1;
+      // Closed, failed or empty: its own loop sees to it.
+      take_connections(loop, other.acceptor.native_handle(), kAcceptBatch);
     }
   }
 }

@@ -1245,6 +1245,61 @@ TEST_F(LocalServerTest, AKeptConnectionLeftIdleIsClosed) {
                                        std::chrono::seconds(30)));
 }
 
+// The kernel hands each connection to a loop by a hash of its addresses,
+// not to a free one: a connection given to a loop that is stalled (a long
+// step, or its core taken by another process) is taken by another loop
+// instead of waiting for the stall to end.
+TEST_F(LocalServerTest, ConnectionsWaitingForAStalledLoopAreTakenByAnother) {
+  HeldRoute held;
+  ServerConfig c = config();
+  c.limits.io_threads = 2;
+  // Answered on the loop, which it holds until released.
+  add_route(c.extra_routes, "/stall", RouteLabel::other, held.handler(),
+            [&held](ServerState& s, const ParsedRequest& r) -> std::optional<HttpResponse> {
+              return held.handler()(s, r);
+            });
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const int stall = connect_loopback(port);
+  ASSERT_TRUE(send_all(stall, get_request("/stall", port)));
+  ASSERT_TRUE(held.wait_for(1));
+  // The first connections, half of them the stalled loop's, must all be
+  // answered; the later ones, which keep coming, wake the other loop.
+  constexpr std::size_t kWatched = 16;
+  std::vector<int> fds;
+  std::vector<bool> done;
+  std::size_t watched_done = 0;
+  const auto open_one = [&] {
+    const int fd = connect_loopback(port);
+    if (fd < 0 || !send_all(fd, get_request("/nothing", port))) return false;
+    fds.push_back(fd);
+    done.push_back(false);
+    return true;
+  };
+  const bool all_answered = test_support::wait_until(
+      [&] {
+        if (fds.size() < 400 && !open_one()) return false;
+        std::vector<pollfd> p;
+        for (const int fd : fds) p.push_back({fd, POLLIN, 0});
+        ::poll(p.data(), p.size(), 5);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          if (done[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          char bytes[4096];
+          const ssize_t n = ::recv(fds[i], bytes, sizeof bytes, MSG_DONTWAIT);
+          if (n > 0) continue;  // the rest, then the end, on a later look
+          done[i] = true;
+          if (i < kWatched) ++watched_done;
+        }
+        return fds.size() >= kWatched && watched_done == kWatched;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(all_answered) << watched_done << " of the first " << kWatched << " answered while a loop was stalled";
+  EXPECT_EQ(held.waiting.load(), 1) << "the loop stayed stalled";
+  held.release();
+  for (const int fd : fds) ::close(fd);
+  ::close(stall);
+}
+
 // The slots' lock is shared by every loop, and a loop put off its core
 // while holding it stalls the others: a kept connection's requests never
 // take it (their steps between head, answer and rest are the connection's
