@@ -992,9 +992,10 @@ struct LocalServer::Impl {
   // batch was taken (more may wait), the listener is closed, an accept
   // failed (out of descriptors).
   enum class Taken { all, batch, closed, failed };
-  // Takes up to `batch` connections from `listener` (this loop's or
-  // another's) and serves them on `loop`.
-  Taken take_connections(Loop& loop, int listener, int batch);
+  // Takes up to `batch` connections from `listener` (the loop's `own` or
+  // another's) and serves them on `loop`; a failed accept is logged only
+  // from the loop's own listener.
+  Taken take_connections(Loop& loop, int listener, int batch, bool own);
   // Gives the word to the connections of the loop's ready set that have news.
   static awaitable<void> watch_ready(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
@@ -1486,7 +1487,7 @@ awaitable<void> LocalServer::Impl::watch_ready(Loop& loop) {
   }
 }
 
-LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int listener, int batch) {
+LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int listener, int batch, bool own) {
   for (int taken = 0; taken < batch; ++taken) {
     // The client's address comes with the accept: no call to ask for it after.
     sockaddr_storage peer{};
@@ -1499,7 +1500,7 @@ LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int lis
       if (error == EINTR || error == ECONNABORTED || error == EPROTO)
         continue;  // that client is gone; the next one may be waiting
       if (error == EBADF || error == EINVAL) return Taken::closed;
-      base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
+      if (own) base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
       return Taken::failed;
     }
     ReadySet* const set = loop.ready.fd >= 0 ? &loop.ready : nullptr;
@@ -1546,7 +1547,7 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
       co_await asio::post(loop.io, asio::use_awaitable);
     }
     queue_empty = false;
-    switch (take_connections(loop, loop.acceptor.native_handle(), kAcceptBatch)) {
+    switch (take_connections(loop, loop.acceptor.native_handle(), kAcceptBatch, true)) {
       case Taken::all:
         queue_empty = true;
         break;
@@ -1565,8 +1566,10 @@ awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
       next_look = now + kLookAtOthersEvery;
       Loop& other = *loops[(self + next_other) % loops.size()];
       next_other = next_other % (loops.size() - 1) + 1;
-      // Closed, failed or empty: its own loop sees to it.
-      take_connections(loop, other.acceptor.native_handle(), kAcceptBatch);
+      // Closed or empty: its own loop sees to it. Out of descriptors: that
+      // loop says so and waits; this one looks again later.
+      if (take_connections(loop, other.acceptor.native_handle(), kAcceptBatch, false) == Taken::failed)
+        next_look = now + std::chrono::milliseconds(100);
     }
   }
 }
