@@ -281,13 +281,20 @@ bool move_pointer(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
 }
 
-bool move_window(const std::filesystem::path& dir, pid_t pid, int x, int y) {
-  const Child search = start({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)}, {}, dir,
-                             "xdotool-search");
-  if (search.pid == -1 || wait_exit(search, 60s) != 0) return false;
+std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how) {
+  std::vector<std::string> argv{"xdotool", "search", "--sync", "--onlyvisible"};
+  argv.insert(argv.end(), how.begin(), how.end());
+  const Child search = start(argv, {}, dir, "xdotool-search");
+  if (search.pid == -1 || wait_exit(search, 60s) != 0) return std::nullopt;
   const std::string found = slurp(search.out);
   const std::string id = found.substr(0, found.find('\n'));
-  return !id.empty() && xdotool(dir, {"windowmove", "--sync", id, std::to_string(x), std::to_string(y)}, "xdotool-window");
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+bool focus_window(const std::filesystem::path& dir, pid_t pid) {
+  const auto id = shown_window(dir, {"--pid", std::to_string(pid)});
+  return id && xdotool(dir, {"windowfocus", "--sync", *id}, "xdotool-focus");
 }
 
 bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down) {
@@ -480,17 +487,9 @@ bool KlotWarningsWindow::open(std::string& why, const std::vector<std::string>& 
   return true;
 }
 
-bool KlotWarningsWindow::move_to(int x, int y) {
-  if (!move_window(home.path(), window.pid, x, y)) return false;
-  origin = {x, y};
-  return true;
-}
-
 bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
   static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-  const int dx = origin[0], dy = origin[1];
-  if (!volume.empty() && own_colours(im, ref, vel, {box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy}) < 200)
-    return false;
+  if (!volume.empty() && own_colours(im, ref, vel, box) < 200) return false;
   const gustline::Pane view = klot_view(kKlotViewLon, kKlotViewLat, kKlotViewZoom);
   const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
   constexpr std::array<std::array<double, 2>, 5> kTornado{
@@ -502,7 +501,7 @@ bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::a
       const auto p = gustline::project_to_screen(view, rect, kTornado[e][0] + t * (kTornado[e + 1][0] - kTornado[e][0]),
                                                  kTornado[e][1] + t * (kTornado[e + 1][1] - kTornado[e][1]));
       ++looked;
-      const int x = static_cast<int>(p.x) + dx, y = static_cast<int>(p.y) + dy;
+      const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
       on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
     }
   return on_edge * 10 >= looked * 6;

@@ -118,9 +118,11 @@ bool click_at(const std::filesystem::path& dir, int x, int y);
 bool right_click_at(const std::filesystem::path& dir, int x, int y);
 // Moves the pointer to (x, y) and leaves it there.
 bool move_pointer(const std::filesystem::path& dir, int x, int y);
-// Moves the shown window of process `pid` so its top-left corner stands at
-// screen point (x, y); with no window manager nothing else places it.
-bool move_window(const std::filesystem::path& dir, pid_t pid, int x, int y);
+// The X id of the first shown window that xdotool's search finds by `how`
+// ("--pid", "4242" or "--name", "a title"), waited for; none when none showed.
+std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how);
+// Gives the keyboard focus to the shown window of process `pid`.
+bool focus_window(const std::filesystem::path& dir, pid_t pid);
 // `notches` turns of the mouse wheel at (x, y), down (towards the end of a
 // scrolled list) or up.
 bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down = true);
@@ -203,8 +205,6 @@ struct KlotWarningsWindow {
   std::string volume;
   std::map<std::string, std::string> env;
   Child window;
-  // Where the window's top-left corner stands on the screen.
-  std::array<int, 2> origin{0, 0};
 
   // No volume: the archive lists an empty day, and the timeline stays empty.
   explicit KlotWarningsWindow(const std::optional<std::filesystem::path>& klot);
@@ -217,11 +217,9 @@ struct KlotWarningsWindow {
   // Starts the window with `args` and parks the pointer in a corner; false
   // with the reason in `why` when it never drew.
   bool open(std::string& why, const std::vector<std::string>& args = {kKlotViewLink});
-  // Moves the window's top-left corner to (x, y) on the screen.
-  bool move_to(int x, int y);
 
   // The scan's reflectivity around the radar (when the store has the
-  // volume) within `box` of the window, and the tornado warning's red
+  // volume) within `box`, and the tornado warning's red
   // outline along the polygon's edges, both on screen.
   bool scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box = {340, 150, 940, 650}) const;
   // Shots until the scan and the warnings are on screen and two shots in a

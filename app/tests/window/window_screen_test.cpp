@@ -3,8 +3,8 @@
 // from a loopback alerts service: the tilt named on the pane's product row
 // (PageUp changes it, PageDown brings it back), the hover readout written in
 // the Units setting (knots and metres per second give two readouts at one
-// point) and gone while the pointer is off the window, the keys over the
-// scan, and the notices in their kinds' colours (a copied link as good news,
+// point) and gone while the pointer is over another window, the keys over
+// the scan, and the notices in their kinds' colours (a copied link as good news,
 // the export of an empty timeline as a warning).
 
 #include <signal.h>
@@ -111,10 +111,10 @@ struct ScreenReadout {
 // None when the readout never showed.
 std::optional<ScreenReadout> screen_readout(const KlotWarningsWindow& w, const gustline::ScreenPoint& echo,
                                             const std::string& name) {
-  const int px = static_cast<int>(echo.x) + w.origin[0], py = static_cast<int>(echo.y) + w.origin[1];
+  const int px = static_cast<int>(echo.x), py = static_cast<int>(echo.y);
   // Left of the toasts' column, which changes on its own clock.
-  const std::array<int, 4> box{std::max(px - 320, 0), std::max(py - 160, 0), std::min(px + 320, w.origin[0] + 860),
-                               std::min(py + 160, w.origin[1] + kScreenH - 110)};
+  const std::array<int, 4> box{std::max(px - 320, 0), std::max(py - 160, 0), std::min(px + 320, 860),
+                               std::min(py + 160, kScreenH - 110)};
   const auto bare = w.settled(name + "-bare.png", box);
   if (!bare) return std::nullopt;
   if (!move_pointer(w.dir(), px, py)) return std::nullopt;
@@ -167,9 +167,10 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
 }
 
 // The readout goes with the pointer: drawn beside it while it rests on an
-// echo, gone once it leaves the window for the bare screen, and back when it
-// returns. The window stands shifted right, so the screen's left strip lies
-// outside it.
+// echo, gone once another program's window comes under the pointer (a
+// little one, so the readout's place stays in sight and the window keeps
+// the keys, as where the focus does not follow the pointer), and back when
+// that window goes.
 TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
@@ -178,22 +179,36 @@ TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
   ScreenWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
-  constexpr int kShift = 320;
-  ASSERT_TRUE(w.move_to(kShift, 0)) << "xdotool is missing (scripts/setup installs it)";
-
   const auto readout = screen_readout(w, *echo, "leave-readout");
   ASSERT_TRUE(readout) << "no readout beside the pointer on the echo\n" << slurp(w.window.err);
-  ASSERT_TRUE(move_pointer(w.dir(), kShift / 2, kScreenH / 2));
+
+  // An 8 x 8 picture shown in a window of its own around the pointer.
+  const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
+  const auto picture = w.dir() / "gustline-cover.png";
+  const Child made = start({"convert", "-size", "8x8", "xc:#808080", picture.string()}, {}, w.dir(), "convert");
+  ASSERT_EQ(wait_exit(made, 60s), 0) << slurp(made.err);
+  const Child cover =
+      start({"display", "-geometry", "+" + std::to_string(px - 4) + "+" + std::to_string(py - 4), picture.string()},
+            {}, w.dir(), "cover");
+  ASSERT_NE(cover.pid, -1);
+  const Reaper cover_reaper{cover.pid};
+  ASSERT_TRUE(shown_window(w.dir(), {"--name", "gustline-cover"}))
+      << "the picture's window never showed\n" << slurp(cover.err);
+  ASSERT_TRUE(focus_window(w.dir(), w.window.pid));
+  ASSERT_TRUE(move_pointer(w.dir(), px - 1, py));
+  // The picture's window (its light border too) is not the readout's text.
+  const std::array<int, 4> picture_window{px - 8, py - 8, px + 8, py + 8};
   std::size_t text = 0;
-  const auto outside = screenshot_when(w.dir(), "leave-outside.png", [&](const gustline::RgbaImage& im) {
-    text = readout_text(im, readout->bare, readout->box);
+  const auto covered = screenshot_when(w.dir(), "leave-covered.png", [&](const gustline::RgbaImage& im) {
+    text = readout_text(im, readout->bare, readout->box) - readout_text(im, readout->bare, picture_window);
     return text < 30;
   });
-  ASSERT_TRUE(outside);
-  EXPECT_LT(text, 30u) << "the readout stayed drawn with the pointer outside the window";
-  EXPECT_TRUE(w.scan_and_warnings(*outside)) << "the scan or the warnings went with the readout";
+  ASSERT_TRUE(covered);
+  EXPECT_LT(text, 30u) << "the readout stayed drawn with the pointer over another window";
+  EXPECT_TRUE(w.scan_and_warnings(*covered)) << "the scan or the warnings went with the readout";
 
-  const int px = static_cast<int>(echo->x) + kShift, py = static_cast<int>(echo->y);
+  ::kill(cover.pid, SIGTERM);
+  wait_exit(cover, 60s);
   ASSERT_TRUE(move_pointer(w.dir(), px, py));
   const auto back = screenshot_when(w.dir(), "leave-back.png", [&](const gustline::RgbaImage& im) {
     text = readout_text(im, readout->bare, readout->box);
