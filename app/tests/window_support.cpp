@@ -13,10 +13,15 @@
 #include <png.h>
 #include <thread>
 
+#include "app/pane/camera.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tests/window/klot_echo.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "base/fs.hpp"
+#include "base/rfc3339.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -276,6 +281,22 @@ bool move_pointer(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
 }
 
+std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how) {
+  std::vector<std::string> argv{"xdotool", "search", "--sync", "--onlyvisible"};
+  argv.insert(argv.end(), how.begin(), how.end());
+  const Child search = start(argv, {}, dir, "xdotool-search");
+  if (search.pid == -1 || wait_exit(search, 60s) != 0) return std::nullopt;
+  const std::string found = slurp(search.out);
+  const std::string id = found.substr(0, found.find('\n'));
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+bool focus_window(const std::filesystem::path& dir, pid_t pid) {
+  const auto id = shown_window(dir, {"--pid", std::to_string(pid)});
+  return id && xdotool(dir, {"windowfocus", "--sync", *id}, "xdotool-focus");
+}
+
 bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down) {
   return xdotool(dir,
                  {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "--repeat",
@@ -413,6 +434,92 @@ std::string striped_tile_png(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
   out.resize(size);
   return out;
+}
+
+std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
+                           int y1) {
+  std::size_t n = 0;
+  const int w = static_cast<int>(std::min(a.width, b.width)), h = static_cast<int>(std::min(a.height, b.height));
+  for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+      const auto* p = &a.pixels[(static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x)) * 4];
+      const auto* q = &b.pixels[(static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)) * 4];
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
+    }
+  return n;
+}
+
+KlotWarningsWindow::KlotWarningsWindow(const std::optional<std::filesystem::path>& klot) {
+  if (klot) {
+    volume = slurp(*klot);
+    store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", volume,
+              *base::parse_rfc3339("2026-12-15T17:59:30Z"));
+  }
+  test_support::serve_text(web, "/alerts/active", test_support::alerts_fixture("klot-warnings.geojson"));
+  std::filesystem::create_directories(config_dir(home.path()));
+  env = window_env_without_basemap(home.path());
+  add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
+              store.server().base_url() + "/unidata-nexrad-level2");
+  add_rewrite(env, std::string(dezova::service::kNwsApi), web.base_url());
+  // No mesoscale discussion that day: the warnings' feeds answer, so no
+  // feed's error card covers the map.
+  test_support::serve_text(web, "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query",
+                           R"({"type": "FeatureCollection", "features": []})");
+  add_rewrite(env, std::string(dezova::service::kNoaaMapServices), web.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+}
+
+gustline::Settings KlotWarningsWindow::settings(gustline::Settings s) {
+  s.setup_done = true;
+  s.seeded_workspaces = true;
+  s.overlays_on = {"Alerts"};
+  return s;
+}
+
+bool KlotWarningsWindow::save(const gustline::Settings& s) const {
+  return bool(gustline::try_save_settings_in(config_dir(home.path()), s));
+}
+
+bool KlotWarningsWindow::open(std::string& why, const std::vector<std::string>& args) {
+  window = open_window(args, env, home.path(), why);
+  if (window.pid == -1) return false;
+  move_pointer(home.path(), 5, kScreenH - 5);
+  return true;
+}
+
+bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
+  static const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  if (!volume.empty() && own_colours(im, ref, vel, box) < 200) return false;
+  const gustline::Pane view = klot_view(kKlotViewLon, kKlotViewLat, kKlotViewZoom);
+  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
+  constexpr std::array<std::array<double, 2>, 5> kTornado{
+      {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
+  int on_edge = 0, looked = 0;
+  for (std::size_t e = 0; e + 1 < kTornado.size(); ++e)
+    for (int k = 1; k < 5; ++k) {
+      const double t = k / 5.0;
+      const auto p = gustline::project_to_screen(view, rect, kTornado[e][0] + t * (kTornado[e + 1][0] - kTornado[e][0]),
+                                                 kTornado[e][1] + t * (kTornado[e + 1][1] - kTornado[e][1]));
+      ++looked;
+      const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+      on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
+    }
+  return on_edge * 10 >= looked * 6;
+}
+
+std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string& name,
+                                                               const std::array<int, 4>& region) const {
+  std::optional<gustline::RgbaImage> previous;
+  auto shot = screenshot_when(
+      dir(), name,
+      [&](const gustline::RgbaImage& im) {
+        const bool still = previous && screen_changed(*previous, im, region[0], region[1], region[2], region[3]) == 0;
+        previous = im;
+        return still && scan_and_warnings(im);
+      },
+      180s);
+  if (shot && !scan_and_warnings(*shot)) return std::nullopt;
+  return shot;
 }
 
 }  // namespace window_test

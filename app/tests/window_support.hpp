@@ -19,6 +19,10 @@
 
 #include "app/image/image.hpp"
 #include "app/render/colormap.hpp"
+#include "app/settings/settings.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
+#include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
 namespace window_test {
@@ -114,6 +118,11 @@ bool click_at(const std::filesystem::path& dir, int x, int y);
 bool right_click_at(const std::filesystem::path& dir, int x, int y);
 // Moves the pointer to (x, y) and leaves it there.
 bool move_pointer(const std::filesystem::path& dir, int x, int y);
+// The X id of the first shown window that xdotool's search finds by `how`
+// ("--pid", "4242" or "--name", "a title"), waited for; none when none showed.
+std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how);
+// Gives the keyboard focus to the shown window of process `pid`.
+bool focus_window(const std::filesystem::path& dir, pid_t pid);
 // `notches` turns of the mouse wheel at (x, y), down (towards the end of a
 // scrolled list) or up.
 bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool down = true);
@@ -171,6 +180,53 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
 // edges, so the screen shows where the tile grid lies. Another fill colour
 // gives a second basemap that tells itself apart.
 std::string striped_tile_png(std::uint8_t r = 230, std::uint8_t g = 30, std::uint8_t b = 200);
+
+// The view of the KLOT cases: the radar in the middle; the volume's echoes
+// stand near it, the window's top-left corner (the pill and the product
+// row) over bare map.
+inline constexpr double kKlotViewLon = -88.08, kKlotViewLat = 41.6, kKlotViewZoom = 7;
+inline constexpr const char* kKlotViewLink = "gustline://goto/KLOT,-88.08,41.6,7";
+inline constexpr int kScreenW = 1280, kScreenH = 800;
+
+// Pixels of [x0, x1) x [y0, y1) that differ between two shots of the screen.
+std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
+                           int y1);
+
+// A window over what a user at KLOT sees on a storm day: the real volume as
+// the newest scan of the test day from a loopback archive bucket, and two
+// warnings around the radar (a tornado warning south-west of it) as the
+// active list of a loopback alerts service, at the test day's clock. The
+// case writes the settings (`save`, or a file of its own) and opens the
+// window when it is ready; `env` is the window's and may be added to before.
+struct KlotWarningsWindow {
+  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
+  test_support::FixtureServer web;
+  test_support::TempDir home;
+  std::string volume;
+  std::map<std::string, std::string> env;
+  Child window;
+
+  // No volume: the archive lists an empty day, and the timeline stays empty.
+  explicit KlotWarningsWindow(const std::optional<std::filesystem::path>& klot);
+  const std::filesystem::path& dir() const { return home.path(); }
+
+  // `s` past the first run and its starter workspaces (nothing covers the
+  // map), with the warnings layer on.
+  static gustline::Settings settings(gustline::Settings s = gustline::default_settings());
+  bool save(const gustline::Settings& s) const;
+  // Starts the window with `args` and parks the pointer in a corner; false
+  // with the reason in `why` when it never drew.
+  bool open(std::string& why, const std::vector<std::string>& args = {kKlotViewLink});
+
+  // The scan's reflectivity around the radar (when the store has the
+  // volume) within `box`, and the tornado warning's red
+  // outline along the polygon's edges, both on screen.
+  bool scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box = {340, 150, 940, 650}) const;
+  // Shots until the scan and the warnings are on screen and two shots in a
+  // row agree over `region` (x0, y0, x1, y1 on the screen); none when they
+  // never were.
+  std::optional<gustline::RgbaImage> settled(const std::string& name, const std::array<int, 4>& region) const;
+};
 
 }  // namespace window_test
 

@@ -2,12 +2,14 @@
 // scale and Ctrl+Q ends the program and saves, even with close-to-tray on
 // (where a close only minimises); and a gustline:// link opened with
 // xdg-open, through the desktop entry the install puts in place, reaches the
-// running window.
+// running window over the real KLOT scan and its warnings, and shows what it
+// names (a closer view in velocity).
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,11 +66,11 @@ TEST(DesktopOnDisplay, ZoomKeysScaleTheInterfaceAndCtrlQQuitsAndSaves) {
 
 TEST(DesktopOnDisplay, ALinkOpenedWithXdgOpenReachesTheRunningWindow) {
   GUSTLINE_WINDOW_CASE();
-  test_support::TempDir home;
-  write_settings_past_first_run(home.path());
-  auto env = window_env_without_basemap(home.path());
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  KlotWarningsWindow w(klot);
+  ASSERT_TRUE(w.save(KlotWarningsWindow::settings()));
   // The installed desktop entry, but for the executable's path.
-  const auto applications = home.path() / "data" / "applications";
+  const auto applications = w.dir() / "data" / "applications";
   std::filesystem::create_directories(applications);
   std::string entry =
       base::read_build_tree_file(test_support::source_dir() / "desktop" / "io.github.gustline.Gustline.desktop")
@@ -80,30 +82,50 @@ TEST(DesktopOnDisplay, ALinkOpenedWithXdgOpenReachesTheRunningWindow) {
     std::ofstream(applications / "io.github.gustline.Gustline.desktop") << entry;
   }
   std::string why;
-  const Child window = open_window({}, env, home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(w.open(why)) << why;
+  const Reaper reaper{w.window.pid};
+  // The product row at the pane's top-left names the moment.
+  const std::array<int, 4> row{308, 0, 760, 48};
+  const auto before = w.settled("xdg-before.png", row);
+  ASSERT_TRUE(before) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
 
   // xdg-open with the window's folders and hand-off port, as the desktop
   // session of that user would run it.
   const auto set = test_support::run_program(
       "/usr/bin/xdg-mime", {"default", "io.github.gustline.Gustline.desktop", "x-scheme-handler/gustline"},
-      home.path(), env);
+      w.dir(), w.env);
   ASSERT_EQ(set.status, 0) << set.err;
   const auto opened =
-      test_support::run_program("/usr/bin/xdg-open", {"gustline://goto/KLOT,-88.08,41.6,7"}, home.path(), env);
+      test_support::run_program("/usr/bin/xdg-open", {"gustline://goto/KLOT,-88.08,41.6,8,VEL"}, w.dir(), w.env);
   EXPECT_EQ(opened.status, 0) << opened.out << opened.err;
-  // The window takes the link at its next poll, and says so; its pane then
-  // stands at KLOT, which the close's save remembers as the last view.
+  // The window takes the link at its next poll, and says so.
   EXPECT_TRUE(test_support::wait_until(
-      [&] { return slurp(window.err).find("a link arrived from another start: gustline://goto/KLOT") != std::string::npos; },
+      [&] { return slurp(w.window.err).find("a link arrived from another start: gustline://goto/KLOT") != std::string::npos; },
       60s, 100ms))
-      << slurp(window.err);
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
-  const auto saved = desktop_saved(home.path());
-  ASSERT_TRUE(saved.last_view) << slurp(window.err);
-  EXPECT_EQ(saved.last_view->site, "KLOT") << slurp(window.err);
+      << slurp(w.window.err);
+  // The pane shows the link's velocity where it showed reflectivity, and
+  // its product row names another moment.
+  const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  const std::array<int, 4> around{340, 150, 940, 650};
+  std::size_t vel_px = 0, ref_px = 0, named = 0;
+  const auto after = screenshot_when(w.dir(), "xdg-after.png", [&](const gustline::RgbaImage& im) {
+    vel_px = own_colours(im, vel, ref, around);
+    ref_px = own_colours(im, ref, vel, around);
+    named = screen_changed(*before, im, row[0], row[1], row[2], row[3]);
+    return vel_px > 1000 && ref_px < vel_px / 4 && named > 20;
+  });
+  ASSERT_TRUE(after);
+  EXPECT_GT(vel_px, 1000u) << "no velocity around the radar after the link";
+  EXPECT_LT(ref_px, vel_px / 4) << "reflectivity still drawn after the link";
+  EXPECT_GT(named, 20u) << "the product row did not change with the link's moment";
+
+  // The close's save remembers the link's view as the last one.
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  const auto saved = desktop_saved(w.dir());
+  ASSERT_TRUE(saved.last_view) << slurp(w.window.err);
+  EXPECT_EQ(saved.last_view->site, "KLOT") << slurp(w.window.err);
+  EXPECT_NEAR(saved.last_view->zoom, 8, 1e-6) << "the link's view is not the last one";
 }
 
 }  // namespace

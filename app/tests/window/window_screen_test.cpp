@@ -3,9 +3,9 @@
 // from a loopback alerts service: the tilt named on the pane's product row
 // (PageUp changes it, PageDown brings it back), the hover readout written in
 // the Units setting (knots and metres per second give two readouts at one
-// point), the keys over the scan, and the notices in their kinds' colours
-// (a copied link as good news, the export of an empty timeline as a
-// warning).
+// point) and gone while the pointer is over another window, the keys over
+// the scan, and the notices in their kinds' colours (a copied link as good news,
+// the export of an empty timeline as a warning).
 
 #include <signal.h>
 
@@ -22,12 +22,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window/klot_echo.hpp"
 #include "app/tests/window_support.hpp"
-#include "base/rfc3339.hpp"
-#include "dezova/feeds/feed.hpp"
-#include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
-#include "test-support/http_server.hpp"
-#include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -39,103 +34,22 @@ TEST(ScreenXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("ScreenOnDisplay");
 }
 
-constexpr int kScreenW = 1280, kScreenH = 800;
-// The view: the radar in the middle; the volume's echoes stand near it, the
-// window's top-left corner (the pill and the product row) over bare map.
-constexpr double kScreenLon = -88.08, kScreenLat = 41.6, kScreenZoom = 7;
-const char* const kScreenLink = "gustline://goto/KLOT,-88.08,41.6,7";
+// The KLOT window with `settings` (past the first run, the warnings layer
+// on), opened at the KLOT view.
+struct ScreenWindow : KlotWarningsWindow {
+  ScreenWindow(const std::optional<std::filesystem::path>& klot, const gustline::Settings& settings,
+               const std::map<std::string, std::string>& extra_env = {})
+      : KlotWarningsWindow(klot) {
+    EXPECT_TRUE(save(KlotWarningsWindow::settings(settings)));
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    std::string why;
+    EXPECT_TRUE(open(why)) << why;
+  }
+};
 
 const std::uint8_t* screen_px(const gustline::RgbaImage& im, int x, int y) {
   return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
 }
-
-// Pixels of [x0, x1) x [y0, y1) that differ between two shots.
-std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
-                           int y1) {
-  std::size_t n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, kScreenH); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, kScreenW); ++x) {
-      const std::uint8_t *p = screen_px(a, x, y), *q = screen_px(b, x, y);
-      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
-    }
-  return n;
-}
-
-// The real volume as the newest scan of the test day, the two warnings as
-// the alerts service's active list, the window at KLOT with the warnings
-// layer on and `settings` otherwise; the pointer parked in a corner.
-struct ScreenWindow {
-  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
-  test_support::FixtureServer web;
-  test_support::TempDir home;
-  std::string volume;
-  Child window;
-
-  // No volume: the archive lists an empty day, and the timeline stays empty.
-  ScreenWindow(const std::optional<std::filesystem::path>& klot, gustline::Settings settings,
-               const std::map<std::string, std::string>& extra_env = {}) {
-    if (klot) {
-      volume = slurp(*klot);
-      store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", volume,
-                *base::parse_rfc3339("2026-12-15T17:59:30Z"));
-    }
-    test_support::serve_text(web, "/alerts/active", test_support::alerts_fixture("klot-warnings.geojson"));
-    settings.setup_done = true;  // no welcome window over the map
-    settings.seeded_workspaces = true;
-    settings.overlays_on = {"Alerts"};
-    EXPECT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
-    auto env = window_env_without_basemap(home.path());
-    add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
-                store.server().base_url() + "/unidata-nexrad-level2");
-    add_rewrite(env, std::string(dezova::service::kNwsApi), web.base_url());
-    env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
-    for (const auto& [k, v] : extra_env) env[k] = v;
-    std::string why;
-    window = open_window({gustline_exe().string(), kScreenLink}, env, home.path(), why);
-    EXPECT_NE(window.pid, -1) << why;
-    if (window.pid != -1) move_pointer(home.path(), 5, kScreenH - 5);
-  }
-  const std::filesystem::path& dir() const { return home.path(); }
-
-  // The scan's reflectivity around the radar (when the store has the
-  // volume) and the tornado warning's red outline along the polygon's
-  // edges, both on screen.
-  bool scan_and_warnings(const gustline::RgbaImage& im) const {
-    static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-    if (!volume.empty() && own_colours(im, ref, vel, {340, 150, 940, 650}) < 200) return false;
-    const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
-    const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
-    constexpr std::array<std::array<double, 2>, 5> kTornado{
-        {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
-    int on_edge = 0, looked = 0;
-    for (std::size_t e = 0; e + 1 < kTornado.size(); ++e)
-      for (int k = 1; k < 5; ++k) {
-        const double t = k / 5.0;
-        const auto p = gustline::project_to_screen(view, rect, kTornado[e][0] + t * (kTornado[e + 1][0] - kTornado[e][0]),
-                                                   kTornado[e][1] + t * (kTornado[e + 1][1] - kTornado[e][1]));
-        ++looked;
-        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-        on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
-      }
-    return on_edge * 10 >= looked * 6;
-  }
-
-  // Shots until the scan and the warnings are on screen and two shots in a
-  // row agree over `region` (x0, y0, x1, y1).
-  std::optional<gustline::RgbaImage> settled(const std::string& name, const std::array<int, 4>& region) const {
-    std::optional<gustline::RgbaImage> previous;
-    auto shot = screenshot_when(
-        dir(), name,
-        [&](const gustline::RgbaImage& im) {
-          const bool still = previous && screen_changed(*previous, im, region[0], region[1], region[2], region[3]) == 0;
-          previous = im;
-          return still && scan_and_warnings(im);
-        },
-        180s);
-    if (shot && !scan_and_warnings(*shot)) return std::nullopt;
-    return shot;
-  }
-};
 
 gustline::Settings screen_settings() {
   return gustline::default_settings();
@@ -177,40 +91,57 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
 }
 
-// The readout under the pointer resting on an echo, as a shot: none when it
-// never showed.
-std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const gustline::ScreenPoint& echo,
-                                                  const std::string& name) {
+// The readout's text: light pixels of `box` (x0, y0, x1, y1) that were not
+// light before the pointer came.
+std::size_t readout_text(const gustline::RgbaImage& im, const gustline::RgbaImage& bare, const std::array<int, 4>& box) {
+  const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
+  std::size_t text = 0;
+  for (int y = box[1]; y < box[3]; ++y)
+    for (int x = box[0]; x < box[2]; ++x) text += light(screen_px(im, x, y)) && !light(screen_px(bare, x, y));
+  return text;
+}
+
+// The screen under and beside the pointer before it came to rest on an echo
+// (a point of the window) and with the readout drawn there.
+struct ScreenReadout {
+  gustline::RgbaImage bare, shown;
+  std::array<int, 4> box;  // on the screen
+};
+
+// None when the readout never showed.
+std::optional<ScreenReadout> screen_readout(const KlotWarningsWindow& w, const gustline::ScreenPoint& echo,
+                                            const std::string& name) {
   const int px = static_cast<int>(echo.x), py = static_cast<int>(echo.y);
   // Left of the toasts' column, which changes on its own clock.
-  const int x0 = std::max(px - 320, 0), x1 = std::min(px + 320, 860);
-  const int y0 = std::max(py - 160, 0), y1 = std::min(py + 160, kScreenH - 110);
-  const auto bare = w.settled(name + "-bare.png", {x0, y0, x1, y1});
+  const std::array<int, 4> box{std::max(px - 320, 0), std::max(py - 160, 0), std::min(px + 320, 860),
+                               std::min(py + 160, kScreenH - 110)};
+  const auto bare = w.settled(name + "-bare.png", box);
   if (!bare) return std::nullopt;
   if (!move_pointer(w.dir(), px, py)) return std::nullopt;
-  // The readout's text: light pixels beside the pointer that were not there before.
-  const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
   std::size_t text = 0;
   auto shot = screenshot_when(
       w.dir(), name + ".png",
       [&](const gustline::RgbaImage& im) {
-        text = 0;
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x)
-            text += light(screen_px(im, x, y)) && !light(screen_px(*bare, x, y));
+        text = readout_text(im, *bare, box);
         return text > 300;
       },
       120s);
   if (!shot || text <= 300) return std::nullopt;
-  return shot;
+  return ScreenReadout{*bare, std::move(*shot), box};
+}
+
+// A strong echo of the volume 40 to 120 km out, clear of the window's edges
+// and its cards at the KLOT view, for the pointer to rest on.
+std::optional<gustline::ScreenPoint> screen_echo(const std::filesystem::path& klot) {
+  const gustline::Pane view = klot_view(kKlotViewLon, kKlotViewLat, kKlotViewZoom);
+  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
+  return klot_strongest_echo(slurp(klot), view, rect, 40, 120, {380, 250, 760, 560});
 }
 
 TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
-  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
-  const auto echo = klot_strongest_echo(slurp(klot), view, rect, 40, 120, {380, 250, 760, 560});
+  const auto echo = screen_echo(klot);
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
 
   // One window per setting, the pointer on the same echo.
@@ -224,7 +155,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
     const std::string name = units == gustline::VelocityUnit::Knots ? "readout-kt" : "readout-ms";
     const auto shot = screen_readout(w, *echo, name);
     ASSERT_TRUE(shot) << "no readout beside the pointer in " << name << "\n" << slurp(w.window.err);
-    readouts.push_back(*shot);
+    readouts.push_back(shot->shown);
     ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
     EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
   }
@@ -233,6 +164,61 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
   EXPECT_GT(screen_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
       << "the readout reads the same in knots and in metres per second";
+}
+
+// The readout goes with the pointer: drawn beside it while it rests on an
+// echo, gone once another program's window comes under the pointer (a
+// little one, so the readout's place stays in sight and the window keeps
+// the keys, as where the focus does not follow the pointer), and back when
+// that window goes.
+TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  const auto echo = screen_echo(klot);
+  ASSERT_TRUE(echo) << "no echo of the volume lies in view";
+  ScreenWindow w(klot, screen_settings());
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  const auto readout = screen_readout(w, *echo, "leave-readout");
+  ASSERT_TRUE(readout) << "no readout beside the pointer on the echo\n" << slurp(w.window.err);
+
+  // An 8 x 8 picture shown in a window of its own around the pointer.
+  const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
+  const auto picture = w.dir() / "gustline-cover.png";
+  const Child made = start({"convert", "-size", "8x8", "xc:#808080", picture.string()}, {}, w.dir(), "convert");
+  ASSERT_EQ(wait_exit(made, 60s), 0) << slurp(made.err);
+  const Child cover =
+      start({"display", "-geometry", "+" + std::to_string(px - 4) + "+" + std::to_string(py - 4), picture.string()},
+            {}, w.dir(), "cover");
+  ASSERT_NE(cover.pid, -1);
+  const Reaper cover_reaper{cover.pid};
+  ASSERT_TRUE(shown_window(w.dir(), {"--name", "gustline-cover"}))
+      << "the picture's window never showed\n" << slurp(cover.err);
+  ASSERT_TRUE(focus_window(w.dir(), w.window.pid));
+  ASSERT_TRUE(move_pointer(w.dir(), px - 1, py));
+  // The picture's window (its light border too) is not the readout's text.
+  const std::array<int, 4> picture_window{px - 8, py - 8, px + 8, py + 8};
+  std::size_t text = 0;
+  const auto covered = screenshot_when(w.dir(), "leave-covered.png", [&](const gustline::RgbaImage& im) {
+    text = readout_text(im, readout->bare, readout->box) - readout_text(im, readout->bare, picture_window);
+    return text < 30;
+  });
+  ASSERT_TRUE(covered);
+  EXPECT_LT(text, 30u) << "the readout stayed drawn with the pointer over another window";
+  EXPECT_TRUE(w.scan_and_warnings(*covered)) << "the scan or the warnings went with the readout";
+
+  ::kill(cover.pid, SIGTERM);
+  wait_exit(cover, 60s);
+  ASSERT_TRUE(move_pointer(w.dir(), px, py));
+  const auto back = screenshot_when(w.dir(), "leave-back.png", [&](const gustline::RgbaImage& im) {
+    text = readout_text(im, readout->bare, readout->box);
+    return text > 300;
+  });
+  ASSERT_TRUE(back);
+  EXPECT_GT(text, 300u) << "the readout did not come back with the pointer";
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
 }
 
 // The keys over the scan and the warnings: Ctrl+K from the Help page takes

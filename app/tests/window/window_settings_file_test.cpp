@@ -1,9 +1,11 @@
-// The settings file in the real window: started on a damaged file (cut
-// inside a character of a workspace's name, one marker's latitude a text),
-// the window says on screen what it kept and where the original is, and the
-// save at its close writes back every marker but the bad one. Started on a
-// config folder it cannot write into, it says on screen that the settings
-// stay unsaved, and saves once the folder takes writes again.
+// The settings file in the real window over the real KLOT scan and two
+// warnings: started on a damaged file (cut inside a character of a
+// workspace's name, one marker's latitude a text), the window says on screen
+// what it kept and where the original is, and the save at its close writes
+// back every marker but the bad one. Started on a config folder it cannot
+// write into, it says on screen that the settings stay unsaved, and saves
+// once the folder takes writes again. Neither notice takes the scan or the
+// warnings off the map.
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -23,6 +25,7 @@
 #include "app/settings/settings_json.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/fs.hpp"
+#include "test-support/data.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
@@ -43,15 +46,23 @@ std::size_t settings_notice_pixels(const gustline::RgbaImage& im) {
   return count_text_colour(im, {250, 214, 140}, {12, 14, 18}, 24, w / 2 - 300, h - 260, w / 2 + 300, h - 100);
 }
 
-// Checks that the screen comes to show the settings notices.
-void expect_settings_notice_on_screen(const std::filesystem::path& home, const Child& window, const char* shot) {
+// Checks that the screen comes to show the settings notices at the bottom
+// centre, with the scan's colours above them and the warnings' outlines
+// where the warnings lie.
+void expect_settings_notice_over_the_scan(const KlotWarningsWindow& w, const char* shot) {
   std::size_t notice = 0;
-  const auto shown = screenshot_when(home, shot, [&](const gustline::RgbaImage& im) {
-    notice = settings_notice_pixels(im);
-    return notice > 400;
-  });
+  bool scan = false;
+  const auto shown = screenshot_when(
+      w.dir(), shot,
+      [&](const gustline::RgbaImage& im) {
+        notice = settings_notice_pixels(im);
+        scan = w.scan_and_warnings(im, {340, 150, 940, 530});
+        return notice > 400 && scan;
+      },
+      180s);
   ASSERT_TRUE(shown) << "no screenshot";
-  EXPECT_GT(notice, 400u) << "no settings notice on screen\n" << slurp(window.err);
+  EXPECT_GT(notice, 400u) << "no settings notice on screen\n" << slurp(w.window.err);
+  EXPECT_TRUE(scan) << "the scan or the warnings are not on screen\n" << slurp(w.window.err);
 }
 
 // A folder this process cannot create files in, for root as for anyone:
@@ -94,9 +105,10 @@ class UnwritableFolder {
 
 TEST(SettingsFileOnDisplay, ADamagedFileIsNamedOnScreenAndWhatWasKeptIsSaved) {
   GUSTLINE_WINDOW_CASE();
-  test_support::TempDir home;
-  gustline::Settings s = gustline::default_settings();
-  s.setup_done = true;
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  KlotWarningsWindow scene(klot);
+  const auto& home = scene.home;
+  gustline::Settings s = KlotWarningsWindow::settings();
   s.default_site = "KLOT";
   for (int i = 0; i < 30; ++i) {
     gustline::Marker m;
@@ -118,17 +130,18 @@ TEST(SettingsFileOnDisplay, ADamagedFileIsNamedOnScreenAndWhatWasKeptIsSaved) {
   text.replace(lat, text.find(',', lat) - lat, "\"abc\"");
   const std::size_t cut = text.find("Sturm ") + 7;
   text.resize(cut);
-  std::filesystem::create_directories(config_dir(home.path()));
+  // What shows the scan and the warnings stands before the cut.
+  ASSERT_LT(text.find("\"overlays_on\""), cut);
+  ASSERT_LT(text.find("\"setup_done\""), cut);
   const auto file = config_dir(home.path()) / "settings.json";
   std::ofstream(file, std::ios::binary) << text;
 
-  const auto env = window_env_without_basemap(home.path());
   std::string why;
-  const Child window = open_window({}, env, home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
+  ASSERT_TRUE(scene.open(why)) << why;
+  const Child& window = scene.window;
   const Reaper reaper{window.pid};
 
-  expect_settings_notice_on_screen(home.path(), window, "damaged_settings.png");
+  expect_settings_notice_over_the_scan(scene, "damaged_settings.png");
   const std::string err = slurp(window.err);
   EXPECT_NE(err.find("settings: kept the unreadable file as " + file.string() + "."), std::string::npos) << err;
 
@@ -155,21 +168,24 @@ TEST(SettingsFileOnDisplay, ADamagedFileIsNamedOnScreenAndWhatWasKeptIsSaved) {
 
 TEST(SettingsFileOnDisplay, AFolderThatTakesNoWritesIsNamedOnScreenAndTheSaveComesLater) {
   GUSTLINE_WINDOW_CASE();
-  test_support::TempDir home;
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  KlotWarningsWindow scene(klot);
+  const auto& home = scene.home;
   // Past the first run, without the default workspaces: the start adds them
   // and saves at once.
-  write_settings_past_first_run(home.path());
+  gustline::Settings s = KlotWarningsWindow::settings();
+  s.seeded_workspaces = false;
+  ASSERT_TRUE(scene.save(s));
   const auto file = config_dir(home.path()) / "settings.json";
   const std::string before = base::read_build_tree_file(file).value();
   UnwritableFolder folder(config_dir(home.path()));
   if (!folder.held()) GTEST_SKIP() << "this file system cannot make a folder unwritable for this user";
 
-  const auto env = window_env_without_basemap(home.path());
   std::string why;
-  const Child window = open_window({}, env, home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
+  ASSERT_TRUE(scene.open(why)) << why;
+  const Child& window = scene.window;
   const Reaper reaper{window.pid};
-  expect_settings_notice_on_screen(home.path(), window, "unsaved_settings.png");
+  expect_settings_notice_over_the_scan(scene, "unsaved_settings.png");
   EXPECT_NE(slurp(window.err).find("settings save failed: "), std::string::npos);
   EXPECT_EQ(base::read_build_tree_file(file).value(), before);
 
