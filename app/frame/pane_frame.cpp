@@ -38,7 +38,8 @@
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/motion_flags.hpp"
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/map_pane/map_pane_apply.hpp"
+#include "app/ui/map_pane/map_pane_view.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_state.hpp"
@@ -464,19 +465,14 @@ void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect&
   list.PopClipRect();
 }
 
-void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags,
-                     std::span<const PlacefileSymbol> symbols) {
+std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const PaneRect& rect,
+                                            const PaneFrameFlags& flags,
+                                            std::span<const PlacefileSymbol> symbols) {
   keep_camera_in_range(app.panes.at(index));
   const BasemapKind basemap = resolve_basemap(app.panes.at(index).basemap, dark_visuals());
   const PaneInput in = read_pane_input(app.frame_times.now, index, rect);
-  // A click that opens or raises a station card ends this pane's frame; the
-  // next frame draws it as usual.
-  if (run_pane_input(app, index, rect, in) && in.pointer) {
-    const MapClickResult click = handle_map_click(app, index, rect, *in.pointer, map_click_layers(app, index));
-    FrameActionHost host(app);
-    apply_map_click(app, click, *in.pointer, host);
-    if (click.kind == MapClick::station_card) return;
-  }
+  std::optional<MapPaneClick> click;
+  if (run_pane_input(app, index, rect, in) && in.pointer) click = MapPaneClick{index, rect, *in.pointer};
 
   auto paint = std::make_unique<PanePaint>();
   paint->frame =
@@ -529,6 +525,20 @@ void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const Pa
                                                 app.vector_tiles ? &*app.vector_tiles : nullptr))
     status_line(basemap_failure_line(*failure), IM_COL32(240, 190, 90, 255));
   app.pane_paints.push_back(std::move(paint));
+  return click;
+}
+
+void apply_map_pane_clicks(App& app, std::span<const MapPaneClick> clicks, ActionHost& host) {
+  for (const MapPaneClick& c : clicks) {
+    if (c.pane >= app.panes.size()) continue;
+    const MapClickResult result = handle_map_click(app, c.pane, c.rect, c.at, map_click_layers(app, c.pane));
+    apply_map_click(app, result, c.at, host);
+  }
+}
+
+void apply_map_area_outcome(App& app, const MapPaneOutcome& outcome, ActionHost& host) {
+  apply_map_pane_outcome(app, outcome);
+  apply_map_pane_clicks(app, outcome.clicks, host);
 }
 
 void update_wind_clock(App& app, Instant now) {
@@ -549,8 +559,9 @@ void update_wind_clock(App& app, Instant now) {
     });
 }
 
-void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
-  if (app.panes.empty()) return;
+MapPaneOutcome draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
+  MapPaneOutcome out;
+  if (app.panes.empty()) return out;
   app.pane_paints.clear();
   begin_label_frame(app.label_register);
   app.warning_pulse_in.reset();
@@ -569,37 +580,25 @@ void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols) {
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus |
       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground |
       ImGuiWindowFlags_NoNav;  // with the map in front, the arrows step its loop
-  std::optional<MomentRowOutcome> moment_pick;
   if (ImGui::Begin("map", nullptr, kFlags)) {
     note_window("map");
     const std::size_t n = app.panes.size();
-    const PaneRect area{0, 0, io.DisplaySize.x, io.DisplaySize.y};
-    const auto rects = pane_rectangles(area, n);
-    app.map_viewport_size = {area.width(), area.height()};
+    const auto rects = pane_rectangles(PaneRect{0, 0, io.DisplaySize.x, io.DisplaySize.y}, n);
+    app.map_viewport_size = {io.DisplaySize.x, io.DisplaySize.y};
     if (app.active_pane < rects.size())
       app.map_viewport_size = {rects[app.active_pane].width(), rects[app.active_pane].height()};
     for (std::size_t i = 0; i < rects.size(); ++i)
-      draw_pane_frame(app, i, rects[i], {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n},
-                      symbols);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-      if (auto m = draw_moment_row(moment_row_view(app.panes[i]), i, rects[i])) moment_pick = {i, *m};
-    if (n > 1) {
-      ImDrawList* list = ImGui::GetWindowDrawList();
-      const auto active = active_pane_outline(app.settings.theme, app.settings.accent);
-      for (std::size_t i = 0; i < rects.size(); ++i) {
-        const bool is_active = i == app.active_pane;
-        const auto& c = is_active ? active : kInactivePaneOutline;
-        const float width = is_active ? 2.0f : 1.0f;
-        // The stroke lies inside the rectangle.
-        const float in = width * 0.5f;
-        list->AddRect({rects[i].min_x + in, rects[i].min_y + in}, {rects[i].max_x - in, rects[i].max_y - in},
-                      IM_COL32(c[0], c[1], c[2], c[3]), 0.0f, 0, width);
-      }
-    }
+      if (auto click =
+              draw_pane_frame(app, i, rects[i],
+                              {raster_reset && i == 0, vector_reset && i == 0, i == 0, i + 1 == n}, symbols))
+        out.clicks.push_back(*click);
+    // After the panes' input, so the rows and outlines show the pane made
+    // active by this frame's drag or wheel.
+    out.moment = draw_map_pane_rows(map_pane_view(app, app.settings, io.DisplaySize.x, io.DisplaySize.y));
   }
   ImGui::End();
   ImGui::PopStyleVar(2);
-  if (moment_pick) apply_moment_row_outcome(app, *moment_pick);
+  return out;
 }
 
 namespace {
@@ -633,7 +632,12 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   const std::uint64_t own_tilt = pane.tilt;
   PaneFrameFlags flags;
   flags.view = kMiniLoopView;
-  draw_pane_frame(app, index, r, flags);
+  // A click lands under the loop's own camera, so it is handled while that
+  // camera is the pane's.
+  if (const auto click = draw_pane_frame(app, index, r, flags)) {
+    FrameActionHost host(app);
+    apply_map_pane_clicks(app, std::span(&*click, 1), host);
+  }
   Pane& after = app.panes.at(index);
   mini.camera = PaneCamera{after.center_x, after.center_y, after.zoom};
   after.center_x = own.center_x;

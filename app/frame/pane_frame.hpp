@@ -11,9 +11,11 @@
 
 #include <imgui.h>
 
+#include "app/actions/action_host.hpp"
 #include "app/frame/placefile_items.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/platform/instant.hpp"
+#include "app/ui/map_pane/map_pane_body.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 
 namespace gustline {
@@ -62,14 +64,26 @@ WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t ind
 inline constexpr double kMaxWindFrameSeconds = 0.15;
 void update_wind_clock(App& app, Instant now);
 
-// One pane into the current ImGui window: its widget, input, click, and the
-// paint callback carrying its map frame.
+// One pane into the current ImGui window: its widget, its pan, zoom and
+// strokes, and the paint callback carrying its map frame; returns the click
+// that passed the pane's gate, for apply_map_pane_clicks.
 // `symbols`: the placefiles' icons and labels, drawn over the map.
-void draw_pane_frame(App& app, std::size_t index, const PaneRect& rect, const PaneFrameFlags& flags,
-                     std::span<const PlacefileSymbol> symbols = {});
+std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const PaneRect& rect,
+                                            const PaneFrameFlags& flags,
+                                            std::span<const PlacefileSymbol> symbols = {});
 
-// The "map area" row: the map area over the whole display, panes side by side.
-void draw_map_area(App& app, std::span<const PlacefileSymbol> symbols = {});
+// What the map's clicks do: the click search of each pane, then the cards,
+// links and tools it reached.
+void apply_map_pane_clicks(App& app, std::span<const MapPaneClick> clicks, ActionHost& host);
+
+// The "map area outcome" row: the unit's own apply (the moment pick), then
+// the clicks.
+void apply_map_area_outcome(App& app, const MapPaneOutcome& outcome, ActionHost& host);
+
+// The "map area" row: the map area over the whole display, panes side by
+// side, with their moment rows and outlines; returns the clicks and the
+// moment picked, for the "map area outcome" row.
+MapPaneOutcome draw_map_area(App& app, std::span<const PlacefileSymbol> symbols = {});
 
 // The symbols into `list` over a pane, clipped to it.
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,

@@ -260,11 +260,11 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"point windows", P::Draw, [](FrameContext& c) { c.windows.point_windows = draw_point_windows_window(c.app); }},
     // The Sensors page of the Sensors overlay.
-    {"sensors window", P::Draw, [](FrameContext& c) { c.windows.sensors = sensors_window_phase(c.app); }},
+    {"sensors window", P::Draw, [](FrameContext& c) { c.windows.sensors = sensors_window_phase(c.app, c.app, c.app, c.app); }},
     // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
     // slice and the Layer Manager, after the pictures they show came in.
     {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app); }},
-    {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app); }},
+    {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app, c.app, c.app, c.app); }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
      [](FrameContext& c) {
@@ -452,11 +452,11 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The map area with the panes; the placefiles' icons and labels
     // collected anew for them.
-    {"map area", P::After,
+    {"map area", P::Draw,
      [](FrameContext& c) {
        const auto items = collect_visible_placefile_items(
            c.app, std::chrono::time_point_cast<std::chrono::nanoseconds>(c.in.wall));
-       draw_map_area(c.app, placefile_symbols(c.app, items));
+       c.windows.map_area = draw_map_area(c.app, placefile_symbols(c.app, items));
      }},
     // The place searches' answers, and the preview tiles the basemap pickers show.
     {"place search answers", P::Intake, [](FrameContext& c) { drain_place_search(c.app, c.in.now); }},
@@ -496,7 +496,11 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.app.crash_report) c.windows.crash_notice = draw_crash_notice(*c.app.crash_report);
      }},
-    // Their outcomes, once all are drawn.
+    // Their outcomes, once all are drawn: the map's moment pick and clicks first.
+    {"map area outcome", P::Apply,
+     [](FrameContext& c) {
+       apply_map_area_outcome(c.app, c.windows.map_area, c.host);
+     }},
     {"chrome outcome", P::Apply,
      [](FrameContext& c) {
        if (!c.windows.chrome) return;

@@ -3,7 +3,10 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/radar_tools/radar_tools_view.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -33,8 +36,10 @@ void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
 
 }  // namespace
 
-RadarToolsOutcome draw_radar_tool_windows(App& app) {
-  return draw_radar_tools_body(*app.ui, radar_tools_view(app), paint_volume3d, app.volume3d_paint.get());
+RadarToolsOutcome draw_radar_tool_windows(AppUi& ui, const AppMapState& map, const AppFeeds& feeds,
+                                          const AppSettings& settings) {
+  return draw_radar_tools_body(*ui.ui, radar_tools_view(map, feeds, settings, ui), paint_volume3d,
+                               map.volume3d_paint.get());
 }
 
 }  // namespace gustline

@@ -10,11 +10,15 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The pages of the wind profile, the cross-section, the 3D view and the
 // CAPPI slice, then the Layer Manager, each while open (a page under another
 // one answers nothing); what the user did waits for `apply_radar_tools_outcome`.
-RadarToolsOutcome draw_radar_tool_windows(App& app);
+RadarToolsOutcome draw_radar_tool_windows(AppUi& ui, const AppMapState& map, const AppFeeds& feeds,
+                                          const AppSettings& settings);
 
 }  // namespace gustline

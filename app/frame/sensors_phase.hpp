@@ -10,13 +10,18 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The page's view from the record: the slot's answer only while it is for
 // the active pane's site, times in that site's zone.
-SensorsView sensors_view_of(const App& app);
+SensorsView sensors_view_of(const AppUi& ui, const AppMapState& map, const AppSettings& settings,
+                            const AppFeeds& feeds);
 
 // Nothing while the overlay is off.
-std::optional<SensorsOutcome> sensors_window_phase(App& app);
+std::optional<SensorsOutcome> sensors_window_phase(AppUi& ui, const AppMapState& map,
+                                                   const AppSettings& settings, const AppFeeds& feeds);
 
 }  // namespace gustline

@@ -13,6 +13,7 @@
 #include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/map_pane/map_pane_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
@@ -57,7 +58,9 @@ struct WindowOutcomes {
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   std::optional<SensorsOutcome> sensors;
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
-  // Drawn over the map area, applied at their own rows after it.
+  // The map area's clicks and moment pick, and the windows drawn over it,
+  // applied at their own rows after the last of them drew.
+  MapPaneOutcome map_area;
   std::optional<ChromeOutcome> chrome;
   std::optional<MainPanelOutcome> panel;
   std::optional<MapToolStep> map_tool_chip;

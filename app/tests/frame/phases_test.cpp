@@ -58,6 +58,16 @@ TEST(FramePhases, DrawsComeBeforeTheirOutcomesAreAppliedAndTheFrameTimeFirst) {
   EXPECT_NE(std::find_if(map_area, phases.end(), [](const FramePhase& p) { return p.name == "chrome"; }),
             phases.end())
       << "the chrome is made after the map area, so it stands above it";
+  // The map area is a window like the others: it draws, and its clicks and
+  // moment pick are applied at a row of its own in the same group.
+  EXPECT_EQ(map_area->kind, PhaseKind::Draw);
+  const auto map_outcome = named("map area outcome");
+  ASSERT_NE(map_outcome, phases.end());
+  EXPECT_EQ(map_outcome->kind, PhaseKind::Apply);
+  EXPECT_GT(map_outcome, map_area);
+  EXPECT_EQ(std::find_if(map_area, map_outcome, [](const FramePhase& p) { return p.kind == PhaseKind::After; }),
+            map_outcome)
+      << "a whole-frame step between the map area and its outcome";
   const auto save = named("settings save");
   ASSERT_NE(save, phases.end());
   EXPECT_EQ(std::find_if(save, phases.end(), is_apply), phases.end()) << "an outcome applied after the settings save";

@@ -40,7 +40,7 @@ constexpr float kRadarToolsInf = std::numeric_limits<float>::infinity();
 // The unit's three rows of the frame, in their order.
 void radar_tools_rows(App& app) {
   radar_tools_intake(app);
-  const RadarToolsOutcome out = draw_radar_tool_windows(app);
+  const RadarToolsOutcome out = draw_radar_tool_windows(app, app, app, app);
   apply_radar_tools_outcome(app, out);
 }
 

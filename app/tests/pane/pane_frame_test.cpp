@@ -48,9 +48,14 @@ class PaneFrame : public ::testing::Test {
     overlay_on(app.overlays, OverlayKind::RadarSites) = true;
     use_builtin_tables(app);
   }
-  // The map area, then the mini loop's rows as the frame has them.
+  // The map area and then its outcome's row, as the frame has them.
+  void map_area() {
+    FrameActionHost host(app);
+    apply_map_area_outcome(app, draw_map_area(app), host);
+  }
+  // The map area, then the mini loop's rows.
   void draw() {
-    draw_map_area(app);
+    map_area();
     FrameActionHost host(app);
     mini_loop_step(app, app.frame_times.now, host);
     if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, *outcome);
@@ -93,7 +98,7 @@ TEST_F(PaneFrame, PanesSplitTheMapAreaAndADragMovesOnlyItsPane) {
 TEST_F(PaneFrame, ClickingARadarSitePointsThePaneAtIt) {
   frame();
   // KTLX sits at the centre of pane 0.
-  ASSERT_TRUE(ui.click("pane 0", [&] { draw_map_area(app); }));
+  ASSERT_TRUE(ui.click("pane 0", [&] { map_area(); }));
   EXPECT_EQ(app.panes[0].site, "KTLX");
   EXPECT_EQ(app.panes[1].site, "KLOT");
   EXPECT_EQ(app.panes[0].data_generation, 1u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame/action_host.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
@@ -44,7 +45,11 @@ TEST(MomentRow, ClickingVelPutsItOnThatPane) {
   TestRecord app({.panes = {"KLOT", "KTLX"}});
   app.panes[1].available_moments = {true, true, true, false, false, false, false};
   test_support::UiHarness ui(1000, 600);
-  const auto draw = [&] { draw_map_area(app); };
+  // The map area's draw and then its outcome's row, as the frame has them.
+  const auto draw = [&] {
+    FrameActionHost host(app);
+    apply_map_area_outcome(app, draw_map_area(app), host);
+  };
   ui.frame(draw);
   EXPECT_FALSE(ui.find("pane moments 0", "VEL"));  // no moments seen yet
   const auto vel = ui.find("pane moments 1", "VEL");

@@ -62,7 +62,7 @@ TEST(RadarToolsView, EachPageIsGivenOnlyWhileItsRecordSaysSo) {
     SCOPED_TRACE(c.what);
     TestRecord app({.panes = {"KLOT"}});
     c.set(app);
-    const RadarToolsView view = radar_tools_view(app);
+    const RadarToolsView view = radar_tools_view(app, app, app, app);
     EXPECT_EQ(view.wind_profile.has_value(), c.wind_profile);
     EXPECT_EQ(view.cross_section.has_value(), c.cross_section);
     EXPECT_EQ(view.volume3d.has_value(), c.volume3d);
@@ -91,7 +91,7 @@ TEST(RadarToolsView, ThePagesShowTheRecordsValues) {
   app.cappi_height = 5.5f;
   app.cappi_texture = fake_ui_texture_upload("cappi", radar_view_image(64, 32));
 
-  const RadarToolsView view = radar_tools_view(app);
+  const RadarToolsView view = radar_tools_view(app, app, app, app);
   ASSERT_TRUE(view.wind_profile);
   EXPECT_EQ(view.wind_profile->site, "KLOT");
   EXPECT_EQ(view.wind_profile->newest.size(), 2u) << "the newest profile is the last one";
@@ -110,10 +110,10 @@ TEST(RadarToolsView, ThePagesShowTheRecordsValues) {
 
   // A build not yet painted gives its range before it is painted; none at all, no volume.
   app.volume3d_upload = Volume3dBuilt{.upload = {}, .value_min = -30, .value_max = 75};
-  EXPECT_EQ(radar_tools_view(app).volume3d->value_range, (std::array<float, 2>{-30.0f, 75.0f}));
+  EXPECT_EQ(radar_tools_view(app, app, app, app).volume3d->value_range, (std::array<float, 2>{-30.0f, 75.0f}));
   app.volume3d_upload.reset();
   app.volume3d_range.reset();
-  EXPECT_FALSE(radar_tools_view(app).volume3d->has_volume);
+  EXPECT_FALSE(radar_tools_view(app, app, app, app).volume3d->has_volume);
 }
 
 }  // namespace

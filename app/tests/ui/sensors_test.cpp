@@ -207,7 +207,7 @@ TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   app.settings.time_display = TimeDisplay::Utc;
   std::optional<SensorsOutcome> outcome;
   const auto draw = [&] {
-    outcome = sensors_window_phase(app);
+    outcome = sensors_window_phase(app, app, app, app);
     if (outcome) apply_sensors_outcome(app, *outcome);
   };
   ui.frame(draw);
@@ -222,11 +222,11 @@ TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   EXPECT_FALSE(outcome->closed);
   // An answer for the site the pane has left is not shown as this one's.
   app.feeds.nearest_observation = NearestObservationAt{"KFWS", sensors_station({sensors_obs(30, 40)})};
-  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading);
+  EXPECT_EQ(sensors_view_of(app, app, app, app).state, SensorsView::State::Loading);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kSensorsTitle, "Loading nearest station…"));
   app.feeds.nearest_observation = NearestObservationAt{"KTLX", sensors_station({sensors_obs(30, 40)})};
-  EXPECT_EQ(sensors_view_of(app).temperature, "86°F");
+  EXPECT_EQ(sensors_view_of(app, app, app, app).temperature, "86°F");
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kSensorsTitle, "KOUN"));
   EXPECT_TRUE(ui.find(kSensorsTitle, "86°F"));
@@ -234,7 +234,7 @@ TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   // The close is the page's outcome; the overlay goes off only where it is applied.
   std::optional<SensorsOutcome> closed;
   ASSERT_TRUE(ui.click("Close", [&] {
-    outcome = sensors_window_phase(app);
+    outcome = sensors_window_phase(app, app, app, app);
     if (outcome && outcome->closed) closed = outcome;
   }));
   ASSERT_TRUE(closed) << "the close came back as no outcome";
@@ -252,14 +252,14 @@ TEST(SensorsPage, TheViewTakesOnlyTheActivePanesSiteAndItsZone) {
   app.frame_times.wall = kSensorsObserved + 2min;
   app.feeds.nearest_observation =
       NearestObservationAt{"KFWS", sensors_station({sensors_obs(30, 40, kSensorsObserved)})};
-  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading) << "the first pane is active";
+  EXPECT_EQ(sensors_view_of(app, app, app, app).state, SensorsView::State::Loading) << "the first pane is active";
   app.active_pane = 1;
   app.settings.time_display = TimeDisplay::Utc;
-  EXPECT_EQ(sensors_view_of(app).observed, "Observed 02:35Z (2 min ago)");
+  EXPECT_EQ(sensors_view_of(app, app, app, app).observed, "Observed 02:35Z (2 min ago)");
   app.settings.time_display = TimeDisplay::SiteLocal;
-  EXPECT_EQ(sensors_view_of(app).observed, "Observed 9:35 PM CDT (2 min ago)") << "Fort Worth's zone";
+  EXPECT_EQ(sensors_view_of(app, app, app, app).observed, "Observed 9:35 PM CDT (2 min ago)") << "Fort Worth's zone";
   app.active_pane = 2;  // beyond the list
-  EXPECT_EQ(sensors_view_of(app).state, SensorsView::State::Loading);
+  EXPECT_EQ(sensors_view_of(app, app, app, app).state, SensorsView::State::Loading);
 }
 
 TEST(ToolHeaders, TheWindProfileSwitchAndTheForecastPoint) {

@@ -13,7 +13,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 struct RadarToolsView {
   std::optional<WindProfileWindowView> wind_profile;
@@ -27,6 +30,7 @@ struct RadarToolsView {
 // A texture as the pages draw it; no texture, an empty picture.
 ToolPicture radar_tools_picture(const SharedUiTexture& texture);
 
-RadarToolsView radar_tools_view(const App& app);
+RadarToolsView radar_tools_view(const AppMapState& map, const AppFeeds& feeds, const AppSettings& settings,
+                                const AppUi& ui);
 
 }  // namespace gustline

@@ -1,0 +1,131 @@
+// The map pane as a unit: its view (where the panes stand, their moment rows,
+// the outlines), and its draw in the headless harness, which hands the clicks
+// and the moment pick back as an outcome that changes nothing until the
+// "map area outcome" row applies it.
+
+#include "app/ui/map_pane/map_pane_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/frame/action_host.hpp"
+#include "app/frame/pane_frame.hpp"
+#include "app/pane/pane_layout.hpp"
+#include "app/render/mercator.hpp"
+#include "app/tests/test_record.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/map_pane/map_pane_apply.hpp"
+
+namespace gustline {
+namespace {
+
+TEST(MapPane, TheViewLaysOutThePanesWithTheirRowsAndOutlinesTheActiveOne) {
+  struct Case {
+    std::vector<std::optional<std::string>> sites;
+    std::size_t active;
+  };
+  const Case cases[] = {{{"KTLX"}, 0}, {{"KTLX", "KLOT"}, 1}, {{"KTLX", "KLOT", "KFWS"}, 0}};
+  for (const Case& c : cases) {
+    TestRecord app({.panes = c.sites});
+    app.active_pane = c.active;
+    app.settings.accent = std::array<std::uint8_t, 3>{10, 200, 30};
+    app.panes.back().available_moments = {true, true, false, false, false, false, false};
+    const MapPaneView view = map_pane_view(app, app.settings, 1000, 600);
+    const std::size_t n = c.sites.size();
+    EXPECT_EQ(view.rects, pane_rectangles(PaneRect{0, 0, 1000, 600}, n)) << n;
+    ASSERT_EQ(view.moment_rows.size(), n);
+    EXPECT_EQ(view.moment_rows.back().buttons, moment_row_view(app.panes.back()).buttons) << n;
+    EXPECT_EQ(view.moment_rows.back().buttons.size(), 2u) << "REF and VEL";
+    if (n == 1) {
+      EXPECT_TRUE(view.outlines.empty()) << "a single pane has no outline";
+      continue;
+    }
+    ASSERT_EQ(view.outlines.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool active = i == c.active;
+      EXPECT_EQ(view.outlines[i].rect, view.rects[i]);
+      EXPECT_EQ(view.outlines[i].colour,
+                active ? active_pane_outline(app.settings.theme, app.settings.accent) : kInactivePaneOutline)
+          << i;
+      EXPECT_EQ(view.outlines[i].width, active ? 2.0f : 1.0f) << i;
+    }
+  }
+}
+
+class MapPaneDraw : public ::testing::Test {
+ protected:
+  test_support::UiHarness ui{1000, 600};
+  TestRecord app{{.panes = {"KLOT", "KLOT"}}};
+  std::vector<MapPaneOutcome> drawn;
+
+  void SetUp() override {
+    for (Pane& p : app.panes) {
+      p.center_x = mercator_x(-97.2778);  // KTLX at each pane's centre
+      p.center_y = mercator_y(35.3331);
+      p.zoom = 8;
+    }
+    overlay_on(app.overlays, OverlayKind::RadarSites) = true;
+    app.color_tables = load_configured_color_tables({});
+  }
+  // The map area's draw alone: what it returns is kept, nothing applied.
+  void draw() { drawn.push_back(draw_map_area(app)); }
+  std::vector<MapPaneClick> clicks() const {
+    std::vector<MapPaneClick> out;
+    for (const MapPaneOutcome& o : drawn) out.insert(out.end(), o.clicks.begin(), o.clicks.end());
+    return out;
+  }
+  std::optional<MomentRowOutcome> moment() const {
+    std::optional<MomentRowOutcome> out;
+    for (const MapPaneOutcome& o : drawn)
+      if (o.moment) out = o.moment;
+    return out;
+  }
+};
+
+TEST_F(MapPaneDraw, AMomentPickedInARowWaitsForTheApply) {
+  app.panes[1].available_moments = {true, true, true, false, false, false, false};
+  ui.frame([&] { draw(); });
+  const auto vel = ui.find("pane moments 1", "VEL");
+  ASSERT_TRUE(vel);
+  ASSERT_TRUE(ui.click(*vel, [&] { draw(); }));
+  EXPECT_EQ(app.panes[1].product, dezova::Moment::Reflectivity) << "the draw changed the pane";
+  const auto picked = moment();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->pane, 1u);
+  EXPECT_EQ(picked->moment, dezova::moment_index(dezova::Moment::Velocity));
+  EXPECT_TRUE(clicks().empty()) << "the row took the click, not the pane under it";
+  app.radar_build_keys.emplace(1, RadarBuildKey{});
+  FrameActionHost host(app);
+  apply_map_area_outcome(app, MapPaneOutcome{{}, picked}, host);
+  EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity);
+  EXPECT_EQ(app.panes[0].product, dezova::Moment::Reflectivity);
+  EXPECT_FALSE(app.radar_build_keys.contains(1)) << "the pane's layer is built again";
+}
+
+TEST_F(MapPaneDraw, AClickOnAPaneIsHandedBackAndTheApplyPointsThePane) {
+  app.active_pane = 1;
+  ui.frame([&] { draw(); });
+  const auto pane0 = ui.find("pane 0");
+  ASSERT_TRUE(pane0);
+  ASSERT_TRUE(ui.click("pane 0", [&] { draw(); }));
+  EXPECT_EQ(app.panes[0].site, "KLOT") << "the draw changed the site";
+  EXPECT_EQ(app.active_pane, 1u) << "the draw made the clicked pane active";
+  const auto got = clicks();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].pane, 0u);
+  EXPECT_EQ(got[0].rect, (PaneRect{pane0->min_x, pane0->min_y, pane0->max_x, pane0->max_y}));
+  // Where the harness pressed: the pane's centre, on whole points.
+  EXPECT_NEAR(got[0].at.x, (pane0->min_x + pane0->max_x) / 2, 1.0f);
+  EXPECT_NEAR(got[0].at.y, (pane0->min_y + pane0->max_y) / 2, 1.0f);
+  FrameActionHost host(app);
+  MapPaneOutcome out;
+  out.clicks = got;
+  apply_map_area_outcome(app, out, host);
+  EXPECT_EQ(app.panes[0].site, "KTLX");
+  EXPECT_EQ(app.panes[1].site, "KLOT");
+  EXPECT_EQ(app.active_pane, 0u) << "the clicked pane is the active one";
+}
+
+}  // namespace
+}  // namespace gustline
