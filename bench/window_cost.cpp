@@ -272,22 +272,28 @@ std::optional<Measured> measure(const std::string& exe, const Case& c, const std
   return m;
 }
 
+// A painted frame's time, and of it the frame's own work and the painting.
+struct FrameTime {
+  double ms = 0, frame_ms = 0, paint_ms = 0;
+};
+
 // The painted frames' times the log holds from `from` (a byte offset) on.
-std::vector<double> frame_times_in(const std::string& log, std::size_t from) {
-  static const std::regex line(R"(frame: ([0-9.]+) ms)");
-  std::vector<double> out;
+std::vector<FrameTime> frame_times_in(const std::string& log, std::size_t from) {
+  static const std::regex line(R"(frame: ([0-9.]+) ms \(the frame ([0-9.]+) ms, painting ([0-9.]+) ms)");
+  std::vector<FrameTime> out;
   const std::string tail = log.substr(std::min(from, log.size()));
   for (auto it = std::sregex_iterator(tail.begin(), tail.end(), line); it != std::sregex_iterator(); ++it)
-    out.push_back(std::stod((*it)[1]));
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
   return out;
 }
 
-std::string frame_summary(std::vector<double> ms) {
-  if (ms.empty()) return "no frame";
-  std::ranges::sort(ms);
-  const auto over = std::ranges::count_if(ms, [](double v) { return v > 50.0; });
-  return fmt::format("{:3} frames  median {:6.1f} ms  longest {:6.1f} ms  over 50 ms {:3}", ms.size(),
-                     ms[ms.size() / 2], ms.back(), over);
+std::string frame_summary(std::vector<FrameTime> frames) {
+  if (frames.empty()) return "no frame";
+  std::ranges::sort(frames, {}, &FrameTime::ms);
+  const auto over = std::ranges::count_if(frames, [](const FrameTime& f) { return f.ms > 50.0; });
+  const FrameTime& longest = frames.back();
+  return fmt::format("{:3} frames  median {:6.1f} ms  longest {:6.1f} ms ({:.1f} frame + {:.1f} painting)  over 50 ms {:3}",
+                     frames.size(), frames[frames.size() / 2].ms, longest.ms, longest.frame_ms, longest.paint_ms, over);
 }
 
 std::optional<double> logged_ms(const std::string& log, const std::regex& pattern) {
@@ -335,7 +341,7 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
     std::this_thread::sleep_for(span);
     return frame_times_in(window.log(), from);
   };
-  const auto both = [](std::vector<double> a, const std::vector<double>& b) {
+  const auto both = [](std::vector<FrameTime> a, const std::vector<FrameTime>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
