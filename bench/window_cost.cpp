@@ -11,7 +11,17 @@
 // the pointer moving slowly over the map (xdotool, 4 px every 40 ms) with the
 // alerts layer off and on; the 6-frame loop playing (R) with it off and on.
 //
-//   window_cost [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...
+// With --frames it times frames instead, from the window's own log
+// (GUSTLINE_TEST_FRAME_TIMES: each painted frame waits for the GPU, so its
+// time includes the rasteriser's painting): a moment switch (2, then 1), a
+// tilt switch (PageUp, then PageDown), a pan by a pointer drag (8 px every
+// 40 ms) and the 6-frame loop playing, each the frames drawn within 2 s of
+// each input (the loop's over 6 s), as their count, median and longest and
+// the count over 50 ms. The first site chosen, the wait from the site to its
+// first sweep on screen beside the volume's download and decode, from the
+// same log, is told for each window too.
+//
+//   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -138,50 +149,84 @@ struct Measured {
   std::size_t fetched = 0;  // volumes downloaded
 };
 
+// The storm day's window: the KLOT volumes in a loopback archive store, the
+// warnings from a loopback alerts service, its own folders; open while it lives.
+class StormDayWindow {
+ public:
+  // `site` is the radar the window's link points its pane at.
+  StormDayWindow(const std::string& exe, const std::string& klot, bool frame_times, const char* site = "KLOT") {
+    const auto volume_at = *base::parse_rfc3339("2026-12-15T17:58:42Z");
+    for (int i = kLoopFrames - 1; i >= 0; --i) {
+      const auto at = volume_at - std::chrono::minutes(5 * i);
+      keys_.push_back(
+          fmt::format("2026/12/15/KLOT/KLOT{:%Y%m%d_%H%M%S}_V06", std::chrono::floor<std::chrono::seconds>(at)));
+      store_.put(archive_, keys_.back(), klot, at + std::chrono::seconds(48));
+    }
+    serve_storm_day_alerts(web_);
+    gustline::Settings settings = gustline::default_settings();
+    settings.setup_done = true;
+    settings.seeded_workspaces = true;
+    settings.live_loop_frames = kLoopFrames;
+    settings.keybinds = gustline::default_keyboard_shortcuts();
+    settings.keybinds.push_back(key_to(kFourPanesKey, gustline::palette_action::SetPanes{4}));
+    settings.keybinds.push_back(
+        key_to(kAlertsLayerKey, gustline::palette_action::ToggleOverlay{gustline::OverlayKind::Alerts}));
+    const auto config = home_.path() / "config" / "gustline" / "config";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(home_.path() / "cache" / "gustline" / "cache");
+    if (!gustline::try_save_settings_in(config, settings)) return;
+
+    std::string rewrites;
+    for (const auto& b : {archive_, chunks_})
+      rewrites += test_support::ObjectStoreServer::public_url(b) + "=" + store_.server().base_url() + "/" + b + ",";
+    rewrites += std::string(dezova::service::kNwsApi) + "=" + web_.base_url() + ",";
+    rewrites += std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
+                std::to_string(test_support::free_loopback_port());
+    std::map<std::string, std::string> env{
+        {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
+        {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
+        {"XDG_DATA_HOME", (home_.path() / "data").string()},
+        {"XDG_STATE_HOME", (home_.path() / "state").string()},
+        {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
+        {"GUSTLINE_TEST_NOW", kNow},
+        {"LIBGL_ALWAYS_SOFTWARE", "1"},
+        {"GUSTLINE_TEST_REWRITE", rewrites},
+    };
+    if (frame_times) env["GUSTLINE_TEST_FRAME_TIMES"] = "1";
+    err_ = home_.path() / "window.err";
+    pid_ = spawn({"taskset", "-c", "0,1", exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env, err_);
+  }
+  ~StormDayWindow() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  StormDayWindow(const StormDayWindow&) = delete;
+  StormDayWindow& operator=(const StormDayWindow&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string log() const { return test_support::slurp(err_); }
+  std::size_t volumes_fetched() const {
+    std::size_t n = 0;
+    for (const auto& k : keys_) n += store_.get_count(archive_, k) > 0;
+    return n;
+  }
+
+ private:
+  std::string archive_{radar_archive::kArchiveBucket}, chunks_{radar_archive::kChunksBucket};
+  test_support::TempDir home_;
+  test_support::ObjectStoreServer store_{{archive_, chunks_}};
+  test_support::FixtureServer web_;
+  std::vector<std::string> keys_;
+  std::filesystem::path err_;
+  pid_t pid_ = -1;
+};
+
 // One window on the storm day for one case.
 std::optional<Measured> measure(const std::string& exe, const Case& c, const std::string& klot, int seconds) {
-  test_support::TempDir home;
-  const std::string archive{radar_archive::kArchiveBucket}, chunks{radar_archive::kChunksBucket};
-  test_support::ObjectStoreServer store{{archive, chunks}};
-  const auto volume_at = *base::parse_rfc3339("2026-12-15T17:58:42Z");
-  std::vector<std::string> keys;
-  for (int i = kLoopFrames - 1; i >= 0; --i) {
-    const auto at = volume_at - std::chrono::minutes(5 * i);
-    keys.push_back(fmt::format("2026/12/15/KLOT/KLOT{:%Y%m%d_%H%M%S}_V06", std::chrono::floor<std::chrono::seconds>(at)));
-    store.put(archive, keys.back(), klot, at + std::chrono::seconds(48));
-  }
-  test_support::FixtureServer web;
-  serve_storm_day_alerts(web);
-  gustline::Settings settings = gustline::default_settings();
-  settings.setup_done = true;
-  settings.seeded_workspaces = true;
-  settings.live_loop_frames = kLoopFrames;
-  settings.keybinds = gustline::default_keyboard_shortcuts();
-  settings.keybinds.push_back(key_to(kFourPanesKey, gustline::palette_action::SetPanes{4}));
-  settings.keybinds.push_back(key_to(kAlertsLayerKey, gustline::palette_action::ToggleOverlay{gustline::OverlayKind::Alerts}));
-  const auto config = home.path() / "config" / "gustline" / "config";
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(home.path() / "cache" / "gustline" / "cache");
-  if (!gustline::try_save_settings_in(config, settings)) return std::nullopt;
-
-  std::string rewrites;
-  for (const auto& b : {archive, chunks})
-    rewrites += test_support::ObjectStoreServer::public_url(b) + "=" + store.server().base_url() + "/" + b + ",";
-  rewrites += std::string(dezova::service::kNwsApi) + "=" + web.base_url() + ",";
-  rewrites += std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
-              std::to_string(test_support::free_loopback_port());
-  std::map<std::string, std::string> env{
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"XDG_STATE_HOME", (home.path() / "state").string()},
-      {"GUSTLINE_TEST_INSTANCE_PORT", std::to_string(test_support::free_loopback_port())},
-      {"GUSTLINE_TEST_NOW", kNow},
-      {"LIBGL_ALWAYS_SOFTWARE", "1"},
-      {"GUSTLINE_TEST_REWRITE", rewrites},
-  };
-  const auto err = home.path() / "window.err";
-  const pid_t pid = spawn({"taskset", "-c", "0,1", exe, "gustline://goto/KLOT,-88.08,41.6,7"}, env, err);
+  StormDayWindow window(exe, klot, false);
+  const pid_t pid = window.pid();
   if (pid <= 0) return std::nullopt;
   // The volume and the warnings come in and the window settles.
   std::this_thread::sleep_for(20s);
@@ -219,26 +264,123 @@ std::optional<Measured> measure(const std::string& exe, const Case& c, const std
   const auto cpu1 = test_support::process_cpu_seconds(pid);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto rss = test_support::process_rss_bytes(pid);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
   if (!cpu0 || !cpu1) return std::nullopt;
   Measured m;
   m.share = (*cpu1 - *cpu0) / wall;
   m.rss_mb = rss ? static_cast<double>(*rss) / (1024.0 * 1024.0) : 0;
-  for (const auto& k : keys) m.fetched += store.get_count(archive, k) > 0;
+  m.fetched = window.volumes_fetched();
   return m;
+}
+
+// A painted frame's time, and of it the frame's own work and the painting.
+struct FrameTime {
+  double ms = 0, frame_ms = 0, paint_ms = 0;
+};
+
+// The painted frames' times the log holds from `from` (a byte offset) on.
+std::vector<FrameTime> frame_times_in(const std::string& log, std::size_t from) {
+  static const std::regex line(R"(frame: ([0-9.]+) ms \(the frame ([0-9.]+) ms, painting ([0-9.]+) ms)");
+  std::vector<FrameTime> out;
+  const std::string tail = log.substr(std::min(from, log.size()));
+  for (auto it = std::sregex_iterator(tail.begin(), tail.end(), line); it != std::sregex_iterator(); ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return out;
+}
+
+std::string frame_summary(std::vector<FrameTime> frames) {
+  if (frames.empty()) return "no frame";
+  std::ranges::sort(frames, {}, &FrameTime::ms);
+  const auto over = std::ranges::count_if(frames, [](const FrameTime& f) { return f.ms > 50.0; });
+  const FrameTime& longest = frames.back();
+  return fmt::format("{:3} frames  median {:6.1f} ms  longest {:6.1f} ms ({:.1f} frame + {:.1f} painting)  over 50 ms {:3}",
+                     frames.size(), frames[frames.size() / 2].ms, longest.ms, longest.frame_ms, longest.paint_ms, over);
+}
+
+std::optional<double> logged_ms(const std::string& log, const std::regex& pattern) {
+  std::smatch m;
+  if (!std::regex_search(log, m, pattern)) return std::nullopt;
+  return std::stod(m[1]);
+}
+
+// The frames of one window through the switches, the pan and the loop, and
+// its site-to-sweep wait; a line each.
+std::vector<std::pair<std::string, std::string>> measure_frames(const std::string& exe, const std::string& klot,
+                                                                bool alerts_layer) {
+  std::vector<std::pair<std::string, std::string>> out;
+  // The link points at a radar the store does not hold; KLOT is chosen in
+  // the site dialog (F3, its filter, its first row) once the window stands.
+  StormDayWindow window(exe, klot, true, "KDVN");
+  if (window.pid() <= 0) return out;
+  std::this_thread::sleep_for(10s);
+  tap("F3");
+  std::this_thread::sleep_for(1s);
+  run_quiet({"xdotool", "mousemove", "590", "124", "click", "1"});
+  run_quiet({"xdotool", "type", "KLOT"});
+  std::this_thread::sleep_for(500ms);
+  const std::size_t before_choice = window.log().size();
+  run_quiet({"xdotool", "mousemove", "550", "185", "click", "1"});
+  std::this_thread::sleep_for(15s);
+  const std::string settled = window.log().substr(before_choice);
+  {
+    // KLOT's newest volume: its download and decode, and the wait.
+    const auto wait = logged_ms(settled, std::regex(R"(radar: KLOT chosen, first sweep on screen after (\d+) ms)"));
+    const auto download = logged_ms(settled, std::regex(R"(_V06 downloaded in (\d+) ms)"));
+    const auto decode = logged_ms(settled, std::regex(R"(_V06 downloaded in \d+ ms \(\d+ bytes\), decoded in (\d+) ms)"));
+    out.emplace_back("site -> first sweep",
+                     wait && download && decode
+                         ? fmt::format("{:.0f} ms, download {:.0f} + decode {:.0f} ms: {:.2f}x", *wait, *download,
+                                       *decode, *wait / (*download + *decode))
+                         : std::string("not in the log"));
+  }
+  run_quiet({"xdotool", "mousemove", "5", "795"});
+  if (!alerts_layer) tap("F4");
+  std::this_thread::sleep_for(2s);
+  const auto frames_after = [&](const std::function<void()>& act, std::chrono::milliseconds span) {
+    const std::size_t from = window.log().size();
+    act();
+    std::this_thread::sleep_for(span);
+    return frame_times_in(window.log(), from);
+  };
+  const auto both = [](std::vector<FrameTime> a, const std::vector<FrameTime>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  out.emplace_back("moment switch (2, 1)",
+                   frame_summary(both(frames_after([] { tap("2"); }, 2s), frames_after([] { tap("1"); }, 2s))));
+  out.emplace_back("tilt switch (PgUp, PgDn)",
+                   frame_summary(both(frames_after([] { tap("Page_Up"); }, 2s),
+                                      frames_after([] { tap("Page_Down"); }, 2s))));
+  out.emplace_back("pan step (drag)", frame_summary(frames_after(
+                                          [] {
+                                            run_quiet({"xdotool", "mousemove", "640", "400", "mousedown", "1"});
+                                            for (int i = 0; i < 25; ++i) {
+                                              run_quiet({"xdotool", "mousemove_relative", "--", "8", "0"});
+                                              std::this_thread::sleep_for(40ms);
+                                            }
+                                            run_quiet({"xdotool", "mouseup", "1"});
+                                            run_quiet({"xdotool", "mousemove", "5", "795"});
+                                          },
+                                          2s)));
+  tap("r");
+  // Every frame of the loop fetched and shown once before the count.
+  std::this_thread::sleep_for(25s);
+  out.emplace_back("loop step (R)", frame_summary(frames_after([] {}, 6s)));
+  tap("r");
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
+  bool frames = false;
   std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) {
+    if (a == "--frames") {
+      frames = true;
+    } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
@@ -249,7 +391,9 @@ int main(int argc, char** argv) {
     }
   }
   if (exes.empty()) {
-    std::fprintf(stderr, "usage: window_cost [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...\n");
+    std::fprintf(stderr,
+                 "usage: window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] "
+                 "LABEL=/path/to/gustline ...\n");
     return 2;
   }
   const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
@@ -258,6 +402,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string klot = test_support::slurp(*path);
+  if (frames) {
+    for (int r = 0; r < rounds; ++r)
+      for (const bool alerts : {false, true})
+        for (const auto& [label, exe] : exes)
+          for (const auto& [what, figures] : measure_frames(exe, klot, alerts)) {
+            std::printf("%-26s %-9s %-10s %s\n", what.c_str(), alerts ? "warnings" : "alerts off", label.c_str(),
+                        figures.c_str());
+            std::fflush(stdout);
+          }
+    return 0;
+  }
   const Case cases[] = {
       {"1 pane, warnings, still"},
       {"1 pane, alerts off, still", false},

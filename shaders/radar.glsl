@@ -2,18 +2,13 @@
 // site, reads the sweep's codes and colours them through the lookup table.
 // Built once per look (RADAR_SMOOTH, RADAR_SRV, RADAR_TINT defined or not):
 // a software rasteriser runs both sides of a branch on a uniform, so each
-// look carries only the work it draws.
+// look carries only the work it draws. On a software rasteriser this
+// fragment work is most of a frame that draws the map again, so what does
+// not change across the quad is worked out per vertex: the site's latitude
+// terms, and the two quantities linear in the world position (exact when
+// interpolated); the sines and cosines of the small angles within a sweep's
+// quad are series, not library calls.
 
-#ifdef VERTEX
-layout(location = 0) in vec2 world;
-out vec2 v_world;
-void main() {
-  gl_Position = world_to_clip(world);
-  v_world = world;
-}
-#endif
-
-#ifdef FRAGMENT
 layout(std140) uniform Radar {
   float radar_lat;
   float radar_lon;
@@ -37,11 +32,38 @@ layout(std140) uniform Radar {
   float _pad2;
 } radar;
 
+#ifdef VERTEX
+layout(location = 0) in vec2 world;
+out vec2 v_world;
+// The Mercator PI * (1 - 2y), whose Gudermannian is the latitude, from the
+// site's own; and the radians east of the site's meridian.
+out float v_dm;
+out float v_dlon;
+flat out vec2 v_site;  // the site latitude's sine and cosine
+flat out vec2 v_site_m;  // sinh and cosh of the site's Mercator m
+void main() {
+  gl_Position = world_to_clip(world);
+  v_world = world;
+  float lat0 = radar.radar_lat * PI / 180.0;
+  v_site = vec2(sin(lat0), cos(lat0));
+  // m of the site: asinh(tan(lat0)).
+  float m0 = log(v_site.x / v_site.y + 1.0 / v_site.y);
+  v_site_m = vec2(sinh(m0), cosh(m0));
+  v_dm = PI * (1.0 - 2.0 * world.y) - m0;
+  v_dlon = ((world.x * 360.0 - 180.0) - radar.radar_lon) * PI / 180.0;
+}
+#endif
+
+#ifdef FRAGMENT
 uniform usampler2D sweep_tex;
 uniform sampler2D lut_tex;
 uniform usampler2D precip_flag_tex;
 
 in vec2 v_world;
+in float v_dm;
+in float v_dlon;
+flat in vec2 v_site;
+flat in vec2 v_site_m;
 layout(location = 0) out vec4 out_color;
 
 const float R_EARTH_KM = 6371.0;
@@ -52,6 +74,36 @@ float sharpen(float t) {
   return smoothstep(0.5 - SHARPEN_W / 2.0, 0.5 + SHARPEN_W / 2.0, t);
 }
 
+// Within a radian the series' next terms lie below a float's precision
+// (x^11 / 11! and x^12 / 12!); a sweep's quad spans a few degrees of
+// longitude and of Mercator m, a radian only for a site within 4 degrees of
+// a pole.
+const float kSeriesReach = 1.0;
+float small_sin(float x) {
+  float x2 = x * x;
+  return x * (1.0 + x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0)))));
+}
+float small_cos(float x) {
+  float x2 = x * x;
+  return 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0 + x2 * (1.0 / 40320.0 + x2 * (-1.0 / 3628800.0)))));
+}
+float small_sinh(float x) {
+  float x2 = x * x;
+  return x * (1.0 + x2 * (1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (1.0 / 5040.0 + x2 * (1.0 / 362880.0)))));
+}
+float small_cosh(float x) {
+  float x2 = x * x;
+  return 1.0 + x2 * (0.5 + x2 * (1.0 / 24.0 + x2 * (1.0 / 720.0 + x2 * (1.0 / 40320.0 + x2 * (1.0 / 3628800.0)))));
+}
+// The arc sine of half a chord between points a sweep apart: x stays below
+// 0.06 for a 700 km chord; up to kChordReach (3800 km) the terms after x^11
+// lie below a float's precision, and nothing beyond is drawn.
+const float kChordReach = 0.3;
+float small_asin(float x) {
+  float x2 = x * x;
+  return x * (1.0 + x2 * (1.0 / 6.0 + x2 * (3.0 / 40.0 + x2 * (5.0 / 112.0 + x2 * (35.0 / 1152.0 + x2 * (63.0 / 2816.0))))));
+}
+
 void main() {
   // The latitude's sine and cosine straight from the Mercator y (the
   // latitude is the Gudermannian of it), and the point and the site as unit
@@ -59,21 +111,24 @@ void main() {
   // great-circle range without the loss of precision near the site that
   // cosines of small angles would bring, and the point's parts along the
   // site's east and north give the bearing.
-  float m = PI * (1.0 - 2.0 * v_world.y);
-  float e = exp(m);
-  float cosh_m = 0.5 * (e + 1.0 / e);
-  float sin_lat = 0.5 * (e - 1.0 / e) / cosh_m;
+  float dm = v_dm;
+  float dlon = v_dlon;
+  if (!(abs(dlon) <= kSeriesReach && abs(dm) <= kSeriesReach)) discard;
+  // sinh and cosh of m as the sum of the site's m and the step from it.
+  float sinh_dm = small_sinh(dm);
+  float cosh_dm = small_cosh(dm);
+  float cosh_m = v_site_m.y * cosh_dm + v_site_m.x * sinh_dm;
+  float sin_lat = (v_site_m.x * cosh_dm + v_site_m.y * sinh_dm) / cosh_m;
   float cos_lat = 1.0 / cosh_m;
-  float lon = v_world.x * 360.0 - 180.0;
-  float lat0 = radar.radar_lat * PI / 180.0;
-  float dlon = (lon - radar.radar_lon) * PI / 180.0;
-  float sin_lat0 = sin(lat0);
-  float cos_lat0 = cos(lat0);
-  float sin_dlon = sin(dlon);
-  float cos_dlon = cos(dlon);
+  float sin_lat0 = v_site.x;
+  float cos_lat0 = v_site.y;
+  float sin_dlon = small_sin(dlon);
+  float cos_dlon = small_cos(dlon);
 
   vec3 chord = vec3(cos_lat * cos_dlon - cos_lat0, cos_lat * sin_dlon, sin_lat - sin_lat0);
-  float range_km = 2.0 * R_EARTH_KM * asin(min(length(chord) * 0.5, 1.0));
+  float half_chord = length(chord) * 0.5;
+  if (!(half_chord <= kChordReach)) discard;
+  float range_km = 2.0 * R_EARTH_KM * small_asin(half_chord);
 
   float by = cos_lat * sin_dlon;
   float bx = cos_lat0 * sin_lat - sin_lat0 * cos_lat * cos_dlon;
@@ -136,6 +191,7 @@ void main() {
 #ifdef RADAR_TINT
   {
     float lat = atan(sin_lat, cos_lat) * 180.0 / PI;
+    float lon = v_world.x * 360.0 - 180.0;
     float u = (lon - radar.flag_west) / (radar.flag_east - radar.flag_west);
     float v = (radar.flag_north - lat) / (radar.flag_north - radar.flag_south);
     if (u >= 0.0 && u < 1.0 && v >= 0.0 && v < 1.0) {

@@ -10,6 +10,7 @@
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/palette_run.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/platform/folders.hpp"
 #include "app/platform/process.hpp"
 #include "app/state/app.hpp"
@@ -198,8 +199,8 @@ void FrameActionHost::start_volume3d_build(radar_archive::SharedScan scan, Color
   spawn_blocking_detached(*app_.runtime, [scan = std::move(scan), table = std::move(table),
                                           done = std::make_shared<CloseWhenDone>(std::move(job)),
                                           repaint = app_.repaint] {
-    const auto images = build_tilt_images(*scan, dezova::Moment::Reflectivity, 0, tilt_count(*scan));
-    if (auto built = build_volume3d(images, table)) done->job->send(std::move(*built));
+    const auto images = volume_tilt_sweeps(scan, 0, false, nullptr);
+    if (auto built = build_volume3d(sweep_refs(images), table)) done->job->send(std::move(*built));
     done->job->close();
     if (repaint) repaint();
   });

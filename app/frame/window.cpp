@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "app/frame/window_picture.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/window_options.hpp"
+#include "app/pane/first_sweep_timing.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
@@ -414,9 +416,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // The back buffer holds the frame shown (it is shown by copies, not swaps).
   bool back_holds_shown = false;
   int drawn_width = -1, drawn_height = -1;
+  // GUSTLINE_TEST_FRAME_TIMES: each painted frame waits for the GPU and logs
+  // its time, the frame's own work and the painting apart (the benchmarks of
+  // the window read these lines).
+  const bool frame_times = std::getenv("GUSTLINE_TEST_FRAME_TIMES") != nullptr;
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
+    const auto frame_began = std::chrono::steady_clock::now();
     const bool close_requested = glfwWindowShouldClose(window);
 
     // The raw-input hook: a pending paste reaches ImGui as typed text.
@@ -451,6 +458,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     in.keys = events.keys.frame;
     const FrameOutcome out = update_frame(*app, in);
+    const auto frame_updated = std::chrono::steady_clock::now();
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
     if (out.crosshair_cursor && ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow) {
@@ -508,6 +516,15 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       }
       drawn_width = w;
       drawn_height = h;
+      if (frame_times) {
+        glFinish();
+        using Ms = std::chrono::duration<double, std::milli>;
+        const auto painted = std::chrono::steady_clock::now();
+        base::log_info(kWindowLog, "frame: {:.1f} ms (the frame {:.1f} ms, painting {:.1f} ms){}",
+                       Ms(painted - frame_began).count(), Ms(frame_updated - frame_began).count(),
+                       Ms(painted - frame_updated).count(), out.map_layers_redraw ? ", map redrawn" : "");
+      }
+      tell_first_sweeps_drawn();
     }
     release_held_keys(window);
     if (first_frame) {

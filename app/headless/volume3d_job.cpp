@@ -33,7 +33,7 @@ base::Status run_headless_3d(const std::string& site, const std::string& out,
       if (!scan) return base::fail(scan.error());
       images = tilt_images(*scan, dezova::Moment::Reflectivity);
     }
-    auto built = build_volume3d(images, builtin_reflectivity_table());
+    auto built = build_volume3d(dezova::sweep_image_refs(images), builtin_reflectivity_table());
     if (!built) return base::fail("no sweeps for 3D volume");
     VolumeUpload& upload = built->upload;
     const std::size_t filled = static_cast<std::size_t>(

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -13,14 +14,42 @@ namespace {
 
 // Images built lately, by the decoded volume they came from: an entry made
 // again for a volume shown a moment ago (the loop's next round, a step back)
-// starts with its images instead of building them again. The volume is held
-// weakly, so one dropped from every cache finds no image here, and the
-// images a pane's entry holds are the same images, not copies.
+// starts with its images instead of building them again, and the radar
+// tools' pictures and the column detectors read the images the panes built.
+// The volume is held weakly, so one dropped from every cache finds no image
+// here, and the images a pane's entry holds are the same images, not copies.
+// An image being built is listed too: a second reader of it waits for that
+// build instead of building it again.
 class BuiltImages {
  public:
   // Enough for the seven moments of a 6-frame loop and a velocity dealiased.
   static constexpr std::size_t kKept = 64;
 
+  base::Result<SharedSweep> get_or_build(const radar_archive::SharedScan& volume, const SweepCacheKey& key,
+                                         dezova::DealiasReferences* references) {
+    std::promise<base::Result<SharedSweep>> promise;
+    {
+      std::unique_lock lock(mutex_);
+      if (SharedSweep kept = find_locked(volume, key)) return kept;
+      for (const Building& b : building_)
+        if (b.at == volume.get() && b.key == key) {
+          auto answer = b.answer;
+          lock.unlock();
+          return answer.get();
+        }
+      building_.push_back({volume.get(), key, promise.get_future().share()});
+    }
+    // Whatever the build ends with, the waiters hear it and the list forgets it.
+    base::Result<SharedSweep> result = base::fail("the sweep image could not be built");
+    try {
+      result = build(volume, key, references);
+    } catch (...) {
+      finish(volume.get(), key, promise, result);
+      throw;
+    }
+    finish(volume.get(), key, promise, result);
+    return result;
+  }
   void keep(const radar_archive::SharedScan& volume, const SweepCacheKey& key, const SharedSweep& image) {
     std::lock_guard lock(mutex_);
     std::erase_if(kept_, [&](const Kept& k) { return k.volume.expired() || (k.at == volume.get() && k.key == key); });
@@ -41,8 +70,36 @@ class BuiltImages {
     SweepCacheKey key;
     SharedSweep image;
   };
+  base::Result<SharedSweep> build(const radar_archive::SharedScan& volume, const SweepCacheKey& key,
+                                  dezova::DealiasReferences* references) {
+    auto built = dezova::build_sweep_image(*volume, static_cast<dezova::Moment>(key.moment), key.tilt,
+                                           key.dealias ? references : nullptr);
+    if (!built) return base::fail(std::move(built.error()));
+    auto image = std::make_shared<const dezova::SweepImage>(std::move(*built));
+    keep(volume, key, image);
+    return image;
+  }
+  void finish(const radar_archive::RadarScan* at, const SweepCacheKey& key,
+              std::promise<base::Result<SharedSweep>>& promise, const base::Result<SharedSweep>& result) {
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(building_, [&](const Building& b) { return b.at == at && b.key == key; });
+    }
+    promise.set_value(result);
+  }
+  struct Building {
+    const radar_archive::RadarScan* at;  // the builder holds the volume meanwhile
+    SweepCacheKey key;
+    std::shared_future<base::Result<SharedSweep>> answer;
+  };
+  SharedSweep find_locked(const radar_archive::SharedScan& volume, const SweepCacheKey& key) const {
+    for (const Kept& k : kept_)
+      if (k.at == volume.get() && k.key == key && k.volume.lock() == volume) return k.image;
+    return nullptr;
+  }
   mutable std::mutex mutex_;
   std::deque<Kept> kept_;
+  std::vector<Building> building_;
 };
 
 BuiltImages& built_images() {
@@ -98,12 +155,7 @@ namespace {
 
 base::Result<SharedSweep> build_pane_sweep(const radar_archive::SharedScan& scan, const SweepCacheKey& key,
                                            dezova::DealiasReferences* references) {
-  auto built = dezova::build_sweep_image(*scan, static_cast<dezova::Moment>(key.moment), key.tilt,
-                                         key.dealias ? references : nullptr);
-  if (!built) return base::fail(std::move(built.error()));
-  auto image = std::make_shared<const dezova::SweepImage>(std::move(*built));
-  built_images().keep(scan, key, image);
-  return image;
+  return volume_sweep_image(scan, key, references);
 }
 
 // The readers' builds that finished, into the cache.
@@ -123,6 +175,30 @@ void take_reader_builds(PaneScan& entry) {
 }
 
 }  // namespace
+
+base::Result<SharedSweep> volume_sweep_image(const radar_archive::SharedScan& volume, const SweepCacheKey& key,
+                                             dezova::DealiasReferences* references) {
+  if (!volume) return base::fail("no volume");
+  return built_images().get_or_build(volume, key, references);
+}
+
+std::vector<SharedSweep> volume_tilt_sweeps(const radar_archive::SharedScan& volume, std::uint8_t moment,
+                                            bool dealias, dezova::DealiasReferences* references) {
+  std::vector<SharedSweep> out;
+  if (!volume) return out;
+  const std::size_t tilts = radar_archive::scan_tilt_angles(volume->sweeps).size();
+  for (std::size_t tilt = 0; tilt < tilts; ++tilt)
+    if (auto image = volume_sweep_image(volume, {moment, tilt, dealias}, references)) out.push_back(std::move(*image));
+  return out;
+}
+
+std::vector<const dezova::SweepImage*> sweep_refs(std::span<const SharedSweep> images) {
+  std::vector<const dezova::SweepImage*> refs;
+  refs.reserve(images.size());
+  for (const SharedSweep& image : images)
+    if (image) refs.push_back(image.get());
+  return refs;
+}
 
 std::uint64_t sweep_builds_on_frame_thread() {
   return base::frame_thread_work(base::FrameThreadWork::SweepImage);

@@ -122,6 +122,20 @@ std::optional<base::Result<SharedSweep>> pane_sweep_image_off_frame(PaneScan& en
 std::optional<SharedSweep> pane_sweep_ready(PaneScan& entry, std::uint8_t moment, std::size_t tilt, bool dealias,
                                             const SweepBuilds& builds);
 
+// Every sweep image the program builds comes through here: the image kept
+// for the volume (up to 64 over the process, the volume held weakly), else
+// built now and kept; a build of the same image running on another thread is
+// waited for, not done twice. The off-frame work calls it (the pane's builds,
+// the radar tools' pictures, the column detectors); the frame asks through
+// its pane's cache instead.
+base::Result<SharedSweep> volume_sweep_image(const radar_archive::SharedScan& volume, const SweepCacheKey& key,
+                                             dezova::DealiasReferences* references);
+// Every tilt's image of `moment` the volume gives, lowest tilt first.
+std::vector<SharedSweep> volume_tilt_sweeps(const radar_archive::SharedScan& volume, std::uint8_t moment,
+                                            bool dealias, dezova::DealiasReferences* references);
+// The images as the volume products read them.
+std::vector<const dezova::SweepImage*> sweep_refs(std::span<const SharedSweep> images);
+
 // Sweep images built on the thread running the frame, counted over the
 // process: a build the frame waits for is a fault wherever a runtime exists.
 std::uint64_t sweep_builds_on_frame_thread();

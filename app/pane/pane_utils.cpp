@@ -59,10 +59,10 @@ void push_gradient_band(ShapeMesh& mesh, float left, float right, float y_a, flo
   mesh.indices.insert(mesh.indices.end(), {n, n + 1, n + 2, n, n + 2, n + 3});
 }
 
-std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const dezova::SweepImage> sweeps) {
-  std::vector<dezova::SweepImage> kept;
-  for (const auto& sweep : sweeps) {
-    if (sweep.elevation_deg >= 2.0f && sweep.elevation_deg <= 10.0f) kept.push_back(sweep);
+std::vector<const dezova::SweepImage*> sweeps_between_2_and_10_degrees(dezova::SweepImageRefs sweeps) {
+  std::vector<const dezova::SweepImage*> kept;
+  for (const dezova::SweepImage* sweep : sweeps) {
+    if (sweep->elevation_deg >= 2.0f && sweep->elevation_deg <= 10.0f) kept.push_back(sweep);
   }
   return kept;
 }

@@ -13,6 +13,7 @@
 
 namespace dezova {
 struct SweepImage;
+using SweepImageRefs = std::span<const SweepImage* const>;  // dezova/analysis/sweep_image.hpp
 struct DetectorTuning;
 }
 
@@ -58,6 +59,6 @@ void push_gradient_band(ShapeMesh& mesh, float left, float right, float y_a, flo
                         ShapeColour colour_b);
 
 // The sweeps whose elevation lies within [2, 10] degrees, in order.
-std::vector<dezova::SweepImage> sweeps_between_2_and_10_degrees(std::span<const dezova::SweepImage> sweeps);
+std::vector<const dezova::SweepImage*> sweeps_between_2_and_10_degrees(dezova::SweepImageRefs sweeps);
 
 }  // namespace gustline

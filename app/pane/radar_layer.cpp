@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "app/pane/first_sweep_timing.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/radar_lut.hpp"
 #include "base/numeric.hpp"
@@ -114,6 +115,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
       .draw = true,
       .radar = build_radar_uniform_and_lut(**sweep, table, threshold, key.smoothing, motion, tint_grid)};
   keys.insert_or_assign(index, std::move(key));
+  note_sweep_to_map(entry.site, entry.generation);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/pane/first_sweep_timing.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -33,6 +34,7 @@ void point_pane_at_site(Pane& pane, std::optional<std::string> site) {
   pane.site = std::move(site);
   ++pane.data_generation;
   pane.reload = true;
+  if (pane.site) note_site_chosen(*pane.site, pane.data_generation);
 }
 
 }  // namespace gustline

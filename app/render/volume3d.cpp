@@ -121,7 +121,7 @@ float volume3d_lowest_code(std::optional<float> threshold, float value_min, floa
 }
 
 
-std::optional<Volume3dBuilt> build_volume3d(std::span<const dezova::SweepImage> images, const ColorTable& table) {
+std::optional<Volume3dBuilt> build_volume3d(dezova::SweepImageRefs images, const ColorTable& table) {
   auto texture = dezova::build_volume_texture(images);
   if (!texture) return std::nullopt;
   Volume3dBuilt out;

@@ -61,6 +61,6 @@ struct Volume3dBuilt {
 
 // The sweeps of one moment, lowest tilt first, as the 3D view's texture
 // coloured by `table`; none without sweeps.
-std::optional<Volume3dBuilt> build_volume3d(std::span<const dezova::SweepImage> images, const ColorTable& table);
+std::optional<Volume3dBuilt> build_volume3d(dezova::SweepImageRefs images, const ColorTable& table);
 
 }  // namespace gustline

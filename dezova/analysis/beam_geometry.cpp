@@ -77,13 +77,26 @@ double slant_range_km(double ground_km, double elevation_deg) {
                     elevation_deg * base::kRadPerDeg);
 }
 
-void sweep_beam_heights_at_range(std::span<const SweepImage> images, double ground_km, double azimuth_deg,
-                                 std::vector<ColumnSample>& out) {
+namespace {
+
+const SweepImage& beam_image_of(const SweepImage& image) {
+  return image;
+}
+const SweepImage& beam_image_of(const SweepImage* image) {
+  return *image;
+}
+
+// Over images held in place or by pointer: the column walks run it per column,
+// so neither form may allocate.
+template <class Images>
+void beam_heights_at_range(const Images& images, double ground_km, double azimuth_deg,
+                           std::vector<ColumnSample>& out) {
   out.clear();
   if (images.empty()) return;
   const double phi = ground_km / kEffectiveEarthRadiusKm;
   const double d = kEffectiveEarthRadiusKm * std::sin(phi);
-  for (const SweepImage& im : images) {
+  for (const auto& image : images) {
+    const SweepImage& im = beam_image_of(image);
     const double e = static_cast<double>(im.elevation_deg) * base::kRadPerDeg;
     const double r = slant_from(phi, d, ground_km, e);
     const double spacing = static_cast<double>(std::max(im.gate_interval_km, kMinSpacingKm));
@@ -107,6 +120,18 @@ void sweep_beam_heights_at_range(std::span<const SweepImage> images, double grou
     }
     out[j] = s;
   }
+}
+
+}  // namespace
+
+void sweep_beam_heights_at_range(SweepImageRefs images, double ground_km, double azimuth_deg,
+                                 std::vector<ColumnSample>& out) {
+  beam_heights_at_range(images, ground_km, azimuth_deg, out);
+}
+
+void sweep_beam_heights_at_range(std::span<const SweepImage> images, double ground_km, double azimuth_deg,
+                                 std::vector<ColumnSample>& out) {
+  beam_heights_at_range(images, ground_km, azimuth_deg, out);
 }
 
 std::optional<float> column_value_at(std::span<const ColumnSample> column, double h) {

@@ -56,6 +56,8 @@ struct ColumnSample {
 // Fills `out` with one sample per image whose beam hits a gate with a value at that
 // ground distance and azimuth, ascending by height (stable). The list is the caller's
 // so many columns reuse one allocation; nothing else is allocated.
+void sweep_beam_heights_at_range(SweepImageRefs images, double ground_km, double azimuth_deg,
+                                 std::vector<ColumnSample>& out);
 void sweep_beam_heights_at_range(std::span<const SweepImage> images, double ground_km, double azimuth_deg,
                                  std::vector<ColumnSample>& out);
 

@@ -11,13 +11,18 @@
 namespace dezova {
 std::optional<CrossSection> build_cross_section(std::span<const SweepImage> images, double lon1, double lat1,
                                                 double lon2, double lat2) {
+  return build_cross_section(sweep_image_refs(images), lon1, lat1, lon2, lat2);
+}
+
+std::optional<CrossSection> build_cross_section(SweepImageRefs images, double lon1, double lat1, double lon2,
+                                                double lat2) {
   if (images.empty()) return std::nullopt;
   CrossSection x;
   x.cells.assign(x.columns * x.rows, std::nullopt);
   x.length_km = great_circle_km(lon1, lat1, lon2, lat2, 2 * kEarthRadiusKm);
 
-  const double site_lat_deg = static_cast<double>(images.front().radar_lat);
-  const double site_lon_deg = static_cast<double>(images.front().radar_lon);
+  const double site_lat_deg = static_cast<double>(images.front()->radar_lat);
+  const double site_lon_deg = static_cast<double>(images.front()->radar_lon);
   const double site_lat = site_lat_deg * base::kRadPerDeg;
   const double site_lon = site_lon_deg * base::kRadPerDeg;
   std::vector<ColumnSample> column;

@@ -23,6 +23,8 @@ struct CrossSection {
 
 // Column j lies j / 299 of the way along a straight line in degrees (not a
 // great circle). Nothing when there are no images.
+std::optional<CrossSection> build_cross_section(SweepImageRefs images, double lon1, double lat1, double lon2,
+                                                double lat2);
 std::optional<CrossSection> build_cross_section(std::span<const SweepImage> images, double lon1, double lat1,
                                                 double lon2, double lat2);
 

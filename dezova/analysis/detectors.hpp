@@ -78,6 +78,9 @@ struct ZdrColumnDetection {
 
 // Every ZDR and every reflectivity image of a volume, the freezing level in km above
 // the radar, and the tuning's `zdr_min_db` and `zdr_min_depth_km`; deepest first.
+std::vector<ZdrColumnDetection> detect_zdr_columns(SweepImageRefs zdr, SweepImageRefs reflectivity,
+                                                   double freezing_level_km, float min_zdr_db,
+                                                   double min_depth_km);
 std::vector<ZdrColumnDetection> detect_zdr_columns(std::span<const SweepImage> zdr,
                                                    std::span<const SweepImage> reflectivity,
                                                    double freezing_level_km, float min_zdr_db,
@@ -92,6 +95,7 @@ struct BrightBand {
 
 // Images of a volume (only the correlation ones are read) and its reflectivity images;
 // nothing when no class reaches 200 gates.
+std::optional<BrightBand> find_bright_band_height(SweepImageRefs images, SweepImageRefs reflectivity);
 std::optional<BrightBand> find_bright_band_height(std::span<const SweepImage> images,
                                                   std::span<const SweepImage> reflectivity);
 

@@ -4,6 +4,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "base/frame_thread.hpp"
@@ -153,7 +154,20 @@ void encode_grid(const std::vector<GateValue>& grid, float lo, float hi, std::ve
     if (grid[i]) codes[i] = encode_sweep_value(*grid[i], lo, hi);
 }
 
+std::atomic<std::uint64_t> g_images_built{0};
+
 }  // namespace
+
+std::vector<const SweepImage*> sweep_image_refs(std::span<const SweepImage> images) {
+  std::vector<const SweepImage*> refs;
+  refs.reserve(images.size());
+  for (const SweepImage& image : images) refs.push_back(&image);
+  return refs;
+}
+
+std::uint64_t sweep_images_built() {
+  return g_images_built.load(std::memory_order_relaxed);
+}
 
 std::uint8_t encode_sweep_value(float v, float value_min, float value_max) {
   const float span = sweep_code_span(value_min, value_max);
@@ -231,6 +245,7 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
   } else {
     fill_sweep_image_rows_parallel(bins, image.gate_count, image.value_min, image.value_max, image.codes);
   }
+  g_images_built.fetch_add(1, std::memory_order_relaxed);
   return image;
 }
 

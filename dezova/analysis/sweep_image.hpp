@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/result.hpp"
@@ -65,6 +66,16 @@ std::optional<float> decode_sweep_code(std::uint8_t code, float value_min, float
 // process, so panes and tilts share them); nullptr draws them as measured.
 base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan, Moment moment,
                                            std::size_t tilt_index, DealiasReferences* dealias);
+
+// A volume's images read where they are held (a cache's shared images): the
+// volume products and the column detectors read these, so images built once
+// serve every reader without a copy. The forms over a span of images take
+// their pointers.
+using SweepImageRefs = std::span<const SweepImage* const>;
+std::vector<const SweepImage*> sweep_image_refs(std::span<const SweepImage> images);
+
+// Sweep images built so far in the process, on any thread.
+std::uint64_t sweep_images_built();
 
 // The row of the image a radial with this azimuth lands in.
 std::size_t sweep_azimuth_row(float azimuth_deg);

@@ -18,16 +18,17 @@ float value_span(const SweepImage& first) {
 
 // The column at east offset x and north offset y (km), every value read on the
 // first image's range; `out` is cleared and refilled.
-void sample_flat_column(std::span<const SweepImage> images, double x, double y,
+void sample_flat_column(SweepImageRefs images, double x, double y,
                         std::vector<ColumnSample>& out) {
   out.clear();
   const double d = std::sqrt(x * x + y * y);
   if (d < 0.5) return;
   double azimuth = std::fmod(std::atan2(x, y) / base::kRadPerDeg, 360.0);
   if (azimuth < 0) azimuth += 360.0;
-  const float lo = images.front().value_min;
-  const float span = value_span(images.front());
-  for (const auto& img : images) {
+  const float lo = images.front()->value_min;
+  const float span = value_span(*images.front());
+  for (const SweepImage* image : images) {
+    const SweepImage& img = *image;
     if (img.az_bins == 0) continue;
     const double elevation = static_cast<double>(img.elevation_deg);
     const double r = d / std::cos(elevation * base::kRadPerDeg);
@@ -50,6 +51,10 @@ void sample_flat_column(std::span<const SweepImage> images, double x, double y,
 }  // namespace
 
 std::optional<CappiGrid> build_cappi_grid(std::span<const SweepImage> images, float height_km) {
+  return build_cappi_grid(sweep_image_refs(images), height_km);
+}
+
+std::optional<CappiGrid> build_cappi_grid(SweepImageRefs images, float height_km) {
   if (images.empty()) return std::nullopt;
   CappiGrid grid;
   grid.height_km = height_km;
@@ -67,12 +72,16 @@ std::optional<CappiGrid> build_cappi_grid(std::span<const SweepImage> images, fl
 }
 
 std::optional<VolumeTexture> build_volume_texture(std::span<const SweepImage> images) {
+  return build_volume_texture(sweep_image_refs(images));
+}
+
+std::optional<VolumeTexture> build_volume_texture(SweepImageRefs images) {
   if (images.empty()) return std::nullopt;
   VolumeTexture tex;
-  tex.value_min = images.front().value_min;
-  tex.value_max = images.front().value_max;
+  tex.value_min = images.front()->value_min;
+  tex.value_max = images.front()->value_max;
   tex.codes.assign(tex.size * tex.size * tex.layers, 0);
-  const float span = value_span(images.front());
+  const float span = value_span(*images.front());
   const std::uint64_t layer_stride = tex.size * tex.size;
   tbb::parallel_for(std::uint64_t{0}, tex.size, [&](std::uint64_t i) {
     std::vector<ColumnSample> column;

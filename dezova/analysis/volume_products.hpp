@@ -23,6 +23,7 @@ struct CappiGrid {
 
 // Row r lies 150 - r * 300 / 255 km north of the radar (row 0 the northern
 // edge), column c at c * 300 / 255 - 150 km east. Nothing without images.
+std::optional<CappiGrid> build_cappi_grid(SweepImageRefs images, float height_km);
 std::optional<CappiGrid> build_cappi_grid(std::span<const SweepImage> images, float height_km);
 
 inline constexpr std::uint64_t kVolumeTextureSize = 192;
@@ -41,6 +42,7 @@ struct VolumeTexture {
 // Row i lies i * 300 / 191 - 150 km north (row 0 the southern edge), column q
 // at q * 300 / 191 - 150 km east, layer k at k * 18 / 47 km. Voxel codes are 0
 // (no value) or 2..255 over the first image's range. Nothing without images.
+std::optional<VolumeTexture> build_volume_texture(SweepImageRefs images);
 std::optional<VolumeTexture> build_volume_texture(std::span<const SweepImage> images);
 
 }  // namespace dezova

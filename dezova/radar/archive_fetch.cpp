@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "base/exception_words.hpp"
 #include "base/fs.hpp"
+#include "base/log.hpp"
 #include "base/side_by_side.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/radar/decode_tasks.hpp"
@@ -186,6 +189,10 @@ base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view na
   return base::fail(fmt::format("{} not read: the program is closing", name));
 }
 
+std::int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
 // A volume whose header names no site is placed by its object name.
 void place_by_name(base::Result<radar_archive::RadarScan>& scan, std::string_view name) {
   if (scan && !scan->site)
@@ -221,10 +228,21 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   std::optional<std::filesystem::path> cache_path;
   if (cache_dir && radar_archive::is_archive_volume_name(name)) cache_path = *cache_dir / "volumes" / name;
   base::Result<radar_archive::RadarScan> scan = base::fail("volume not read");
+  // What the volume's wait is made of, told in the log: reading or
+  // downloading it, decoding it, and when its first cuts were handed over.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  std::atomic<std::int64_t> first_ms{-1};
+  std::function<void(const radar_archive::RadarScan&)> hand_over;
+  if (first_sweep)
+    hand_over = [&](const radar_archive::RadarScan& cuts) {
+      first_ms.store(elapsed_ms(started), std::memory_order_relaxed);
+      first_sweep(cuts);
+    };
   bool decoded_from_cache = false;
   if (cache_path && use == VolumeCacheUse::ReadAndStore) {
     if (auto file = base::read_regular_file_bytes(*cache_path, kMaxCachedVolumeBytes)) {
-      scan = archive_fetch_decode(std::move(*file), first_cuts, first_sweep, stop);
+      scan = archive_fetch_decode(std::move(*file), first_cuts, hand_over, stop);
       // A cached file that does not decode (damaged on disk), decodes only
       // in part (cut short by a write that never finished) or holds another
       // radar's volume would show the same on every later call: download it
@@ -234,9 +252,12 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
     }
   }
   if (!decoded_from_cache) {
+    const Clock::time_point asked = Clock::now();
     auto downloaded = radar_archive::download_file(name);
     if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
     radar_archive::Bytes bytes = std::move(*downloaded);
+    const std::int64_t download_ms = elapsed_ms(asked);
+    const std::size_t size = bytes.size();
     if (stop.stop_requested()) return archive_fetch_stopped(name);
     // The stored copy is flushed to disk, which takes a good part of a
     // decode's time: it is written beside the decode rather than before it,
@@ -254,7 +275,14 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
         write(bytes);  // no thread to be had: written first, as the call promises
       }
     }
-    scan = archive_fetch_decode(std::move(bytes), first_cuts, first_sweep, stop);
+    const Clock::time_point decoding = Clock::now();
+    scan = archive_fetch_decode(std::move(bytes), first_cuts, hand_over, stop);
+    if (scan) {
+      const std::int64_t first = first_ms.load(std::memory_order_relaxed);
+      base::log_info("dezova::radar", "radar: {} downloaded in {} ms ({} bytes), decoded in {} ms{}", name,
+                     download_ms, size, elapsed_ms(decoding),
+                     first < 0 ? std::string() : fmt::format(", first cuts handed over after {} ms", first));
+    }
   }
   // A handover cut short by the shutdown answers with its first cuts alone.
   if (first_sweep && stop.stop_requested()) return archive_fetch_stopped(name);

@@ -58,17 +58,6 @@ LowestTiltFound find_on_lowest_tilt(const SharedSweep& ref, const SharedSweep& c
   return found;
 }
 
-// Every tilt's image of a moment, built in the detector's own work: the
-// column walk reads the whole volume, more than the pane's cache keeps.
-std::vector<dezova::SweepImage> detection_volume_sweeps(const radar_archive::RadarScan& scan, std::size_t tilts,
-                                                        std::uint8_t moment) {
-  std::vector<dezova::SweepImage> out;
-  for (std::size_t i = 0; i < tilts; ++i)
-    if (auto image = dezova::build_sweep_image(scan, static_cast<dezova::Moment>(moment), i, nullptr))
-      out.push_back(std::move(*image));
-  return out;
-}
-
 ShapeColour detection_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return {r, g, b, 255};
 }
@@ -226,11 +215,14 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
         const dezova::RadarSite* site = dezova::find_radar_site(*pane.site);
         const double elevation_m = site ? site->elevation : 0;
         const double level_km = in.freezing_level->height_m / 1000.0 - elevation_m / 1000.0;
-        return [scan = entry->scan, tilts = entry->tilt_count, level_km, tuning = in.tuning] {
+        // The column walk reads every tilt, more than the pane's cache keeps:
+        // the volume's kept images, built in this work where nobody has yet.
+        return [scan = entry->scan, level_km, tuning = in.tuning] {
           ZdrResult result;
-          const auto zdr = detection_volume_sweeps(*scan, tilts, kDetectZdr);
-          const auto ref = detection_volume_sweeps(*scan, tilts, kDetectRef);
-          const auto cc = detection_volume_sweeps(*scan, tilts, kDetectCc);
+          const auto zdr_images = volume_tilt_sweeps(scan, kDetectZdr, false, nullptr);
+          const auto ref_images = volume_tilt_sweeps(scan, kDetectRef, false, nullptr);
+          const auto cc_images = volume_tilt_sweeps(scan, kDetectCc, false, nullptr);
+          const auto zdr = sweep_refs(zdr_images), ref = sweep_refs(ref_images), cc = sweep_refs(cc_images);
           result.columns =
               dezova::detect_zdr_columns(zdr, ref, level_km, tuning.zdr_min_db, tuning.zdr_min_depth_km);
           const auto ref_mid = sweeps_between_2_and_10_degrees(ref);

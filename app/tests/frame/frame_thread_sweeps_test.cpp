@@ -12,12 +12,16 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
+#include <latch>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/actions/key_actions.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
@@ -26,6 +30,7 @@
 #include "app/tasks/off_frame.hpp"
 #include "base/fs.hpp"
 #include "base/frame_thread.hpp"
+#include "dezova/analysis/sweep_image.hpp"
 #include "test-support/temp_home.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/ui_state.hpp"
@@ -35,15 +40,20 @@ namespace {
 
 using loaded_screen::LoadedScreen;
 
+// The readout under the inspect tool with velocity dealiased, and the
+// detector layers `layers` on.
+void readers_on(App& app, std::initializer_list<OverlayKind> layers) {
+  app.tool = MapTool::Interrogate;
+  app.settings.dealias_velocity = true;
+  for (const OverlayKind k : layers) overlay_on(app.overlays, k) = true;
+}
+
 TEST(FrameThreadSweeps, EveryReaderTakesItsImagesFromTheCacheBuiltOffTheFrame) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
   {
     LoadedScreen s(volume);
     App& app = s.app;
-    app.tool = MapTool::Interrogate;
-    app.settings.dealias_velocity = true;
-    for (const OverlayKind k : {OverlayKind::Tds, OverlayKind::Couplets, OverlayKind::Nowcast})
-      overlay_on(app.overlays, k) = true;
+    readers_on(app, {OverlayKind::Tds, OverlayKind::Couplets, OverlayKind::Nowcast});
     AlertRule hail;
     hail.enabled = true;
     hail.trigger = dezova::rule_trigger::Tbss{};  // hail spikes, with no layer on
@@ -70,6 +80,83 @@ TEST(FrameThreadSweeps, EveryReaderTakesItsImagesFromTheCacheBuiltOffTheFrame) {
     EXPECT_TRUE(app.panes[0].scan->sweeps.contains({1, 2, true})) << "the readout's dealiased velocity";
     EXPECT_EQ(sweep_builds_on_frame_thread() - before, 0u) << "the frame built sweep images";
   }
+}
+
+// A new volume under the readout and the detectors: every image they read
+// is built once (the map's, the readout's and the detectors' shared where
+// they meet), and frames after it build none.
+TEST(FrameThreadSweeps, ANewVolumeBuildsEachImageItsReadersNeedOnce) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  LoadedScreen s(volume);
+  App& app = s.app;
+  readers_on(app, {OverlayKind::Tds, OverlayKind::Couplets, OverlayKind::Tbss});
+  app.panes[0].tilt = 2;
+  // Whether the readout's images and the detectors' lists stand for the
+  // pane's volume, and it is not `old`.
+  const auto ready = [&](const radar_archive::RadarScan* old) {
+    const Pane& p = app.panes[0];
+    if (!app.radar_overlays || !p.scan || p.scan->scan.get() == old) return false;
+    const PaneScan& e = *p.scan;
+    for (std::uint8_t m = 0; m < 7; ++m)
+      if (e.moments[m] && !e.sweeps.contains({m, 2, m == 1}) && !e.unbuildable.contains({m, 2, m == 1}))
+        return false;
+    const auto& d = app.radar_overlays->detections;
+    const auto on_this_volume = [&](const auto& slot) { return slot && slot->first.stamp == e.volume_stamp; };
+    return on_this_volume(d.couplets) && on_this_volume(d.tds) && on_this_volume(d.tbss);
+  };
+  // The pool's work comes in while the frames run; a generous limit.
+  const auto frames_until = [&](const radar_archive::RadarScan* old) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready(old) && std::chrono::steady_clock::now() < limit) s.frame();
+    return ready(old);
+  };
+  s.ui.mouse_to(700, 380);
+  ASSERT_TRUE(frames_until(nullptr)) << "the first volume's readout and detections came";
+  const radar_archive::RadarScan* shown = app.panes[0].scan->scan.get();
+  const std::uint64_t before = dezova::sweep_images_built();
+  // The next volume, five minutes on: a volume the detectors have not seen.
+  using namespace std::chrono;
+  radar_archive::RadarScan next = *volume;
+  ASSERT_TRUE(next.volume_time);
+  *next.volume_time += minutes(5);
+  const base::SysTime when{sys_days{year{2022} / 3 / 17} + minutes(13) + seconds(42)};
+  (void)app.radar_messages->send(radar_fetch::Volume{"KLOT", "KLOT20220317_001342_V06", std::move(next), 0, when});
+  ASSERT_TRUE(frames_until(shown)) << "the new volume's readout and detections came";
+  const std::uint64_t built = dezova::sweep_images_built() - before;
+  EXPECT_EQ(built, app.panes[0].scan->sweeps.size()) << "an image was built twice, or one nobody keeps";
+  for (int i = 0; i < 20; ++i) {
+    s.ui.mouse_to(700.0f + static_cast<float>(i), 380);
+    s.frame();
+  }
+  EXPECT_EQ(dezova::sweep_images_built() - before, built) << "frames over a volume they read built again";
+}
+
+// Readers asking for one image at once share one build and one image.
+TEST(FrameThreadSweeps, ReadersOfOneImageAtOnceShareOneBuild) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  const auto own = std::make_shared<const radar_archive::RadarScan>(*volume);
+  const std::uint64_t before = dezova::sweep_images_built();
+  constexpr int kReaders = 4;
+  std::array<SharedSweep, kReaders> got;
+  std::array<std::string, kReaders> errors;
+  std::latch start(kReaders);
+  {
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < kReaders; ++i)
+      readers.emplace_back([&, i] {
+        start.arrive_and_wait();
+        if (auto image = volume_sweep_image(own, {0, 0, false}, nullptr))
+          got[i] = *image;
+        else
+          errors[i] = image.error();
+      });
+  }
+  for (int i = 0; i < kReaders; ++i) {
+    const SharedSweep& image = got[i];
+    ASSERT_TRUE(image) << errors[i];
+    EXPECT_EQ(image, got[0]) << "every reader holds the one image";
+  }
+  EXPECT_EQ(dezova::sweep_images_built() - before, 1u);
 }
 
 // The backend's key slots (GLFW key codes).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "app/ui/radar_tools/radar_tool_pages.hpp"
 #include "app/ui/radar_tools/wind_profile_page.hpp"
 #include "base/fs.hpp"
+#include "dezova/analysis/sweep_image.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
 #include "test-support/pool_hold.hpp"
@@ -232,6 +234,32 @@ TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
   update_cappi_slice(app);
   EXPECT_FALSE(app.cappi_texture);
   EXPECT_FALSE(app.cappi_key);
+}
+
+// The pictures take the sweep images the pane built for the volume on screen:
+// a section builds only the tilts nobody built, a slice and a second section
+// over the same volume build none.
+TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceBuildNoImageThePaneHolds) {
+  PaneScan& shown = *app.panes[0].scan;
+  // The map's tilt and the detectors' tilt above it, built for the pane.
+  ASSERT_TRUE(pane_sweep_image(shown, 0, 0, false, nullptr));
+  ASSERT_TRUE(pane_sweep_image(shown, 0, 1, false, nullptr));
+  const struct {
+    const char* what;
+    std::function<void()> open;
+    std::uint64_t builds;
+  } steps[] = {
+      {"a reflectivity section", [&] { build_section(); }, shown.tilt_count - 2},
+      {"the CAPPI slice", [&] { update_cappi_slice(app); }, 0},
+      {"the section cut again", [&] { show_cross_section_tool(app, 0); }, 0},
+  };
+  for (const auto& step : steps) {
+    const std::size_t shown_loads = loads.size();
+    const std::uint64_t before = dezova::sweep_images_built();
+    step.open();
+    EXPECT_EQ(loads.size(), shown_loads + 1) << step.what << " was not drawn";
+    EXPECT_EQ(dezova::sweep_images_built() - before, step.builds) << step.what;
+  }
 }
 
 // With a runtime the section and the slice are built on its pool (held here

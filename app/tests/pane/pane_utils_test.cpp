@@ -142,10 +142,10 @@ TEST(PaneUtils, SweepsBetweenTwoAndTenDegrees) {
   std::vector<dezova::SweepImage> sweeps(5);
   const float angles[] = {0.5f, 2.0f, 6.4f, 10.0f, 10.01f};
   for (std::size_t i = 0; i < sweeps.size(); ++i) sweeps[i].elevation_deg = angles[i];
-  const auto kept = gustline::sweeps_between_2_and_10_degrees(sweeps);
+  const auto kept = gustline::sweeps_between_2_and_10_degrees(dezova::sweep_image_refs(sweeps));
   ASSERT_EQ(kept.size(), 3u);
-  EXPECT_EQ(kept[0].elevation_deg, 2.0f);
-  EXPECT_EQ(kept[2].elevation_deg, 10.0f);
+  EXPECT_EQ(kept[0]->elevation_deg, 2.0f);
+  EXPECT_EQ(kept[2]->elevation_deg, 10.0f);
 }
 
 TEST(TimeLabels, LocalAndUtc) {

@@ -1,7 +1,8 @@
 // The radar site dialog and the map tools in the real window, on a real X
 // server: F3 opens "Select Radar Site", the filter "KLOT" and a row click
 // switch the pane to KLOT, whose volume (served by the loopback object store)
-// then shows its colours around the site; a key bound to the `Tool` action
+// then shows its colours around the site, and the log tells the wait from the
+// choice to that first sweep beside the volume's download and decode; a key bound to the `Tool` action
 // with `Measure` puts the chip, in the theme's accent, at the bottom right,
 // and Escape ends the tool and the chip goes.
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 
 #include "app/settings/settings.hpp"
@@ -101,6 +103,19 @@ TEST(SitesOnDisplay, ARowPickedInTheSiteDialogShowsThatRadar) {
       180s);
   ASSERT_TRUE(shown);
   EXPECT_GT(radar, radar_before + 60) << "KLOT's echoes around its site once its row was picked";
+  // What the user waited and what it is made of, as the benchmarks read it.
+  const std::regex waited(R"(radar: KLOT chosen, first sweep on screen after \d+ ms)");
+  const std::regex fetched(
+      R"(radar: KLOT20261215_175842_V06 downloaded in \d+ ms \(\d+ bytes\), decoded in \d+ ms)");
+  std::string log;
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        log = slurp(window.err);
+        return std::regex_search(log, waited) && std::regex_search(log, fetched);
+      },
+      60s, 100ms))
+      << "the log tells no wait for the chosen site, or not its volume's download and decode:\n"
+      << log;
 }
 
 TEST(SitesOnDisplay, AToolKeyShowsTheChipAndEscapeEndsIt) {

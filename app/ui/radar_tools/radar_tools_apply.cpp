@@ -41,11 +41,13 @@ void show_cross_section_tool(App& app, std::size_t index) {
   const std::uint8_t moment = app.section_moment < kMomentCount ? app.section_moment : 0;
   const LonLat a = app.section_points[0], b = app.section_points[1];
   app.section_volume = pane.scan->scan;
+  // Velocity is cut from the images the map draws: dealiased when it is.
+  VolumeSweepSource source{pane.scan->scan, app.settings.dealias_velocity ? app.dealias_references : nullptr};
   app.section_job.start(
       radar_tools_runner(app),
-      [scan = pane.scan->scan, moment, a, b,
+      [source = std::move(source), moment, a, b,
        stops = app.color_tables->tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
-        auto built = build_section_picture(*scan, moment, a, b, stops);
+        auto built = build_section_picture(source, moment, a, b, stops);
         if (!built) return nullptr;
         auto out = std::make_shared<SectionPicture>();
         out->image = std::move(built->image);
@@ -73,7 +75,7 @@ void update_cappi_slice(App& app) {
       radar_tools_runner(app),
       [scan = pane.scan->scan, height = app.cappi_height,
        stops = app.color_tables->tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
-        auto built = build_cappi_picture(*scan, height, stops);
+        auto built = build_cappi_picture({scan, nullptr}, height, stops);
         return built ? std::make_shared<const RgbaImage>(std::move(*built)) : nullptr;
       },
       nullptr);

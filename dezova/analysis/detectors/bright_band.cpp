@@ -24,9 +24,9 @@ struct HeightClass {
   double cc_sum = 0;
 };
 
-const SweepImage* partner_of(const SweepImage& c, std::span<const SweepImage> reflectivity) {
-  for (const SweepImage& z : reflectivity)
-    if (std::abs(z.elevation_deg - c.elevation_deg) < kSameTiltDeg) return &z;
+const SweepImage* partner_of(const SweepImage& c, SweepImageRefs reflectivity) {
+  for (const SweepImage* z : reflectivity)
+    if (std::abs(z->elevation_deg - c.elevation_deg) < kSameTiltDeg) return z;
   return nullptr;
 }
 
@@ -34,8 +34,13 @@ const SweepImage* partner_of(const SweepImage& c, std::span<const SweepImage> re
 
 std::optional<BrightBand> find_bright_band_height(std::span<const SweepImage> images,
                                                   std::span<const SweepImage> reflectivity) {
+  return find_bright_band_height(sweep_image_refs(images), sweep_image_refs(reflectivity));
+}
+
+std::optional<BrightBand> find_bright_band_height(SweepImageRefs images, SweepImageRefs reflectivity) {
   std::array<HeightClass, kClasses> classes{};
-  for (const SweepImage& c : images) {
+  for (const SweepImage* image : images) {
+    const SweepImage& c = *image;
     if (c.moment != Moment::CorrelationCoefficient || c.gate_count == 0) continue;
     const SweepImage* z = partner_of(c, reflectivity);
     if (!z || c.az_bins == 0) continue;

@@ -26,8 +26,14 @@ struct ColumnBin : BinAccumulator {
 std::vector<ZdrColumnDetection> detect_zdr_columns(std::span<const SweepImage> zdr,
                                                    std::span<const SweepImage> reflectivity,
                                                    double freezing_km, float min_zdr, double min_depth_km) {
+  return detect_zdr_columns(sweep_image_refs(zdr), sweep_image_refs(reflectivity), freezing_km, min_zdr,
+                            min_depth_km);
+}
+
+std::vector<ZdrColumnDetection> detect_zdr_columns(SweepImageRefs zdr, SweepImageRefs reflectivity,
+                                                   double freezing_km, float min_zdr, double min_depth_km) {
   if (zdr.empty() || !(freezing_km > 0.0)) return {};
-  const SweepImage& first = zdr.front();
+  const SweepImage& first = *zdr.front();
   const std::size_t rows = first.az_bins;
   DetectionBins<ColumnBin> bins;
   // One sample per sweep at most: allocated once, reused for every column.

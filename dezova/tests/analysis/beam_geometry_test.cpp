@@ -133,7 +133,7 @@ TEST(BeamGeometry, ColumnSamplesOneGatePerSweepSortedByHeight) {
   sweep_beam_heights_at_range(images, 50.1, 46.0, col);  // row 92 holds no data
   EXPECT_TRUE(col.empty());
   col.assign(5, {});
-  sweep_beam_heights_at_range({}, 50.1, 45.3, col);
+  sweep_beam_heights_at_range(SweepImageRefs{}, 50.1, 45.3, col);
   EXPECT_TRUE(col.empty());
 }
 

@@ -130,7 +130,7 @@ TEST(BrightBand, ReflectivityPartnerIsTheFirstWithin015Degrees) {
   EXPECT_TRUE(find_bright_band_height(ccs, std::vector{full_far, t.ref}));
   EXPECT_FALSE(find_bright_band_height(ccs, std::vector{empty_near, t.ref}));
   EXPECT_FALSE(find_bright_band_height(ccs, std::vector{full_far}));
-  EXPECT_FALSE(find_bright_band_height(ccs, {}));
+  EXPECT_FALSE(find_bright_band_height(ccs, std::span<const SweepImage>{}));
 
   // Images of other moments in the list are passed over; gates of several tilts add up.
   SweepImage not_cc = t.cc;

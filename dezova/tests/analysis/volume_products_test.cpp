@@ -44,7 +44,7 @@ float value_of(std::uint8_t code) {
 // ---------------------------------------------------------------- cross-section
 
 TEST(CrossSection, NoImagesNoSection) {
-  EXPECT_EQ(build_cross_section({}, -100, 35, -99, 35), std::nullopt);
+  EXPECT_EQ(build_cross_section(SweepImageRefs{}, -100, 35, -99, 35), std::nullopt);
 }
 
 TEST(CrossSection, ShapeLengthAndColumnsAlongTheParallelInDegrees) {
@@ -133,8 +133,8 @@ TEST(CrossSection, TopRowAndGapsBetweenBeams) {
 // ---------------------------------------------------------------- constant-altitude slice
 
 TEST(CappiGrid, NoImagesNoGrid) {
-  EXPECT_EQ(build_cappi_grid({}, 2.0f), std::nullopt);
-  EXPECT_EQ(build_volume_texture({}), std::nullopt);
+  EXPECT_EQ(build_cappi_grid(SweepImageRefs{}, 2.0f), std::nullopt);
+  EXPECT_EQ(build_volume_texture(SweepImageRefs{}), std::nullopt);
 }
 
 TEST(CappiGrid, CellNextToTheRadarIsSampledAndRowZeroIsNorth) {

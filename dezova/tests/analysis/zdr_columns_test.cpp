@@ -182,7 +182,7 @@ TEST(ZdrColumns, ColumnsOfOneBinKeepTheDeepest) {
   EXPECT_GT(found[1].lon, -97.0);
   EXPECT_LT(found[1].depth_km, found[0].depth_km);
 
-  EXPECT_TRUE(detect_zdr_columns({}, v.ref, kFreezingKm, 1.0f, 1.0).empty());
+  EXPECT_TRUE(detect_zdr_columns(std::span<const SweepImage>{}, v.ref, kFreezingKm, 1.0f, 1.0).empty());
 }
 
 }  // namespace
