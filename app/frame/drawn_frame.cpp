@@ -29,6 +29,23 @@ void grow(std::optional<DrawnArea>& into, const DrawnArea& a) {
 
 }  // namespace
 
+bool DrawnFrame::same_list(const List& a, const List& b) {
+  const auto same_bytes = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  if (a.commands.size() != b.commands.size() || !same_bytes(a.indices, b.indices) ||
+      !same_bytes(a.vertices, b.vertices))
+    return false;
+  for (std::size_t k = 0; k < a.commands.size(); ++k) {
+    const Command& x = a.commands[k];
+    const Command& y = b.commands[k];
+    if (std::memcmp(&x.clip, &y.clip, sizeof x.clip) != 0 || x.texture != y.texture || x.vtx_offset != y.vtx_offset ||
+        x.idx_offset != y.idx_offset || x.elements != y.elements || x.callback != y.callback)
+      return false;
+  }
+  return true;
+}
+
 std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
   Frame& f = next_;
   f.valid = data.Valid;
@@ -96,6 +113,10 @@ std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
     for (std::size_t i = 0; i < f.lists.size(); ++i) {
       const List& a = old.lists[i];
       const List& b = f.lists[i];
+      // Most lists of a frame are the last frame's byte for byte (the
+      // pointer's readout is a window of its own): one pass over the
+      // buffers, not a look at every triangle.
+      if (same_list(a, b)) continue;
       const std::size_t n = std::max(a.commands.size(), b.commands.size());
       for (std::size_t k = 0; k < n; ++k) {
         const Command* ca = k < a.commands.size() ? &a.commands[k] : nullptr;

@@ -48,6 +48,8 @@ class DrawnFrame {
     ImVec2 pos{}, size{}, scale{};
     std::vector<List> lists;
   };
+  // The same commands over the same buffers.
+  static bool same_list(const List& a, const List& b);
   Frame last_, next_;
   bool kept_ = false;
 };
