@@ -163,13 +163,44 @@ std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDr
 }
 
 void clip_draw_data(ImDrawData& data, const DrawnArea& area) {
-  for (int i = 0; i < data.CmdListsCount; ++i)
-    for (ImDrawCmd& c : data.CmdLists[i]->CmdBuffer) {
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    ImDrawList& list = *data.CmdLists[i];
+    for (ImDrawCmd& c : list.CmdBuffer) {
       c.ClipRect.x = std::max(c.ClipRect.x, area.min_x);
       c.ClipRect.y = std::max(c.ClipRect.y, area.min_y);
       c.ClipRect.z = std::min(c.ClipRect.z, area.max_x);
       c.ClipRect.w = std::min(c.ClipRect.w, area.max_y);
+      if (c.UserCallback || c.ElemCount == 0) continue;
+      if (!(c.ClipRect.z > c.ClipRect.x && c.ClipRect.w > c.ClipRect.y)) {
+        c.ElemCount = 0;
+        continue;
+      }
+      // Triangles wholly outside the clip paint nothing: they are left out,
+      // so a software rasteriser neither shades their vertices nor sets them
+      // up (the map's list holds every shape over the map). A pixel of
+      // slack keeps any whose edge touches the clip.
+      const ImVec4 clip{c.ClipRect.x - 1, c.ClipRect.y - 1, c.ClipRect.z + 1, c.ClipRect.w + 1};
+      const std::size_t first = c.IdxOffset, end = std::min<std::size_t>(first + c.ElemCount, std::size_t(list.IdxBuffer.Size));
+      std::size_t kept = first;
+      for (std::size_t k = first; k + 3 <= end; k += 3) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        bool known = true;
+        for (std::size_t j = 0; j < 3; ++j) {
+          const std::size_t v = c.VtxOffset + list.IdxBuffer[int(k + j)];
+          if (v >= std::size_t(list.VtxBuffer.Size)) {
+            known = false;
+            break;
+          }
+          const ImVec2 p = list.VtxBuffer[int(v)].pos;
+          x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (known && (x1 < clip.x || x0 > clip.z || y1 < clip.y || y0 > clip.w)) continue;
+        for (std::size_t j = 0; j < 3; ++j) list.IdxBuffer[int(kept + j)] = list.IdxBuffer[int(k + j)];
+        kept += 3;
+      }
+      c.ElemCount = static_cast<unsigned int>(kept - first);
     }
+  }
 }
 
 }  // namespace gustline
