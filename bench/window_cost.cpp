@@ -1,6 +1,7 @@
 // What the real window costs as a user sees it, for the window executables
 // named on the command line, run in turn within one run, case by case: the
-// KLOT volume (six of them, five minutes apart, for the loop) from a loopback
+// KLOT volume (six of them, five minutes apart, for the loop, each but the
+// newest without a wedge of radials of its own) from a loopback
 // archive store, the alerts service played by a loopback server with the
 // alerts fixture's warnings moved over the view, and per case 60 s (or the
 // seconds given) of the process's CPU from /proc, the rasteriser's threads
@@ -56,6 +57,7 @@
 #include "bench/storm_day.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "radar-archive/aws/object_store.hpp"
+#include "radar-archive/volume/records.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
@@ -143,6 +145,21 @@ gustline::Binding key_to(gustline::LogicalKey key, gustline::PaletteAction actio
 
 void tap(const char* key) { run_quiet({"xdotool", "key", key}); }
 
+// The loop's frame `i` of the volume: the first left whole, each later one
+// without its i-th record of radials (a wedge of the lowest tilt), so every
+// frame shows a sweep of its own, as a real loop does.
+std::string loop_frame_volume(const std::string& klot, int i) {
+  const radar_archive::ByteView bytes(reinterpret_cast<const std::uint8_t*>(klot.data()), klot.size());
+  const auto records = i > 0 && bytes.size() > radar_archive::kVolumeHeaderBytes
+                           ? radar_archive::volume_records(bytes)
+                           : radar_archive::RadarResult<std::vector<radar_archive::VolumeRecord>>{};
+  if (!records || std::size_t(i) >= records->size()) return klot;
+  std::string out = klot.substr(0, radar_archive::kVolumeHeaderBytes);
+  for (std::size_t k = 0; k < records->size(); ++k)
+    if (k != std::size_t(i)) out.append(reinterpret_cast<const char*>((*records)[k].data()), (*records)[k].size());
+  return out;
+}
+
 struct Measured {
   double share = 0;       // of one core
   double rss_mb = 0;      // at the end
@@ -160,7 +177,7 @@ class StormDayWindow {
       const auto at = volume_at - std::chrono::minutes(5 * i);
       keys_.push_back(
           fmt::format("2026/12/15/KLOT/KLOT{:%Y%m%d_%H%M%S}_V06", std::chrono::floor<std::chrono::seconds>(at)));
-      store_.put(archive_, keys_.back(), klot, at + std::chrono::seconds(48));
+      store_.put(archive_, keys_.back(), loop_frame_volume(klot, i), at + std::chrono::seconds(48));
     }
     serve_storm_day_alerts(web_);
     gustline::Settings settings = gustline::default_settings();

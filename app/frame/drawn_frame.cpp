@@ -29,6 +29,23 @@ void grow(std::optional<DrawnArea>& into, const DrawnArea& a) {
 
 }  // namespace
 
+bool DrawnFrame::same_list(const List& a, const List& b) {
+  const auto same_bytes = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  if (a.commands.size() != b.commands.size() || !same_bytes(a.indices, b.indices) ||
+      !same_bytes(a.vertices, b.vertices))
+    return false;
+  for (std::size_t k = 0; k < a.commands.size(); ++k) {
+    const Command& x = a.commands[k];
+    const Command& y = b.commands[k];
+    if (std::memcmp(&x.clip, &y.clip, sizeof x.clip) != 0 || x.texture != y.texture || x.vtx_offset != y.vtx_offset ||
+        x.idx_offset != y.idx_offset || x.elements != y.elements || x.callback != y.callback)
+      return false;
+  }
+  return true;
+}
+
 std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
   Frame& f = next_;
   f.valid = data.Valid;
@@ -96,6 +113,10 @@ std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
     for (std::size_t i = 0; i < f.lists.size(); ++i) {
       const List& a = old.lists[i];
       const List& b = f.lists[i];
+      // Most lists of a frame are the last frame's byte for byte (the
+      // pointer's readout is a window of its own): one pass over the
+      // buffers, not a look at every triangle.
+      if (same_list(a, b)) continue;
       const std::size_t n = std::max(a.commands.size(), b.commands.size());
       for (std::size_t k = 0; k < n; ++k) {
         const Command* ca = k < a.commands.size() ? &a.commands[k] : nullptr;
@@ -142,13 +163,44 @@ std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDr
 }
 
 void clip_draw_data(ImDrawData& data, const DrawnArea& area) {
-  for (int i = 0; i < data.CmdListsCount; ++i)
-    for (ImDrawCmd& c : data.CmdLists[i]->CmdBuffer) {
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    ImDrawList& list = *data.CmdLists[i];
+    for (ImDrawCmd& c : list.CmdBuffer) {
       c.ClipRect.x = std::max(c.ClipRect.x, area.min_x);
       c.ClipRect.y = std::max(c.ClipRect.y, area.min_y);
       c.ClipRect.z = std::min(c.ClipRect.z, area.max_x);
       c.ClipRect.w = std::min(c.ClipRect.w, area.max_y);
+      if (c.UserCallback || c.ElemCount == 0) continue;
+      if (!(c.ClipRect.z > c.ClipRect.x && c.ClipRect.w > c.ClipRect.y)) {
+        c.ElemCount = 0;
+        continue;
+      }
+      // Triangles wholly outside the clip paint nothing: they are left out,
+      // so a software rasteriser neither shades their vertices nor sets them
+      // up (the map's list holds every shape over the map). A pixel of
+      // slack keeps any whose edge touches the clip.
+      const ImVec4 clip{c.ClipRect.x - 1, c.ClipRect.y - 1, c.ClipRect.z + 1, c.ClipRect.w + 1};
+      const std::size_t first = c.IdxOffset, end = std::min<std::size_t>(first + c.ElemCount, std::size_t(list.IdxBuffer.Size));
+      std::size_t kept = first;
+      for (std::size_t k = first; k + 3 <= end; k += 3) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        bool known = true;
+        for (std::size_t j = 0; j < 3; ++j) {
+          const std::size_t v = c.VtxOffset + list.IdxBuffer[int(k + j)];
+          if (v >= std::size_t(list.VtxBuffer.Size)) {
+            known = false;
+            break;
+          }
+          const ImVec2 p = list.VtxBuffer[int(v)].pos;
+          x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (known && (x1 < clip.x || x0 > clip.z || y1 < clip.y || y0 > clip.w)) continue;
+        for (std::size_t j = 0; j < 3; ++j) list.IdxBuffer[int(kept + j)] = list.IdxBuffer[int(k + j)];
+        kept += 3;
+      }
+      c.ElemCount = static_cast<unsigned int>(kept - first);
     }
+  }
 }
 
 }  // namespace gustline

@@ -48,6 +48,8 @@ class DrawnFrame {
     ImVec2 pos{}, size{}, scale{};
     std::vector<List> lists;
   };
+  // The same commands over the same buffers.
+  static bool same_list(const List& a, const List& b);
   Frame last_, next_;
   bool kept_ = false;
 };
@@ -58,7 +60,9 @@ std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDr
 
 // Every command of `data` clipped to `area` (display coordinates), so the
 // toolkit's painter touches no pixel outside it; a command left with no area
-// is skipped by the painter.
+// is skipped by the painter, and of the others only the triangles that reach
+// into their clip are left (the lists' index buffers are rewritten: for
+// painting only).
 void clip_draw_data(ImDrawData& data, const DrawnArea& area);
 
 }  // namespace gustline

@@ -175,6 +175,15 @@ bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock:
   return update_vector_basemap(*app.vector_tiles, app.vector_frame, *style, app.panes[*k].zoom, now);
 }
 
+std::uint8_t loop_pictures(const Pane& pane) {
+  if (!pane.playing || pane.frame_keys.empty()) return 1;
+  const std::size_t n = pane.frame_keys.size();
+  const std::size_t frames = pane.loop_range_on && pane.loop_start <= pane.loop_end
+                                 ? std::min(n - 1, pane.loop_end) - std::min(n - 1, pane.loop_start) + 1
+                                 : n;
+  return static_cast<std::uint8_t>(std::clamp<std::size_t>(frames, 1, kMostViewPictures));
+}
+
 MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                             const PaneFrameFlags& flags, float pixels_per_point) {
   Pane& pane = app.panes.at(index);
@@ -246,6 +255,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   f.draw_overlay = app.overlay_mesh_ready;
   f.clear_tiles = flags.raster_reset;
   f.clear_vector_tiles = flags.vector_reset;
+  f.radar_pictures = loop_pictures(pane);
   return f;
 }
 
@@ -483,7 +493,7 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
     const ImGuiIO& io = ImGui::GetIO();
     const PanePixels px =
         pane_pixels(rect, 0, 0, io.DisplaySize.y, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
-    paint->redraw_layers = layers_need_redraw(*paint->renderer, paint->frame, px.width, px.height);
+    paint->redraw_layers = layer_picture_changes(*paint->renderer, paint->frame, px.width, px.height);
   }
   const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty() ||
                        !paint->frame.grid_uploads.empty();

@@ -49,6 +49,10 @@ bool update_satellite_tile_time(App& app, bool dark_ui);
 // the vector-reset flag.
 bool update_vector_tile_state(App& app, bool dark_ui, std::chrono::steady_clock::time_point now);
 
+// Pictures of its layers a pane keeps: one per frame of its loop while it
+// plays (at most the renderer's limit), one otherwise.
+std::uint8_t loop_pictures(const Pane& pane);
+
 // The map frame of one pane and one UI frame, without the UI: the camera, the
 // raster tiles and the radar layer. `pixels_per_point` picks the tile zoom.
 MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,

@@ -17,8 +17,10 @@ struct PanePaint {
   std::shared_ptr<MapRenderer> renderer;
   MapFrame frame;
   PaneRect rect;  // points
-  // The pane's cached layers cannot stand for this frame (the renderer's
-  // `layers_need_redraw` when the frame was built): the window draws anew.
+  // The pane's picture on screen cannot stand for this frame (the
+  // renderer's `layer_picture_changes` when the frame was built: its layers
+  // are drawn again, or a loop step shows another kept picture): the window
+  // draws anew.
   bool redraw_layers = true;
 };
 

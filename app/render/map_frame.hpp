@@ -103,6 +103,10 @@ struct MapFrame {
   bool clear_tiles = false;
   bool clear_vector_tiles = false;
   std::uint8_t tile_source = 0;
+  // Pictures of the view's layers kept, one per radar layer shown, while the
+  // view's camera and everything else stay: the playing loop's length, so a
+  // step onto a frame shown before copies its picture; one otherwise.
+  std::uint8_t radar_pictures = 1;
 };
 
 }  // namespace gustline

@@ -502,13 +502,64 @@ std::uint64_t map_view_key(const MapFrame& f, std::uint32_t width, std::uint32_t
   return k.h;
 }
 
-bool layers_need_redraw(const MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
-  if (f.radar || f.wind_params || map_frame_changes_shared(f)) return true;
+namespace {
+
+bool picture_stands(const LayerPicture& p, const MapRenderer& r, std::uint64_t key, std::uint32_t width,
+                    std::uint32_t height) {
+  return p.drawn && p.width == width && p.height == height && p.content == r.shared_content && p.key == key;
+}
+
+// Which of the view's pictures shows the frame: the one shown (-1) or a held
+// one (its index); none when the layers must be drawn.
+std::optional<std::ptrdiff_t> picture_for(const MapRenderer& r, const LayerCache& c, const MapFrame& f,
+                                          std::uint32_t width, std::uint32_t height) {
+  if (f.wind_params || map_frame_changes_shared(f)) return std::nullopt;
+  const std::uint64_t key = map_view_key(f, width, height);
+  if (!f.radar) return picture_stands(c, r, key, width, height) ? std::optional<std::ptrdiff_t>(-1) : std::nullopt;
+  const std::uint64_t radar = f.radar->picture_key;
+  if (radar == 0) return std::nullopt;
+  if (c.radar == radar && picture_stands(c, r, key, width, height)) return -1;
+  for (std::size_t i = 0; i < c.held.size(); ++i)
+    if (c.held[i].radar == radar && picture_stands(c.held[i], r, key, width, height))
+      return static_cast<std::ptrdiff_t>(i);
+  return std::nullopt;
+}
+
+std::optional<std::ptrdiff_t> picture_for(const MapRenderer& r, const MapFrame& f, std::uint32_t width,
+                                          std::uint32_t height) {
   const auto it = r.layer_caches.find(f.view_id);
-  if (it == r.layer_caches.end() || !it->second.drawn) return true;
-  const LayerCache& c = it->second;
-  return c.width != width || c.height != height || c.content != r.shared_content ||
-         c.key != map_view_key(f, width, height);
+  if (it == r.layer_caches.end()) return std::nullopt;
+  return picture_for(r, it->second, f, width, height);
+}
+
+std::size_t held_picture_bytes(const MapRenderer& r) {
+  std::size_t bytes = 0;
+  for (const auto& [id, cache] : r.layer_caches)
+    for (const LayerPicture& p : cache.held) bytes += std::size_t{p.width} * p.height * 4;
+  return bytes;
+}
+
+// Held pictures that can no longer show the view (another camera, size or
+// shared state) go at once, and beyond `keep - 1` the least lately shown.
+void trim_held_pictures(const MapRenderer& r, LayerCache& c, const MapFrame& f, std::uint32_t width,
+                        std::uint32_t height, std::size_t keep) {
+  const std::uint64_t key = map_view_key(f, width, height);
+  std::erase_if(c.held, [&](const LayerPicture& p) { return !picture_stands(p, r, key, width, height); });
+  while (c.held.size() + 1 > keep) {
+    const auto oldest = std::ranges::min_element(c.held, {}, &LayerPicture::used);
+    c.held.erase(oldest);
+  }
+}
+
+}  // namespace
+
+bool layers_need_redraw(const MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
+  return !picture_for(r, f, width, height);
+}
+
+bool layer_picture_changes(const MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
+  const auto found = picture_for(r, f, width, height);
+  return !found || *found != -1;
 }
 
 void force_layer_redraw(MapRenderer& r, std::optional<std::int32_t> view_id) {
@@ -522,9 +573,26 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   glDisable(GL_SCISSOR_TEST);
-  const bool redraw = layers_need_redraw(r, f, width, height);
   LayerCache& c = r.layer_caches[f.view_id];
-  if (redraw) {
+  LayerPicture& shown = c;
+  // The moving wind draws every frame: no other frame's picture can serve.
+  const std::size_t keep =
+      f.wind_params ? 1 : std::clamp<std::size_t>(f.radar_pictures, 1, kMostViewPictures);
+  trim_held_pictures(r, c, f, width, height, keep);
+  const auto found = picture_for(r, c, f, width, height);
+  if (found && *found >= 0) std::swap(shown, c.held[static_cast<std::size_t>(*found)]);
+  if (!found) {
+    if (f.radar && keep > 1 && picture_stands(c, r, map_view_key(f, width, height), width, height)) {
+      // The picture shown is another frame of the loop: it is kept, and this
+      // frame drawn into a new picture, or over the one least lately shown.
+      const std::size_t bytes = std::size_t{width} * height * 4;
+      if (c.held.size() + 1 < keep && held_picture_bytes(r) + bytes <= kHeldPictureBytes) {
+        c.held.push_back(std::move(shown));
+        shown = LayerPicture{};
+      } else if (!c.held.empty()) {
+        std::swap(shown, *std::ranges::min_element(c.held, {}, &LayerPicture::used));
+      }
+    }
     if (!c.fbo || c.width != width || c.height != height) {
       // The picture keeps the target's encoding, so blending and the copy
       // give the pixels a direct paint would.
@@ -545,8 +613,11 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
     paint_map_view(r, f.view_id);
     c.key = map_view_key(f, width, height);
     c.content = r.shared_content;
+    if (f.radar) c.radar = f.radar->picture_key;
     c.drawn = true;
+    ++r.layer_draws;
   }
+  c.used = ++r.view_paints;
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));

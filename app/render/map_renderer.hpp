@@ -75,17 +75,32 @@ struct WindGpu;
 struct SharedMapContent {};
 using SharedMapContentRef = std::shared_ptr<const SharedMapContent>;
 
-// A view's map layers kept in a texture of their own: drawn again only when
-// what they show changed, otherwise copied onto the window as they stand,
-// so an idle frame costs a copy, not the whole map.
-struct LayerCache {
-  gl::Handle colour;  // the picture, in the window's colour encoding
+// A picture of a view's map layers, in the window's colour encoding.
+struct LayerPicture {
+  gl::Handle colour;
   gl::Handle fbo;
   std::uint32_t width = 0, height = 0;  // pixels
   std::uint64_t key = 0;                // `map_view_key` of what it shows
   SharedMapContentRef content;          // the shared caches' state it was drawn from
+  std::uint64_t radar = 0;              // `RadarUpload::picture_key` of its radar layer
+  std::uint64_t used = 0;               // the renderer's paint count when last shown
   bool drawn = false;
 };
+
+// A view's map layers kept in a texture of their own: drawn again only when
+// what they show changed, otherwise copied onto the window as they stand,
+// so an idle frame costs a copy, not the whole map. While a loop plays, the
+// pictures of its other frames are kept besides (`held`): stepping onto a
+// frame shown before makes its picture the one shown, nothing is drawn.
+struct LayerCache : LayerPicture {
+  std::vector<LayerPicture> held;
+};
+
+// Bytes of held loop pictures over every view: beyond it a view draws its
+// new frames into the pictures it holds already.
+inline constexpr std::size_t kHeldPictureBytes = std::size_t{96} << 20;
+// Pictures one view keeps at most (the one shown included).
+inline constexpr std::uint8_t kMostViewPictures = 16;
 
 // The window's clear colour (12, 12, 12 at alpha 180, premultiplied), which
 // the cached layers are drawn over as the window's own pixels were.
@@ -114,6 +129,10 @@ class MapRenderer {
   TargetFormat target_format = TargetFormat::rgba8_srgb;
   std::map<std::int32_t, LayerCache> layer_caches;
   SharedMapContentRef shared_content;  // the state of the caches every view draws from
+  // Layer pictures drawn (a view's layers painted into its picture), and
+  // paints of a view from its pictures: what a frame cost, for the tests.
+  std::uint64_t layer_draws = 0;
+  std::uint64_t view_paints = 0;
 };
 
 // A cache every view draws from changed: every picture is drawn again.
@@ -140,13 +159,19 @@ bool map_frame_changes_shared(const MapFrame& frame);
 // What a view's layers show at that pixel size: the camera, the drawn tile,
 // vector and grid lists with their opacities, and the view's flags.
 std::uint64_t map_view_key(const MapFrame& frame, std::uint32_t width, std::uint32_t height);
-// The view's cached layers cannot stand for this frame: it brings a radar
-// layer or the moving wind, changes a shared cache, or shows something else
-// than the picture (another key or size, or older shared caches).
+// The view's cached layers cannot stand for this frame: it brings the
+// moving wind or a radar layer no picture of the view shows, changes a
+// shared cache, or shows something else than the picture (another key or
+// size, or older shared caches).
 bool layers_need_redraw(const MapRenderer& renderer, const MapFrame& frame, std::uint32_t width,
                         std::uint32_t height);
+// The view shows other pixels than its picture on screen: its layers are
+// drawn again, or the frame brings a radar layer whose picture is held.
+bool layer_picture_changes(const MapRenderer& renderer, const MapFrame& frame, std::uint32_t width,
+                           std::uint32_t height);
 // The next paint of the view (of every view when none is named) draws its
 // layers again whatever changed: for measurements of a frame that redraws.
+// A loop's other pictures stay.
 void force_layer_redraw(MapRenderer& renderer, std::optional<std::int32_t> view_id = std::nullopt);
 // After `prepare_map_callback`: draws the view's layers into its texture when
 // `layers_need_redraw`, then copies the texture onto the bound framebuffer

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #include "app/render/mercator.hpp"
 #include "base/numeric.hpp"
@@ -109,6 +110,27 @@ void fill_radar_upload(RadarUpload& up, const SweepImageView& image, const Color
   up.gates = image.gate_count;
 }
 
+// Eight bytes a step, each mixed into the whole state.
+struct WordHash {
+  std::uint64_t h = 0x243f6a8885a308d3ull;
+  void bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    std::uint64_t tail = n;
+    for (; i < n; ++i) tail = (tail << 8) | p[i];
+    mix(tail);
+  }
+  void mix(std::uint64_t w) {
+    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 31;
+  }
+};
+
 SweepImageView view_of(const dezova::SweepImage& image) {
   SweepImageView view;
   // Rows or gates the codes do not hold are not claimed.
@@ -129,6 +151,18 @@ SweepImageView view_of(const dezova::SweepImage& image) {
 
 }  // namespace
 
+std::uint64_t radar_picture_key(const RadarUpload& up) {
+  static_assert(sizeof(Radar) % sizeof(float) == 0 && std::is_trivially_copyable_v<Radar>);
+  WordHash k;
+  k.bytes(up.codes.data(), up.codes.size());
+  k.bytes(up.lut.data(), up.lut.size());
+  k.bytes(up.precip_flags.data(), up.precip_flags.size());
+  k.bytes(&up.radar, sizeof up.radar);
+  k.bytes(up.quad.data(), sizeof up.quad);
+  k.mix((std::uint64_t{up.rows} << 32) | up.gates);
+  return k.h == 0 ? 1 : k.h;
+}
+
 RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const ColorTable& table,
                                         std::optional<float> threshold, bool smoothing,
                                         std::optional<StormMotion> storm_motion,
@@ -136,6 +170,7 @@ RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const Color
   RadarUpload up;
   up.codes.assign(image.codes.begin(), image.codes.end());
   fill_radar_upload(up, image, table, threshold, smoothing, storm_motion, precip_flags);
+  up.picture_key = radar_picture_key(up);
   return up;
 }
 
@@ -157,6 +192,7 @@ RadarUpload build_radar_uniform_and_lut(dezova::SweepImage&& image, const ColorT
   // rows do not use is cut off.
   up.codes = std::move(image.codes);
   up.codes.resize(view.codes.size());
+  up.picture_key = radar_picture_key(up);
   return up;
 }
 

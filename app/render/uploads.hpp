@@ -29,6 +29,13 @@ struct RadarUpload {
   Radar radar;
   std::array<float, 4> quad{};  // west x, north y, east x, south y (Web-Mercator)
   std::uint32_t rows = 0, gates = 0;
+  // A hash of everything above, which is all the layer's pixels depend on:
+  // two uploads of one key draw the same picture. 0: not known, the layer
+  // counts as new.
+  std::uint64_t picture_key = 0;
 };
+
+// The `picture_key` of an upload as it stands, never 0.
+std::uint64_t radar_picture_key(const RadarUpload& up);
 
 }  // namespace gustline

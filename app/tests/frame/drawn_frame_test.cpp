@@ -7,9 +7,11 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_record.hpp"
@@ -116,12 +118,17 @@ TEST(DrawnFrame, TheChangedAreaCoversWhatChangedAndNothingElse) {
   }
 }
 
-// Clipped to an area, no command paints outside it.
+// Clipped to an area, no command paints outside it, and no triangle wholly
+// outside its command's clip is left to paint.
 TEST(DrawnFrame, ClippingTheListsKeepsEveryCommandInsideTheArea) {
   test_support::UiHarness ui(800, 600);
   ui.frame([] {
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     list->AddRectFilled({10, 10}, {700, 500}, IM_COL32(200, 0, 0, 255));
+    // Far from the area, in the same command: its two triangles go.
+    list->AddRectFilled({500, 300}, {520, 320}, IM_COL32(0, 0, 200, 255));
+    // Its edge a pixel from the area's: kept.
+    list->AddRectFilled({201, 60}, {220, 70}, IM_COL32(0, 0, 200, 255));
     // A second clip makes a command of its own.
     list->PushClipRect({150, 0}, {800, 600});
     list->AddRectFilled({10, 10}, {700, 500}, IM_COL32(0, 200, 0, 255));
@@ -129,17 +136,34 @@ TEST(DrawnFrame, ClippingTheListsKeepsEveryCommandInsideTheArea) {
   });
   ImDrawData& data = *ImGui::GetDrawData();
   const DrawnArea area{100, 50, 200, 80};
-  clip_draw_data(data, area);
-  int commands = 0;
+  std::vector<unsigned int> before;
   for (int i = 0; i < data.CmdListsCount; ++i)
-    for (const ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
-      ++commands;
+    for (const ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) before.push_back(cmd.ElemCount);
+  clip_draw_data(data, area);
+  std::vector<unsigned int> after;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      after.push_back(cmd.ElemCount);
       EXPECT_GE(cmd.ClipRect.x, area.min_x);
       EXPECT_GE(cmd.ClipRect.y, area.min_y);
       EXPECT_LE(cmd.ClipRect.z, area.max_x);
       EXPECT_LE(cmd.ClipRect.w, area.max_y);
+      for (unsigned int k = 0; k < cmd.ElemCount; k += 3) {
+        float x0 = 1e9f, x1 = -1e9f;
+        for (unsigned int j = 0; j < 3; ++j) {
+          const float x = list.VtxBuffer[int(cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + k + j)])].pos.x;
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+        }
+        EXPECT_TRUE(x1 >= cmd.ClipRect.x - 1 && x0 <= cmd.ClipRect.z + 1) << "a triangle from " << x0 << " to " << x1;
+      }
     }
-  EXPECT_GT(commands, 1);
+  }
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_GT(after.size(), 1u);
+  // The first command: the big rectangle and the one near the area stay,
+  // the far one goes.
+  EXPECT_EQ(after[0], before[0] - 6);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // the outline's steps come at their governed rate and paint only the
 // outline's area, and no step comes at all while the window is out of focus
 // or minimised or animation is reduced. The battery saver slows the steps.
+// The pointer moving over the map paints only where its readout stood and
+// stands, and draws none of the map's layers.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
@@ -54,17 +57,8 @@ TEST(IdlePaint, APulsingWarningPaintsOnlyItsOutlineAtItsRateAndNeverTheMap) {
     SCOPED_TRACE(c.what);
     LoadedScreen s(volume);
     GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
-    // The renderer's GL objects go while the shell's context is there.
-    struct ReleaseRenderer {
-      App& app;
-      ~ReleaseRenderer() {
-        app.pane_paints.clear();
-        app.renderer.reset();
-      }
-    } release{s.app};
-    auto renderer = build_map_renderer(TargetFormat::rgba8_srgb);
-    ASSERT_TRUE(renderer) << renderer.error();
-    s.app.renderer = std::make_shared<MapRenderer>(std::move(*renderer));
+    loaded_screen::RecordRenderer renderer(s.app);
+    ASSERT_TRUE(renderer.start());
     s.app.settings.reduce_motion = c.reduce_motion;
     s.app.settings.battery_saver = c.battery_saver;
     overlay_on(s.app.overlays, OverlayKind::Alerts) = true;
@@ -74,18 +68,12 @@ TEST(IdlePaint, APulsingWarningPaintsOnlyItsOutlineAtItsRateAndNeverTheMap) {
     const base::SysTime wall0 = base::clock().now();
     int frames = 0;
     const auto frame = [&] {
-      shell.begin_frame();
-      s.ui.frame([&] {
-        FrameInput in = s.input();
+      out = loaded_screen::painted_frame(s, shell, [&](FrameInput& in) {
         in.focused = c.focused;
         in.minimised = c.minimised;
         in.wall = wall0 + frames * 16ms;
-        out = update_frame(s.app, in);
       });
-      s.t0 += 16ms;
-      s.ui_time += 0.016;
       ++frames;
-      shell.end_frame(out);
     };
     // The sweep reaches the renderer, the layers are drawn once.
     for (int i = 0; i < 40; ++i) frame();
@@ -116,6 +104,46 @@ TEST(IdlePaint, APulsingWarningPaintsOnlyItsOutlineAtItsRateAndNeverTheMap) {
       EXPECT_LT(soonest, 100ms) << "the next step is asked for";
     if (c.battery_saver) EXPECT_GE(soonest, 50ms) << "the battery saver's pace";
   }
+}
+
+TEST(IdlePaint, ThePointerMovingOverTheMapPaintsOnlyTheReadoutsArea) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  LoadedScreen s(volume);
+  GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
+  loaded_screen::RecordRenderer renderer(s.app);
+  ASSERT_TRUE(renderer.start());
+  const auto frame = [&] { loaded_screen::painted_frame(s, shell); };
+  const auto readout = [&]() -> std::optional<test_support::DrawnWindow> {
+    for (const auto& w : s.ui.drawn_windows())
+      if (w.name == "##pane_readout") return w;
+    return std::nullopt;
+  };
+  s.ui.mouse_to(600, 400);
+  for (int i = 0; i < 60; ++i) frame();
+  shell.reset_counts();
+  const std::uint64_t draws = (*renderer).layer_draws;
+  auto before = readout();
+  ASSERT_TRUE(before) << "the readout follows the pointer";
+  int outside = 0;
+  // Slowly to the south-east, then a jump back to the west: the readout
+  // moves with the pointer and flips to its other side.
+  for (int i = 1; i <= 40; ++i) {
+    s.ui.mouse_to(i == 25 ? 300.0f : 600 + 4.0f * float(i), 400 + 2.0f * float(i));
+    frame();
+    const auto now = readout();
+    ASSERT_TRUE(now);
+    ASSERT_TRUE(shell.last_area()) << "move " << i << " was not shown";
+    // The readout where it stood and where it stands, with its border's
+    // anti-aliasing and a pixel's rounding around.
+    const auto& a = *shell.last_area();
+    const float x0 = std::min(before->min_x, now->min_x) - 4, x1 = std::max(before->max_x, now->max_x) + 4;
+    const float y0 = std::min(before->min_y, now->min_y) - 4, y1 = std::max(before->max_y, now->max_y) + 4;
+    outside += a.min_x < x0 || a.min_y < y0 || a.max_x > x1 || a.max_y > y1;
+    before = now;
+  }
+  EXPECT_EQ(outside, 0) << "a move painted more than the readout's area";
+  EXPECT_EQ(shell.map_redraws(), 0) << "the pointer changes nothing the map shows";
+  EXPECT_EQ((*renderer).layer_draws, draws) << "a move drew the map's layers";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/palette_run.hpp"
+#include "app/render/map_renderer.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/actions/recording_host.hpp"
@@ -109,6 +110,48 @@ struct LoadedScreen {
     frame();
   }
 };
+
+// A map renderer for the record on the GL context current when it is made
+// (a window shell's), dropped with the panes' paints while that context is
+// still there.
+struct RecordRenderer {
+  App& app;
+  explicit RecordRenderer(App& record) : app(record) {}
+  RecordRenderer(const RecordRenderer&) = delete;
+  RecordRenderer& operator=(const RecordRenderer&) = delete;
+  ~RecordRenderer() {
+    app.pane_paints.clear();
+    app.renderer.reset();
+  }
+  base::Status start() {
+    auto built = build_map_renderer(TargetFormat::rgba8_srgb);
+    if (!built) return base::fail(built.error());
+    app.renderer = std::make_shared<MapRenderer>(std::move(*built));
+    return {};
+  }
+  MapRenderer& operator*() const { return *app.renderer; }
+};
+
+// One frame of the screen painted by a window shell as the window paints it,
+// with the input `adjust` changes; its outcome.
+template <class Shell, class Adjust>
+FrameOutcome painted_frame(LoadedScreen& s, Shell& shell, Adjust&& adjust) {
+  FrameOutcome out;
+  shell.begin_frame();
+  s.ui.frame([&] {
+    FrameInput in = s.input();
+    adjust(in);
+    out = update_frame(s.app, in);
+  });
+  s.t0 += std::chrono::milliseconds(16);
+  s.ui_time += 0.016;
+  shell.end_frame(out);
+  return out;
+}
+template <class Shell>
+FrameOutcome painted_frame(LoadedScreen& s, Shell& shell) {
+  return painted_frame(s, shell, [](FrameInput&) {});
+}
 
 }  // namespace gustline::loaded_screen
 

@@ -1,6 +1,8 @@
 // A loop's second round shows each frame from the images its first round
 // built: a frame the pane showed lately comes back with its images, so the
-// step builds nothing and the map only uploads and draws.
+// step builds nothing; and, painted as the window paints, from the picture
+// of the map its first round drew, so the step draws no map layer and shows
+// what drawing everything again would. Stopped, the loop's pictures go.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/tests/gl_window_shell.hpp"
 
 namespace gustline {
 namespace {
@@ -56,6 +60,92 @@ TEST(LoopFrames, TheSecondRoundShowsEachFrameFromTheImagesOfTheFirst) {
   ASSERT_EQ(shown_once.size(), kFrames) << "the loop showed every frame's image";
   ASSERT_EQ(image_at_step.size(), kFrames) << "the loop came round again";
   for (const auto& [name, at_once] : image_at_step) EXPECT_TRUE(at_once) << name << ": its image was built again";
+}
+
+TEST(LoopFrames, AStepAfterTheFirstRoundDrawsNoMapLayerAndShowsWhatARedrawShows) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  LoadedScreen s(volume);
+  GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
+  App& app = s.app;
+  loaded_screen::RecordRenderer record_renderer(app);
+  ASSERT_TRUE(record_renderer.start());
+  MapRenderer& renderer = *record_renderer;
+  Pane& pane = app.panes[0];
+  // Three frames, each a volume of its own: the later ones lack the first
+  // radials of every sweep, so each frame's map shows other pixels.
+  constexpr std::size_t kFrames = 3;
+  pane.frame_keys.clear();
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    auto copy = std::make_shared<radar_archive::RadarScan>(*volume);
+    for (auto& sweep : copy->sweeps)
+      sweep.radials.erase(sweep.radials.begin(),
+                          sweep.radials.begin() + static_cast<std::ptrdiff_t>(std::min(sweep.radials.size(), 60 * i)));
+    pane.frame_keys.push_back(fmt::format("KLOT20220317_00{:02}42_V06", 6 + i));
+    app.volume_cache.put(pane.frame_keys.back(), std::move(copy));
+  }
+  pane.frame_cursor = pane.frame_keys.size() - 1;
+  const auto frame = [&] { loaded_screen::painted_frame(s, shell); };
+  for (int i = 0; i < 20; ++i) frame();
+  s.ui.key(82, true);  // R
+  frame();
+  s.ui.key(82, false);
+  frame();
+  ASSERT_TRUE(pane.playing);
+
+  // Steps: a frame that shows another volume than the frame before.
+  std::string last;
+  const auto stepped = [&] { return pane.scan && std::exchange(last, pane.scan->name) != pane.scan->name; };
+  // The first rounds, until every frame's picture is drawn: its sweep image
+  // is built off the frame while the pane still shows the frame before.
+  std::map<std::string, std::uint64_t> drawn_radar;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (drawn_radar.size() < kFrames && std::chrono::steady_clock::now() < limit) {
+    frame();
+    stepped();
+    const auto built_key = app.radar_build_keys.find(0);
+    if (pane.scan && built_key != app.radar_build_keys.end() && renderer.layer_caches.contains(0))
+      drawn_radar[pane.scan->name] = renderer.layer_caches.at(0).radar;
+  }
+  ASSERT_EQ(drawn_radar.size(), kFrames) << "the loop drew every frame";
+  // Round off what is in flight: up to the next step of the first frame.
+  while (!(stepped() && pane.scan->name == pane.frame_keys.front()) && std::chrono::steady_clock::now() < limit)
+    frame();
+
+  // Two more rounds: every step copies a picture the loop drew, and shows
+  // what the same frame shows once every layer is drawn again.
+  // The window above the time bar, whose play mark moves between frames.
+  const auto map_above_time_bar = [](std::vector<std::uint8_t> px) {
+    px.erase(px.begin(), px.begin() + 1280 * 4 * 100);  // rows from the bottom
+    return px;
+  };
+  std::vector<std::uint8_t> last_shown;
+  std::size_t steps = 0;
+  while (steps < 2 * kFrames && std::chrono::steady_clock::now() < limit) {
+    const std::uint64_t draws = renderer.layer_draws;
+    frame();
+    if (!stepped()) continue;
+    ++steps;
+    SCOPED_TRACE(pane.scan->name);
+    EXPECT_EQ(renderer.layer_draws, draws) << "the step drew the map's layers";
+    ASSERT_TRUE(shell.last_area()) << "the step was shown";
+    const auto shown = map_above_time_bar(shell.pixels());
+    EXPECT_NE(shown, last_shown) << "the step shows the frame before";
+    last_shown = shown;
+    force_layer_redraw(renderer);
+    shell.forget();
+    frame();
+    ASSERT_FALSE(stepped()) << "the loop stepped again at once";
+    EXPECT_TRUE(shown == map_above_time_bar(shell.pixels())) << "the step shows other pixels than a redraw";
+    // The redraw drew the frame's picture again, to no other key.
+    EXPECT_EQ(renderer.layer_caches.at(0).radar, drawn_radar[pane.scan->name]);
+  }
+  EXPECT_EQ(steps, 2 * kFrames);
+  EXPECT_LE(renderer.layer_caches.at(0).held.size() + 1, kFrames);
+
+  // Stopped, the loop keeps the picture shown only.
+  pane.playing = false;
+  frame();
+  EXPECT_TRUE(renderer.layer_caches.at(0).held.empty());
 }
 
 }  // namespace

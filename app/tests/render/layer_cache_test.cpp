@@ -1,8 +1,15 @@
 // A view's map layers kept as a picture of their own: when a frame asks for
 // them to be drawn again, and the picture off screen standing for the view
 // until it must go (a forced redraw, another camera, another view's upload).
+// While a loop plays, each frame's picture is kept: a step onto a frame shown
+// before draws nothing and shows what drawing it again would.
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/render/mercator.hpp"
+#include "app/render/radar_lut.hpp"
 
 #include "app/tests/render/gl_fixture.hpp"
 
@@ -120,6 +127,148 @@ TEST(LayerCache, ThePictureStandsForTheViewUntilItMustGo) {
   px = cached_paint(moved);
   EXPECT_EQ(off.at(px, 4, 16), (Rgba{200, 20, 40, 255}));
   EXPECT_NE(off.at(px, 28, 16), (Rgba{200, 20, 40, 255}));
+}
+
+// A sweep of 36 rows by 40 gates around a site under the tile, its codes
+// shifted by `frame` so every frame of a loop draws other pixels.
+RadarUpload layer_cache_sweep(int frame) {
+  RadarUpload up;
+  up.rows = 36;
+  up.gates = 40;
+  for (std::uint32_t i = 0; i < up.rows * up.gates; ++i)
+    up.codes.push_back(static_cast<std::uint8_t>(2 + (i / up.gates * 7 + i % up.gates + frame * 40) % 250));
+  for (int i = 2; i < 256; ++i) {
+    std::uint8_t* e = &up.lut[i * 4];
+    e[0] = static_cast<std::uint8_t>(i);
+    e[1] = static_cast<std::uint8_t>(255 - i);
+    e[2] = static_cast<std::uint8_t>(i * 37 % 256);
+    e[3] = 200;
+  }
+  Radar& r = up.radar;
+  r.radar_lat = 41.6f;
+  r.radar_lon = -88.1f;
+  r.first_gate_km = 1;
+  r.gate_interval_km = 2;
+  r.az_bins = 36;
+  r.gate_count = 40;
+  up.quad = radar_map_quad(1, 2, 40, 41.6, -88.1);
+  up.picture_key = radar_picture_key(up);
+  return up;
+}
+
+// The view over that site, 200 km across.
+MapFrame layer_cache_loop_view() {
+  MapFrame f;
+  const float x = static_cast<float>(mercator_x(-88.1)), y = static_cast<float>(mercator_y(41.6));
+  const float s = static_cast<float>(2.0 / (200 / 40030.1736));
+  f.camera = {x, y, s, -s};
+  f.draw_radar = true;
+  return f;
+}
+
+TEST(LayerCache, ALoopStepOntoAFrameShownBeforeDrawsNothingAndShowsWhatARedrawShows) {
+  GUSTLINE_OFFSCREEN(off, 48);
+  MapRenderer& r = off.renderer();
+  constexpr int kFrames = 3;
+  const auto step = [&](int frame, std::uint8_t pictures) {
+    MapFrame f = layer_cache_loop_view();
+    f.radar = layer_cache_sweep(frame);
+    f.radar_pictures = pictures;
+    off.prepare(f);
+    return off.paint_with([&] { paint_map_view_cached(r, f, 0, 0, 48, 48); });
+  };
+  // What each frame shows when everything is drawn for it.
+  std::vector<std::vector<std::uint8_t>> drawn;
+  for (int i = 0; i < kFrames; ++i) {
+    force_layer_redraw(r);
+    drawn.push_back(step(i, 1));
+  }
+  ASSERT_NE(drawn[0], drawn[1]) << "the frames show other pixels";
+  ASSERT_NE(drawn[1], drawn[2]);
+  force_layer_redraw(r);
+
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kFrames; ++i) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", frame " << i);
+      const std::uint64_t draws = r.layer_draws;
+      MapFrame f = layer_cache_loop_view();
+      f.radar = layer_cache_sweep(i);
+      f.radar_pictures = kFrames;
+      EXPECT_EQ(layers_need_redraw(r, f, 48, 48), round == 0);
+      EXPECT_TRUE(layer_picture_changes(r, f, 48, 48)) << "every step shows another picture";
+      EXPECT_EQ(step(i, kFrames), drawn[i]);
+      EXPECT_EQ(r.layer_draws - draws, round == 0 ? 1u : 0u);
+      EXPECT_LE(r.layer_caches[0].held.size(), std::size_t{kFrames - 1});
+    }
+  }
+
+  // The frame's own radar layer again (a build key forgotten): the same picture.
+  {
+    MapFrame f = layer_cache_loop_view();
+    f.radar = layer_cache_sweep(2);
+    f.radar_pictures = kFrames;
+    EXPECT_FALSE(layer_picture_changes(r, f, 48, 48));
+  }
+
+  // The view moves: the loop's other pictures can show it no more and go.
+  {
+    const std::uint64_t draws = r.layer_draws;
+    MapFrame f = layer_cache_loop_view();
+    f.camera.center_x += 1e-5f;
+    f.radar_pictures = kFrames;
+    off.prepare(f);
+    off.paint_with([&] { paint_map_view_cached(r, f, 0, 0, 48, 48); });
+    EXPECT_EQ(r.layer_draws - draws, 1u);
+    EXPECT_TRUE(r.layer_caches[0].held.empty());
+  }
+
+  // The loop stops: only the picture shown stays.
+  for (int i = 0; i < kFrames; ++i) step(i, kFrames);
+  ASSERT_EQ(r.layer_caches[0].held.size(), std::size_t{kFrames - 1});
+  step(0, 1);
+  EXPECT_TRUE(r.layer_caches[0].held.empty());
+
+  // A longer loop than a view keeps pictures of: at most that many, and the
+  // frames still show what a redraw shows.
+  for (int i = 0; i < kMostViewPictures + 4; ++i) {
+    const auto px = step(i, 255);
+    EXPECT_LE(r.layer_caches[0].held.size() + 1, std::size_t{kMostViewPictures});
+    if (i < kFrames) {
+      EXPECT_EQ(px, drawn[i]) << "frame " << i;
+    }
+  }
+
+  // An upload whose picture is not known is always drawn.
+  MapFrame unknown = layer_cache_loop_view();
+  unknown.radar = layer_cache_sweep(0);
+  unknown.radar->picture_key = 0;
+  unknown.radar_pictures = kFrames;
+  EXPECT_TRUE(layers_need_redraw(r, unknown, 48, 48));
+}
+
+TEST(LayerCache, APicturesKeyFollowsEverythingTheRadarLayerDrawsFrom) {
+  const RadarUpload base = layer_cache_sweep(0);
+  const struct {
+    const char* name;
+    void (*change)(RadarUpload&);
+  } cases[] = {
+      {"a code", [](RadarUpload& u) { u.codes[700] ^= 1; }},
+      {"the last code", [](RadarUpload& u) { u.codes.back() ^= 1; }},
+      {"a colour", [](RadarUpload& u) { u.lut[4 * 9 + 1] ^= 1; }},
+      {"a tint row", [](RadarUpload& u) { u.lut[2048 + 4 * 9] ^= 1; }},
+      {"the class grid", [](RadarUpload& u) { u.precip_flags = {1}; }},
+      {"smoothing", [](RadarUpload& u) { u.radar.smoothing = 1; }},
+      {"the storm motion", [](RadarUpload& u) { u.radar.motion_e = 0.5f; }},
+      {"the place", [](RadarUpload& u) { u.quad[0] += 1e-6f; }},
+      {"rows for gates", [](RadarUpload& u) { std::swap(u.rows, u.gates); }},
+  };
+  for (const auto& c : cases) {
+    RadarUpload u = base;
+    c.change(u);
+    EXPECT_NE(radar_picture_key(u), base.picture_key) << c.name;
+  }
+  EXPECT_EQ(radar_picture_key(base), base.picture_key);
+  EXPECT_NE(radar_picture_key(RadarUpload{}), 0u);
 }
 
 }  // namespace
