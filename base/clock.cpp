@@ -1,6 +1,8 @@
 #include "base/clock.hpp"
+#include "base/boot_clock.hpp"
 
 #include <date/date.h>
+#include <time.h>
 
 #include <algorithm>
 #include <sstream>
@@ -8,6 +10,16 @@
 #include <fmt/core.h>
 
 namespace base {
+
+std::optional<std::chrono::nanoseconds> boot_clock_now() {
+#ifdef CLOCK_BOOTTIME
+  timespec ts{};
+  if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return std::nullopt;
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+#else
+  return std::nullopt;
+#endif
+}
 
 SysTime SystemClock::now() const {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) + offset_;

@@ -353,6 +353,8 @@ void process_alert_feed_results(App& app, Instant now) {
   }
   // Fetches that failed since the last frame start their back-off now.
   app.layer_requests.note_failures(now);
+  // The stale row's next try follows each try the back-off sets.
+  app.freshness.take_backoff(app.layer_requests.backoff(), now, app.clock->now());
   // A feed that hung or fell overdue turns stale with no answer at all.
   if (changed || overlay_strengths(app) != app.feeds.visible_strengths) collect_visible_warning_features(app);
 }

@@ -27,6 +27,10 @@ struct FrameInput {
   // Set by the shell (or the test driving the frame): the frame reads no clock.
   Instant now{};
   base::SysTime wall{};  // the same moment on the wall clock
+  // The same moment on the clock that runs on while the machine sleeps
+  // (`base::boot_clock_now`; `now`'s clock stands still then); none when the
+  // shell cannot read one.
+  std::optional<std::chrono::nanoseconds> boot;
   std::optional<bool> focused;   // none: the shell does not know
   // The pointer is over the window's content, or a button held down drags
   // from it; none: the shell does not know.
@@ -66,7 +70,10 @@ struct FrameOutcome {
 FrameOutcome update_frame(App& app, const FrameInput& input);
 
 // The frame's first steps and the phases the record alone decides, for
-// tests: the wake-up after a gap or a return of focus, and the goto poll.
+// tests: the wake-up after the machine slept or a return of focus, and the
+// goto poll. A wake is a sleep longer than kWakeGap between two frames: the
+// boot clock ran that much further than the steady clock. A slow frame
+// moves both alike and is none.
 inline constexpr std::chrono::milliseconds kWakeGap{3000};
 inline constexpr std::chrono::seconds kGotoPollInterval{1};
 inline constexpr double kReleaseCheckDelaySeconds = 30.0;

@@ -100,12 +100,16 @@ void first_steps(App& app, const FrameInput& in) {
   const bool focused = in.focused.value_or(true);
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;
+  const auto previous_boot = std::exchange(app.previous_frame_boot, in.boot);
   app.previous_focused = focused;
   app.pointer_in_window = in.pointer_in_window.value_or(true);
   app.window_minimised = in.minimised;
   app.previous_frame_at = in.now;
-  const auto gap = previous && in.now > *previous ? in.now - *previous : Instant::duration::zero();
-  if (focused && (!was_focused || gap > kWakeGap)) {
+  // The machine slept between the two frames when the boot clock ran on
+  // while the steady clock stood still; a slow frame under load moves both.
+  const bool slept = previous && previous_boot && in.boot && in.now >= *previous &&
+                     (*in.boot - *previous_boot) - (in.now - *previous) > kWakeGap;
+  if (focused && (!was_focused || slept)) {
     app.last_feed_refresh.reset();
     // The user is back (or the machine woke): each pane's newest volume is
     // asked for now, a failing one too (the pane data step); one try per

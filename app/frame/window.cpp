@@ -42,6 +42,7 @@
 #include "app/tasks/off_frame.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_state.hpp"
+#include "base/boot_clock.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -440,6 +441,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     FrameInput in;
     in.now = std::chrono::steady_clock::now();
     in.wall = base::clock().now();
+    in.boot = base::boot_clock_now();
     in.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
     // A focused window keeps being told where the pointer is after it left:
     // the window's own hover attribute says whether it is still over it.

@@ -6,8 +6,11 @@
 namespace gustline {
 
 void spawn_app_task(App& app, LayerRequest request, std::optional<Instant> now) {
-  if (now && !app.layer_requests.due(layer_slot_of(request), *now)) return;
-  app.freshness.started(layer_slot_of(request), layer_feed_name(request), app.clock->now());
+  const LayerSlot slot = layer_slot_of(request);
+  const bool held_back = now && !app.layer_requests.due(slot, *now);
+  app.freshness.asked(slot, app.clock->now(), held_back);
+  if (held_back) return;
+  app.freshness.started(slot, layer_feed_name(request), app.clock->now());
   if (app.layer_task_hook) {
     auto ticket = app.layer_requests.issue(layer_slot_of(request));
     app.layer_task_hook(std::move(request), std::move(ticket));

@@ -42,6 +42,7 @@ struct AppUi {
   PlaceSearchState place_search;
   FrameTimes frame_times;  // of the frame being drawn
   std::optional<Instant> previous_frame_at;  // start of the previous frame
+  std::optional<std::chrono::nanoseconds> previous_frame_boot;  // the same on the boot clock
   bool previous_focused = true;
   // The pointer is over the window (the shell's word for this frame): with
   // it outside, nothing under it is read out.

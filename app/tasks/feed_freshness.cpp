@@ -8,13 +8,46 @@
 
 namespace gustline {
 
+namespace {
+
+void set_next_try(FeedFreshness& f, base::SysTime next, base::SysTime now) {
+  f.next_try = next;
+  f.next_try_soon = next - now < kNextTrySoon;
+}
+
+// A failing feed's next ask on its schedule at or after the back-off's try:
+// the back-off leaves out the asks before it.
+void follow_backoff(FeedFreshness& f, base::SysTime now) {
+  if (!f.last_ask || !f.previous_ask || *f.last_ask <= *f.previous_ask) {
+    f.next_try.reset();
+    return;
+  }
+  const auto every = *f.last_ask - *f.previous_ask;
+  const base::SysTime due = f.backoff_next_try ? std::max(*f.backoff_next_try, now) : now;
+  base::SysTime next = *f.last_ask + every;
+  if (due > next) next += (due - next + every - base::SysTime::duration(1)) / every * every;
+  set_next_try(f, next, now);
+}
+
+}  // namespace
+
+void FeedFreshnessTable::asked(const LayerSlot& slot, base::SysTime now, bool held_back) {
+  FeedFreshness& f = feeds_[slot];
+  f.previous_ask = f.last_ask;
+  f.last_ask = now;
+  // The first failure came before the schedule was known.
+  if (held_back && f.backoff_next_try && !f.next_try) follow_backoff(f, now);
+}
+
 void FeedFreshnessTable::started(const LayerSlot& slot, std::string_view name, base::SysTime now) {
   FeedFreshness& f = feeds_[slot];
   f.name = std::string(name);
   f.previous_start = f.last_start;
   f.last_start = now;
   f.in_flight = true;
-  if (f.previous_start && *f.previous_start < now) f.next_try = now + (now - *f.previous_start);
+  // A retry of a failing feed keeps the row as it is until it ends.
+  if (!f.backoff_next_try && f.previous_start && *f.previous_start < now)
+    set_next_try(f, now + (now - *f.previous_start), now);
 }
 
 void FeedFreshnessTable::answered(const LayerSlot& slot, base::SysTime now) {
@@ -30,6 +63,24 @@ void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::
   f.last_failure = std::move(error);
 }
 
+void FeedFreshnessTable::take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
+                                      base::SysTime wall) {
+  for (auto& [slot, f] : feeds_) {
+    const auto* failing = backoff.failure(slot);
+    if (!failing) {
+      f.backoff_at.reset();
+      f.backoff_next_try.reset();
+      continue;
+    }
+    // Told on the record's clock once per try: told again each frame it
+    // would wobble with the two clocks' readings.
+    if (f.backoff_at == failing->next_try) continue;
+    f.backoff_at = failing->next_try;
+    f.backoff_next_try = wall + std::chrono::ceil<base::SysTime::duration>(failing->next_try - now);
+    follow_backoff(f, wall);
+  }
+}
+
 const FeedFreshness* FeedFreshnessTable::find(std::string_view slot) const {
   const auto it = feeds_.find(slot);
   return it == feeds_.end() ? nullptr : &it->second;
@@ -41,6 +92,7 @@ std::optional<StaleFeed> feed_staleness(std::string_view slot, const FeedFreshne
   s.name = feed.name;
   s.last_good = feed.last_good;
   s.next_try = feed.next_try;
+  s.next_try_soon = feed.next_try_soon;
   const bool failed_last = feed.last_failure_at && (!feed.last_good || *feed.last_failure_at >= *feed.last_good);
   const std::optional<base::SysTime::duration> cadence =
       feed.last_start && feed.previous_start && *feed.last_start > *feed.previous_start
@@ -108,8 +160,10 @@ std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date
     text += " · last good " + freshness_span_text(floor<seconds>(now - *feed.last_good)) + " ago";
   else
     text += " · nothing received yet";
-  if (feed.next_try && *feed.next_try > now && feed.reason != StaleReason::Stalled)
-    text += " · next try " + format_feature_time_and_gpx(std::chrono::ceil<seconds>(*feed.next_try), zone, true);
+  if (feed.next_try && now < *feed.next_try + kNextTryHeld && feed.reason != StaleReason::Stalled)
+    text += feed.next_try_soon
+                ? std::string(" · next try in under a minute")
+                : " · next try " + format_feature_time_and_gpx(std::chrono::ceil<seconds>(*feed.next_try), zone, true);
   return text;
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/tasks/layer_tickets.hpp"
 #include "base/clock.hpp"
+#include "base/fetch_backoff.hpp"
 
 namespace date {
 class time_zone;
@@ -30,6 +31,13 @@ inline constexpr std::chrono::seconds kStalledFetchAfter{60};
 inline constexpr std::chrono::seconds kOverdueSlack{60};
 // A feed asked for once and not since, after this long, is no longer shown.
 inline constexpr std::chrono::minutes kRetiredAfter{30};
+// A next try this close is told as "in under a minute", not as a time: a
+// feed retried at the fetch back-off's short waits keeps one row over its
+// retries instead of a new time at each.
+inline constexpr std::chrono::seconds kNextTrySoon{60};
+// A next try that passed is still told this long, through the retry it
+// names: the row changes when that retry ends, not when its time comes.
+inline constexpr std::chrono::seconds kNextTryHeld{60};
 
 struct FeedFreshness {
   std::string name;  // as the user knows the feed ("Warnings")
@@ -38,16 +46,38 @@ struct FeedFreshness {
   std::optional<base::SysTime> last_good;
   std::optional<base::SysTime> last_failure_at;
   std::string last_failure;  // the fetch's own error text
-  // The feed's next start by its cadence: its last start plus the time
-  // between its last two starts.
+  // The frame's asks of the feed, started or held back by the fetch
+  // back-off: the feed's own schedule.
+  std::optional<base::SysTime> last_ask, previous_ask;
+  // While the back-off holds the feed: the steady time of the try it set,
+  // and that time on the record's clock, told once when it was set.
+  std::optional<std::chrono::steady_clock::time_point> backoff_at;
+  std::optional<base::SysTime> backoff_next_try;
+  // When the feed is really asked again, as the row tells it. A feed that
+  // answers: its last start plus the time between its last two starts. A
+  // failing one: its next ask on its schedule (its last ask plus the time
+  // between its last two) unless the back-off's wait is longer, then the
+  // first ask on that schedule after the back-off's try; none before its
+  // schedule is known. Set when that changes (a start of a feed not failing,
+  // a failure the back-off took, the first ask of a failing feed held back)
+  // and held meanwhile, through the retry too.
   std::optional<base::SysTime> next_try;
+  bool next_try_soon = false;  // under kNextTrySoon away when it was set
 };
 
 class FeedFreshnessTable {
  public:
+  // The frame asked for the feed; `held_back`: the back-off left it out.
+  // (A start is an ask too: noted before `started`.)
+  void asked(const LayerSlot& slot, base::SysTime now, bool held_back);
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
+  // Each try the back-off sets is told on the record's clock (`wall` is
+  // `now` there) once, and the feed's next try follows it; a feed the
+  // back-off no longer holds drops it.
+  void take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
+                    base::SysTime wall);
   const FeedFreshness* find(std::string_view slot) const;
   const std::map<LayerSlot, FeedFreshness, std::less<>>& feeds() const { return feeds_; }
 
@@ -63,8 +93,9 @@ struct StaleFeed {
   StaleReason reason = StaleReason::Failed;
   std::string failure;  // the failure's text (Failed)
   std::optional<base::SysTime> last_good;
-  // When it is asked again by its cadence.
+  // When it is asked again (FeedFreshness::next_try).
   std::optional<base::SysTime> next_try;
+  bool next_try_soon = false;  // told as "in under a minute"
   bool operator==(const StaleFeed&) const = default;
 };
 
@@ -91,11 +122,11 @@ std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTim
 // happens.
 std::string freshness_span_text(std::chrono::seconds span);
 // "Warnings: 503 Service Unavailable · last good 6 min ago · next try 4:32:05
-// PM CDT" (the next try on the clock of `zone`, "21:32:05Z" without one);
-// "Warnings: the fetch has hung · nothing received yet"; "Warnings: no new
-// answer · last good 12 min ago". The failure is cut at its first line. The
-// text changes at most once a minute while nothing happens, and once when
-// the next try passes.
+// PM CDT" (the next try on the clock of `zone`, "21:32:05Z" without one, or
+// "next try in under a minute"); "Warnings: the fetch has hung · nothing
+// received yet"; "Warnings: no new answer · last good 12 min ago". The
+// failure is cut at its first line. The text changes at most once a minute
+// while nothing happens, and once kNextTryHeld after the next try passed.
 std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date::time_zone* zone);
 
 }  // namespace gustline

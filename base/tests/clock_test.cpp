@@ -1,4 +1,5 @@
 #include "base/clock.hpp"
+#include "base/boot_clock.hpp"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -50,6 +51,25 @@ TEST(SystemClock, OffsetShiftsNowAndSleepsInRealTime) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(shifted.sleep_for(30ms));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 25ms);
+}
+
+// The boot clock is the steady clock plus the time the machine slept: never
+// behind it, and moving with it while the machine is awake.
+TEST(BootClock, RunsWithTheSteadyClockAndNeverBehindIt) {
+#ifdef __linux__
+  const auto steady0 = std::chrono::steady_clock::now().time_since_epoch();
+  const auto boot0 = base::boot_clock_now();
+  ASSERT_TRUE(boot0) << "Linux has a boot clock";
+  EXPECT_GE(*boot0, steady0);
+  std::this_thread::sleep_for(20ms);
+  const auto boot1 = base::boot_clock_now();
+  const auto steady1 = std::chrono::steady_clock::now().time_since_epoch();
+  ASSERT_TRUE(boot1);
+  EXPECT_GE(*boot1 - *boot0, 20ms);
+  EXPECT_LE(*boot1 - *boot0, steady1 - steady0) << "read within the steady span";
+#else
+  GTEST_SKIP() << "the boot clock is read on Linux";
+#endif
 }
 
 TEST(Rfc3339, ParsesZuluOffsetsAndFractions) {

@@ -108,31 +108,51 @@ TEST_F(Frame, FailingAndThrowingTasksReachTheErrorListAndOneToastPerName) {
   EXPECT_EQ(app.toasts[2].text, "FAA webcams unavailable — ");
 }
 
-TEST_F(Frame, WakesAfterAGapOrAReturnOfFocus) {
-  run(at(t0));
+// A wake is a return of focus or a suspend: the boot clock, which runs on
+// while the machine sleeps, ran further between two frames than the steady
+// clock, which stands still then. A slow frame under load moves both clocks
+// alike and is no wake; neither is a shell that reads no boot clock.
+TEST_F(Frame, WakesAfterASuspendOrAReturnOfFocus) {
+  const std::chrono::nanoseconds boot0 = 50h;
+  FrameInput first = at(t0);
+  first.boot = boot0;
+  run(first);
   const struct {
-    std::chrono::milliseconds gap;
+    const char* what;
+    std::chrono::milliseconds steady_gap;
+    std::optional<std::chrono::milliseconds> boot_gap;  // none: no boot clock
     bool was_focused, focused, wakes;
   } cases[] = {
-      {3000ms, true, true, false},
-      {3001ms, true, true, true},
-      {10ms, false, true, true},
-      {10000ms, true, false, false},
+      {"a slow frame under load", 10000ms, 10000ms, true, true, false},
+      {"a suspend of an hour", 200ms, 3600200ms, true, true, true},
+      {"slept 3 s", 100ms, 3100ms, true, true, false},
+      {"slept just over 3 s", 100ms, 3101ms, true, true, true},
+      {"the focus returns", 10ms, 10ms, false, true, true},
+      {"a suspend while out of focus", 200ms, 3600200ms, true, false, false},
+      {"a long gap, no boot clock", 10000ms, std::nullopt, true, true, false},
   };
   Instant t = t0;
+  std::chrono::nanoseconds boot = boot0;
   for (const auto& c : cases) {
-    run(at(t, c.was_focused));
+    SCOPED_TRACE(c.what);
+    FrameInput before = at(t, c.was_focused);
+    before.boot = c.boot_gap ? std::optional(boot) : std::nullopt;
+    run(before);
     app.panes[0].live_polled_at = t;
     app.panes[0].loading = false;
     app.last_feed_refresh = t;
-    t += c.gap;
-    run(at(t, c.focused));
+    t += c.steady_gap;
+    if (c.boot_gap) boot += *c.boot_gap;
+    FrameInput after = at(t, c.focused);
+    after.boot = c.boot_gap ? std::optional(boot) : std::nullopt;
+    run(after);
     // A wake clears the poll stamp, so the pane asks for its newest volume
     // on this very frame.
-    EXPECT_EQ(app.panes[0].live_polled_at == t, c.wakes) << c.gap.count();
+    EXPECT_EQ(app.panes[0].live_polled_at == t, c.wakes);
     // A wake clears the stamp, so the standing feeds are refreshed on this very frame.
-    EXPECT_EQ(app.last_feed_refresh == t, c.wakes) << c.gap.count();
+    EXPECT_EQ(app.last_feed_refresh == t, c.wakes);
     t += 5s;
+    boot += 5s;
   }
 }
 

@@ -1,20 +1,30 @@
-// The pill's stale row says when a failing fetch is asked again, a layer
-// feed's and the pane's radar fetch's alike: the later of the feed's cadence
-// and its fetch back-off, as a time on the clock the pill's times are in, so
-// the row stays still while the window waits.
+// The pill's stale row says when a failing fetch is really asked again, a
+// layer feed's and the pane's radar fetch's alike: the feed's next ask on its
+// schedule, or the first one after its fetch back-off's try when that wait is
+// the longer, as a time on the clock the pill's times are in (a try under a
+// minute away as such), so the row stays still while the window waits and
+// through the retries of a feed that keeps failing.
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/frame/drawn_frame.hpp"
 #include "app/frame/feed_results.hpp"
+#include "app/frame/fetch_starts/switched_feeds.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app_tasks.hpp"
+#include "app/state/standing_feeds.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/tests/ui_harness.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
 #include "base/rfc3339.hpp"
 
@@ -32,12 +42,46 @@ std::string pill_next_try_words(const App& app, Instant until, Instant now) {
                                                    true);
 }
 
+// "next try 21:04:00Z" as the pill words a try at `at` on the record's clock.
+std::string pill_next_try_words(const App& app, base::SysTime at) {
+  return "next try " + format_feature_time_and_gpx(std::chrono::ceil<std::chrono::seconds>(at),
+                                                   site_time_zone(app.panes[0].site, app.settings.time_display),
+                                                   true);
+}
+
 struct PillBackoff : ::testing::Test {
   PillBackoff() { app.clock = &clock; }
   void pass(std::chrono::seconds span) {
     now += span;
     clock.advance(span);
   }
+  // The warnings' stale row, empty while they are current.
+  std::string warnings_row() const {
+    const LayerSlot slot = layer_slot_of(layer_request::ActiveAlerts{});
+    for (const auto& feed : stale_feeds(app.freshness, clock.now()))
+      if (feed.slot == slot) return stale_feed_text(feed, clock.now(), site_time_zone(app.panes[0].site, app.settings.time_display));
+    return "";
+  }
+  // Every request the frame starts fails as the warnings service does when
+  // it answers 503: the ticket marked failed and the failure on the channel.
+  // Returns the slots of the requests it failed.
+  std::vector<LayerSlot> fail_started() {
+    std::vector<LayerSlot> slots;
+    for (auto& [request, ticket] : std::exchange(started, {})) {
+      ticket.fail(kError);
+      ticket.end();
+      EXPECT_TRUE(app.layer_results->send(
+          LayerAnswer{ticket.id, layer_payload::LayerFailed{std::string(layer_feed_name(request)), kError}}));
+      slots.push_back(ticket.id.slot);
+    }
+    return slots;
+  }
+  void hook_starts() {
+    app.layer_task_hook = [this](LayerRequest r, LayerTicket t) { started.emplace_back(std::move(r), std::move(t)); };
+  }
+
+  static constexpr const char* kError = "HTTP status 503 Service Unavailable";
+  std::vector<std::pair<LayerRequest, LayerTicket>> started;
 
   TestRecord app{{.panes = {"KLOT"}}};
   base::VirtualClock clock{*base::parse_rfc3339("2024-05-20T21:00:00Z")};
@@ -68,10 +112,11 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
 }
 
 // The warnings feed fails each time it is asked, at the times of the
-// rounds: the row's next try is the feed's next start by its cadence (its
-// last start plus the time since the start before), on the clock of the
-// pill's zone, none before a cadence is known, and the row stays as it is
-// over the idle frames before that try.
+// rounds (asked by hand, so no back-off holds it): the row's next try is the
+// feed's next start by its cadence (its last start plus the time since the
+// start before) while the back-off's wait is the shorter, on the clock of
+// the pill's zone, none before a cadence is known, and the row stays as it
+// is over the idle frames before that try.
 TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
   const std::string error = "HTTP status 503 Service Unavailable";
   std::optional<LayerTicket> ticket;
@@ -84,8 +129,8 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
   } rounds[] = {
       {"the first failure: no cadence yet", 0s, TimeDisplay::Utc, ""},
       {"a minute on", 60s, TimeDisplay::Utc, "next try 21:02:00Z"},
-      {"6 s on", 66s, TimeDisplay::Utc, "next try 21:01:12Z"},
-      {"34 s on, in the radar's zone", 100s, TimeDisplay::SiteLocal, "next try 4:02:14 PM CDT"},
+      {"a minute and a half on", 150s, TimeDisplay::Utc, "next try 21:04:00Z"},
+      {"150 s on, in the radar's zone", 300s, TimeDisplay::SiteLocal, "next try 4:07:30 PM CDT"},
   };
   const base::SysTime start = clock.now();
   for (std::size_t i = 0; i < std::size(rounds); ++i) {
@@ -118,6 +163,94 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
       ASSERT_EQ(pill_view(app, {}).stale->text, mark->text) << "after " << idle << " idle s";
     }
   }
+}
+
+// The standing feeds asked on their cadence as the frame asks them, a frame
+// a second, every fetch failing, for 40 minutes: after each failure the
+// warnings' row names the time the feed is next started, which once the
+// back-off's wait outlasts the cadence is the first cadence after the
+// back-off's try (the back-off leaves out the asks before it), not the next
+// cadence; and the row changes only when a failure is taken, never when a
+// retry starts or a try's time comes.
+TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
+  hook_starts();
+  app.settings.time_display = TimeDisplay::Utc;
+  const LayerSlot slot = layer_slot_of(layer_request::ActiveAlerts{});
+  struct Failure {
+    base::SysTime at;
+    std::string row;
+    std::chrono::milliseconds backoff_wait;
+  };
+  std::vector<Failure> failures;
+  std::vector<base::SysTime> starts;
+  std::string row;
+  for (int second = 0; second < 40 * 60; ++second) {
+    SCOPED_TRACE(second);
+    if (second > 0) pass(1s);
+    alert_refresh_step(app, now);
+    for (const auto& [request, ticket] : started)
+      if (ticket.id.slot == slot) starts.push_back(clock.now());
+    const auto failed = fail_started();
+    process_alert_feed_results(app, now);
+    const std::string was = std::exchange(row, warnings_row());
+    if (std::ranges::find(failed, slot) == failed.end()) {
+      ASSERT_EQ(row, was) << "the row moved with no failure taken";
+      continue;
+    }
+    const auto* failing = app.layer_requests.backoff().failure(slot);
+    ASSERT_TRUE(failing);
+    failures.push_back({clock.now(), row, std::chrono::duration_cast<std::chrono::milliseconds>(failing->next_try - now)});
+  }
+  ASSERT_GE(failures.size(), 9u);
+  ASSERT_EQ(starts.size(), failures.size());
+  EXPECT_EQ(failures[0].row.find("next try"), std::string::npos)
+      << "before a second ask the feed's schedule is unknown: " << failures[0].row;
+  int outlasting = 0;
+  for (std::size_t i = 1; i + 1 < failures.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string want = pill_next_try_words(app, starts[i + 1]);
+    EXPECT_TRUE(failures[i].row.ends_with(want)) << failures[i].row << "\nwanted: " << want;
+    outlasting += failures[i].backoff_wait > kStandingFeedInterval;
+  }
+  EXPECT_GE(outlasting, 3) << "the back-off's wait outlasted the cadence";
+}
+
+// A feed the frame asks for every frame while it has nothing, as a view's
+// layer is, fails each time: retried at the back-off's waits of 2, 4, 8, 16
+// and 32 s, its row reads one text over those retries, and the pill is
+// painted again only when that text comes: a try under a minute away is told
+// as such, not as a new time at each retry.
+TEST_F(PillBackoff, AFeedFailingWithShortRetriesKeepsOneRow) {
+  hook_starts();
+  test_support::UiHarness ui;
+  const LayerSlot slot = layer_slot_of(layer_request::ActiveAlerts{});
+  DrawnFrame drawn;
+  int paints = 0, retries = 0;
+  std::string row;
+  std::vector<std::string> rows;
+  for (int second = 0; second < 600; ++second) {
+    SCOPED_TRACE(second);
+    if (second > 0) pass(1s);
+    if (!app.layer_requests.in_flight(slot)) spawn_app_task(app, layer_request::ActiveAlerts{}, now);
+    // Its sixth try waits 64 s: from there the row names a time.
+    const auto* failing = app.layer_requests.backoff().failure(slot);
+    if (!started.empty() && failing && failing->failures == 5) break;
+    retries += !started.empty() && failing;
+    fail_started();
+    process_alert_feed_results(app, now);
+    ui.frame([&] { draw_window_chrome(chrome_view(app, {0, 0, 1280, 800}, false, false, {80, 160, 255})); });
+    const bool painted = drawn.changed_area(*ImGui::GetDrawData()).has_value();
+    if (std::exchange(row, warnings_row()) != row) {
+      rows.push_back(row);
+      continue;
+    }
+    // The first frames lay the chrome out.
+    if (second > 3) paints += painted;
+  }
+  EXPECT_EQ(retries, 4);
+  ASSERT_EQ(rows.size(), 2u) << "the first failure, then its try under a minute away once the schedule is known";
+  EXPECT_EQ(rows[1], "Warnings: " + std::string(kError) + " · nothing received yet · next try in under a minute");
+  EXPECT_EQ(paints, 0) << "the pill was painted again while its row stood";
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/render/colormap.hpp"
@@ -388,10 +387,15 @@ TEST(FetchCountsOnDisplay, AVolumeOnScreenIsDownloadedOnceAndF5OnlyListsTheDayAg
   EXPECT_EQ(gets, 0u) << "F5 downloaded the volume on screen again";
   const auto after = screenshot_when(home.path(), "counts-after-f5.png", bar_shown, 60s);
   EXPECT_TRUE(after && bar_shown(*after)) << "the volume left the screen";
-  // Left alone a while, then the pointer passes over it, as a window on the
-  // desk is looked at again: that asks no feed before its cadence. (The
-  // pause is the case itself, not a wait for anything.)
-  std::this_thread::sleep_for(6s);
+  // Left alone until it asks for the warnings again at their cadence, then
+  // the pointer passes over it, as a window on the desk is looked at again:
+  // that asks no feed before the next cadence. (A window that took the idle
+  // stretch for a wake from sleep would ask again at the look.)
+  const std::size_t asked_before_look = alerts_asked(web).nationwide;
+  ASSERT_TRUE(test_support::wait_until([&] { return alerts_asked(web).nationwide > asked_before_look; },
+                                       gustline::kStandingFeedInterval + 180s, 100ms))
+      << "the warnings were not asked again at their cadence\n"
+      << slurp(window.err);
   for (int x : {300, 500, 700}) ASSERT_TRUE(move_pointer(home.path(), x, 500));
   ASSERT_TRUE(screenshot(home.path(), "counts-looked-at.png"));
   expect_alerts_at_their_cadence(web, started, true, "a good volume, F5 and a look after a while");
