@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <png.h>
+
+#include <fmt/core.h>
 #include <thread>
 
 #include "app/settings/settings.hpp"
@@ -236,9 +238,10 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
   return matching;
 }
 
-bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y) {
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y, double hold) {
   return xdotool(dir,
-                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", "0.3", "keyup", key},
+                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", fmt::format("{}", hold),
+                  "keyup", key},
                  "xdotool-key");
 }
 

@@ -98,7 +98,10 @@ std::optional<gustline::RgbaImage> screenshot_when(const std::filesystem::path& 
 // Held for a while as a hand does: a press and its release within one event
 // poll never reach a frame. `key` is an X keysym name ("F2", "question",
 // "shift+question", "Escape"); the pointer rests at (x, y) meanwhile.
-bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400);
+// A hold short of the toolkit's key repeat (`hold` under 0.275 s) moves the
+// keyboard's focus one step per arrow.
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400,
+               double hold = 0.3);
 // The keys pressed and released one after another with no pause between
 // them, as xdotool sends them at once: a tap and its release, and a burst,
 // reach the window within one event poll. The pointer rests at (x, y).

@@ -35,6 +35,8 @@ const std::uint8_t* grids_px(const gustline::RgbaImage& im, int x, int y);
 // as the map's framebuffer blends, within `tolerance` in every channel.
 bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
                    double alpha, double tolerance);
+// `colour` at `alpha` over `before`, as the framebuffer blends it.
+std::array<std::uint8_t, 3> grids_blend(const std::uint8_t* before, const std::uint8_t* colour, double alpha);
 // The pixel (x, y) shows entry `code` of `lut` over what `before` had there;
 // an entry with no alpha leaves the pixel as it was.
 bool grids_shows_entry(const gustline::RgbaImage& before, const gustline::RgbaImage& after, int x, int y,

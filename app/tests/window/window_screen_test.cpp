@@ -17,17 +17,11 @@
 #include <functional>
 #include <fstream>
 
-#include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
-#include "app/settings/settings_file.hpp"
 #include "app/tests/window/klot_echo.hpp"
+#include "app/tests/window/scan_window.hpp"
 #include "app/tests/window_support.hpp"
-#include "base/rfc3339.hpp"
-#include "dezova/feeds/feed.hpp"
-#include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
-#include "test-support/http_server.hpp"
-#include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace {
@@ -39,104 +33,6 @@ TEST(ScreenXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("ScreenOnDisplay");
 }
 
-constexpr int kScreenW = 1280, kScreenH = 800;
-// The view: the radar in the middle; the volume's echoes stand near it, the
-// window's top-left corner (the pill and the product row) over bare map.
-constexpr double kScreenLon = -88.08, kScreenLat = 41.6, kScreenZoom = 7;
-const char* const kScreenLink = "gustline://goto/KLOT,-88.08,41.6,7";
-
-const std::uint8_t* screen_px(const gustline::RgbaImage& im, int x, int y) {
-  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-}
-
-// Pixels of [x0, x1) x [y0, y1) that differ between two shots.
-std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
-                           int y1) {
-  std::size_t n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, kScreenH); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, kScreenW); ++x) {
-      const std::uint8_t *p = screen_px(a, x, y), *q = screen_px(b, x, y);
-      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
-    }
-  return n;
-}
-
-// The real volume as the newest scan of the test day, the two warnings as
-// the alerts service's active list, the window at KLOT with the warnings
-// layer on and `settings` otherwise; the pointer parked in a corner.
-struct ScreenWindow {
-  test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
-  test_support::FixtureServer web;
-  test_support::TempDir home;
-  std::string volume;
-  Child window;
-
-  // No volume: the archive lists an empty day, and the timeline stays empty.
-  ScreenWindow(const std::optional<std::filesystem::path>& klot, gustline::Settings settings,
-               const std::map<std::string, std::string>& extra_env = {}) {
-    if (klot) {
-      volume = slurp(*klot);
-      store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", volume,
-                *base::parse_rfc3339("2026-12-15T17:59:30Z"));
-    }
-    test_support::serve_text(web, "/alerts/active", test_support::alerts_fixture("klot-warnings.geojson"));
-    settings.setup_done = true;  // no welcome window over the map
-    settings.seeded_workspaces = true;
-    settings.overlays_on = {"Alerts"};
-    EXPECT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
-    auto env = window_env_without_basemap(home.path());
-    add_rewrite(env, "https://unidata-nexrad-level2.s3.amazonaws.com",
-                store.server().base_url() + "/unidata-nexrad-level2");
-    add_rewrite(env, std::string(dezova::service::kNwsApi), web.base_url());
-    env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
-    for (const auto& [k, v] : extra_env) env[k] = v;
-    std::string why;
-    window = open_window({gustline_exe().string(), kScreenLink}, env, home.path(), why);
-    EXPECT_NE(window.pid, -1) << why;
-    if (window.pid != -1) move_pointer(home.path(), 5, kScreenH - 5);
-  }
-  const std::filesystem::path& dir() const { return home.path(); }
-
-  // The scan's reflectivity around the radar (when the store has the
-  // volume) and the tornado warning's red outline along the polygon's
-  // edges, both on screen.
-  bool scan_and_warnings(const gustline::RgbaImage& im) const {
-    static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-    if (!volume.empty() && own_colours(im, ref, vel, {340, 150, 940, 650}) < 200) return false;
-    const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
-    const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
-    constexpr std::array<std::array<double, 2>, 5> kTornado{
-        {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
-    int on_edge = 0, looked = 0;
-    for (std::size_t e = 0; e + 1 < kTornado.size(); ++e)
-      for (int k = 1; k < 5; ++k) {
-        const double t = k / 5.0;
-        const auto p = gustline::project_to_screen(view, rect, kTornado[e][0] + t * (kTornado[e + 1][0] - kTornado[e][0]),
-                                                   kTornado[e][1] + t * (kTornado[e + 1][1] - kTornado[e][1]));
-        ++looked;
-        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-        on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
-      }
-    return on_edge * 10 >= looked * 6;
-  }
-
-  // Shots until the scan and the warnings are on screen and two shots in a
-  // row agree over `region` (x0, y0, x1, y1).
-  std::optional<gustline::RgbaImage> settled(const std::string& name, const std::array<int, 4>& region) const {
-    std::optional<gustline::RgbaImage> previous;
-    auto shot = screenshot_when(
-        dir(), name,
-        [&](const gustline::RgbaImage& im) {
-          const bool still = previous && screen_changed(*previous, im, region[0], region[1], region[2], region[3]) == 0;
-          previous = im;
-          return still && scan_and_warnings(im);
-        },
-        180s);
-    if (shot && !scan_and_warnings(*shot)) return std::nullopt;
-    return shot;
-  }
-};
-
 gustline::Settings screen_settings() {
   return gustline::default_settings();
 }
@@ -144,7 +40,7 @@ gustline::Settings screen_settings() {
 TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAgain) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  ScreenWindow w(klot, screen_settings());
+  ScanWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   // The product row stands at the pane's top-left, right of the pill; its
@@ -153,10 +49,10 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   const auto first = w.settled("tilt-first.png", row);
   ASSERT_TRUE(first) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
 
-  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScreenH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   std::size_t changed = 0;
   const auto second = screenshot_when(w.dir(), "tilt-second.png", [&](const gustline::RgbaImage& im) {
-    changed = screen_changed(*first, im, row[0], row[1], row[2], row[3]);
+    changed = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
     return changed > 20;
   });
   ASSERT_TRUE(second);
@@ -165,10 +61,10 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   // beside it bare.
   EXPECT_LT(changed, 3000u) << "more than a label changed along the top";
 
-  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScanH - 5));
   std::size_t left = 0;
   screenshot_when(w.dir(), "tilt-back.png", [&](const gustline::RgbaImage& im) {
-    left = screen_changed(*first, im, row[0], row[1], row[2], row[3]);
+    left = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
     return left == 0;
   });
   EXPECT_EQ(left, 0u) << "PageDown did not bring the first tilt's name back";
@@ -179,12 +75,12 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
 
 // The readout under the pointer resting on an echo, as a shot: none when it
 // never showed.
-std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const gustline::ScreenPoint& echo,
+std::optional<gustline::RgbaImage> screen_readout(const ScanWindow& w, const gustline::ScreenPoint& echo,
                                                   const std::string& name) {
   const int px = static_cast<int>(echo.x), py = static_cast<int>(echo.y);
   // Left of the toasts' column, which changes on its own clock.
   const int x0 = std::max(px - 320, 0), x1 = std::min(px + 320, 860);
-  const int y0 = std::max(py - 160, 0), y1 = std::min(py + 160, kScreenH - 110);
+  const int y0 = std::max(py - 160, 0), y1 = std::min(py + 160, kScanH - 110);
   const auto bare = w.settled(name + "-bare.png", {x0, y0, x1, y1});
   if (!bare) return std::nullopt;
   if (!move_pointer(w.dir(), px, py)) return std::nullopt;
@@ -197,7 +93,7 @@ std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const g
         text = 0;
         for (int y = y0; y < y1; ++y)
           for (int x = x0; x < x1; ++x)
-            text += light(screen_px(im, x, y)) && !light(screen_px(*bare, x, y));
+            text += light(scan_px(im, x, y)) && !light(scan_px(*bare, x, y));
         return text > 300;
       },
       120s);
@@ -208,8 +104,8 @@ std::optional<gustline::RgbaImage> screen_readout(const ScreenWindow& w, const g
 TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  const gustline::Pane view = klot_view(kScreenLon, kScreenLat, kScreenZoom);
-  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
+  const gustline::Pane view = klot_view(kScanLon, kScanLat, kScanZoom);
+  const gustline::PaneRect rect{0, 0, kScanW, kScanH};
   const auto echo = klot_strongest_echo(slurp(klot), view, rect, 40, 120, {380, 250, 760, 560});
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
 
@@ -218,7 +114,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   for (const auto units : {gustline::VelocityUnit::Knots, gustline::VelocityUnit::MetersPerSecond}) {
     gustline::Settings settings = screen_settings();
     settings.velocity_unit = units;
-    ScreenWindow w(klot, settings);
+    ScanWindow w(klot, settings);
     ASSERT_NE(w.window.pid, -1);
     const Reaper reaper{w.window.pid};
     const std::string name = units == gustline::VelocityUnit::Knots ? "readout-kt" : "readout-ms";
@@ -231,7 +127,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   // The same point read in nautical miles, feet and knots, then in km and
   // m/s: the readout's lines are other texts.
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
-  EXPECT_GT(screen_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
+  EXPECT_GT(scan_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
       << "the readout reads the same in knots and in metres per second";
 }
 
@@ -243,7 +139,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
 TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  ScreenWindow w(klot, screen_settings());
+  ScanWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   // The clock, the time bar and the feeds' toasts change on their own: the
@@ -253,31 +149,31 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   ASSERT_TRUE(bare) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
   // The left column (the panel's or a page's) over the bare map there.
   const auto covered = [&](const gustline::RgbaImage& im) {
-    return screen_changed(*bare, im, 20, 300, 300, 700) > 280 * 400 / 4;
+    return scan_changed(*bare, im, 20, 300, 300, 700) > 280 * 400 / 4;
   };
   const auto uncovered = [&](const gustline::RgbaImage& im) {
-    return screen_changed(*bare, im, 20, 300, 300, 700) < 280 * 400 / 50;
+    return scan_changed(*bare, im, 20, 300, 300, 700) < 280 * 400 / 50;
   };
   const auto shows = [&](const std::string& name, const std::function<bool(const gustline::RgbaImage&)>& holds) {
     const auto shot = screenshot_when(w.dir(), name, holds);
     return shot && holds(*shot);
   };
 
-  ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScreenH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(shows("keys-help.png", covered)) << "F1 did not open Help";
   // "l" opens the panel and "m" mutes as shortcuts: here they are the search's.
   ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y", "space", "m", "o", "d", "e"}, 5,
-                       kScreenH - 5));
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
+                       kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-closed.png", uncovered)) << "Escape left the column open";
-  ASSERT_TRUE(press_key(w.dir(), "l", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "l", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-l.png", covered)) << "L did not open the panel";
-  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScanH - 5));
   EXPECT_TRUE(shows("keys-f8.png", uncovered)) << "F8 was swallowed by the focused search";
-  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-f8-off.png", covered)) << "the panel did not come back after F8";
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
   EXPECT_TRUE(shows("keys-escape.png", uncovered)) << "the first Escape only left the search field";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
@@ -288,7 +184,7 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
 
 // A toast's border in its kind's colour at the top right, below the top bar.
 std::size_t screen_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return count_colour(im, r, g, b, 12, kScreenW - 460, 60, kScreenW, 720);
+  return count_colour(im, r, g, b, 12, kScanW - 460, 60, kScanW, 720);
 }
 
 // With no volume the timeline is empty: a loop export from the App menu is
@@ -307,7 +203,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   };
   settings.keybinds = {bind(gustline::LogicalKey::F6, gustline::palette_action::CopyViewLink{})};
   test_support::TempDir bin;
-  ScreenWindow w(std::nullopt, settings, {{"GUSTLINE_TEST_DIALOG_ANSWER", (bin.path() / "loop.gif").string()}});
+  ScanWindow w(std::nullopt, settings, {{"GUSTLINE_TEST_DIALOG_ANSWER", (bin.path() / "loop.gif").string()}});
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   const std::array<int, 4> column{20, 300, 300, 700};
@@ -339,7 +235,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
     return now > was + 200;
   };
 
-  EXPECT_TRUE(came("notice-copied", good, 30s, [&] { return press_key(w.dir(), "F6", 5, kScreenH - 5); }))
+  EXPECT_TRUE(came("notice-copied", good, 30s, [&] { return press_key(w.dir(), "F6", 5, kScanH - 5); }))
       << "no good-news toast for the copied link";
   const auto link = clipboard_text(w.dir());
   ASSERT_TRUE(link);
@@ -352,7 +248,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   // the answered path, a copy, a switch).
   ASSERT_TRUE(click_at(w.dir(), kPanelToggleX, kPanelToggleY));
   ASSERT_TRUE(screenshot_when(w.dir(), "notice-panel.png", [&](const gustline::RgbaImage& im) {
-    return screen_changed(*start, im, 20, 300, 300, 700) > 280 * 400 / 10;
+    return scan_changed(*start, im, 20, 300, 300, 700) > 280 * 400 / 10;
   }));
   ASSERT_TRUE(scroll_at(w.dir(), 160, 645, 60));
   bool warned = false;
