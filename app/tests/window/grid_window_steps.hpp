@@ -7,9 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +27,29 @@
 #include "test-support/object_store_server.hpp"
 
 namespace window_test {
+
+// Answers wait here until the test opens it (or a minute passes, so a
+// failed case never holds the server's thread for good): a layer's file held
+// back until the screen was seen without it.
+class GridsGate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 inline constexpr int kGridsW = 1280, kGridsH = 800;
 
