@@ -82,7 +82,7 @@ void apply_marker_popover_outcome(App& app, std::size_t index, const MarkerPopov
 }
 
 PlaceWindowsOutcome draw_place_windows(App& app) {
-  return draw_place_windows_body(*app.ui, place_windows_view(app));
+  return draw_place_windows_body(*app.ui, place_windows_view(app, app, app));
 }
 
 void apply_place_windows_outcome(App& app, const PlaceWindowsOutcome& out, ActionHost& host) {

@@ -9,14 +9,17 @@
 
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/basemap_popup/basemap_popup_body.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void take_basemap_thumbnails(App& app) {
+void take_basemap_thumbnails(AppServices& app) {
   if (!app.tile_store) return;
   apply_basemap_thumbnails(*app.tile_store, [](BasemapKind, RgbaImage&& image) -> std::shared_ptr<const TileTexture> {
     if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t(image.width) * image.height * 4)
@@ -33,7 +36,7 @@ void take_basemap_thumbnails(App& app) {
   });
 }
 
-BasemapThumbnailLookup basemap_thumbnail_lookup(const App& app) {
+BasemapThumbnailLookup basemap_thumbnail_lookup(const AppServices& app) {
   if (!app.tile_store) return {};
   return [store = app.tile_store.get()](BasemapKind kind) -> void* {
     const auto at = store->thumbnails.find(kind);
@@ -44,12 +47,14 @@ BasemapThumbnailLookup basemap_thumbnail_lookup(const App& app) {
   };
 }
 
-std::optional<BasemapPickerOutcome> basemap_popup_phase(App& app) {
-  if (!app.ui->basemap_popup.open || app.ui->streamer_mode) return std::nullopt;
+std::optional<BasemapPickerOutcome> basemap_popup_phase(const AppUi& ui, AppMapState& map,
+                                                        const AppSettings& settings,
+                                                        const AppServices& services) {
+  if (!ui.ui->basemap_popup.open || ui.ui->streamer_mode) return std::nullopt;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  return draw_basemap_popup(basemap_popup_view(active_pane(app).basemap, app.settings,
+  return draw_basemap_popup(basemap_popup_view(active_pane(map).basemap, settings.settings,
                                                {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y},
-                                               basemap_thumbnail_lookup(app)));
+                                               basemap_thumbnail_lookup(services)));
 }
 
 }  // namespace gustline

@@ -11,15 +11,20 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 // Every preview that arrived, as a texture (a failed one stays failed).
-void take_basemap_thumbnails(App& app);
+void take_basemap_thumbnails(AppServices& services);
 // The texture of a kind's preview once it is there.
-BasemapThumbnailLookup basemap_thumbnail_lookup(const App& app);
+BasemapThumbnailLookup basemap_thumbnail_lookup(const AppServices& services);
 
 // While the button column's "Background map" is on (not in streamer mode):
 // the picker over the map for the active pane; none while it is shut.
-std::optional<BasemapPickerOutcome> basemap_popup_phase(App& app);
+std::optional<BasemapPickerOutcome> basemap_popup_phase(const AppUi& ui, AppMapState& map,
+                                                        const AppSettings& settings,
+                                                        const AppServices& services);
 
 }  // namespace gustline

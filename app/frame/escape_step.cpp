@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "app/actions/key_actions.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
+EscapeTarget escape_target(const AppUi& app, const AppMapState& map, std::uint64_t frame_nr) {
   using T = EscapeTarget;
   if (app.ui->cheat_sheet.open) return T::CheatSheet;
   if (app.ui->tour.open && !app.ui->first_run.open) return T::Tour;
@@ -22,13 +23,13 @@ EscapeTarget escape_target(const App& app, std::uint64_t frame_nr) {
   if (app.ui->site_dialog) return T::SiteDialog;
   if (app.ui->event_library.open) return T::EventLibrary;
   if (app.ui->chase_replay.open) return T::ChaseReplay;
-  if (app.tool != MapTool::Interrogate) return T::MapTool;
+  if (map.tool != MapTool::Interrogate) return T::MapTool;
   if (app.ui->drawer.frame_nr == frame_nr && !app.ui->drawer.stack.empty()) return T::DrawerPage;
   if (app.ui->panel.open) return T::Panel;
   return T::Nothing;
 }
 
-void close_escape_target(App& app, EscapeTarget target) {
+void close_escape_target(AppUi& app, EscapeTarget target) {
   switch (target) {
     case EscapeTarget::Tour:
       // As its Skip.
@@ -73,10 +74,11 @@ void close_escape_target(App& app, EscapeTarget target) {
   }
 }
 
-EscapeTarget escape_step(App& app, std::span<const KeyPress> presses, std::uint64_t frame_nr) {
+EscapeTarget escape_step(AppUi& app, const AppMapState& map, std::span<const KeyPress> presses,
+                         std::uint64_t frame_nr) {
   if (std::ranges::none_of(presses, [](const KeyPress& p) { return p.key == LogicalKey::Escape; }))
     return EscapeTarget::Nothing;
-  const EscapeTarget target = escape_target(app, frame_nr);
+  const EscapeTarget target = escape_target(app, map, frame_nr);
   close_escape_target(app, target);
   return target;
 }

@@ -14,7 +14,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppUi;
 
 enum class EscapeTarget : std::uint8_t {
   Nothing,
@@ -35,14 +36,15 @@ enum class EscapeTarget : std::uint8_t {
 
 // What is in front after the frame `frame_nr` drew: drawer pages and
 // popovers count only when that frame drew them.
-EscapeTarget escape_target(const App& app, std::uint64_t frame_nr);
+EscapeTarget escape_target(const AppUi& ui, const AppMapState& map, std::uint64_t frame_nr);
 
 // Closes `target`; a drawer page or popover closes at its next call, as its
 // own Close would.
-void close_escape_target(App& app, EscapeTarget target);
+void close_escape_target(AppUi& ui, EscapeTarget target);
 
 // The frame's step: when this frame's presses hold Escape, what is in front,
 // closed unless its own step does that. Nothing when Escape was not pressed.
-EscapeTarget escape_step(App& app, std::span<const KeyPress> presses, std::uint64_t frame_nr);
+EscapeTarget escape_step(AppUi& ui, const AppMapState& map, std::span<const KeyPress> presses,
+                         std::uint64_t frame_nr);
 
 }  // namespace gustline

@@ -1,17 +1,18 @@
 #include "app/frame/layer_strengths.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_services.hpp"
 #include "app/tasks/feed_freshness.hpp"
 
 namespace gustline {
 
-float feed_layer_strength(const App& app, const LayerRequest& request) {
-  return feed_strength(app.freshness, layer_slot_of(request), app.clock->now());
+float feed_layer_strength(const AppFeeds& feeds, const AppServices& services, const LayerRequest& request) {
+  return feed_strength(feeds.freshness, layer_slot_of(request), services.clock->now());
 }
 
-MapLayerStrengths map_layer_strengths(const App& app) {
+MapLayerStrengths map_layer_strengths(const AppFeeds& feeds, const AppServices& services) {
   namespace rq = layer_request;
-  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(app, feed); };
+  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(feeds, services, feed); };
   MapLayerStrengths s;
   s.spotters = of(rq::Spotters{});
   s.gauges = of(rq::RiverGauges{});

@@ -9,16 +9,17 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppServices;
 
 // The strength of what the feed of `request` filled: its slot's freshness
 // at the record's clock.
-float feed_layer_strength(const App& app, const LayerRequest& request);
+float feed_layer_strength(const AppFeeds& feeds, const AppServices& services, const LayerRequest& request);
 
 struct MapLayerStrengths {
   float spotters = 1, gauges = 1, tropical_storms = 1, station_plots = 1, fronts = 1, contours = 1, wind = 1;
   bool operator==(const MapLayerStrengths&) const = default;
 };
-MapLayerStrengths map_layer_strengths(const App& app);
+MapLayerStrengths map_layer_strengths(const AppFeeds& feeds, const AppServices& services);
 
 }  // namespace gustline

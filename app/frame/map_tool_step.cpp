@@ -1,13 +1,15 @@
 #include "app/frame/map_tool_step.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-MapToolStep map_tool_chip_phase(const App& app, bool escape_pressed, ImU32 accent, bool dark) {
+MapToolStep map_tool_chip_phase(const AppMapState& app, const AppUi& ui, bool escape_pressed, ImU32 accent,
+                                bool dark) {
   MapToolStep step;
-  if (app.ui->streamer_mode || app.tool == MapTool::Interrogate) return step;
+  if (ui.ui->streamer_mode || app.tool == MapTool::Interrogate) return step;
   if (escape_pressed) {
     step.chip.end_tool = true;
     return step;

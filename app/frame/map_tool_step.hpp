@@ -10,7 +10,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppUi;
 
 struct MapToolStep {
   bool crosshair = false;  // a tool is active: the window shows the crosshair
@@ -20,6 +21,7 @@ struct MapToolStep {
 // `escape_pressed`: Escape went down this frame (repeats included). Escape
 // wins over a click on the chip: the chip is not drawn in that frame, and
 // its outcome ends the tool.
-MapToolStep map_tool_chip_phase(const App& app, bool escape_pressed, ImU32 accent, bool dark);
+MapToolStep map_tool_chip_phase(const AppMapState& map, const AppUi& ui, bool escape_pressed, ImU32 accent,
+                                bool dark);
 
 }  // namespace gustline

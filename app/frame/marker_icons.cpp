@@ -5,7 +5,8 @@
 #include "app/frame/picked_files.hpp"
 #include "app/platform/folders.hpp"
 #include "app/render/gl.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -34,13 +35,14 @@ void load_marker_icon_textures(MarkerIconTextures& textures, const std::vector<M
   }
 }
 
-void marker_icons_phase(App& app) {
+void marker_icons_phase(AppMapState& app, const AppSettings& settings) {
   if (!app.marker_texture_upload) return;
   bool untried = false;
-  for (const auto& m : app.settings.markers) untried |= m.icon && !app.marker_icon_textures.contains(*m.icon);
+  for (const auto& m : settings.settings.markers)
+    untried |= m.icon && !app.marker_icon_textures.contains(*m.icon);
   // The folder is resolved only when there is something to load.
   if (!untried) return;
-  load_marker_icon_textures(app.marker_icon_textures, app.settings.markers, marker_icon_folder(),
+  load_marker_icon_textures(app.marker_icon_textures, settings.settings.markers, marker_icon_folder(),
                             app.marker_texture_upload);
 }
 

@@ -31,10 +31,11 @@ void load_marker_icon_textures(MarkerIconTextures& textures, const std::vector<M
                                const std::optional<std::filesystem::path>& folder,
                                const MarkerTextureUpload& upload);
 
-struct App;
+struct AppMapState;
+struct AppSettings;
 // The frame's step, before anything draws markers: every icon not yet tried,
 // from marker_icon_folder(), through the record's upload (none: no step).
-void marker_icons_phase(App& app);
+void marker_icons_phase(AppMapState& map, const AppSettings& settings);
 
 // The GL upload: an RGBA texture with linear filtering and clamped edges,
 // one level; its name kept in `handles`. The shell's GL context must be current.

@@ -175,7 +175,7 @@ std::optional<DrawerStripOutcome> drawer_strip_phase(const App& app, ImU32 accen
 }
 
 void apply_drawer_strip_row(App& app, const DrawerStripOutcome& outcome, ActionHost& host) {
-  apply_drawer_strip_outcome(app, outcome);
+  apply_drawer_strip_outcome(app, app, app, outcome);
   if (outcome.share) run_palette_action(app, palette_action::CopyViewLink{}, host);
 }
 

@@ -217,7 +217,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
                                 app.wind_dt};
   if (auto wind = pane_wind_layer(pane, w, h, wind_in, app.wind_texture_key)) {
     f.wind_params = wind->params;
-    f.wind_params->opacity *= map_layer_strengths(app).wind;
+    f.wind_params->opacity *= map_layer_strengths(app, app).wind;
     f.wind_grid_upload = std::move(wind->texture);
   }
   f.camera = Camera{static_cast<float>(pane.center_x), static_cast<float>(pane.center_y),
@@ -287,7 +287,7 @@ static PointOverlayView pane_point_overlays(const App& app, const Pane& pane, co
   // A layer of a stale feed is drawn weaker, as every stale layer is; a
   // chosen archive set of reports is no live feed.
   namespace rq = layer_request;
-  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(app, feed); };
+  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(app, app, feed); };
   in.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
                  of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
                  of(rq::Stations{}), of(rq::DamageSurveys{})};
@@ -368,7 +368,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   if (app.feeds.tropical) observers.storms = app.feeds.tropical->storms;
   // Spotters, gauges, storms and station plots of a stale feed are drawn
   // weaker, as every stale layer is.
-  const MapLayerStrengths strengths = map_layer_strengths(app);
+  const MapLayerStrengths strengths = map_layer_strengths(app, app);
   observers.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
   if (observed.picked_spotter) {
@@ -648,7 +648,7 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
 }  // namespace
 
 std::optional<MiniLoopOutcome> draw_mini_loop_window(App& app) {
-  const std::optional<MiniLoopView> view = mini_loop_view(app);
+  const std::optional<MiniLoopView> view = mini_loop_view(app, app);
   if (!view) return std::nullopt;
   return draw_mini_loop_body(*view, [&](const PaneRect& r) { draw_mini_loop_pane(app, view->pane, r); });
 }

@@ -165,7 +165,7 @@ constexpr FramePhase kFramePhases[] = {
        c.dark = !theme_is_light(c.app.settings.theme, c.in.os_dark);
      }},
     // The marker icons as textures, before anything draws markers.
-    {"marker icons", P::Intake, [](FrameContext& c) { marker_icons_phase(c.app); }},
+    {"marker icons", P::Intake, [](FrameContext& c) { marker_icons_phase(c.app, c.app); }},
     // The newest GPS fix and the chase log, then the radar follow.
     {"gps", P::Intake,
      [](FrameContext& c) {
@@ -231,16 +231,16 @@ constexpr FramePhase kFramePhases[] = {
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
     // The radar site dialog.
-    {"site dialog", P::Draw, [](FrameContext& c) { c.windows.site_dialog = site_dialog_phase(c.app); }},
+    {"site dialog", P::Draw, [](FrameContext& c) { c.windows.site_dialog = site_dialog_phase(c.app, c.app, c.app); }},
     // The Placefile Manager page.
     {"placefile manager", P::Draw,
-     [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app); }},
+     [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app, c.app, c.app); }},
     // The warning windows: the verification (its reply taken each frame), the
     // warning cards (the warnings an Interrogate click picked taken first).
     {"verification reply", P::Intake, [](FrameContext& c) { take_verification_reply(c.app); }},
     {"verification", P::Draw,
      [](FrameContext& c) { c.windows.verification = draw_verification_window(c.app); }},
-    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
+    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app, c.app); }},
     {"active warnings", P::Draw,
      [](FrameContext& c) { c.windows.active_warnings = draw_active_warnings_window(c.app); }},
     {"alert rules", P::Draw, [](FrameContext& c) { c.windows.alert_rules = draw_alert_rules_window(c.app); }},
@@ -281,9 +281,9 @@ constexpr FramePhase kFramePhases[] = {
     {"storm digest", P::Draw, [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app); }},
     // The details popup of a clicked map feature.
     {"feature details", P::Draw,
-     [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app); }},
+     [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app, c.app); }},
     // A clicked spotter's details for that popup.
-    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app); }},
+    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app, c.app); }},
 
     // The pictures of the map's cards and the station cards' cameras, then the open station cards.
     {"card pictures", P::Intake,
@@ -293,7 +293,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app); }},
     // The video window of a direct camera stream, its player's newest frame taken first.
-    {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app); }},
+    {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app, c.app); }},
     {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
     // The follow badge and the chase HUD.
     {"storm follow", P::Draw,
@@ -311,7 +311,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"chips outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.guides.chips) apply_chips_outcome(c.app, *c.windows.guides.chips, c.host, c.in.now);
+       if (c.windows.guides.chips) apply_chips_outcome(c.app, c.app, *c.windows.guides.chips, c.host, c.in.now);
      }},
     {"about outcome", P::Apply,
      [](FrameContext& c) {
@@ -321,18 +321,20 @@ constexpr FramePhase kFramePhases[] = {
     {"first run outcome", P::Apply,
      [](FrameContext& c) { apply_first_run_outcome(c.app, c.windows.guides.first_run, c.in.now); }},
     // Every frame: the tour's second stop keeps the panel open.
-    {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.windows.guides.tour); }},
+    {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.app, c.windows.guides.tour); }},
     {"help outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);
      }},
     {"site dialog outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.site_dialog) apply_site_dialog_outcome(c.app, *c.windows.site_dialog, c.in.now);
+       if (c.windows.site_dialog) apply_site_dialog_outcome(c.app, c.app, c.app, *c.windows.site_dialog, c.in.now);
      }},
     {"placefile manager outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.placefile_manager) apply_placefile_manager_outcome(c.app, *c.windows.placefile_manager);
+       if (c.windows.placefile_manager)
+         apply_placefile_manager_outcome(c.app.settings, c.app.ui->placefile_manager.buffers,
+                                         *c.windows.placefile_manager);
      }},
     {"feature details outcome", P::Apply,
      [](FrameContext& c) {
@@ -379,11 +381,11 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"storm follow outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.storm_follow) apply_storm_follow_outcome(c.app, *c.windows.storm_follow);
+       if (c.windows.storm_follow) apply_storm_follow_outcome(c.app, c.app, c.app, *c.windows.storm_follow);
      }},
     {"zone name card outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.zone_name_card) apply_zone_name_card_outcome(c.app, *c.windows.zone_name_card);
+       if (c.windows.zone_name_card) apply_zone_name_card_outcome(c.app, c.app, *c.windows.zone_name_card);
      }},
     {"place windows outcome", P::Apply,
      [](FrameContext& c) {
@@ -422,7 +424,7 @@ constexpr FramePhase kFramePhases[] = {
     // tool close by their own steps.
     {"escape", P::After,
      [](FrameContext& c) {
-       c.escaped = escape_step(c.app, c.leftover_keys, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
+       c.escaped = escape_step(c.app, c.app, c.leftover_keys, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
        cheat_sheet_close_step(c.app, c.cheat_sheet_drawn, c.leftover_keys, ImGui::GetIO());
      }},
     // The warning tour, then the motion governor.
@@ -434,7 +436,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // Warning banners and toasts, expired by the frame's clocks,
     // drawn, and a clicked toast dismissed.
-    {"notices expiry", P::Intake, [](FrameContext& c) { expire_notices(c.app, c.in.now); }},
+    {"notices expiry", P::Intake, [](FrameContext& c) { expire_notices(c.app, c.app, c.in.now); }},
     {"notices", P::Draw,
      [](FrameContext& c) { c.windows.guides.notices = notices_phase(c.app, c.in.now, c.accent, c.dark); }},
     {"notices outcome", P::Apply,
@@ -474,10 +476,11 @@ constexpr FramePhase kFramePhases[] = {
     {"map tool chip", P::Draw,
      [](FrameContext& c) {
        c.windows.map_tool_chip =
-           map_tool_chip_phase(c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
+           map_tool_chip_phase(c.app, c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
      }},
     // The map's basemap picker under the button column's "Background map".
-    {"basemap picker", P::Draw, [](FrameContext& c) { c.windows.basemap_popup = basemap_popup_phase(c.app); }},
+    {"basemap picker", P::Draw,
+     [](FrameContext& c) { c.windows.basemap_popup = basemap_popup_phase(c.app, c.app, c.app, c.app); }},
     // The caption card of a captioned capture, drawn in the frames before it.
     {"caption stamp", P::Draw,
      [](FrameContext& c) { c.windows.caption_stamp = caption_stamp_phase(c.app, c.accent, c.dark); }},
@@ -497,7 +500,7 @@ constexpr FramePhase kFramePhases[] = {
     {"chrome outcome", P::Apply,
      [](FrameContext& c) {
        if (!c.windows.chrome) return;
-       apply_pill_outcome(c.app, c.windows.chrome->pill);
+       apply_pill_outcome(c.app, c.app, c.windows.chrome->pill);
        merge_window_requests(c.out.window, c.windows.chrome->window);
      }},
     {"panel outcome", P::Apply,

@@ -28,7 +28,7 @@ std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const App& app
     float opacity;
   };
   // A layer of a stale feed is drawn weaker, as every stale layer is.
-  const auto strength = [&](const LayerRequest& feed) { return feed_layer_strength(app, feed); };
+  const auto strength = [&](const LayerRequest& feed) { return feed_layer_strength(app, app, feed); };
   std::vector<Source> sources;
   // A source switched off draws nothing, whatever content its layer still holds.
   for (const auto& p : app.settings.placefiles)

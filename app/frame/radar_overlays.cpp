@@ -152,7 +152,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   cells.markers = app.settings.markers;
   cells.measure = measure;
   const std::vector<ShapeColour> ring_colours =
-      storm_ring_colours(cells.cells, storm_cell_severities(app, cells.cells));
+      storm_ring_colours(cells.cells, storm_cell_severities(app, app, cells.cells));
   cells.ring_colours = ring_colours;
   // The pill floats over the top-left pane; the arrival list goes below it.
   if (const ImGuiWindow* pill = ImGui::FindWindowByName("##pill"); pill && pill->WasActive) {
@@ -186,7 +186,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   wi.newest_frame = pane.live;
   // The wind, the fronts and the contours of a stale feed are drawn
   // weaker, as every stale layer is.
-  const MapLayerStrengths strengths = map_layer_strengths(app);
+  const MapLayerStrengths strengths = map_layer_strengths(app, app);
   const auto weaker = [](ShapeList shapes, float strength) {
     fade_shapes(shapes, 0, strength);
     return shapes;

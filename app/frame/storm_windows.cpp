@@ -23,7 +23,7 @@ namespace {
 // where a picked row's cell and popover go (the screen is known only here).
 void draw_storm_table(App& app, ImU32 accent, StormCellsOutcome& out) {
   bool& open = app.ui->storm_cells_window.open;
-  const StormSeverityView view = storm_cells_severity_step(app);
+  const StormSeverityView view = storm_cells_severity_step(app, app);
   // The sort as it stands at the start of the frame; a header click shows next frame.
   const StormCellWindowState sort = app.ui->storm_cells_window;
   const auto rows = storm_table_row_order(view.cells, view.severities, sort.sort_column, sort.sort_descending);

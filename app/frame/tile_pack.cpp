@@ -85,7 +85,7 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   if (app.panes.empty() || app.active_pane >= app.panes.size() || !app.runtime) return TilePackStart::nothing;
   const Pane& pane = app.panes[app.active_pane];
   const B kind = pane.basemap == B::automatic ? B::dark : pane.basemap;
-  const auto [lo, hi] = active_pane_tile_zoom_range(app);
+  const auto [lo, hi] = active_pane_tile_zoom_range(app, app, app);
   const ViewBounds box = active_pane_view_bounds(app);
   const Settings& st = app.settings;
   set_terrain_detail(st.pack_hires_dem ? 1 : 0);

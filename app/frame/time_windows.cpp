@@ -40,7 +40,7 @@ bool time_begin_drawer_window(const char* title, bool* open) {
 
 TimeWindowOutcomes time_windows_phase(App& app) {
   TimeWindowOutcomes out;
-  out.time = time_controls_body(time_controls_view(app, ImGui::GetIO().DisplaySize.x));
+  out.time = time_controls_body(time_controls_view(app, app, app, ImGui::GetIO().DisplaySize.x));
   if (bool& open = time_window_flag(app, WindowKind::Events); open) {
     if (time_begin_drawer_window(kEventLibraryTitle, &open)) out.events = event_library_body(app.settings.bookmarks);
     ImGui::End();
@@ -53,10 +53,10 @@ TimeWindowOutcomes time_windows_phase(App& app) {
 }
 
 bool apply_time_window_outcomes(App& app, const TimeWindowOutcomes& out, double ui_time, ActionHost& host) {
-  apply_time_controls_outcome(app, out.time);
+  apply_time_controls_outcome(app, app, app, out.time);
   apply_capture_rows_action(app, out.time.capture);
-  if (out.events) apply_event_library_outcome(app, *out.events, host);
-  return out.replay && apply_chase_replay_outcome(app, *out.replay, ui_time);
+  if (out.events) apply_event_library_outcome(app, app.settings.bookmarks, *out.events, host);
+  return out.replay && apply_chase_replay_outcome(app, app, *out.replay, ui_time);
 }
 
 }  // namespace gustline

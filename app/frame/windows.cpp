@@ -4,14 +4,18 @@
 
 #include <imgui.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app) {
+std::optional<PlacefileManagerOutcome> placefile_manager_phase(AppUi& app, const AppSettings& settings,
+                                                               const AppFeeds& feeds) {
   auto& state = app.ui->placefile_manager;
   if (!state.open) return std::nullopt;
   std::optional<PlacefileManagerOutcome> out;
@@ -20,19 +24,19 @@ std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app) {
   if (!window) return out;
   if (begin_tool_window(*window)) {
     note_window(kPlacefileManagerTitle);
-    out = draw_placefile_manager(placefile_manager_view(app), state.buffers);
+    out = draw_placefile_manager(placefile_manager_view(settings, feeds, app), state.buffers);
   }
   ImGui::End();
   return out;
 }
 
-std::optional<FeatureDetailsOutcome> feature_details_phase(App& app) {
-  const auto view = feature_details_view(app);
+std::optional<FeatureDetailsOutcome> feature_details_phase(const AppUi& app, const AppFeeds& feeds) {
+  const auto view = feature_details_view(app, feeds);
   if (!view) return std::nullopt;
   return show_feature_details(view->detail, view->picture, view->anchor, view->failure);
 }
 
-std::optional<VideoWindowOutcome> video_window_phase(App& app) {
+std::optional<VideoWindowOutcome> video_window_phase(AppUi& app) {
   if (!app.video_window) return std::nullopt;
   const VideoWindow& video = *app.video_window;
   const VideoWindowView view =
@@ -60,9 +64,10 @@ std::optional<VideoWindowOutcome> video_window_phase(App& app) {
   return out;
 }
 
-std::optional<SiteDialogOutcome> site_dialog_phase(App& app) {
+std::optional<SiteDialogOutcome> site_dialog_phase(AppUi& app, const AppMapState& map,
+                                                   const AppSettings& settings) {
   if (!app.ui->site_dialog) return std::nullopt;
-  const auto rows = site_dialog_rows_of(app);
+  const auto rows = site_dialog_rows_of(app, map, settings);
   std::optional<SiteDialogOutcome> out;
   bool open = true;
   // Until the side drawer hosts it, the dialog is a window of its own.

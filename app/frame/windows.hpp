@@ -34,7 +34,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
@@ -70,16 +73,18 @@ struct WindowOutcomes {
 
 // The "site dialog" row: the dialog while open; its own state (filter, sort, open) is
 // written here, the rest by the apply step.
-std::optional<SiteDialogOutcome> site_dialog_phase(App& app);
+std::optional<SiteDialogOutcome> site_dialog_phase(AppUi& ui, const AppMapState& map,
+                                                   const AppSettings& settings);
 
 // The "placefile manager" row: the page when open. Like every window row it
 // writes only the window's own state (typed texts, open flag), never the
 // rest of the record.
-std::optional<PlacefileManagerOutcome> placefile_manager_phase(App& app);
+std::optional<PlacefileManagerOutcome> placefile_manager_phase(AppUi& ui, const AppSettings& settings,
+                                                               const AppFeeds& feeds);
 // The "Feature Details" popup while the record holds a clicked feature.
-std::optional<FeatureDetailsOutcome> feature_details_phase(App& app);
+std::optional<FeatureDetailsOutcome> feature_details_phase(const AppUi& ui, const AppFeeds& feeds);
 // The video window while the record holds one, a page of the side drawer
 // showing the picture its intake last took.
-std::optional<VideoWindowOutcome> video_window_phase(App& app);
+std::optional<VideoWindowOutcome> video_window_phase(AppUi& ui);
 
 }  // namespace gustline

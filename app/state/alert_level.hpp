@@ -7,9 +7,11 @@
 
 namespace gustline {
 
-struct App;
+struct AppAlerts;
+struct AppMapState;
 
 // Over the record's warnings in the active pane's view; (0, 0) for none.
-std::pair<std::uint64_t, std::uint8_t> highest_alert_level_in_view(const App& app);
+std::pair<std::uint64_t, std::uint8_t> highest_alert_level_in_view(const AppAlerts& alerts,
+                                                                   const AppMapState& map);
 
 }  // namespace gustline

@@ -93,7 +93,4 @@ struct App : AppServices, AppSettings, AppMapState, AppFeeds, AppAlerts, AppShar
 // reported as a text for the user.
 base::Result<std::unique_ptr<App>> new_app(CreationContext context);
 
-// Appends a toast stamped now.
-void push_status_toast(App& app, std::string text, ToastKind kind);
-
 }  // namespace gustline

@@ -72,4 +72,7 @@ struct AppUi {
   CameraOptions camera_options;  // of every player the record starts
 };
 
+// Appends a toast stamped now.
+void push_status_toast(AppUi& ui, std::string text, ToastKind kind);
+
 }  // namespace gustline

@@ -275,7 +275,7 @@ App::~App() {
   if (runtime) runtime->shutdown();
 }
 
-void push_status_toast(App& app, std::string text, ToastKind kind) {
+void push_status_toast(AppUi& app, std::string text, ToastKind kind) {
   push_toast(app.toasts, std::move(text), kind, std::chrono::steady_clock::now());
 }
 

@@ -7,7 +7,7 @@
 #include "app/links/deep_link.hpp"
 #include "app/links/goto_file.hpp"
 #include "app/render/mercator.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
@@ -34,7 +34,7 @@ std::string upper_ascii(std::string_view s) {
 
 }  // namespace
 
-void point_active_pane_at_site(App& app, std::string_view site, double lon, double lat, double zoom,
+void point_active_pane_at_site(AppMapState& app, std::string_view site, double lon, double lat, double zoom,
                                std::optional<base::SysTime> time) {
   Pane& pane = active_pane(app);
   if (!site.empty() && pane.site != upper_ascii(site)) {
@@ -60,7 +60,7 @@ void point_active_pane_at_site(App& app, std::string_view site, double lon, doub
   }
 }
 
-void apply_goto_link(App& app, std::string_view text) {
+void apply_goto_link(AppMapState& app, std::string_view text) {
   const auto req = parse_goto_link(text, find_site);
   if (!req) return;
   point_active_pane_at_site(app, req->site, req->lon, req->lat, req->zoom, req->time);
@@ -83,7 +83,7 @@ void apply_goto_link(App& app, std::string_view text) {
   if (req->srv) pane.srv = true;
 }
 
-void take_pending_goto_link(App& app) {
+void take_pending_goto_link(AppMapState& app) {
   const auto path = goto_link_path();
   if (!path) return;
   auto text = base::read_regular_file(*path, kMaxPendingLinkBytes);

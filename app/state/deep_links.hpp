@@ -10,19 +10,19 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
 
 // Moves the active pane to a site (empty: keeps its site), a view centre, a
 // zoom and a time (none: live at the newest frame), and marks it for reload.
-void point_active_pane_at_site(App& app, std::string_view site, double lon, double lat, double zoom,
+void point_active_pane_at_site(AppMapState& app, std::string_view site, double lon, double lat, double zoom,
                                std::optional<base::SysTime> time);
 
 // Reads a link and applies it to the active pane; a link that does not read
 // is logged and changes nothing.
-void apply_goto_link(App& app, std::string_view text);
+void apply_goto_link(AppMapState& app, std::string_view text);
 
 // Reads goto.txt, deletes it and applies its link. No file, an unreadable
 // one or one that is not UTF-8: nothing happens.
-void take_pending_goto_link(App& app);
+void take_pending_goto_link(AppMapState& app);
 
 }  // namespace gustline

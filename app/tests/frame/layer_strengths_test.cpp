@@ -71,14 +71,14 @@ TEST(MapLayerStrengths, AStaleFeedDimsItsOwnLayerOnly) {
     for (const auto& way : ways) {
       SCOPED_TRACE(std::string(c.what) + " " + way.how);
       StrengthRecord r;
-      EXPECT_EQ(map_layer_strengths(r.app), MapLayerStrengths{}) << "nothing asked for: nothing stale";
+      EXPECT_EQ(map_layer_strengths(r.app, r.app), MapLayerStrengths{}) << "nothing asked for: nothing stale";
       (r.*way.went)(c.feed);
       MapLayerStrengths want;
       if (way.stale) want.*c.layer = kStaleLayerStrength;
-      EXPECT_EQ(map_layer_strengths(r.app), want);
+      EXPECT_EQ(map_layer_strengths(r.app, r.app), want);
       // Another feed failing leaves this layer as it was.
       r.failed(rq::Webcams{});
-      EXPECT_EQ(map_layer_strengths(r.app), want);
+      EXPECT_EQ(map_layer_strengths(r.app, r.app), want);
     }
 }
 

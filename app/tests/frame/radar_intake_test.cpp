@@ -402,7 +402,7 @@ TEST_F(RadarIntake, TheTimesDateTheFirstSweepDrawnAheadOfItsVolume) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.act();
-    const ScrubberControls row = scrubber_hand_off(app, 1280).controls;
+    const ScrubberControls row = scrubber_hand_off(app, app, app, 1280).controls;
     EXPECT_EQ(row.badge.text, step.badge);
     EXPECT_EQ(row.frame_label.text, step.label);
     EXPECT_EQ(row.age_label.value_or(""), step.age);

@@ -79,16 +79,16 @@ struct StormWindowsRecord {
 
 TEST(StormWindowsSeverity, TheActivePanesListAndItsSeverities) {
   StormWindowsRecord r;
-  auto v = storm_cells_severity_step(r.app);
+  auto v = storm_cells_severity_step(r.app, r.app);
   ASSERT_EQ(v.cells.size(), 2u);
   EXPECT_EQ(v.severities, (std::vector<std::uint8_t>{17, 55}));  // 50 dBZ: Z 33.3 x 0.5; 64 dBZ: 40 + 15
   r.app.radar_overlays = std::make_shared<RadarOverlayState>();
   r.app.radar_overlays->detections.zdr = std::pair{DetectionKey{}, ZdrResult{{{27.9, -82.0, 1, 2, 3}}, {}}};
-  EXPECT_TRUE(storm_cells_severity_step(r.app).near_zdr.empty()) << "the ZDR layer is off";
+  EXPECT_TRUE(storm_cells_severity_step(r.app, r.app).near_zdr.empty()) << "the ZDR layer is off";
   overlay_on(r.app.overlays, OverlayKind::ZdrColumns) = true;
-  EXPECT_EQ(storm_cells_severity_step(r.app).near_zdr, (std::unordered_set<std::string>{"D6"}));
+  EXPECT_EQ(storm_cells_severity_step(r.app, r.app).near_zdr, (std::unordered_set<std::string>{"D6"}));
   r.archived();
-  v = storm_cells_severity_step(r.app);
+  v = storm_cells_severity_step(r.app, r.app);
   EXPECT_TRUE(v.cells.empty());
   EXPECT_TRUE(v.severities.empty());
 }
@@ -190,7 +190,7 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
   app.feeds.cells.cells = dezova::level3::build_storm_cells(nullptr, nullptr, nullptr, &p);
   const auto& cells = app.feeds.cells.cells;
   ASSERT_EQ(cells.size(), 25u);
-  const StormSeverityView view = storm_cells_severity_step(app);
+  const StormSeverityView view = storm_cells_severity_step(app, app);
   const auto rows = storm_table_row_order(view.cells, view.severities, StormCellSortColumn{}, true);
   const StormTableInput in{view.cells, view.severities, rows, &app.feeds.cells.history, &view.near_zdr};
   std::set<std::string> keys;
@@ -325,7 +325,7 @@ struct StormWindowsChaseRecord : StormWindowsRecord {
 // One frame's chase step, what it speaks applied as the frame applies it.
 ChaseHudStep storm_windows_chase_frame(App& app, Instant now, ImU32 accent = 0) {
   ChaseHudStep step = chase_hud_step(app, now, accent);
-  apply_storm_follow_outcome(app, {.sentence = step.sentence, .spoken = step.spoken});
+  apply_storm_follow_outcome(app, app, app, {.sentence = step.sentence, .spoken = step.spoken});
   return step;
 }
 
@@ -394,7 +394,7 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
     const auto cells = draw_storm_cells_window(r.app, IM_COL32(90, 160, 255, 255));
     const auto follow = draw_storm_follow(r.app, now, IM_COL32(90, 160, 255, 255));
     if (cells) apply_storm_cells_outcome(r.app, *cells, now);
-    apply_storm_follow_outcome(r.app, follow);
+    apply_storm_follow_outcome(r.app, r.app, r.app, follow);
   };
   ui.frame(draw);
   ui.frame(draw);
@@ -442,8 +442,8 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   app.feeds.cells.cells = dezova::level3::build_storm_cells(&nst, &nss, &nhi, nullptr);
   auto& cells = app.feeds.cells.cells;
   ASSERT_GE(cells.size(), 10u);
-  const auto first = storm_table_row_order(cells, storm_cell_severities(app, cells), StormCellSortColumn::Severity,
-                                           true);
+  const auto first = storm_table_row_order(cells, storm_cell_severities(app, app, cells),
+                                           StormCellSortColumn::Severity, true);
   StormCell& top = cells[first[0]];
   StormCell& second = cells[first[1]];
   top.tvs = "TVS";
@@ -553,7 +553,7 @@ TEST(StormWindowsRings, EachCellWearsTheColourOfItsSeverity) {
   const TestRecord app;
   std::vector<StormCell> cells;
   for (const auto& c : cases) cells.push_back(c.cell);
-  const auto severities = storm_cell_severities(app, cells);
+  const auto severities = storm_cell_severities(app, app, cells);
   ASSERT_EQ(severities.size(), cases.size());
   const auto colours = storm_ring_colours(cells, severities);
   ASSERT_EQ(colours.size(), cases.size());
@@ -580,7 +580,7 @@ TEST(StormWindowsRings, TheMapRingsOfAWeakAndAStrongCellDiffer) {
   r.pane().center_x = mercator_fraction(-82.3, 28.1)[0];
   r.pane().center_y = mercator_fraction(-82.3, 28.1)[1];
   r.pane().zoom = 8;
-  const auto severities = storm_cell_severities(r.app, r.app.feeds.cells.cells);
+  const auto severities = storm_cell_severities(r.app, r.app, r.app.feeds.cells.cells);
   ASSERT_EQ(severities.size(), 2u);
   ASSERT_LT(severities[0], severities[1]);
   test_support::UiHarness ui{1280, 900};

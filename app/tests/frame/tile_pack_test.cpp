@@ -93,7 +93,7 @@ TEST(TilePack, AViewOfMoreThanEightyThousandTilesIsRefusedBeforeAnyList) {
   r.app.map_viewport_size = {6000, 6000};
   r.app.panes[0].zoom = 8;
   const ViewBounds v = active_pane_view_bounds(r.app);
-  const auto [lo, hi] = active_pane_tile_zoom_range(r.app);
+  const auto [lo, hi] = active_pane_tile_zoom_range(r.app, r.app, r.app);
   ASSERT_GT(count_tiles_covering_bbox(v.west, v.south, v.east, v.north, lo, hi), kMaxPackTiles);
   EXPECT_EQ(start_offline_pack(r.app), TilePackStart::too_large);
   EXPECT_FALSE(r.app.tile_pack.job);
@@ -179,7 +179,7 @@ TEST(TilePack, TheEstimateCountsWhatTheDownloadFetches) {
     PackInputs in;
     in.kind = c.kind;
     in.bounds = active_pane_view_bounds(r.app);
-    in.zooms = active_pane_tile_zoom_range(r.app);
+    in.zooms = active_pane_tile_zoom_range(r.app, r.app, r.app);
     in.hires_dem = c.hires;
     in.include_vector = false;
     in.include_satellite = c.satellite;

@@ -131,7 +131,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   app.ui_textures = UiTextures(fake_ui_texture_upload);
   open_webcam_card(app, card_details_camera(false), {200, 150});
   test_support::UiHarness ui;
-  const auto draw = [&] { (void)feature_details_phase(app); };
+  const auto draw = [&] { (void)feature_details_phase(app, app); };
   ui.frame(draw);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));

@@ -408,7 +408,7 @@ TEST_F(PaneFrame, CamerasFromOutsideAreInRangeBeforeTilesAreAsked) {
   EXPECT_EQ(app.panes[1].zoom, 2);
   EXPECT_EQ(app.panes[1].center_x, 0.25);
   app.active_pane = 1;
-  EXPECT_EQ(active_pane_tile_zoom_range(app), (std::pair<std::uint8_t, std::uint8_t>{2, 6}));
+  EXPECT_EQ(active_pane_tile_zoom_range(app, app, app), (std::pair<std::uint8_t, std::uint8_t>{2, 6}));
   const ViewBounds b = active_pane_view_bounds(app);
   EXPECT_NEAR((b.west + b.east) / 2, 0.25 * 360 - 180, 1e-9);
   EXPECT_NEAR(b.east - b.west, 499.0 / 1024 * 360, 1e-9);  // the active pane's 499 points at zoom 2

@@ -18,9 +18,11 @@ namespace gustline {
 namespace {
 
 // The include lines of every source and header under the project's library
-// folders, copied into `to` (all the checker reads), plus `extra` files.
+// folders and the list of the record's includers, copied into `to` (all the
+// checker reads), plus `extra` files; with `list_includers` the list names
+// the extra files that include the record too.
 void copy_layer_skeleton(const std::filesystem::path& to,
-                         const std::vector<std::pair<std::string, std::string>>& extra) {
+                         const std::vector<std::pair<std::string, std::string>>& extra, bool list_includers) {
   const auto root = test_support::source_dir();
   for (const char* lib : {"base", "grib", "hdf5lite", "nexrad-level3", "radar-archive", "dezova", "app"}) {
     for (auto it = std::filesystem::recursive_directory_iterator(root / lib);
@@ -40,9 +42,14 @@ void copy_layer_skeleton(const std::filesystem::path& to,
         if (line.find("#include \"") != std::string::npos) out << line << '\n';
     }
   }
+  std::filesystem::create_directories(to / "scripts");
+  std::ofstream list(to / "scripts" / "record-includers");
+  list << std::ifstream(root / "scripts" / "record-includers").rdbuf();
   for (const auto& [rel, text] : extra) {
     std::filesystem::create_directories((to / rel).parent_path());
     std::ofstream(to / rel) << text;
+    if (list_includers && text.find("#include \"app/state/app.hpp\"") != std::string::npos)
+      list << rel << '\n';
   }
 }
 
@@ -65,12 +72,13 @@ struct LayerCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> extra;
   std::vector<std::string> named;
+  bool list_includers = true;  // the list names the extra files on the record
 };
 
 void expect_layer_cases(const std::vector<LayerCase>& cases) {
   for (const auto& c : cases) {
     test_support::TempDir dir;
-    copy_layer_skeleton(dir.path(), c.extra);
+    copy_layer_skeleton(dir.path(), c.extra, c.list_includers);
     const auto run = run_check_layers(dir.path());
     EXPECT_EQ(run.exit_code, c.named.empty() ? 0 : 1) << c.what << "\n" << run.output;
     for (const auto& text : c.named)
@@ -159,6 +167,28 @@ TEST(FolderLayers, OnlySourcesThatReadTheRecordIncludeIt) {
         {"app/frame/probe_phase.cpp", "#include \"app/state/app.hpp\"\n"},
         {"app/ui/probe_list/probe_list.cpp", "#include \"app/state/app.hpp\"\n"}},
        {}},
+  };
+  expect_layer_cases(cases);
+}
+
+// Only the sources in scripts/record-includers include the record, and each
+// of them does: a new includer is refused, and one that took the parts it
+// reads must leave the list, so the count only falls.
+TEST(FolderLayers, OnlyTheListedSourcesIncludeTheRecord) {
+  const std::vector<LayerCase> cases = {
+      {"a new source on the record",
+       {{"app/frame/probe_phase.cpp", "#include \"app/state/app.hpp\"\n"}},
+       {"app/frame/probe_phase.cpp: includes app/state/app.hpp; take the parts of the record it reads"},
+       false},
+      {"a listed source that took the parts it reads",
+       {{"app/frame/frame.cpp", "#include \"app/frame/frame.hpp\"\n#include \"app/state/app_ui.hpp\"\n"}},
+       {"scripts/record-includers: app/frame/frame.cpp no longer includes app/state/app.hpp; drop it from "
+        "the list"},
+       false},
+      {"the new source listed",
+       {{"app/frame/probe_phase.cpp", "#include \"app/state/app.hpp\"\n"}},
+       {},
+       true},
   };
   expect_layer_cases(cases);
 }

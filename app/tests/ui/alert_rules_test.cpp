@@ -223,7 +223,7 @@ TEST(ZoneNameCard, EnterSavesTheZone) {
   app.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
   // The card's rows as the frame runs them.
   auto draw = [&] {
-    if (const auto out = draw_zone_name_card(app)) apply_zone_name_card_outcome(app, *out);
+    if (const auto out = draw_zone_name_card(app)) apply_zone_name_card_outcome(app, app, *out);
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("##zone_name"));

@@ -122,7 +122,7 @@ struct ChromeHarness {
   void draw() {
     const auto view = chrome_view(app, {0, 0, 1280, 800}, decorated, maximised, {80, 160, 255});
     const ChromeOutcome out = draw_window_chrome(view);
-    apply_pill_outcome(app, out.pill);
+    apply_pill_outcome(app, app, out.pill);
     merge_window_requests(requests, out.window);
     if (with_menu) {
       // The App menu's body, as the panel's App section holds it.

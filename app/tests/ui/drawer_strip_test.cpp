@@ -113,7 +113,7 @@ TEST(DrawerStrip, TheApplyWritesTheClicksAndTheTourAnchorOnTheRecord) {
   out.toggle_mute = true;
   out.share = true;
   out.alerts_rect = TourAnchor{1210, 100, 1254, 144};
-  apply_drawer_strip_outcome(app, out);
+  apply_drawer_strip_outcome(app, app, app, out);
   EXPECT_TRUE(app.ui->panel.open);
   EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::AlertPanel));
   EXPECT_TRUE(app.ui->basemap_popup.open);
@@ -122,10 +122,10 @@ TEST(DrawerStrip, TheApplyWritesTheClicksAndTheTourAnchorOnTheRecord) {
   EXPECT_FALSE(app.ui->tour.anchors[2]);
   EXPECT_TRUE(app.feeds.rules.recent_alerts.empty()) << "the share click is the frame's to hand on";
   // A frame without clicks leaves the flags; the mute toggles back.
-  apply_drawer_strip_outcome(app, {});
+  apply_drawer_strip_outcome(app, app, app, {});
   EXPECT_TRUE(app.ui->panel.open);
   EXPECT_TRUE(app.settings.mute_alerts);
-  apply_drawer_strip_outcome(app, {.toggle_mute = true});
+  apply_drawer_strip_outcome(app, app, app, {.toggle_mute = true});
   EXPECT_FALSE(app.settings.mute_alerts);
 }
 

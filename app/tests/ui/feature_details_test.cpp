@@ -93,12 +93,12 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
 // beside; nothing while no feature is clicked.
 TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
   TestRecord app;
-  EXPECT_FALSE(feature_details_view(app));
+  EXPECT_FALSE(feature_details_view(app, app));
 
   FeatureDetail detail = details_of_discussion();
   detail.image_key = "cam:102";
   app.ui->feature_details = detail;
-  auto view = feature_details_view(app);
+  auto view = feature_details_view(app, app);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->detail.title, detail.title);
   EXPECT_FALSE(view->picture);
@@ -108,7 +108,7 @@ TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
   app.ui->popover_anchor = std::array<float, 2>{120, 80};
   app.feeds.picture_failures["cam:101"] = "HTTP 404";  // another card's
   app.feeds.picture_failures["cam:102"] = "HTTP 503 %s";
-  view = feature_details_view(app);
+  view = feature_details_view(app, app);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->failure, "HTTP 503 %s");
   EXPECT_FALSE(view->picture);
@@ -116,14 +116,14 @@ TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
 
   app.feeds.picture_textures["cam:102"] = fake_ui_texture_upload("cam:102", RgbaImage{{}, 320, 240});
   app.feeds.picture_textures["cam:101"] = fake_ui_texture_upload("cam:101", RgbaImage{{}, 64, 48});
-  view = feature_details_view(app);
+  view = feature_details_view(app, app);
   ASSERT_TRUE(view && view->picture);
   EXPECT_EQ(view->picture->width, 320);
   EXPECT_EQ(view->picture->height, 240);
 
   detail.image_key.reset();  // a card without a picture looks up none
   app.ui->feature_details = detail;
-  view = feature_details_view(app);
+  view = feature_details_view(app, app);
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->picture);
   EXPECT_FALSE(view->failure);
@@ -151,7 +151,7 @@ TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
   first.detail = "Stream: https://stream.example.net/kt5abc";
   first.reported = std::chrono::sys_seconds{std::chrono::seconds{1716240900}};
   app.picked_spotter = first;
-  take_picked_spotter(app);
+  take_picked_spotter(app, app, app, app);
   EXPECT_FALSE(app.picked_spotter);
   ASSERT_TRUE(app.ui->feature_details);
   EXPECT_EQ(app.ui->feature_details->title, "KT5ABC");
@@ -162,10 +162,10 @@ TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
   second.name = "W5XYZ";
   second.detail = "Mobile";
   app.picked_spotter = second;
-  take_picked_spotter(app);
+  take_picked_spotter(app, app, app, app);
   EXPECT_EQ(app.ui->feature_details->title, "W5XYZ");
   EXPECT_FALSE(app.ui->feature_details->link);
-  take_picked_spotter(app);  // nothing picked: the details stay
+  take_picked_spotter(app, app, app, app);  // nothing picked: the details stay
   EXPECT_EQ(app.ui->feature_details->title, "W5XYZ");
 }
 

@@ -53,7 +53,7 @@ struct MapToolChipHarness {
   MapToolStep last;
 
   void draw() {
-    last = map_tool_chip_phase(app, escape, kChipAccent, true);
+    last = map_tool_chip_phase(app, app, escape, kChipAccent, true);
     apply_map_tool_chip_outcome(app, last.chip);
   }
   test_support::UiHarness::Draw drawer() {

@@ -74,7 +74,7 @@ TEST(MiniLoopTitle, SiteMomentAndScanTime) {
 // lies beyond the list, and shows nothing while shut or without a pane.
 TEST(MiniLoopView, TheActivePaneElseTheLastWhileOpen) {
   TestRecord app({.panes = {"KLOT", "KTLX"}});
-  EXPECT_FALSE(mini_loop_view(app)) << "shut";
+  EXPECT_FALSE(mini_loop_view(app, app)) << "shut";
   app.ui->mini_loop.open = true;
   struct Case {
     std::size_t active, pane;
@@ -84,13 +84,13 @@ TEST(MiniLoopView, TheActivePaneElseTheLastWhileOpen) {
     SCOPED_TRACE(c.active);
     app.active_pane = c.active;
     EXPECT_EQ(mini_loop_pane_index(app), c.pane);
-    const auto view = mini_loop_view(app);
+    const auto view = mini_loop_view(app, app);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->pane, c.pane);
     EXPECT_EQ(view->title, c.title);
   }
   app.panes.clear();
-  EXPECT_FALSE(mini_loop_view(app)) << "no pane to show";
+  EXPECT_FALSE(mini_loop_view(app, app)) << "no pane to show";
 }
 
 class MiniLoop : public ::testing::Test {

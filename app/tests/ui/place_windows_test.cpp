@@ -89,7 +89,7 @@ TEST(PlaceWindowsView, PopoversOfIndicesThatFitAndTheCardOfAWaitingZone) {
                        Case{2, 1, std::nullopt, std::nullopt}}) {
     app.selected_marker = c.marker;
     app.selected_zone = c.zone;
-    const PlaceWindowsView view = place_windows_view(app);
+    const PlaceWindowsView view = place_windows_view(app, app, app);
     EXPECT_EQ(view.marker, c.shown_marker);
     EXPECT_EQ(view.zone, c.shown_zone);
     EXPECT_EQ(view.markers, &app.settings.markers);

@@ -116,7 +116,7 @@ TEST(SiteDialog, TheRecordsRowsFollowTheDialogsFilterAndSort) {
   dialog.filter = "kt";
   dialog.reverse = true;
   dialog.sort_key = 0;
-  const auto rows = site_dialog_rows_of(app);
+  const auto rows = site_dialog_rows_of(app, app, app);
   ASSERT_GE(rows.size(), 2u);
   EXPECT_TRUE(std::ranges::all_of(rows, [](const SiteRow& r) { return r.id.find("KT") != std::string::npos; }));
   EXPECT_TRUE(std::ranges::is_sorted(rows, std::ranges::greater{}, &SiteRow::id)) << "by identifier, descending";
@@ -135,7 +135,7 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
   // Pick and star in one frame: the star toggles, then the pane takes the site.
   open();
   app.settings.presets = {"KTLX", "KFWS"};
-  apply_site_dialog_outcome(app, {false, false, "KTLX", "KAMA"}, t0);
+  apply_site_dialog_outcome(app, app, app, {false, false, "KTLX", "KAMA"}, t0);
   EXPECT_EQ(app.settings.presets, (std::vector<std::string>{"KFWS"}));
   EXPECT_EQ(app.panes[0].site, std::optional<std::string>("KAMA"));
   EXPECT_TRUE(app.panes[0].reload);
@@ -143,7 +143,7 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
   EXPECT_FALSE(app.ui->site_dialog);
   // A star alone keeps the dialog open and appends at the end.
   open();
-  apply_site_dialog_outcome(app, {false, false, "KTLX", std::nullopt}, t0);
+  apply_site_dialog_outcome(app, app, app, {false, false, "KTLX", std::nullopt}, t0);
   EXPECT_EQ(app.settings.presets, (std::vector<std::string>{"KFWS", "KTLX"}));
   EXPECT_TRUE(app.ui->site_dialog);
 
@@ -156,13 +156,13 @@ TEST(SiteDialog, OutcomesOnTheRecord) {
     open();
     app.toasts.clear();
     app.settings.default_site = c.home;
-    apply_site_dialog_outcome(app, {false, true, std::nullopt, std::nullopt}, t0);
+    apply_site_dialog_outcome(app, app, app, {false, true, std::nullopt, std::nullopt}, t0);
     EXPECT_EQ(app.panes[0].site, c.site) << c.home;
     EXPECT_EQ(!app.toasts.empty(), c.toast) << c.home;
     EXPECT_EQ(app.ui->site_dialog.has_value(), c.toast) << "an unknown home keeps the dialog open";
   }
   open();
-  apply_site_dialog_outcome(app, {true, false, std::nullopt, std::nullopt}, t0);
+  apply_site_dialog_outcome(app, app, app, {true, false, std::nullopt, std::nullopt}, t0);
   EXPECT_FALSE(app.panes[0].site);
   EXPECT_FALSE(app.ui->site_dialog);
 }

@@ -127,20 +127,20 @@ TEST(StormFollowApply, StopsDropsTheHintAndSpeaksWhatIsDue) {
   std::vector<std::string> said;
   app.feeds.cells.tracked = TrackedCell{"KTBW", storm_follow_cell("K3", -82.6, 28.3), kStormFollowT0};
   app.ui->storm_follow.transient_hint = std::pair{std::string("hint"), kStormFollowT0};
-  apply_storm_follow_outcome(app, {});
+  apply_storm_follow_outcome(app, app, app, {});
   EXPECT_TRUE(app.feeds.cells.tracked) << "an empty outcome writes nothing";
   EXPECT_TRUE(app.ui->storm_follow.transient_hint);
   StormFollowOutcome stop;
   stop.stop_following = stop.drop_hint = true;
-  apply_storm_follow_outcome(app, stop);
+  apply_storm_follow_outcome(app, app, app, stop);
   EXPECT_FALSE(app.feeds.cells.tracked);
   EXPECT_FALSE(app.ui->storm_follow.transient_hint);
   // Without a voice output the sentence is only remembered; with one it is said.
   const StormFollowOutcome due{.sentence = "Cell K3 is 1 miles to your north.", .spoken = std::pair{kStormFollowT0, 1}};
-  apply_storm_follow_outcome(app, due);
+  apply_storm_follow_outcome(app, app, app, due);
   EXPECT_EQ(app.ui->storm_follow.chase_spoken_at, due.spoken);
   app.feeds.outputs.speak = [&](const Settings&, const std::string& text) { said.push_back(text); };
-  apply_storm_follow_outcome(app, due);
+  apply_storm_follow_outcome(app, app, app, due);
   EXPECT_EQ(said, std::vector<std::string>{*due.sentence});
 }
 

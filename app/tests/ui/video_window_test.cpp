@@ -164,7 +164,7 @@ TEST(VideoWindow, ARealMjpegStreamFillsThePictureFirstRedThenBlue) {
   open_camera_link(app, host, "Tower", camera.base_url() + "/tower.mjpg");
   test_support::UiHarness ui;
   const auto draw = [&] {
-    take_video_frame(app);
+    take_video_frame(app, app);
     (void)video_window_phase(app);
   };
   const auto near = [](const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b) {

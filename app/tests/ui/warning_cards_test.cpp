@@ -85,7 +85,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
   app.ui->active_warnings_view.entries = {e, warning_cards_entry()};
   auto draw = [&] {
-    take_warnings_at_point(app);
+    take_warnings_at_point(app, app);
     if (const auto outcome = draw_active_warnings_window(app)) apply_active_warnings_outcome(app, *outcome);
   };
   ui.frame(draw);
@@ -114,7 +114,7 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   apply_interrogate_pick(app, picked, ScreenPoint{420, 310});
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
   auto draw = [&] {
-    take_warnings_at_point(app);
+    take_warnings_at_point(app, app);
     if (const auto outcome = draw_active_warnings_window(app)) apply_active_warnings_outcome(app, *outcome);
   };
   ui.frame(draw);

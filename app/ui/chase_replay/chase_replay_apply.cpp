@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/file_pick.hpp"
 
 namespace gustline {
 
-bool apply_chase_replay_outcome(App& app, const ChaseReplayOutcome& o, double ui_time) {
+bool apply_chase_replay_outcome(AppMapState& app, AppServices& services, const ChaseReplayOutcome& o,
+                                double ui_time) {
   bool seek = false;
   auto& points = app.replay_track.points;
   if (o.load_session || replay_takes_session(app)) {
@@ -45,7 +47,7 @@ bool apply_chase_replay_outcome(App& app, const ChaseReplayOutcome& o, double ui
       if (a.stop) app.replay_playing = false;
     }
   }
-  if (o.open_gpx) request_file_pick(app, PickKind::GpxTrack, "");
+  if (o.open_gpx) request_file_pick(services, PickKind::GpxTrack, "");
   if (seek && app.replay_cursor < points.size() && !app.panes.empty()) {
     const TrackPoint& pt = points[app.replay_cursor];
     if (pt.time >= 1 && pt.time < 1'000'000'000'000LL) {

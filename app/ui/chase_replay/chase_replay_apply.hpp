@@ -8,10 +8,12 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
 
 // A frame the window was drawn in; whether the replay plays on (the next
 // frame soon).
-bool apply_chase_replay_outcome(App& app, const ChaseReplayOutcome& outcome, double ui_time);
+bool apply_chase_replay_outcome(AppMapState& map, AppServices& services, const ChaseReplayOutcome& outcome,
+                                double ui_time);
 
 }  // namespace gustline

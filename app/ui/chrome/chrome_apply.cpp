@@ -2,13 +2,14 @@
 
 #include <utility>
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void apply_pill_outcome(App& app, const PillOutcome& outcome) {
+void apply_pill_outcome(AppUi& app, AppMapState& map, const PillOutcome& outcome) {
   if (outcome.toggle_panel) {
     if (panel_in_front(*app.ui))
       app.ui->panel.open = false;
@@ -17,14 +18,14 @@ void apply_pill_outcome(App& app, const PillOutcome& outcome) {
   }
   if (outcome.open_search) {
     open_panel_search(*app.ui);
-    overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+    overlay_on(map.overlays, OverlayKind::AlertPanel) = false;
   }
   if (outcome.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
   if (outcome.close_panel) app.ui->panel.open = false;
   if (outcome.rect) add_tour_anchor(app.ui->tour, 2, *outcome.rect);
 }
 
-void apply_caption_stamp_outcome(App& app, const CaptionStampOutcome& outcome) {
+void apply_caption_stamp_outcome(AppUi& app, const CaptionStampOutcome& outcome) {
   auto& c = app.captures;
   if (!outcome.card_drawn || !c.pending_caption_capture) return;
   if (caption_countdown_step(c.caption_countdown)) {

@@ -8,13 +8,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppUi;
 
-void apply_pill_outcome(App& app, const PillOutcome& outcome);
+void apply_pill_outcome(AppUi& app, AppMapState& map, const PillOutcome& outcome);
 
 // A frame the caption card was drawn counts down the captioned capture's
 // wait; when it is over the capture goes to the user's slot, so the card is
 // on screen in the frame read back.
-void apply_caption_stamp_outcome(App& app, const CaptionStampOutcome& outcome);
+void apply_caption_stamp_outcome(AppUi& app, const CaptionStampOutcome& outcome);
 
 }  // namespace gustline

@@ -1,7 +1,9 @@
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 
 #include "app/settings/alert_mute.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -22,8 +24,9 @@ DrawerStripFlags apply_drawer_strip_clicks(DrawerStripFlags f, const DrawerStrip
   return f;
 }
 
-void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome) {
-  bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+void apply_drawer_strip_outcome(AppUi& app, AppMapState& map, AppSettings& settings,
+                                const DrawerStripOutcome& outcome) {
+  bool& alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
   // The panel under a drawer page is not what the button shows selected.
   const DrawerStripFlags after =
       apply_drawer_strip_clicks({panel_in_front(*app.ui), alerts_tab, app.ui->basemap_popup.open}, outcome);
@@ -35,7 +38,7 @@ void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome) {
   }
   alerts_tab = after.alerts_tab;
   app.ui->basemap_popup.open = after.basemap_open;
-  if (outcome.toggle_mute) set_alerts_muted(app.settings, !app.settings.mute_alerts);
+  if (outcome.toggle_mute) set_alerts_muted(settings.settings, !settings.settings.mute_alerts);
   if (outcome.alerts_rect) add_tour_anchor(app.ui->tour, 3, *outcome.alerts_rect);
 }
 

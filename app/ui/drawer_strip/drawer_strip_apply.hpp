@@ -8,7 +8,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The panel's flags a strip click changes.
 struct DrawerStripFlags {
@@ -21,6 +23,7 @@ struct DrawerStripFlags {
 // already shows that tab; the background map toggles its popup alone.
 DrawerStripFlags apply_drawer_strip_clicks(DrawerStripFlags flags, const DrawerStripOutcome& out);
 
-void apply_drawer_strip_outcome(App& app, const DrawerStripOutcome& outcome);
+void apply_drawer_strip_outcome(AppUi& app, AppMapState& map, AppSettings& settings,
+                                const DrawerStripOutcome& outcome);
 
 }  // namespace gustline

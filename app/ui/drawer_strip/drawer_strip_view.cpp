@@ -43,7 +43,7 @@ DrawerStripInputs drawer_strip_inputs(const App& app) {
   in.panel_open = panel_in_front(*app.ui);
   in.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   in.basemap_open = app.ui->basemap_popup.open;
-  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app);
+  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app, app);
   in.mute = app.settings.mute_alerts;
   if (const FeedFreshness* warnings = app.freshness.find(layer_slot_of(layer_request::ActiveAlerts{})))
     in.warnings_stale = feed_staleness("", *warnings, app.clock->now()).has_value();

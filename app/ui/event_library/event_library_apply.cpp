@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "app/pane/pane_scan.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
 #include "app/state/deep_links.hpp"
 
 namespace gustline {
 
-void apply_event_library_outcome(App& app, const EventLibraryOutcome& o, ActionHost& host) {
-  auto& bookmarks = app.settings.bookmarks;
+void apply_event_library_outcome(AppMapState& app, std::vector<Bookmark>& bookmarks,
+                                 const EventLibraryOutcome& o, ActionHost& host) {
   if (o.bookmark_delete && *o.bookmark_delete < bookmarks.size())
     bookmarks.erase(bookmarks.begin() + static_cast<std::ptrdiff_t>(*o.bookmark_delete));
   if (o.bookmark_request && app.active_pane < app.panes.size()) {

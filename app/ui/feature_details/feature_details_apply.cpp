@@ -4,23 +4,26 @@
 
 #include "app/pane/spotter_details.hpp"
 #include "app/pane/time_labels.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
 
-void take_picked_spotter(App& app) {
-  if (!app.picked_spotter) return;
-  const dezova::Spotter spotter = std::move(*app.picked_spotter);
-  app.picked_spotter.reset();
+void take_picked_spotter(AppUi& app, AppFeeds& feeds, const AppMapState& map, const AppSettings& settings) {
+  if (!feeds.picked_spotter) return;
+  const dezova::Spotter spotter = std::move(*feeds.picked_spotter);
+  feeds.picked_spotter.reset();
   const std::optional<std::string> site =
-      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
-  app.ui->feature_details = spotter_detail(spotter, site_time_zone(site, app.settings.time_display));
+      map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
+  app.ui->feature_details = spotter_detail(spotter, site_time_zone(site, settings.settings.time_display));
 }
 
-void apply_feature_details_outcome(App& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
+void apply_feature_details_outcome(AppUi& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
   if (outcome.open_address) {
     if (base::is_http_url(*outcome.open_address))
       host.open_address(*outcome.open_address);

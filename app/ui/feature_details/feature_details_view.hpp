@@ -14,7 +14,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppUi;
 
 // A picture once it is an uploaded texture.
 struct DetailPicture {
@@ -40,6 +41,6 @@ struct FeatureDetailsView {
   std::array<float, 2> anchor{};         // the click, or the origin without one
 };
 // None while the record holds no clicked feature.
-std::optional<FeatureDetailsView> feature_details_view(const App& app);
+std::optional<FeatureDetailsView> feature_details_view(const AppUi& app, const AppFeeds& feeds);
 
 }  // namespace gustline

@@ -8,7 +8,8 @@
 
 #include "app/pane/pane_scan.hpp"
 #include "app/render/timeline.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -26,7 +27,7 @@ MiniLoopSpan mini_loop_span(const Pane& pane, std::uint64_t live_loop_frames) {
   return {n - count, count};
 }
 
-std::size_t mini_loop_pane_index(const App& app) {
+std::size_t mini_loop_pane_index(const AppMapState& app) {
   return app.panes.empty() ? 0 : std::min(app.active_pane, app.panes.size() - 1);
 }
 
@@ -39,8 +40,8 @@ std::string mini_loop_title(const Pane& pane) {
   return fmt::format("{} {} {}", site, moment, time);
 }
 
-std::optional<MiniLoopView> mini_loop_view(const App& app) {
-  if (!app.ui->mini_loop.open || app.panes.empty()) return std::nullopt;
+std::optional<MiniLoopView> mini_loop_view(const AppMapState& app, const AppUi& ui) {
+  if (!ui.ui->mini_loop.open || app.panes.empty()) return std::nullopt;
   const std::size_t index = mini_loop_pane_index(app);
   return MiniLoopView{index, mini_loop_title(app.panes[index])};
 }

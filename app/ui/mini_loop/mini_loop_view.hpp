@@ -9,7 +9,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppUi;
 struct Pane;
 
 // The mini loop's renderer view and radar-layer slot, apart from every
@@ -25,7 +26,7 @@ MiniLoopSpan mini_loop_span(const Pane& pane, std::uint64_t live_loop_frames);
 
 // The pane the mini loop shows: the active one, or the last when the active
 // index lies beyond the list.
-std::size_t mini_loop_pane_index(const App& app);
+std::size_t mini_loop_pane_index(const AppMapState& map);
 
 // "KLOT REF 21:04Z": site, moment, scan time; a dash for what is missing.
 std::string mini_loop_title(const Pane& pane);
@@ -35,6 +36,6 @@ struct MiniLoopView {
   std::string title;
 };
 // None while the window is shut or there is no pane.
-std::optional<MiniLoopView> mini_loop_view(const App& app);
+std::optional<MiniLoopView> mini_loop_view(const AppMapState& map, const AppUi& ui);
 
 }  // namespace gustline

@@ -13,7 +13,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppSettings;
+struct AppUi;
 
 // Removes the banners 45 s old or older, keeping the order of the rest.
 void expire_banners(std::vector<RecentAlert>& banners, std::chrono::system_clock::time_point now);
@@ -21,10 +23,11 @@ void expire_banners(std::vector<RecentAlert>& banners, std::chrono::system_clock
 void dismiss_toast(std::vector<StatusToast>& toasts, std::optional<std::size_t> clicked);
 
 // The banners by the frame's wall clock, the toasts by its steady one.
-void expire_notices(App& app, Instant now);
-void apply_notices_outcome(App& app, const NoticesOutcome& outcome);
+void expire_notices(AppUi& app, AppFeeds& feeds, Instant now);
+void apply_notices_outcome(AppUi& app, const NoticesOutcome& outcome);
 // The copied error goes to the clipboard with an "Error copied" toast at
 // `now`; "Download" opens the release page.
-void apply_chips_outcome(App& app, const ChipsOutcome& outcome, ActionHost& host, Instant now);
+void apply_chips_outcome(AppUi& app, AppSettings& settings, const ChipsOutcome& outcome, ActionHost& host,
+                         Instant now);
 
 }  // namespace gustline

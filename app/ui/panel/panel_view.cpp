@@ -102,7 +102,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   PackInputs pack;
   pack.kind = pane.basemap;
   pack.bounds = b;
-  pack.zooms = active_pane_tile_zoom_range(app);
+  pack.zooms = active_pane_tile_zoom_range(app, app, app);
   pack.hires_dem = app.settings.pack_hires_dem;
   pack.include_vector = app.settings.pack_include_vector;
   pack.include_satellite = app.settings.pack_include_satellite;

@@ -5,10 +5,12 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
 
 // The name as typed kept on the waiting zone; Save (or Enter) appends the
 // zone to the watch zones, Cancel drops it. Nothing without a waiting zone.
-void apply_zone_name_card_outcome(App& app, const ZoneNameCardOutcome& outcome);
+void apply_zone_name_card_outcome(AppMapState& map, AppSettings& settings,
+                                  const ZoneNameCardOutcome& outcome);
 
 }  // namespace gustline

@@ -14,7 +14,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 inline constexpr const char* kZoneNameTitle = "Name this watch zone";
 inline constexpr const char* kMarkerTitle = "Marker";
@@ -32,7 +34,7 @@ struct PlaceWindowsView {
   MarkerAddressView address;  // the list's "Add by address" row
   const MarkerIconTextures* icons = nullptr;
 };
-PlaceWindowsView place_windows_view(const App& app);
+PlaceWindowsView place_windows_view(const AppMapState& map, const AppSettings& settings, const AppUi& ui);
 
 struct ZoneNameCardView {
   std::size_t corners = 0;
@@ -40,6 +42,6 @@ struct ZoneNameCardView {
   bool operator==(const ZoneNameCardView&) const = default;
 };
 // None while no drawn zone waits for its name.
-std::optional<ZoneNameCardView> zone_name_card_view(const App& app);
+std::optional<ZoneNameCardView> zone_name_card_view(const AppMapState& map);
 
 }  // namespace gustline

@@ -1,6 +1,5 @@
 #include "app/ui/placefile_manager/placefile_manager_apply.hpp"
 
-#include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/text/tokens.hpp"
 
@@ -65,10 +64,6 @@ void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers
                                      const PlacefileManagerOutcome& outcome) {
   PlacefileEditApply apply{settings, buffers};
   for (const auto& edit : outcome.edits) std::visit(apply, edit);
-}
-
-void apply_placefile_manager_outcome(App& app, const PlacefileManagerOutcome& outcome) {
-  apply_placefile_manager_outcome(app.settings, app.ui->placefile_manager.buffers, outcome);
 }
 
 }  // namespace gustline

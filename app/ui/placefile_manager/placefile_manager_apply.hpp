@@ -12,8 +12,6 @@
 
 namespace gustline {
 
-struct App;
-
 // Appends the trimmed URL (enabled, opacity 1) and empties the text, when allowed.
 bool add_placefile(std::string& new_url, std::vector<PlacefileConfig>& placefiles);
 
@@ -31,7 +29,5 @@ void apply_remove_request(std::vector<T>& list, std::optional<std::size_t> index
 // the rules refuse change nothing; an accepted add empties its typed texts.
 void apply_placefile_manager_outcome(Settings& settings, PlacefileManagerBuffers& buffers,
                                      const PlacefileManagerOutcome& outcome);
-// The same over the record's settings and the typed texts of UiState.
-void apply_placefile_manager_outcome(App& app, const PlacefileManagerOutcome& outcome);
 
 }  // namespace gustline

@@ -2,7 +2,9 @@
 
 #include <fmt/core.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/http.hpp"
 #include "dezova/text/tokens.hpp"
@@ -104,9 +106,10 @@ std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& /*set
   return out;
 }
 
-PlacefileManagerView placefile_manager_view(const App& app) {
-  const auto statuses = placefile_layer_statuses(app.settings, app.feeds.placefile_layers);
-  return placefile_manager_view(app.settings, statuses, app.ui->placefile_manager.buffers);
+PlacefileManagerView placefile_manager_view(const AppSettings& settings, const AppFeeds& feeds,
+                                            const AppUi& app) {
+  const auto statuses = placefile_layer_statuses(settings.settings, feeds.feeds.placefile_layers);
+  return placefile_manager_view(settings.settings, statuses, app.ui->placefile_manager.buffers);
 }
 
 }  // namespace gustline

@@ -17,7 +17,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppSettings;
+struct AppUi;
 struct PlacefileLayer;
 
 // One placefile layer of the application, as the manager sees it each frame.
@@ -89,6 +91,7 @@ PlacefileManagerView placefile_manager_view(const Settings& settings,
 std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& settings,
                                                            const std::vector<PlacefileLayer>& layers);
 // The view of the whole record: its settings, its layers, the typed texts of UiState.
-PlacefileManagerView placefile_manager_view(const App& app);
+PlacefileManagerView placefile_manager_view(const AppSettings& settings, const AppFeeds& feeds,
+                                            const AppUi& ui);
 
 }  // namespace gustline

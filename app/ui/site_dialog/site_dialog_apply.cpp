@@ -5,14 +5,17 @@
 #include <fmt/core.h>
 
 #include "app/pane/site_pick.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
 
-void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Instant now) {
-  auto& presets = app.settings.presets;
+void apply_site_dialog_outcome(AppUi& app, AppMapState& map, AppSettings& settings,
+                               const SiteDialogOutcome& outcome, Instant now) {
+  auto& presets = settings.settings.presets;
   if (outcome.toggle_preset) {
     const auto it = std::ranges::find(presets, *outcome.toggle_preset);
     if (it != presets.end())
@@ -20,15 +23,16 @@ void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Insta
     else
       presets.push_back(*outcome.toggle_preset);
   }
-  Pane& pane = app.panes.at(app.active_pane);
+  Pane& pane = map.panes.at(map.active_pane);
   if (outcome.clear_site) {
     point_pane_at_site(pane, std::nullopt);
   } else if (outcome.home_site) {
     // A home site the tables do not know would reach the pane's requests and
     // cache keys as it stands: only a known radar, in its table spelling.
-    const dezova::RadarSite* home = dezova::find_radar_site(app.settings.default_site);
+    const dezova::RadarSite* home = dezova::find_radar_site(settings.settings.default_site);
     if (!home) {
-      push_toast(app.toasts, fmt::format("Home site \"{}\" is not a known radar", app.settings.default_site),
+      push_toast(app.toasts,
+                 fmt::format("Home site \"{}\" is not a known radar", settings.settings.default_site),
                  ToastKind::Error, now);
       return;
     }

@@ -8,11 +8,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The presets toggle first, then one of: no site, the home site (only a site
 // the tables know; otherwise an error toast at `now`), the picked site. A
 // pane change closes the dialog.
-void apply_site_dialog_outcome(App& app, const SiteDialogOutcome& outcome, Instant now);
+void apply_site_dialog_outcome(AppUi& app, AppMapState& map, AppSettings& settings,
+                               const SiteDialogOutcome& outcome, Instant now);
 
 }  // namespace gustline

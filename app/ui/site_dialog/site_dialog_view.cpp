@@ -7,7 +7,9 @@
 #include <fmt/core.h>
 
 #include "app/pane/camera.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/ascii.hpp"
 #include "dezova/features/earth_distance.hpp"
@@ -59,11 +61,12 @@ std::vector<SiteRow> site_dialog_rows(std::string_view filter, std::uint8_t sort
   return rows;
 }
 
-std::vector<SiteRow> site_dialog_rows_of(const App& app) {
+std::vector<SiteRow> site_dialog_rows_of(const AppUi& app, const AppMapState& map,
+                                         const AppSettings& settings) {
   // The view's centre: the middle of an empty rectangle at the origin.
-  const LonLatPoint centre = screen_to_lonlat(app.panes.at(app.active_pane), PaneRect{}, 0, 0);
+  const LonLatPoint centre = screen_to_lonlat(map.panes.at(map.active_pane), PaneRect{}, 0, 0);
   const SiteDialogState& d = *app.ui->site_dialog;
-  return site_dialog_rows(d.filter, d.sort_key, d.reverse, centre.lon, centre.lat, app.settings.presets);
+  return site_dialog_rows(d.filter, d.sort_key, d.reverse, centre.lon, centre.lat, settings.settings.presets);
 }
 
 std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog) {

@@ -13,7 +13,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 enum class SiteSortKey : std::uint8_t { Id = 0, City = 1, State = 2, Distance = 3 };
 
@@ -32,7 +34,8 @@ std::vector<SiteRow> site_dialog_rows(std::string_view filter, std::uint8_t sort
                                       const std::vector<std::string>& presets);
 
 // The rows of the open dialog, from the active pane's map centre.
-std::vector<SiteRow> site_dialog_rows_of(const App& app);
+std::vector<SiteRow> site_dialog_rows_of(const AppUi& ui, const AppMapState& map,
+                                         const AppSettings& settings);
 
 // A sort button's text: the label, and for the current column an arrow.
 std::string site_sort_label(std::string_view label, SiteSortKey key, const SiteDialogState& dialog);

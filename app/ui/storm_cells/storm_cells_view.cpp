@@ -7,7 +7,8 @@
 
 #include "app/pane/overlays/display_units.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
 #include "base/number_text.hpp"
@@ -17,14 +18,14 @@
 namespace gustline {
 namespace {
 
-std::optional<std::vector<SeverityPoint>> storm_cells_couplets(const App& app) {
+std::optional<std::vector<SeverityPoint>> storm_cells_couplets(const AppMapState& app) {
   if (!app.radar_overlays || !app.radar_overlays->detections.couplets) return std::nullopt;
   std::vector<SeverityPoint> out;
   for (const auto& c : app.radar_overlays->detections.couplets->second) out.push_back({c.lon, c.lat, c.vrot});
   return out;
 }
 
-std::optional<std::vector<SeverityPoint>> storm_cells_zdr(const App& app) {
+std::optional<std::vector<SeverityPoint>> storm_cells_zdr(const AppMapState& app) {
   if (!app.radar_overlays || !app.radar_overlays->detections.zdr) return std::nullopt;
   std::vector<SeverityPoint> out;
   for (const auto& c : app.radar_overlays->detections.zdr->second.columns) out.push_back({c.lon, c.lat, 0});
@@ -86,27 +87,28 @@ bool storm_cells_live_on(const Pane& pane) { return pane.live || !pane.scan; }
 
 bool storm_cell_finite(const StormCell& c) { return std::isfinite(c.lon) && std::isfinite(c.lat); }
 
-const Pane* storm_cells_active_pane(const App& app) {
+const Pane* storm_cells_active_pane(const AppMapState& app) {
   return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
 }
 
-StormSeverityView storm_cells_severity_step(const App& app) {
+StormSeverityView storm_cells_severity_step(const AppMapState& app, const AppFeeds& feeds) {
   StormSeverityInput in;
-  in.cells = app.feeds.cells.cells;
+  in.cells = feeds.feeds.cells.cells;
   const Pane* pane = storm_cells_active_pane(app);
   in.active_live_or_no_scan = !pane || storm_cells_live_on(*pane);
-  in.probsevere = app.feeds.probsevere;
+  in.probsevere = feeds.feeds.probsevere;
   in.couplets = storm_cells_couplets(app);
   in.zdr_columns = storm_cells_zdr(app);
   in.zdr_on = overlay_on(app.overlays, OverlayKind::ZdrColumns);
   return storm_severity_view(in);
 }
 
-std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells) {
+std::vector<std::uint8_t> storm_cell_severities(const AppMapState& app, const AppFeeds& feeds,
+                                                std::span<const StormCell> cells) {
   const auto couplets = storm_cells_couplets(app);
   std::vector<std::uint8_t> out;
   out.reserve(cells.size());
-  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, app.feeds.probsevere, couplets));
+  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, feeds.feeds.probsevere, couplets));
   return out;
 }
 

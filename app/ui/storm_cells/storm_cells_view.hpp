@@ -26,7 +26,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
 struct Pane;
 
 using StormCellRgb = std::array<std::uint8_t, 3>;
@@ -39,13 +40,14 @@ bool storm_cells_live_on(const Pane& pane);
 // A position that is not a number would take the camera nowhere.
 bool storm_cell_finite(const StormCell& cell);
 // The active pane, none when the record has no pane there.
-const Pane* storm_cells_active_pane(const App& app);
+const Pane* storm_cells_active_pane(const AppMapState& map);
 
 // The cells of the active pane with their severities and ZDR marks.
-StormSeverityView storm_cells_severity_step(const App& app);
+StormSeverityView storm_cells_severity_step(const AppMapState& map, const AppFeeds& feeds);
 // The severity of each of `cells` from the record's ProbSevere objects and
 // the last scan's couplets, as the table reckons it.
-std::vector<std::uint8_t> storm_cell_severities(const App& app, std::span<const StormCell> cells);
+std::vector<std::uint8_t> storm_cell_severities(const AppMapState& map, const AppFeeds& feeds,
+                                                std::span<const StormCell> cells);
 
 // -1, 0 or 1: how cell a orders against cell b under the column and the
 // direction. A cell whose key is absent (or not a number) orders after every

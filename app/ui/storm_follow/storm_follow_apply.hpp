@@ -7,8 +7,11 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppSettings;
+struct AppUi;
 
-void apply_storm_follow_outcome(App& app, const StormFollowOutcome& outcome);
+void apply_storm_follow_outcome(AppUi& app, AppFeeds& feeds, const AppSettings& settings,
+                                const StormFollowOutcome& outcome);
 
 }  // namespace gustline

@@ -9,8 +9,11 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
-void apply_time_controls_outcome(App& app, const TimeControlsOutcome& outcome);
+void apply_time_controls_outcome(AppMapState& map, AppSettings& settings, AppUi& ui,
+                                 const TimeControlsOutcome& outcome);
 
 }  // namespace gustline

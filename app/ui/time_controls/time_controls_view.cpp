@@ -3,57 +3,62 @@
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 
 namespace gustline {
 namespace {
 
-const Pane* time_active_pane(const App& app) {
+const Pane* time_active_pane(const AppMapState& app) {
   return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
 }
 
 }  // namespace
 
-ScrubberHandOff scrubber_hand_off(const App& app, float available_width) {
+ScrubberHandOff scrubber_hand_off(const AppMapState& app, const AppSettings& settings, const AppUi& ui,
+                                  float available_width) {
   ScrubberHandOff h;
   const Pane* p = time_active_pane(app);
   if (!p) return h;
-  const FrameOnScreen frame = pane_frame_on_screen(*p, app.settings.time_display, app.frame_times.wall);
+  const FrameOnScreen frame = pane_frame_on_screen(*p, settings.settings.time_display, ui.frame_times.wall);
   h.width = scrubber_width(available_width);
   h.controls = scrubber_controls_view(*p, frame, h.width);
-  const ShapeColour accent = overlay_accent(app.settings.theme, app.settings.accent);
+  const ShapeColour accent = overlay_accent(settings.settings.theme, settings.settings.accent);
   h.controls.accent = {accent.r, accent.g, accent.b};
   for (const auto& key : p->frame_keys)
     if (app.volume_cache.contains(key)) ++h.controls.cached_frames;
   h.strip.frame_keys = p->frame_keys;
   h.strip.current = p->frame_cursor;
-  h.strip.loop_frames = live_loop_window(app.settings.live_loop_frames);
+  h.strip.loop_frames = live_loop_window(settings.settings.live_loop_frames);
   h.strip.at_latest = p->live;
   h.strip.pending = p->pending_frames;
   h.strip.zone = frame.zone;
   return h;
 }
 
-std::optional<base::UtcTime> goes_radar_target(const App& app) {
+std::optional<base::UtcTime> goes_radar_target(const AppMapState& app) {
   const Pane* p = time_active_pane(app);
   if (!app.satellite.follows_radar || !p || !p->scan) return std::nullopt;
   return find_closest_time_within_window(app.satellite.times, base::UtcTime(p->scan->time));
 }
 
-bool goes_bar_shown(const App& app) {
+bool goes_bar_shown(const AppMapState& app) {
   const Pane* p = time_active_pane(app);
   return p && is_goes_kind(p->basemap) && !app.satellite.times.empty();
 }
 
-TimeControlsView time_controls_view(const App& app, float display_width) {
+TimeControlsView time_controls_view(const AppMapState& app, const AppSettings& settings, const AppUi& ui,
+                                    float display_width) {
   TimeControlsView v;
   const Pane* p = time_active_pane(app);
   if (!p) return v;
-  v.scrubber = scrubber_hand_off(app, display_width);
-  v.loop_settings = loop_settings_view(*p, app.settings.live_loop_frames, app.frame_times.wall);
-  v.loop_export = loop_export_available(app.captures);
+  v.scrubber = scrubber_hand_off(app, settings, ui, display_width);
+  v.loop_settings = loop_settings_view(*p, settings.settings.live_loop_frames, ui.frame_times.wall);
+  v.loop_export = loop_export_available(ui.captures);
   if (goes_bar_shown(app))
-    v.goes = goes_bar_view(app.satellite, goes_radar_target(app), site_time_zone(p->site, app.settings.time_display));
+    v.goes = goes_bar_view(app.satellite, goes_radar_target(app),
+                           site_time_zone(p->site, settings.settings.time_display));
   return v;
 }
 

@@ -13,7 +13,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // What the scrubber is handed of the record (the hand-off step).
 struct ScrubberHandOff {
@@ -21,13 +23,14 @@ struct ScrubberHandOff {
   ScrubberInputs strip{};
   float width = 0;
 };
-ScrubberHandOff scrubber_hand_off(const App& app, float available_width);
+ScrubberHandOff scrubber_hand_off(const AppMapState& map, const AppSettings& settings, const AppUi& ui,
+                                  float available_width);
 
 // The imagery's frame that matches the radar's time while it follows the
 // radar (none: not following, no scan, or nothing within 31 minutes).
-std::optional<base::UtcTime> goes_radar_target(const App& app);
+std::optional<base::UtcTime> goes_radar_target(const AppMapState& map);
 // Whether the bar is shown: a GOES basemap on the active pane and frame times.
-bool goes_bar_shown(const App& app);
+bool goes_bar_shown(const AppMapState& map);
 
 struct TimeControlsView {
   std::optional<ScrubberHandOff> scrubber{};        // none without an active pane
@@ -36,6 +39,7 @@ struct TimeControlsView {
   std::optional<GoesBarView> goes{};                // the bar, when shown
 };
 // The scrubber across a display `display_width` points wide.
-TimeControlsView time_controls_view(const App& app, float display_width);
+TimeControlsView time_controls_view(const AppMapState& map, const AppSettings& settings, const AppUi& ui,
+                                    float display_width);
 
 }  // namespace gustline

@@ -1,16 +1,17 @@
 #include "app/ui/tour/tour_apply.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome) {
+void apply_tour_outcome(AppUi& app, AppMapState& map, const std::optional<TourOutcome>& outcome) {
   auto& tour = app.ui->tour;
   if (outcome) apply_tour_action(tour, outcome->action);
   if (tour.open && tour.step == 1) {
     app.ui->panel.open = true;
-    overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+    overlay_on(map.overlays, OverlayKind::AlertPanel) = false;
   }
 }
 

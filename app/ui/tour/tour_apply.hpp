@@ -9,8 +9,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppUi;
 
-void apply_tour_outcome(App& app, const std::optional<TourOutcome>& outcome);
+void apply_tour_outcome(AppUi& app, AppMapState& map, const std::optional<TourOutcome>& outcome);
 
 }  // namespace gustline

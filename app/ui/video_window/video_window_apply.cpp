@@ -1,20 +1,22 @@
 #include "app/ui/video_window/video_window_apply.hpp"
 
-#include "app/state/app.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
 
-void take_video_frame(App& app) {
+void take_video_frame(AppUi& app, AppServices& services) {
   if (!app.video_window) return;
   VideoWindow& video = *app.video_window;
-  if (auto frame = take_new_camera_frame(video.player, video.seen_frame)) video.texture = app.ui_textures.load("video", *frame);
+  if (auto frame = take_new_camera_frame(video.player, video.seen_frame))
+    video.texture = services.ui_textures.load("video", *frame);
   request_ui_frame_within(0.033);
 }
 
-void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, ActionHost& host) {
+void apply_video_window_outcome(AppUi& app, const VideoWindowOutcome& outcome, ActionHost& host) {
   if (outcome.open_in_browser && app.video_window) {
     const std::string& url = app.video_window->url;
     if (base::is_http_url(url))

@@ -10,13 +10,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppServices;
+struct AppUi;
 
 // The player's frame when a new one came since the last upload; the window
 // looks again soon, as the player's worker asks for no frame. No window, nothing.
-void take_video_frame(App& app);
+void take_video_frame(AppUi& app, AppServices& services);
 
 // An address that is not a web one is refused and logged, never opened.
-void apply_video_window_outcome(App& app, const VideoWindowOutcome& outcome, ActionHost& host);
+void apply_video_window_outcome(AppUi& app, const VideoWindowOutcome& outcome, ActionHost& host);
 
 }  // namespace gustline

@@ -2,13 +2,14 @@
 
 #include <utility>
 
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void take_warnings_at_point(App& app) {
-  auto alerts = std::exchange(app.alerts_at_point, std::nullopt);
+void take_warnings_at_point(AppUi& app, AppFeeds& feeds) {
+  auto alerts = std::exchange(feeds.alerts_at_point, std::nullopt);
   if (!alerts) return;
   auto& view = app.ui->active_warnings_view;
   view.entries.clear();
@@ -17,7 +18,7 @@ void take_warnings_at_point(App& app) {
   app.ui->active_warnings_open = !view.entries.empty();
 }
 
-void apply_active_warnings_outcome(App& app, const ActiveWarningsOutcome& outcome) {
+void apply_active_warnings_outcome(AppUi& app, const ActiveWarningsOutcome& outcome) {
   auto& view = app.ui->active_warnings_view;
   if (outcome.back) view.selected.reset();
   if (outcome.open_card) view.selected = *outcome.open_card;
