@@ -225,8 +225,9 @@ TEST(StormDayGridOnDisplay, TheHailGridStandsOverTheScanUnderItsWarningWithItsVa
   ASSERT_TRUE(before) << "the scan and the warning never showed\n" << slurp(window.err);
   for (const auto& c : clear) EXPECT_GT(scan_echo(*before, c.box), 500u) << c.what;
 
-  // The box of the line under the legend (the hail legend above it).
-  constexpr GridsRegion kLine{18, 112, 420, 132};
+  // The box of the line under the legend (the hail legend above it, both
+  // below the pill and its line naming the feed this window cannot reach).
+  constexpr GridsRegion kLine{18, 158, 420, 178};
   const auto line_ink = [&](const gustline::RgbaImage& im) {
     return count_text_colour(im, {225, 225, 225}, {12, 14, 18}, 24, kLine[0], kLine[1], kLine[2], kLine[3]);
   };
