@@ -178,18 +178,25 @@ std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyE
   return out;
 }
 
-std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from) {
-  std::string out;
+TypedAhead typed_ahead_from(const ImGuiIO& io, std::span<const KeyEvent> events, std::size_t from) {
+  TypedAhead out;
   for (std::size_t i = from; i < events.size(); ++i) {
     const KeyEvent& e = events[i];
+    if (e.slot >= 0) {
+      const Modifiers& m = e.modifiers;
+      if (logical_key_of_slot(io, e.slot) == LogicalKey::Enter && !(m.ctrl || m.command || m.alt || m.mac_cmd)) {
+        out.enter = true;
+        break;
+      }
+      continue;
+    }
     // Control characters are the field's own keys, not text.
-    if (e.slot < 0 && e.character >= 0x20 && e.character != 0x7F) {
+    if (e.character >= 0x20 && e.character != 0x7F) {
       char utf8[5];
-      out += ImTextCharToUtf8(utf8, e.character);
+      out.text += ImTextCharToUtf8(utf8, e.character);
     }
   }
   return out;
 }
-
 
 }  // namespace gustline

@@ -77,7 +77,14 @@ bool text_field_has_keyboard(const ImGuiIO& io);
 // While a text field has the keyboard only the presses that are not its.
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events);
 
-// The text of the characters typed among `events` from event `from` on.
-std::string typed_text_from(std::span<const KeyEvent> events, std::size_t from);
+// What was typed among `events` from event `from` on for a field that has
+// not taken the keyboard yet: the characters' text up to the first Enter
+// (with no Ctrl, Alt or command key), and whether that Enter came. What is
+// typed after it is not held: the Enter runs what the field holds by then.
+struct TypedAhead {
+  std::string text;
+  bool enter = false;
+};
+TypedAhead typed_ahead_from(const ImGuiIO& io, std::span<const KeyEvent> events, std::size_t from);
 
 }  // namespace gustline

@@ -111,7 +111,12 @@ std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<co
     }
     left.insert(left.end(), one.begin(), one.end());
   }
-  if (typed_from && panel.awaiting_search) panel.typed_ahead += typed_text_from(keys, *typed_from);
+  // Once an Enter is held, what follows it is not the search's.
+  if (typed_from && panel.awaiting_search && !panel.enter_typed_ahead) {
+    TypedAhead typed = typed_ahead_from(io, keys, *typed_from);
+    panel.typed_ahead += typed.text;
+    panel.enter_typed_ahead = typed.enter;
+  }
   return left;
 }
 

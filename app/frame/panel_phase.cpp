@@ -20,6 +20,8 @@ std::optional<MainPanelOutcome> panel_phase(App& app, const PanelFrame& frame) {
   if (!state.open || app.ui->streamer_mode || overlay_on(app.overlays, OverlayKind::AlertPanel)) {
     state.awaiting_search = false;
     state.typed_ahead.clear();
+    state.enter_typed_ahead = false;
+    state.enter_pending = false;
   }
   if (!state.open) state.opened_for_search = false;
   if (!state.open || app.ui->streamer_mode) {

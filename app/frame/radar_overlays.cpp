@@ -262,6 +262,13 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   fi.time_lines = times;
   fi.text_width = text_width;
   fi.units = {app.settings.velocity_unit, app.settings.temp_unit};
+  std::vector<PaneRect> covers;
+  if (ImGui::GetCurrentContext())
+    for (const char* name : {"##pill", "panel"})
+      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive)
+        covers.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
+  fi.covers = covers;
+  fi.bottom = rect.max_y;
   FieldLegendView fields = field_legend_view(fi);
   radar_append(shapes, std::move(fields.shapes));
   return shapes;

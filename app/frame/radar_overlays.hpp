@@ -36,7 +36,9 @@ struct PaneItemsSection {
 };
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
 
-// The colour bar and the field legend, under the pane's legend switch.
+// The colour bar and the field legend, under the pane's legend switch; the
+// field legend's boxes stand clear of the pill and the side panel as the
+// toolkit drew them the frame before.
 ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect,
                              const LegendTextWidth& text_width = nullptr);
 

@@ -209,23 +209,60 @@ float field_legend_shapes(ShapeList& shapes, float left, float top, const FieldR
   return 13 * n + 22;
 }
 
-FieldLegendView field_legend_view(const FieldLegendInput& in) {
+namespace {
+
+FieldLegendView field_legend_view_from(const FieldLegendInput& in, float left, float top) {
   FieldLegendView view;
-  if (!in.legend_on) return view;
   float offset = 48;
   if (in.fields_on != nullptr) {
     if (const auto kind = legend_field(*in.fields_on)) {
       if (*kind == GridOverlayKind::ModelDiff) {
         view.model_diff_offset = offset;
-        if (in.model_diff) offset += model_diff_legend_shapes(view.shapes, in.left, in.top, *in.model_diff, offset);
+        if (in.model_diff) offset += model_diff_legend_shapes(view.shapes, left, top, *in.model_diff, offset);
       } else if (const FieldRamp* ramp = field_ramp(*kind)) {
-        offset += field_legend_shapes(view.shapes, in.left, in.top, *ramp, offset, in.units);
+        offset += field_legend_shapes(view.shapes, left, top, *ramp, offset, in.units);
       }
     }
   }
-  offset += field_time_line_shapes(view.shapes, in.left, in.top, in.time_lines, offset, in.text_width);
-  if (in.wind_overlay && in.wind_loaded)
-    field_legend_shapes(view.shapes, in.left, in.top, kLegendWindRamp, offset, in.units);
+  offset += field_time_line_shapes(view.shapes, left, top, in.time_lines, offset, in.text_width);
+  if (in.wind_overlay && in.wind_loaded) field_legend_shapes(view.shapes, left, top, kLegendWindRamp, offset, in.units);
+  // Every box is a filled rectangle drawn first; what a box holds stays inside it.
+  for (const Shape& shape : view.shapes) {
+    const auto* r = std::get_if<RectShape>(&shape);
+    if (!r) continue;
+    if (!view.box) view.box = PaneRect{r->min_x, r->min_y, r->max_x, r->max_y};
+    view.box->min_x = std::min(view.box->min_x, r->min_x);
+    view.box->min_y = std::min(view.box->min_y, r->min_y);
+    view.box->max_x = std::max(view.box->max_x, r->max_x);
+    view.box->max_y = std::max(view.box->max_y, r->max_y);
+  }
+  return view;
+}
+
+bool field_legend_meets(const PaneRect& a, const PaneRect& b) {
+  return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+}
+
+}  // namespace
+
+FieldLegendView field_legend_view(const FieldLegendInput& in) {
+  if (!in.legend_on) return {};
+  // The first box's corner stands 12 right of `left` and 60 below `top`.
+  constexpr float kInsetX = 12, kInsetY = 60, kGap = 6;
+  float left = in.left, top = in.top;
+  FieldLegendView view = field_legend_view_from(in, left, top);
+  // Each move clears one cover for good (down below it or right past it),
+  // so as many passes as covers place the boxes.
+  for (std::size_t pass = 0; pass < in.covers.size() && view.box; ++pass) {
+    const auto met = std::ranges::find_if(in.covers, [&](const PaneRect& c) { return field_legend_meets(*view.box, c); });
+    if (met == in.covers.end()) break;
+    const float height = view.box->height();
+    if (met->max_y + kGap + height <= in.bottom)
+      top = met->max_y + kGap - kInsetY;
+    else
+      left = met->max_x + kGap - kInsetX;
+    view = field_legend_view_from(in, left, top);
+  }
   return view;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/render/field_ramps.hpp"
 #include "app/settings/enums.hpp"
@@ -84,12 +85,20 @@ struct FieldLegendInput {
   std::span<const FieldTimeLine> time_lines;
   LegendTextWidth text_width;
   FieldLegendUnits units;
+  // What floats over the pane's top-left corner (the pill, the panel): the
+  // boxes stand below one that leaves room for them above the pane's
+  // `bottom`, else right of it.
+  std::span<const PaneRect> covers;
+  float bottom = 0;
 };
 
 struct FieldLegendView {
   ShapeList shapes;
-  // Where the model-difference legend stands when that field has the legend.
+  // Where the model-difference legend stands when that field has the legend,
+  // below the top the boxes were placed from.
   std::optional<float> model_diff_offset;
+  // The boxes' extent; none without a box.
+  std::optional<PaneRect> box;
 };
 
 FieldLegendView field_legend_view(const FieldLegendInput& in);

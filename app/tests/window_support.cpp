@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <png.h>
+
+#include <fmt/core.h>
 #include <thread>
 
 #include "app/pane/camera.hpp"
@@ -241,9 +243,10 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
   return matching;
 }
 
-bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y) {
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y, double hold) {
   return xdotool(dir,
-                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", "0.3", "keyup", key},
+                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", fmt::format("{}", hold),
+                  "keyup", key},
                  "xdotool-key");
 }
 
@@ -487,24 +490,30 @@ bool KlotWarningsWindow::open(std::string& why, const std::vector<std::string>& 
   return true;
 }
 
-bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
-  static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-  if (!volume.empty() && own_colours(im, ref, vel, box) < 200) return false;
-  const gustline::Pane view = klot_view(kKlotViewLon, kKlotViewLat, kKlotViewZoom);
+bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view) {
   const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
-  constexpr std::array<std::array<double, 2>, 5> kTornado{
-      {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
   int on_edge = 0, looked = 0;
-  for (std::size_t e = 0; e + 1 < kTornado.size(); ++e)
+  for (std::size_t e = 0; e + 1 < kKlotTornado.size(); ++e)
     for (int k = 1; k < 5; ++k) {
       const double t = k / 5.0;
-      const auto p = gustline::project_to_screen(view, rect, kTornado[e][0] + t * (kTornado[e + 1][0] - kTornado[e][0]),
-                                                 kTornado[e][1] + t * (kTornado[e + 1][1] - kTornado[e][1]));
+      const auto& from = kKlotTornado[e];
+      const auto& to = kKlotTornado[e + 1];
+      const auto p = gustline::project_to_screen(view, rect, from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]));
       ++looked;
       const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
       on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
     }
   return on_edge * 10 >= looked * 6;
+}
+
+gustline::Pane KlotWarningsWindow::pane() const {
+  return klot_view(view_lon, view_lat, view_zoom);
+}
+
+bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
+  static const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  if (!volume.empty() && own_colours(im, ref, vel, box) < 200) return false;
+  return klot_tornado_outlined(im, pane());
 }
 
 std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string& name,

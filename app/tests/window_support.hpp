@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/image/image.hpp"
+#include "app/pane/camera.hpp"
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
 #include "test-support/http_server.hpp"
@@ -102,7 +103,10 @@ std::optional<gustline::RgbaImage> screenshot_when(const std::filesystem::path& 
 // Held for a while as a hand does: a press and its release within one event
 // poll never reach a frame. `key` is an X keysym name ("F2", "question",
 // "shift+question", "Escape"); the pointer rests at (x, y) meanwhile.
-bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400);
+// A hold short of the toolkit's key repeat (`hold` under 0.275 s) moves the
+// keyboard's focus one step per arrow.
+bool press_key(const std::filesystem::path& dir, const std::string& key, int x = 900, int y = 400,
+               double hold = 0.3);
 // The keys pressed and released one after another with no pause between
 // them, as xdotool sends them at once: a tap and its release, and a burst,
 // reach the window within one event poll. The pointer rests at (x, y).
@@ -187,6 +191,13 @@ std::string striped_tile_png(std::uint8_t r = 230, std::uint8_t g = 30, std::uin
 inline constexpr double kKlotViewLon = -88.08, kKlotViewLat = 41.6, kKlotViewZoom = 7;
 inline constexpr const char* kKlotViewLink = "gustline://goto/KLOT,-88.08,41.6,7";
 inline constexpr int kScreenW = 1280, kScreenH = 800;
+// The tornado warning of `klot-warnings.geojson`, south-west of the radar.
+inline constexpr std::array<std::array<double, 2>, 5> kKlotTornado{
+    {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
+// The tornado warning's red outline on `im` at three in five of the points
+// looked at (four along each edge), the map seen as `view` in a pane
+// filling the screen.
+bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view);
 
 // Pixels of [x0, x1) x [y0, y1) that differ between two shots of the screen.
 std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
@@ -209,6 +220,9 @@ struct KlotWarningsWindow {
   // No volume: the archive lists an empty day, and the timeline stays empty.
   explicit KlotWarningsWindow(const std::optional<std::filesystem::path>& klot);
   const std::filesystem::path& dir() const { return home.path(); }
+  // Where the window is opened (`open`'s link says so when a case moves it).
+  double view_lon = kKlotViewLon, view_lat = kKlotViewLat, view_zoom = kKlotViewZoom;
+  gustline::Pane pane() const;
 
   // `s` past the first run and its starter workspaces (nothing covers the
   // map), with the warnings layer on.

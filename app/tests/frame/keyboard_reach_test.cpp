@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/pane/moment_row.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -123,6 +125,58 @@ TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   s.press(ImGuiKey_Escape);
   EXPECT_FALSE(s.app.ui->panel.open) << "the first Escape only left the field";
+}
+
+// Ctrl+K, a product's word and Enter turn the pane to that product, from a
+// bare map and from a page: the letters typed one a frame, or in one burst
+// with Ctrl+K and the Enter in the frame after (a fast hand, the panel not
+// yet drawn), or all in the one frame.
+TEST(KeyboardReach, CtrlKAProductWordAndEnterTurnThePane) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  enum class Pace { OneAFrame, BurstThenEnter, AllAtOnce };
+  struct Case {
+    const char* name;
+    std::function<void(LoadedScreen&)> before;
+    Pace pace;
+  };
+  const auto help = [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); };
+  const Case cases[] = {
+      {"nothing open, one a frame", [](LoadedScreen&) {}, Pace::OneAFrame},
+      {"nothing open, a burst then Enter", [](LoadedScreen&) {}, Pace::BurstThenEnter},
+      {"nothing open, all at once", [](LoadedScreen&) {}, Pace::AllAtOnce},
+      {"the Help page, one a frame", help, Pace::OneAFrame},
+      {"the Help page, a burst then Enter", help, Pace::BurstThenEnter},
+      {"the Help page, all at once", help, Pace::AllAtOnce},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedScreen s(scan);
+    ASSERT_EQ(s.app.panes[0].product, dezova::Moment::Reflectivity);
+    c.before(s);
+    const bool burst = c.pace != Pace::OneAFrame;
+    ImGui::SetCurrentContext(s.ui.context());
+    ImGui::GetIO().KeyCtrl = true;
+    s.ui.key(kSlotK, true);
+    if (!burst) s.frame();
+    ImGui::GetIO().KeyCtrl = false;
+    s.ui.key(kSlotK, false);
+    for (const char ch : std::string_view("velocity")) type_letter(s, kSlotA + (ch - 'a'), ch, !burst);
+    if (c.pace == Pace::BurstThenEnter) s.frame();
+    const int enter = ImGui::GetIO().KeyMap[ImGuiKey_Enter];
+    s.ui.key(enter, true);
+    if (c.pace != Pace::AllAtOnce) s.frame();
+    s.ui.key(enter, false);
+    // From a page: it closes, the panel comes, its field takes the keys, then the Enter.
+    for (int i = 0; i < 3; ++i) s.settle();
+    EXPECT_EQ(s.app.panes[0].product, dezova::Moment::Velocity)
+        << "the search holds \"" << s.app.ui->panel.search_text << "\"";
+    EXPECT_FALSE(s.app.panes[0].srv);
+    EXPECT_EQ(s.app.ui->panel.search_text, "") << "a command run clears the search";
+    const MomentRowView row = moment_row_view(s.app.panes[0]);
+    const auto lit = std::ranges::find_if(row.buttons, [](const auto& b) { return b.selected; });
+    ASSERT_NE(lit, row.buttons.end());
+    EXPECT_EQ(lit->label, "VEL");
+  }
 }
 
 // The panel's keys over a drawer page: it comes in front and the page

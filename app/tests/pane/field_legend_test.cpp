@@ -233,3 +233,52 @@ TEST(FieldLegend, TimeLinesStandUnderTheFieldLegendAndAboveTheWind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Cape and wind boxes of a pane at (0, 0) down to 800, stacked 60 to
+// 158 below its top and 12 to 244 across: each cover that meets them moves
+// them below it where they still fit above the pane's bottom, else right
+// of it, and a cover they miss leaves them where they stood.
+TEST(FieldLegend, TheBoxesStandBelowOrRightOfWhatCoversTheCorner) {
+  using gustline::PaneRect;
+  const std::unordered_set<GridOverlayKind> on = {K::Cape};
+  struct Case {
+    const char* name;
+    std::vector<PaneRect> covers;
+    PaneRect box;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {12, 60, 244, 158}},
+      {"a pill ending above them", {{10, 10, 300, 58}}, {12, 60, 244, 158}},
+      {"a pill reaching into them", {{10, 10, 300, 98}}, {12, 104, 244, 202}},
+      {"a panel down the whole side", {{10, 58, 310, 760}}, {316, 60, 548, 158}},
+      {"the pill into them and the panel under it",
+       {{10, 10, 300, 98}, {10, 120, 310, 760}},
+       {316, 104, 548, 202}},
+      {"a cover right of them", {{400, 0, 600, 300}}, {12, 60, 244, 158}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gustline::FieldLegendInput in{0, 0, true, &on, true, true};
+    in.covers = c.covers;
+    in.bottom = 800;
+    const auto view = gustline::field_legend_view(in);
+    ASSERT_TRUE(view.box);
+    EXPECT_EQ(view.box->min_x, c.box.min_x);
+    EXPECT_EQ(view.box->min_y, c.box.min_y);
+    EXPECT_EQ(view.box->max_x, c.box.max_x);
+    EXPECT_EQ(view.box->max_y, c.box.max_y);
+    // Every shape moved with the boxes: the first box's fill at the corner.
+    const auto rects = field_legend_rects(view.shapes);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects[0].min_x, c.box.min_x);
+    EXPECT_EQ(rects[0].min_y, c.box.min_y);
+    for (const auto& r : rects)
+      for (const PaneRect& cover : c.covers)
+        EXPECT_FALSE(r.min_x < cover.max_x && cover.min_x < r.max_x && r.min_y < cover.max_y &&
+                     cover.min_y < r.max_y);
+  }
+}
+
+}  // namespace

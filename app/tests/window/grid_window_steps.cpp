@@ -36,16 +36,24 @@ bool grids_pixel_changed(const std::uint8_t* p, const std::uint8_t* q) {
   return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
 }
 
+double grids_blend_channel(std::uint8_t before, std::uint8_t colour, double alpha) {
+  return grids_encoded(grids_linear(before) * (1 - alpha) + grids_linear(colour) * alpha);
+}
+
 }  // namespace
 
 bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
                    double alpha, double tolerance) {
-  for (int k = 0; k < 3; ++k) {
-    const double want =
-        grids_encoded(grids_linear(before[k]) * (1 - alpha) + grids_linear(colour[k]) * alpha);
-    if (std::fabs(want - after[k]) > tolerance) return false;
-  }
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(grids_blend_channel(before[k], colour[k], alpha) - after[k]) > tolerance) return false;
   return true;
+}
+
+std::array<std::uint8_t, 3> grids_blend(const std::uint8_t* before, const std::uint8_t* colour, double alpha) {
+  std::array<std::uint8_t, 3> out{};
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<std::uint8_t>(std::lround(grids_blend_channel(before[k], colour[k], alpha)));
+  return out;
 }
 
 bool grids_shows_entry(const gustline::RgbaImage& before, const gustline::RgbaImage& after, int x, int y,

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +28,29 @@
 
 namespace window_test {
 
+// Answers wait here until the test opens it (or a minute passes, so a
+// failed case never holds the server's thread for good): a layer's file held
+// back until the screen was seen without it.
+class GridsGate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
 inline constexpr int kGridsW = 1280, kGridsH = 800;
 
 std::string grids_file(const std::filesystem::path& p);
@@ -35,6 +60,8 @@ const std::uint8_t* grids_px(const gustline::RgbaImage& im, int x, int y);
 // as the map's framebuffer blends, within `tolerance` in every channel.
 bool grids_blended(const std::uint8_t* before, const std::uint8_t* after, const std::uint8_t* colour,
                    double alpha, double tolerance);
+// `colour` at `alpha` over `before`, as the framebuffer blends it.
+std::array<std::uint8_t, 3> grids_blend(const std::uint8_t* before, const std::uint8_t* colour, double alpha);
 // The pixel (x, y) shows entry `code` of `lut` over what `before` had there;
 // an entry with no alpha leaves the pixel as it was.
 bool grids_shows_entry(const gustline::RgbaImage& before, const gustline::RgbaImage& after, int x, int y,

@@ -287,11 +287,12 @@ TEST(ModelGridsOnDisplay, GlobalFieldsColourTheCellsOfTheirGridPoints) {
                          << (c.current ? "" : " at half strength");
     }
     // The line of the layer's time under its legend warns only when the field is old.
-    // Pixels of the warning colour under the legend, away from every grid
-    // point's cell (the field's own oranges).
+    // Pixels of the warning colour under the legend (below the pill and
+    // its line naming the feeds this window cannot reach), away from every
+    // grid point's cell (the field's own oranges).
     const auto warning = [&](const gustline::RgbaImage& im) {
       std::size_t n = 0;
-      for (int y = 108; y < 150; ++y)
+      for (int y = 108; y < 200; ++y)
         for (int x = 12; x < 420; ++x) {
           const auto at = gustline::screen_to_lonlat(view, {0, 0, kGridsW, kGridsH}, x + 0.5f, y + 0.5f);
           if (std::fabs(std::remainder(at.lon, 2.5)) < 0.6 && std::fabs(std::remainder(at.lat, 2.5)) < 0.6)

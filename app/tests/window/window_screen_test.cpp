@@ -17,10 +17,9 @@
 #include <functional>
 #include <fstream>
 
-#include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
-#include "app/settings/settings_file.hpp"
 #include "app/tests/window/klot_echo.hpp"
+#include "app/tests/window/scan_window.hpp"
 #include "app/tests/window_support.hpp"
 #include "test-support/data.hpp"
 #include "test-support/temp_home.hpp"
@@ -34,23 +33,6 @@ TEST(ScreenXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("ScreenOnDisplay");
 }
 
-// The KLOT window with `settings` (past the first run, the warnings layer
-// on), opened at the KLOT view.
-struct ScreenWindow : KlotWarningsWindow {
-  ScreenWindow(const std::optional<std::filesystem::path>& klot, const gustline::Settings& settings,
-               const std::map<std::string, std::string>& extra_env = {})
-      : KlotWarningsWindow(klot) {
-    EXPECT_TRUE(save(KlotWarningsWindow::settings(settings)));
-    for (const auto& [k, v] : extra_env) env[k] = v;
-    std::string why;
-    EXPECT_TRUE(open(why)) << why;
-  }
-};
-
-const std::uint8_t* screen_px(const gustline::RgbaImage& im, int x, int y) {
-  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-}
-
 gustline::Settings screen_settings() {
   return gustline::default_settings();
 }
@@ -58,7 +40,7 @@ gustline::Settings screen_settings() {
 TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAgain) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  ScreenWindow w(klot, screen_settings());
+  ScanWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   // The product row stands at the pane's top-left, right of the pill; its
@@ -67,10 +49,10 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   const auto first = w.settled("tilt-first.png", row);
   ASSERT_TRUE(first) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
 
-  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScreenH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   std::size_t changed = 0;
   const auto second = screenshot_when(w.dir(), "tilt-second.png", [&](const gustline::RgbaImage& im) {
-    changed = screen_changed(*first, im, row[0], row[1], row[2], row[3]);
+    changed = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
     return changed > 20;
   });
   ASSERT_TRUE(second);
@@ -79,10 +61,10 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   // beside it bare.
   EXPECT_LT(changed, 3000u) << "more than a label changed along the top";
 
-  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScanH - 5));
   std::size_t left = 0;
   screenshot_when(w.dir(), "tilt-back.png", [&](const gustline::RgbaImage& im) {
-    left = screen_changed(*first, im, row[0], row[1], row[2], row[3]);
+    left = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
     return left == 0;
   });
   EXPECT_EQ(left, 0u) << "PageDown did not bring the first tilt's name back";
@@ -97,7 +79,7 @@ std::size_t readout_text(const gustline::RgbaImage& im, const gustline::RgbaImag
   const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
   std::size_t text = 0;
   for (int y = box[1]; y < box[3]; ++y)
-    for (int x = box[0]; x < box[2]; ++x) text += light(screen_px(im, x, y)) && !light(screen_px(bare, x, y));
+    for (int x = box[0]; x < box[2]; ++x) text += light(scan_px(im, x, y)) && !light(scan_px(bare, x, y));
   return text;
 }
 
@@ -109,7 +91,7 @@ struct ScreenReadout {
 };
 
 // None when the readout never showed.
-std::optional<ScreenReadout> screen_readout(const KlotWarningsWindow& w, const gustline::ScreenPoint& echo,
+std::optional<ScreenReadout> screen_readout(const ScanWindow& w, const gustline::ScreenPoint& echo,
                                             const std::string& name) {
   const int px = static_cast<int>(echo.x), py = static_cast<int>(echo.y);
   // Left of the toasts' column, which changes on its own clock.
@@ -149,7 +131,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   for (const auto units : {gustline::VelocityUnit::Knots, gustline::VelocityUnit::MetersPerSecond}) {
     gustline::Settings settings = screen_settings();
     settings.velocity_unit = units;
-    ScreenWindow w(klot, settings);
+    ScanWindow w(klot, settings);
     ASSERT_NE(w.window.pid, -1);
     const Reaper reaper{w.window.pid};
     const std::string name = units == gustline::VelocityUnit::Knots ? "readout-kt" : "readout-ms";
@@ -162,7 +144,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   // The same point read in nautical miles, feet and knots, then in km and
   // m/s: the readout's lines are other texts.
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
-  EXPECT_GT(screen_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
+  EXPECT_GT(scan_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
       << "the readout reads the same in knots and in metres per second";
 }
 
@@ -176,7 +158,7 @@ TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
   const auto echo = screen_echo(klot);
   ASSERT_TRUE(echo) << "no echo of the volume lies in view";
-  ScreenWindow w(klot, screen_settings());
+  ScanWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   const auto readout = screen_readout(w, *echo, "leave-readout");
@@ -229,7 +211,7 @@ TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
 TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  ScreenWindow w(klot, screen_settings());
+  ScanWindow w(klot, screen_settings());
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   // The clock, the time bar and the feeds' toasts change on their own: the
@@ -239,31 +221,31 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   ASSERT_TRUE(bare) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
   // The left column (the panel's or a page's) over the bare map there.
   const auto covered = [&](const gustline::RgbaImage& im) {
-    return screen_changed(*bare, im, 20, 300, 300, 700) > 280 * 400 / 4;
+    return scan_changed(*bare, im, 20, 300, 300, 700) > 280 * 400 / 4;
   };
   const auto uncovered = [&](const gustline::RgbaImage& im) {
-    return screen_changed(*bare, im, 20, 300, 300, 700) < 280 * 400 / 50;
+    return scan_changed(*bare, im, 20, 300, 300, 700) < 280 * 400 / 50;
   };
   const auto shows = [&](const std::string& name, const std::function<bool(const gustline::RgbaImage&)>& holds) {
     const auto shot = screenshot_when(w.dir(), name, holds);
     return shot && holds(*shot);
   };
 
-  ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScreenH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(shows("keys-help.png", covered)) << "F1 did not open Help";
   // "l" opens the panel and "m" mutes as shortcuts: here they are the search's.
   ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y", "space", "m", "o", "d", "e"}, 5,
-                       kScreenH - 5));
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
+                       kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-closed.png", uncovered)) << "Escape left the column open";
-  ASSERT_TRUE(press_key(w.dir(), "l", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "l", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-l.png", covered)) << "L did not open the panel";
-  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScanH - 5));
   EXPECT_TRUE(shows("keys-f8.png", uncovered)) << "F8 was swallowed by the focused search";
-  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "F8", 5, kScanH - 5));
   ASSERT_TRUE(shows("keys-f8-off.png", covered)) << "the panel did not come back after F8";
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScreenH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
   EXPECT_TRUE(shows("keys-escape.png", uncovered)) << "the first Escape only left the search field";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
@@ -274,7 +256,7 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
 
 // A toast's border in its kind's colour at the top right, below the top bar.
 std::size_t screen_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return count_colour(im, r, g, b, 12, kScreenW - 460, 60, kScreenW, 720);
+  return count_colour(im, r, g, b, 12, kScanW - 460, 60, kScanW, 720);
 }
 
 // With no volume the timeline is empty: a loop export from the App menu is
@@ -293,7 +275,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   };
   settings.keybinds = {bind(gustline::LogicalKey::F6, gustline::palette_action::CopyViewLink{})};
   test_support::TempDir bin;
-  ScreenWindow w(std::nullopt, settings, {{"GUSTLINE_TEST_DIALOG_ANSWER", (bin.path() / "loop.gif").string()}});
+  ScanWindow w(std::nullopt, settings, {{"GUSTLINE_TEST_DIALOG_ANSWER", (bin.path() / "loop.gif").string()}});
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   const std::array<int, 4> column{20, 300, 300, 700};
@@ -325,7 +307,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
     return now > was + 200;
   };
 
-  EXPECT_TRUE(came("notice-copied", good, 30s, [&] { return press_key(w.dir(), "F6", 5, kScreenH - 5); }))
+  EXPECT_TRUE(came("notice-copied", good, 30s, [&] { return press_key(w.dir(), "F6", 5, kScanH - 5); }))
       << "no good-news toast for the copied link";
   const auto link = clipboard_text(w.dir());
   ASSERT_TRUE(link);
@@ -338,7 +320,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   // the answered path, a copy, a switch).
   ASSERT_TRUE(click_at(w.dir(), kPanelToggleX, kPanelToggleY));
   ASSERT_TRUE(screenshot_when(w.dir(), "notice-panel.png", [&](const gustline::RgbaImage& im) {
-    return screen_changed(*start, im, 20, 300, 300, 700) > 280 * 400 / 10;
+    return scan_changed(*start, im, 20, 300, 300, 700) > 280 * 400 / 10;
   }));
   ASSERT_TRUE(scroll_at(w.dir(), 160, 645, 60));
   bool warned = false;

@@ -43,28 +43,6 @@ TEST(StormDayGridXvfb, RunsTheWindowCases) {
   window_test::run_suite_under_xvfb("StormDayGridOnDisplay");
 }
 
-// Answers wait here until the test opens it (or a minute passes, so a
-// failed case never holds the server's thread for good).
-class StormGridGate {
- public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    opened_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
-  }
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
-
 struct StormGridBox {
   double west, north, east, south;
 };
@@ -183,7 +161,7 @@ TEST(StormDayGridOnDisplay, TheHailGridStandsOverTheScanUnderItsWarningWithItsVa
   mrms.put("noaa-mrms-pds", kStormGridKey, file, *base::parse_rfc3339("2026-12-15T17:59:00Z"));
   // The file's download waits for the gate: the line under the legend is
   // seen before the grid has come.
-  const auto gate = std::make_shared<StormGridGate>();
+  const auto gate = std::make_shared<GridsGate>();
   mrms.server().route(
       "GET", std::string("/noaa-mrms-pds/") + kStormGridKey,
       [gate, file](const test_support::FixtureRequest&) {
@@ -191,7 +169,7 @@ TEST(StormDayGridOnDisplay, TheHailGridStandsOverTheScanUnderItsWarningWithItsVa
         return test_support::FixtureResponse{200, {{"Content-Type", "application/octet-stream"}}, file};
       });
   const struct GateOpener {
-    std::shared_ptr<StormGridGate> gate;
+    std::shared_ptr<GridsGate> gate;
     ~GateOpener() { gate->open(); }
   } opener{gate};
   test_support::FixtureServer alerts;
@@ -247,8 +225,9 @@ TEST(StormDayGridOnDisplay, TheHailGridStandsOverTheScanUnderItsWarningWithItsVa
   ASSERT_TRUE(before) << "the scan and the warning never showed\n" << slurp(window.err);
   for (const auto& c : clear) EXPECT_GT(scan_echo(*before, c.box), 500u) << c.what;
 
-  // The box of the line under the legend (the hail legend above it).
-  constexpr GridsRegion kLine{18, 112, 420, 132};
+  // The box of the line under the legend (the hail legend above it, both
+  // below the pill and its line naming the feed this window cannot reach).
+  constexpr GridsRegion kLine{18, 158, 420, 178};
   const auto line_ink = [&](const gustline::RgbaImage& im) {
     return count_text_colour(im, {225, 225, 225}, {12, 14, 18}, 24, kLine[0], kLine[1], kLine[2], kLine[3]);
   };

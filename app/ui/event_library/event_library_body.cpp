@@ -16,16 +16,14 @@ constexpr const char* kJumpGlyph = "\xEE\x84\xBA";  // U+E13A
 // The parts of a row fold onto a next line where the drawer is narrow; a
 // blurb wraps.
 void event_text(const std::string& text) { ui_flow_label(text); }
-void event_weak_text(const std::string& text) {
+// A text in the weak colour, placed as `place` places a label.
+void event_weak(void (*place)(std::string_view), std::string_view text) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ui_flow_label(text);
+  place(text);
   ImGui::PopStyleColor();
 }
-void event_blurb(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ui_wrapped_label(text);
-  ImGui::PopStyleColor();
-}
+void event_weak_text(std::string_view text) { event_weak(ui_flow_label, text); }
+void event_blurb(std::string_view text) { event_weak(ui_wrapped_label, text); }
 
 }  // namespace
 
@@ -35,7 +33,7 @@ void show_famous_event_row(std::optional<EventJump>& slot, const FamousEvent& e)
   note_last_item(fmt::format("jump {}", e.name));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Jump the active pane here");
   event_text(std::string(e.name));
-  event_weak_text(std::string(e.site));
+  event_weak_text(e.site);
   event_text(fmt::format("· {} min replay", e.replay_minutes));
 }
 
@@ -44,7 +42,7 @@ EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks) {
   if (ImGui::CollapsingHeader("Famous events", ImGuiTreeNodeFlags_DefaultOpen)) {
     for (const auto& e : famous_events()) {
       show_famous_event_row(out.jump, e);
-      event_blurb(std::string(e.blurb));
+      event_blurb(e.blurb);
       ImGui::Dummy({0, 4});
     }
   }

@@ -177,8 +177,15 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
         ImGui::SetKeyboardFocusHere();
       }
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 4, 40.0f));
-      const bool enter = ui_input_text_with_hint("##panel search", "Search layers, tools, places…", &query,
-                                                 ImGuiInputTextFlags_EnterReturnsTrue);
+      const bool typed_enter = ui_input_text_with_hint("##panel search", "Search layers, tools, places…", &query,
+                                                       ImGuiInputTextFlags_EnterReturnsTrue);
+      // An Enter typed ahead waits for the frame after its text went in:
+      // the field hands its text over as it is drawn.
+      const bool held_enter = !state.awaiting_search && std::exchange(state.enter_pending, false);
+      // As a typed Enter does, the held one leaves the field: it would hand
+      // its text back after the command ran and cleared it.
+      if (held_enter) ImGui::ClearActiveID();
+      const bool enter = typed_enter || held_enter;
       if (ImGui::IsItemActive() && state.awaiting_search) {
         // What was typed since the search was asked for, in the order typed,
         // into the field that has the keys now (the toolkit drops the
@@ -193,6 +200,7 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
           }
         state.typed_ahead.clear();
         state.awaiting_search = false;
+        state.enter_pending = std::exchange(state.enter_typed_ahead, false);
       }
       ImGui::Dummy({0, 4});
       const std::span<const CommandEntry> catalogue =

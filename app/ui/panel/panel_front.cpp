@@ -18,6 +18,7 @@ void open_panel_search(UiState& ui) {
   bring_panel_to_front(ui);
   ui.panel.focus_search = true;
   ui.panel.awaiting_search = true;
+  ui.panel.enter_typed_ahead = false;
 }
 
 }  // namespace gustline

@@ -20,6 +20,11 @@ struct PanelState {
   // field once it has the keys), never a shortcut's.
   bool awaiting_search = false;
   std::string typed_ahead;
+  // An Enter pressed while awaiting: it runs the search once the field
+  // holds the text typed ahead of it (pending from the frame that text was
+  // typed in to the next).
+  bool enter_typed_ahead = false;
+  bool enter_pending = false;
   // The search opened a panel the user did not see: a command run from it
   // acts on the screen as it was before, where the panel was not in front.
   bool opened_for_search = false;
