@@ -165,9 +165,11 @@ TEST(ModelGridsOnDisplay, TheHrrrForecastRadarStandsOverItsGridInTheReflectivity
   }
   ASSERT_GT(checked, 1000u);
   EXPECT_GT(right * 100, checked * 97) << right << " of " << checked << " cell centres in their colour";
-  // North and west of the grid the map stays as it was.
-  EXPECT_EQ(grids_changed(before, after, 0, 0, kGridsW, y0 - 8), 0u) << "nothing north of the grid";
-  EXPECT_EQ(grids_changed(before, after, 0, 0, x0 - 8, kGridsH), 0u) << "nothing west of the grid";
+  // North and west of the grid the map stays as it was, but for the field's
+  // line that stands below the pill once its answer is in.
+  const std::size_t line = grids_changed(before, after, 8, 100, 250, 128);
+  EXPECT_EQ(grids_changed(before, after, 0, 0, kGridsW, y0 - 8) - line, 0u) << "nothing north of the grid";
+  EXPECT_EQ(grids_changed(before, after, 0, 0, x0 - 8, kGridsH) - line, 0u) << "nothing west of the grid";
 
   EXPECT_EQ(grids_switch_off(home.path(), "hrrr", before, grid), 0u) << "switched off, the grid is gone";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
@@ -292,7 +294,8 @@ TEST(ModelGridsOnDisplay, GlobalFieldsColourTheCellsOfTheirGridPoints) {
     // grid point's cell (the field's own oranges).
     const auto warning = [&](const gustline::RgbaImage& im) {
       std::size_t n = 0;
-      for (int y = 108; y < 200; ++y)
+      // Under the colour bar, where the line under the legend stands.
+      for (int y = 150; y < 200; ++y)
         for (int x = 12; x < 420; ++x) {
           const auto at = gustline::screen_to_lonlat(view, {0, 0, kGridsW, kGridsH}, x + 0.5f, y + 0.5f);
           if (std::fabs(std::remainder(at.lon, 2.5)) < 0.6 && std::fabs(std::remainder(at.lat, 2.5)) < 0.6)
