@@ -22,9 +22,14 @@ TEST(VirtualClock, SleepersWakeOnlyWhenTimeIsAdvancedPastTheirDeadline) {
   });
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   EXPECT_EQ(clock.next_deadline(), at("2026-03-28T20:15:12Z"));
+  // A second sleeper due at the 14th second: once it is out, the advance has
+  // woken every waiter and the first one has looked at the clock too.
+  std::thread earlier([&] { EXPECT_TRUE(clock.sleep_for(14s)); });
+  ASSERT_TRUE(clock.wait_for_sleepers(2));
   clock.advance(14s);
-  std::this_thread::sleep_for(20ms);
+  earlier.join();
   EXPECT_FALSE(woke);
+  EXPECT_EQ(clock.sleepers(), 1);
   clock.advance(1s);
   sleeper.join();
   EXPECT_TRUE(woke);
