@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <algorithm>
 #include <cstdlib>
-#include <png.h>
 
 #include <fmt/core.h>
 #include <thread>
@@ -95,8 +95,8 @@ void run_suite_under_xvfb(const std::string& suite) {
   ASSERT_GT(cases, 0) << "no suite " << suite;
   test_support::TempDir dir;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self, "--gtest_filter=" + suite + ".*",
-                         "--gtest_brief=0"},
+  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
+                         "--gtest_filter=" + suite + ".*", "--gtest_brief=0"},
                         {{kInner, "1"}}, dir.path(), "inner");
   ASSERT_NE(c.pid, -1) << "xvfb-run is missing (scripts/setup installs it)";
   // Under CTest's ten minutes for the batch, whatever the count of cases.
@@ -188,7 +188,8 @@ std::optional<gustline::RgbaImage> screenshot(const std::filesystem::path& dir, 
 }
 
 namespace {
-bool xdotool(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& name) {
+bool xdotool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+             const std::string& name) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   const Child k = start(argv, {}, dir, name);
@@ -208,14 +209,17 @@ std::vector<gustline::Rgba> table_colours(std::string_view name) {
   return out;
 }
 
-std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
-                        const std::vector<gustline::Rgba>& other, std::array<int, 4> box) {
+namespace {
+template <class Skip>
+std::size_t own_colours_where(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                              const std::vector<gustline::Rgba>& other, std::array<int, 4> box, Skip skip) {
   const auto near = [](const std::uint8_t* p, const gustline::Rgba& c, int tol) {
     return std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) <= tol;
   };
   std::size_t n = 0;
   for (int y = std::max(0, box[1]); y < std::min<int>(int(im.height), box[3]); ++y)
     for (int x = std::max(0, box[0]); x < std::min<int>(int(im.width), box[2]); ++x) {
+      if (skip(x, y)) continue;
       const auto* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
       bool in_mine = false, in_other = false;
       for (const auto& c : mine) in_mine = in_mine || near(p, c, 24);
@@ -225,8 +229,15 @@ std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustlin
     }
   return n;
 }
+}  // namespace
 
-std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table) {
+std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustline::Rgba>& mine,
+                        const std::vector<gustline::Rgba>& other, std::array<int, 4> box) {
+  return own_colours_where(im, mine, other, box, [](int, int) { return false; });
+}
+
+std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im,
+                                            const gustline::ColorTable& table) {
   constexpr int kWidth = 1280, kHeight = 800;
   std::array<int, 4> matching{};
   if (im.width != kWidth || im.height != kHeight || table.stops.empty()) return matching;
@@ -237,7 +248,8 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
     const auto want = gustline::color_table_lookup(table.stops, v);
     if (!want) continue;
     const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-    if (std::abs(p[0] - (*want)[0]) <= 16 && std::abs(p[1] - (*want)[1]) <= 16 && std::abs(p[2] - (*want)[2]) <= 16)
+    if (std::abs(p[0] - (*want)[0]) <= 16 && std::abs(p[1] - (*want)[1]) <= 16 &&
+        std::abs(p[2] - (*want)[2]) <= 16)
       ++matching[static_cast<std::size_t>(std::min(3, 4 * (bottom - y) / (bottom - top)))];
   }
   return matching;
@@ -245,8 +257,8 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
 
 bool press_key(const std::filesystem::path& dir, const std::string& key, int x, int y, double hold) {
   return xdotool(dir,
-                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep", fmt::format("{}", hold),
-                  "keyup", key},
+                 {"mousemove", std::to_string(x), std::to_string(y), "keydown", key, "sleep",
+                  fmt::format("{}", hold), "keyup", key},
                  "xdotool-key");
 }
 
@@ -268,15 +280,15 @@ bool type_text(const std::filesystem::path& dir, const std::string& text) {
 
 bool click_at(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir,
-                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
-                  "mouseup", "1"},
+                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1",
+                  "sleep", "0.3", "mouseup", "1"},
                  "xdotool-click");
 }
 
 bool right_click_at(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir,
-                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "3", "sleep", "0.3",
-                  "mouseup", "3"},
+                 {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "3",
+                  "sleep", "0.3", "mouseup", "3"},
                  "xdotool-right-click");
 }
 
@@ -284,7 +296,8 @@ bool move_pointer(const std::filesystem::path& dir, int x, int y) {
   return xdotool(dir, {"mousemove", std::to_string(x), std::to_string(y)}, "xdotool-move");
 }
 
-std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how) {
+std::optional<std::string> shown_window(const std::filesystem::path& dir,
+                                        const std::vector<std::string>& how) {
   std::vector<std::string> argv{"xdotool", "search", "--sync", "--onlyvisible"};
   argv.insert(argv.end(), how.begin(), how.end());
   const Child search = start(argv, {}, dir, "xdotool-search");
@@ -308,7 +321,8 @@ bool scroll_at(const std::filesystem::path& dir, int x, int y, int notches, bool
 }
 
 bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::filesystem::path& err,
-                                  std::string& why, std::function<bool(const gustline::RgbaImage&)> panel_shown) {
+                                  std::string& why,
+                                  std::function<bool(const gustline::RgbaImage&)> panel_shown) {
   // The panel's column, left of the map's middle (it covers what was there).
   constexpr int kPanelX0 = 20, kPanelY0 = 300, kPanelX1 = 300, kPanelY1 = 700;
   constexpr int kMapSectionX = 160, kMapSectionY = 645;
@@ -363,7 +377,8 @@ std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uin
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + x) * 4];
-      n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+      n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+           std::abs(p[2] - b) <= tolerance;
     }
   return n;
 }
@@ -391,7 +406,8 @@ std::optional<std::array<int, 2>> solid_square(const gustline::RgbaImage& im, st
 }
 
 std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uint8_t, 3> ink,
-                              std::array<std::uint8_t, 3> ground, int tolerance, int x0, int y0, int x1, int y1) {
+                              std::array<std::uint8_t, 3> ground, int tolerance, int x0, int y0, int x1,
+                              int y1) {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min<int>(x1, static_cast<int>(im.width));
@@ -442,7 +458,8 @@ std::string striped_tile_png(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
                            int y1) {
   std::size_t n = 0;
-  const int w = static_cast<int>(std::min(a.width, b.width)), h = static_cast<int>(std::min(a.height, b.height));
+  const int w = static_cast<int>(std::min(a.width, b.width)),
+            h = static_cast<int>(std::min(a.height, b.height));
   for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
       const auto* p = &a.pixels[(static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x)) * 4];
@@ -498,7 +515,8 @@ bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& 
       const double t = k / 5.0;
       const auto& from = kKlotTornado[e];
       const auto& to = kKlotTornado[e + 1];
-      const auto p = gustline::project_to_screen(view, rect, from[0] + t * (to[0] - from[0]), from[1] + t * (to[1] - from[1]));
+      const auto p = gustline::project_to_screen(view, rect, from[0] + t * (to[0] - from[0]),
+                                                 from[1] + t * (to[1] - from[1]));
       ++looked;
       const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
       on_edge += count_colour(im, 255, 0, 0, 60, x - 2, y - 2, x + 3, y + 3) > 0;
@@ -506,13 +524,43 @@ bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& 
   return on_edge * 10 >= looked * 6;
 }
 
+std::size_t klot_reflectivity_echoes(const gustline::RgbaImage& im, const gustline::Pane& view,
+                                     std::array<int, 4> box) {
+  static const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
+  using Ring = std::array<gustline::ScreenPoint, 5>;
+  std::array<Ring, 2> rings;
+  for (std::size_t i = 0; i < 5; ++i) {
+    rings[0][i] = gustline::project_to_screen(view, rect, kKlotTornado[i][0], kKlotTornado[i][1]);
+    rings[1][i] = gustline::project_to_screen(view, rect, kKlotSevere[i][0], kKlotSevere[i][1]);
+  }
+  // Inside a ring, or within the outline's width and its glow of an edge.
+  constexpr double kMargin = 5;
+  const auto covered = [&](int xi, int yi) {
+    const double x = xi + 0.5, y = yi + 0.5;
+    for (const Ring& r : rings) {
+      bool inside = false;
+      for (std::size_t i = 0, j = 4; i < 5; j = i++) {
+        const auto &a = r[i], &b = r[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+        if (ex * ex + ey * ey <= kMargin * kMargin) return true;
+      }
+      if (inside) return true;
+    }
+    return false;
+  };
+  return own_colours_where(im, ref, vel, box, covered);
+}
+
 gustline::Pane KlotWarningsWindow::pane() const {
   return klot_view(view_lon, view_lat, view_zoom);
 }
 
 bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
-  static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-  if (!volume.empty() && own_colours(im, ref, vel, box) < 200) return false;
+  if (!volume.empty() && klot_reflectivity_echoes(im, pane(), box) < 200) return false;
   return klot_tornado_outlined(im, pane());
 }
 
@@ -522,7 +570,8 @@ std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string
   auto shot = screenshot_when(
       dir(), name,
       [&](const gustline::RgbaImage& im) {
-        const bool still = previous && screen_changed(*previous, im, region[0], region[1], region[2], region[3]) == 0;
+        const bool still =
+            previous && screen_changed(*previous, im, region[0], region[1], region[2], region[3]) == 0;
         previous = im;
         return still && scan_and_warnings(im);
       },

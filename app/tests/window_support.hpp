@@ -124,7 +124,8 @@ bool right_click_at(const std::filesystem::path& dir, int x, int y);
 bool move_pointer(const std::filesystem::path& dir, int x, int y);
 // The X id of the first shown window that xdotool's search finds by `how`
 // ("--pid", "4242" or "--name", "a title"), waited for; none when none showed.
-std::optional<std::string> shown_window(const std::filesystem::path& dir, const std::vector<std::string>& how);
+std::optional<std::string> shown_window(const std::filesystem::path& dir,
+                                        const std::vector<std::string>& how);
 // Gives the keyboard focus to the shown window of process `pid`.
 bool focus_window(const std::filesystem::path& dir, pid_t pid);
 // `notches` turns of the mouse wheel at (x, y), down (towards the end of a
@@ -198,6 +199,15 @@ inline constexpr std::array<std::array<double, 2>, 5> kKlotTornado{
 // looked at (four along each edge), the map seen as `view` in a pane
 // filling the screen.
 bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view);
+// The severe thunderstorm warning of the same file, over the city.
+inline constexpr std::array<std::array<double, 2>, 5> kKlotSevere{
+    {{-87.86, 41.7}, {-87.64, 41.82}, {-87.52, 41.71}, {-87.74, 41.6}, {-87.86, 41.7}}};
+// Pixels within `box` in colours only the reflectivity table draws, leaving
+// out both warnings' polygons and a few pixels round them: their red and
+// amber fills come near the table's upper colours, so an empty map with the
+// warnings on it would count a couple of hundred "echoes" of its own.
+std::size_t klot_reflectivity_echoes(const gustline::RgbaImage& im, const gustline::Pane& view,
+                                     std::array<int, 4> box);
 
 // Pixels of [x0, x1) x [y0, y1) that differ between two shots of the screen.
 std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
@@ -243,4 +253,3 @@ struct KlotWarningsWindow {
 };
 
 }  // namespace window_test
-

@@ -84,7 +84,8 @@ TEST(KeysOnDisplay, CtrlKFromTheHelpPageTakesABurstOfTypingIntoTheSearch) {
   // Ctrl+K and the words at once: "a" opens the alerts and "m" mutes as
   // shortcuts; here every letter is the search's.
   const std::size_t second_before = w.second.request_count();
-  ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "c", "y", "c", "l", "e", "space", "b", "a", "s", "e", "m", "a", "p"}));
+  ASSERT_TRUE(
+      tap_keys(w.dir(), {"ctrl+k", "c", "y", "c", "l", "e", "space", "b", "a", "s", "e", "m", "a", "p"}));
   ASSERT_TRUE(shows(w.dir(), "search.png", keys_column_covered));
   ASSERT_TRUE(press_key(w.dir(), "Return"));
   EXPECT_TRUE(shows(w.dir(), "cycled.png", [&](const gustline::RgbaImage& im) {
@@ -130,9 +131,11 @@ TEST(KeysOnDisplay, FunctionKeysAndEscapeActWhileTheSearchHasTheKeyboard) {
 }
 
 // The panel from the keyboard alone: A opens it on its Alerts tab with the
-// keys in it, Down moves the focus to the tab's bell and Enter presses it,
-// which mutes the alerts: the sound button in the column lights up and the
-// setting is kept.
+// keys in it, the first Down shows the focus on the tab's row, the second
+// moves it to the tab's bell and Enter presses it, which mutes the alerts:
+// the sound button in the column lights up and the setting is kept. Each
+// arrow is held short of the key repeat, so it is one step however slowly
+// the frames come.
 TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   GUSTLINE_WINDOW_CASE();
   KeysWindow w;
@@ -152,8 +155,7 @@ TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   const auto before = screenshot_when(w.dir(), "before.png", [](const gustline::RgbaImage&) { return true; });
   ASSERT_TRUE(before);
   ASSERT_FALSE(sound_lit(*before)) << "the alerts start muted";
-  ASSERT_TRUE(press_key(w.dir(), "Down"));
-  ASSERT_TRUE(press_key(w.dir(), "Return"));
+  for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(press_key(w.dir(), key, 900, 400, 0.12));
   EXPECT_TRUE(shows(w.dir(), "muted.png", sound_lit)) << "the arrows and Enter did not press the tab's bell";
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);

@@ -41,12 +41,12 @@ bool scan_keys_shows(const ScanWindow& w, const std::string& name,
 // The left column (the panel's or a page's) over what `bare` had there.
 constexpr std::array<int, 4> kScanKeysColumn{20, 300, 300, 700};
 bool scan_keys_covered(const gustline::RgbaImage& bare, const gustline::RgbaImage& im) {
-  return scan_changed(bare, im, kScanKeysColumn[0], kScanKeysColumn[1], kScanKeysColumn[2], kScanKeysColumn[3]) >
-         280 * 400 / 4;
+  return scan_changed(bare, im, kScanKeysColumn[0], kScanKeysColumn[1], kScanKeysColumn[2],
+                      kScanKeysColumn[3]) > 280 * 400 / 4;
 }
 bool scan_keys_uncovered(const gustline::RgbaImage& bare, const gustline::RgbaImage& im) {
-  return scan_changed(bare, im, kScanKeysColumn[0], kScanKeysColumn[1], kScanKeysColumn[2], kScanKeysColumn[3]) <
-         280 * 400 / 50;
+  return scan_changed(bare, im, kScanKeysColumn[0], kScanKeysColumn[1], kScanKeysColumn[2],
+                      kScanKeysColumn[3]) < 280 * 400 / 50;
 }
 
 // The radar's echoes right of the left column, left of the toasts.
@@ -71,16 +71,16 @@ TEST(ScanKeysOnDisplay, CtrlKVelocityAndEnterTurnThePaneToVelocity) {
   ASSERT_LT(own_colours(*bare, vel, ref, kScanKeysEchoes), ref_before / 10) << "velocity before any key";
 
   ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
-  ASSERT_TRUE(scan_keys_shows(w, "velocity-help.png", [&](const auto& im) { return scan_keys_covered(*bare, im); }))
-      << "F1 did not open Help";
+  ASSERT_TRUE(scan_keys_shows(w, "velocity-help.png", [&](const auto& im) {
+    return scan_keys_covered(*bare, im);
+  })) << "F1 did not open Help";
   ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y"}, 5, kScanH - 5));
   ASSERT_TRUE(press_key(w.dir(), "Return", 5, kScanH - 5));
-  // Escape closes the search's panel, a second one Help if it is left.
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
-  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
-  ASSERT_TRUE(scan_keys_shows(w, "velocity-closed.png", [&](const auto& im) { return scan_keys_uncovered(*bare, im); }))
-      << "Escape left the column open";
 
+  // The pane turns while the search's panel is still open beside it (the
+  // echoes and the product row lie right of the column); only then the
+  // Escapes, so the case does not hang on how soon a slow machine's frames
+  // take the Enter.
   std::size_t vel_after = 0, ref_after = 0, row_changed = 0;
   const auto turned = scan_keys_shows(w, "velocity.png", [&](const gustline::RgbaImage& im) {
     vel_after = own_colours(im, vel, ref, kScanKeysEchoes);
@@ -88,11 +88,24 @@ TEST(ScanKeysOnDisplay, CtrlKVelocityAndEnterTurnThePaneToVelocity) {
     row_changed = scan_changed(*bare, im, 308, 0, 760, 48);
     return vel_after > 200 && ref_after < vel_after / 4 && row_changed > 50;
   });
-  EXPECT_TRUE(turned) << "the echoes in velocity's colours: " << vel_after << ", in reflectivity's: " << ref_after
-                      << " (before " << ref_before << "); the product row changed at " << row_changed
-                      << " pixels\n"
+  EXPECT_TRUE(turned) << "the echoes in velocity's colours: " << vel_after
+                      << ", in reflectivity's: " << ref_after << " (before " << ref_before
+                      << "); the product row changed at " << row_changed << " pixels\n"
                       << slurp(w.window.err);
-  EXPECT_LT(row_changed, 3000u) << "more than the row's highlight changed along the top";
+
+  // Escape closes the search's panel, a second one Help if it is left; the
+  // pane stays on velocity, and along the top only the row's highlight moved.
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
+  const auto closed = scan_keys_shows(w, "velocity-closed.png",
+                                      [&](const auto& im) { return scan_keys_uncovered(*bare, im); });
+  ASSERT_TRUE(closed) << "Escape left the column open";
+  const auto after =
+      screenshot_when(w.dir(), "velocity-after.png", [](const gustline::RgbaImage&) { return true; });
+  ASSERT_TRUE(after);
+  EXPECT_GT(own_colours(*after, vel, ref, kScanKeysEchoes), 200u) << "Escape took the velocity back";
+  EXPECT_LT(scan_changed(*bare, *after, 308, 0, 760, 48), 3000u)
+      << "more than the row's highlight changed along the top";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
@@ -123,11 +136,13 @@ TEST(ScanKeysOnDisplay, TheArrowsAndEnterOpenTheTornadoWarningsCard) {
   // the third to the first card.
   for (const char* key : {"Down", "Down", "Down", "Return"})
     ASSERT_TRUE(press_key(w.dir(), key, 5, kScanH - 5, 0.12));
-  const auto centred = screenshot_when(w.dir(), "card-centred.png",
-                                       [&](const gustline::RgbaImage& im) { return scan_tornado_outlined(im, on_warning); });
+  const auto centred = screenshot_when(w.dir(), "card-centred.png", [&](const gustline::RgbaImage& im) {
+    return scan_tornado_outlined(im, on_warning);
+  });
   ASSERT_TRUE(centred);
   EXPECT_TRUE(scan_tornado_outlined(*centred, on_warning))
-      << "Enter on the tornado warning's card did not centre the map on it\n" << slurp(w.window.err);
+      << "Enter on the tornado warning's card did not centre the map on it\n"
+      << slurp(w.window.err);
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
@@ -150,14 +165,15 @@ TEST(ScanKeysOnDisplay, AnErrorOverTheScanComesInRed) {
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
   test_support::TempDir bin;
   const auto track = bin.path() / "empty.gpx";
-  ASSERT_TRUE(base::write_file_atomic(track, "<?xml version=\"1.0\"?>\n"
-                                             "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                                             "<trk><trkseg></trkseg></trk></gpx>\n"));
+  ASSERT_TRUE(base::write_file_atomic(track,
+                                      "<?xml version=\"1.0\"?>\n"
+                                      "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                                      "<trk><trkseg></trkseg></trk></gpx>\n"));
   gustline::Settings settings = gustline::default_settings();
   gustline::Binding replay;
   replay.shortcut.logical_key = gustline::LogicalKey::F6;
-  replay.action =
-      gustline::binding_action::Palette{gustline::palette_action::OpenWindow{gustline::WindowKind::ChaseReplay}};
+  replay.action = gustline::binding_action::Palette{
+      gustline::palette_action::OpenWindow{gustline::WindowKind::ChaseReplay}};
   settings.keybinds = {replay};
   ScanWindow w(klot, settings, {{"GUSTLINE_TEST_DIALOG_ANSWER", track.string()}});
   ASSERT_NE(w.window.pid, -1);
@@ -165,8 +181,10 @@ TEST(ScanKeysOnDisplay, AnErrorOverTheScanComesInRed) {
   const auto bare = w.settled("error-bare.png", kScanKeysColumn);
   ASSERT_TRUE(bare) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
   const auto clear = screenshot_when(
-      w.dir(), "error-clear.png", [](const gustline::RgbaImage& im) { return scan_keys_error_border(im) == 0; }, 30s);
-  ASSERT_TRUE(clear && scan_keys_error_border(*clear) == 0) << "an error toast stays on screen from the start";
+      w.dir(), "error-clear.png",
+      [](const gustline::RgbaImage& im) { return scan_keys_error_border(im) == 0; }, 30s);
+  ASSERT_TRUE(clear && scan_keys_error_border(*clear) == 0)
+      << "an error toast stays on screen from the start";
 
   ASSERT_TRUE(press_key(w.dir(), "F6", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(screenshot_when(w.dir(), "error-replay.png", [](const gustline::RgbaImage&) { return true; }));

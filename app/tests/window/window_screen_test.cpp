@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "app/settings/settings.hpp"
 #include "app/tests/window/klot_echo.hpp"
@@ -49,7 +49,8 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   const auto first = w.settled("tilt-first.png", row);
   ASSERT_TRUE(first) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
 
-  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(w.dir(), "Prior", 5, kScanH - 5, 0.12))
+      << "xdotool is missing (scripts/setup installs it)";
   std::size_t changed = 0;
   const auto second = screenshot_when(w.dir(), "tilt-second.png", [&](const gustline::RgbaImage& im) {
     changed = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
@@ -61,7 +62,7 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   // beside it bare.
   EXPECT_LT(changed, 3000u) << "more than a label changed along the top";
 
-  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScanH - 5));
+  ASSERT_TRUE(press_key(w.dir(), "Next", 5, kScanH - 5, 0.12));
   std::size_t left = 0;
   screenshot_when(w.dir(), "tilt-back.png", [&](const gustline::RgbaImage& im) {
     left = scan_changed(*first, im, row[0], row[1], row[2], row[3]);
@@ -75,7 +76,8 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
 
 // The readout's text: light pixels of `box` (x0, y0, x1, y1) that were not
 // light before the pointer came.
-std::size_t readout_text(const gustline::RgbaImage& im, const gustline::RgbaImage& bare, const std::array<int, 4>& box) {
+std::size_t readout_text(const gustline::RgbaImage& im, const gustline::RgbaImage& bare,
+                         const std::array<int, 4>& box) {
   const auto light = [](const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; };
   std::size_t text = 0;
   for (int y = box[1]; y < box[3]; ++y)
@@ -144,7 +146,8 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
   // The same point read in nautical miles, feet and knots, then in km and
   // m/s: the readout's lines are other texts.
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
-  EXPECT_GT(scan_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160), 150u)
+  EXPECT_GT(scan_changed(readouts[0], readouts[1], px - 320, py - 160, std::min(px + 320, 860), py + 160),
+            150u)
       << "the readout reads the same in knots and in metres per second";
 }
 
@@ -167,15 +170,16 @@ TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
   // An 8 x 8 picture shown in a window of its own around the pointer.
   const int px = static_cast<int>(echo->x), py = static_cast<int>(echo->y);
   const auto picture = w.dir() / "gustline-cover.png";
-  const Child made = start({"convert", "-size", "8x8", "xc:#808080", picture.string()}, {}, w.dir(), "convert");
+  const Child made =
+      start({"convert", "-size", "8x8", "xc:#808080", picture.string()}, {}, w.dir(), "convert");
   ASSERT_EQ(wait_exit(made, 60s), 0) << slurp(made.err);
-  const Child cover =
-      start({"display", "-geometry", "+" + std::to_string(px - 4) + "+" + std::to_string(py - 4), picture.string()},
-            {}, w.dir(), "cover");
+  const Child cover = start(
+      {"display", "-geometry", "+" + std::to_string(px - 4) + "+" + std::to_string(py - 4), picture.string()},
+      {}, w.dir(), "cover");
   ASSERT_NE(cover.pid, -1);
   const Reaper cover_reaper{cover.pid};
-  ASSERT_TRUE(shown_window(w.dir(), {"--name", "gustline-cover"}))
-      << "the picture's window never showed\n" << slurp(cover.err);
+  ASSERT_TRUE(shown_window(w.dir(), {"--name", "gustline-cover"})) << "the picture's window never showed\n"
+                                                                   << slurp(cover.err);
   ASSERT_TRUE(focus_window(w.dir(), w.window.pid));
   ASSERT_TRUE(move_pointer(w.dir(), px - 1, py));
   // The picture's window (its light border too) is not the readout's text.
@@ -226,7 +230,8 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   const auto uncovered = [&](const gustline::RgbaImage& im) {
     return scan_changed(*bare, im, 20, 300, 300, 700) < 280 * 400 / 50;
   };
-  const auto shows = [&](const std::string& name, const std::function<bool(const gustline::RgbaImage&)>& holds) {
+  const auto shows = [&](const std::string& name,
+                         const std::function<bool(const gustline::RgbaImage&)>& holds) {
     const auto shot = screenshot_when(w.dir(), name, holds);
     return shot && holds(*shot);
   };
@@ -234,7 +239,8 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
   ASSERT_TRUE(press_key(w.dir(), "F1", 5, kScanH - 5)) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(shows("keys-help.png", covered)) << "F1 did not open Help";
   // "l" opens the panel and "m" mutes as shortcuts: here they are the search's.
-  ASSERT_TRUE(tap_keys(w.dir(), {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y", "space", "m", "o", "d", "e"}, 5,
+  ASSERT_TRUE(tap_keys(w.dir(),
+                       {"ctrl+k", "v", "e", "l", "o", "c", "i", "t", "y", "space", "m", "o", "d", "e"}, 5,
                        kScanH - 5));
   ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
   ASSERT_TRUE(press_key(w.dir(), "Escape", 5, kScanH - 5));
@@ -255,7 +261,8 @@ TEST(ScreenOnDisplay, TheKeysReachTheSearchAndThePanelOverTheScan) {
 }
 
 // A toast's border in its kind's colour at the top right, below the top bar.
-std::size_t screen_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+std::size_t screen_toast_border(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g,
+                                std::uint8_t b) {
   return count_colour(im, r, g, b, 12, kScanW - 460, 60, kScanW, 720);
 }
 
@@ -325,7 +332,8 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
   ASSERT_TRUE(scroll_at(w.dir(), 160, 645, 60));
   bool warned = false;
   for (int y = 300; y <= 520 && !warned; y += 10)
-    warned = came("notice-export-" + std::to_string(y), warning, 5s, [&] { return click_at(w.dir(), 85, y); });
+    warned =
+        came("notice-export-" + std::to_string(y), warning, 5s, [&] { return click_at(w.dir(), 85, y); });
   EXPECT_TRUE(warned) << "no amber toast for the export of an empty timeline\n" << slurp(w.window.err);
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
