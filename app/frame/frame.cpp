@@ -26,7 +26,6 @@
 #include "app/frame/map_tool_step.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
-#include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/off_frame.hpp"

@@ -27,7 +27,6 @@
 #include "app/frame/map_tool_step.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
-#include "app/frame/notices_phase.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
@@ -54,7 +53,14 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/state/cloud_intake.hpp"
 #include "app/ui/about/about_apply.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
+#include "app/ui/drawer_strip/drawer_strip_apply.hpp"
+#include "app/ui/help/help_body.hpp"
+#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/notices/notices_body.hpp"
+#include "app/ui/tour/tour_body.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
@@ -164,8 +170,8 @@ constexpr FramePhase kFramePhases[] = {
     {"theme", P::Intake,
      [](FrameContext& c) {
        apply_theme_and_scale(c.app, c.in.os_dark, c.in.content_scale);
-       motion_phase(c.app);
-       c.accent = ui_accent_colour(c.app, c.in.os_dark);
+       motion_phase(c.app.settings);
+       c.accent = ui_accent_colour(c.app.settings, c.in.os_dark);
        c.dark = !theme_is_light(c.app.settings.theme, c.in.os_dark);
      }},
     // The marker icons as textures, before anything draws markers.
@@ -180,7 +186,7 @@ constexpr FramePhase kFramePhases[] = {
     // Position sharing with peers.
     {"sharing", P::Intake, [](FrameContext& c) { share_step(c.app, c.in.now, c.unix_now); }},
     // The cloud sign-in and settings sync.
-    {"cloud", P::Intake, [](FrameContext& c) { cloud_intake_phase(c.app); }},
+    {"cloud", P::Intake, [](FrameContext& c) { cloud_intake_step(c.app, c.app.settings); }},
     // HRRR future radar while the active pane stands past its newest frame.
     {"future radar", P::Intake, [](FrameContext& c) { future_radar_step(c.app); }},
     // Background-failure notices.
@@ -216,22 +222,65 @@ constexpr FramePhase kFramePhases[] = {
 
     // The strip of icon buttons, the guided tour over the anchors the chrome
     // registered, then the chips.
-    {"drawer strip", P::Draw, [](FrameContext& c) { c.windows.drawer_strip = drawer_strip_phase(c.app, c.accent); }},
-    {"tour", P::Draw, [](FrameContext& c) { c.windows.guides.tour = tour_phase(c.app, c.accent, c.dark); }},
+    {"drawer strip", P::Draw,
+     [](FrameContext& c) {
+       if (!c.app.ui->streamer_mode)
+         c.windows.drawer_strip =
+             host_drawer_strip(drawer_strip_view(c.app, c.app, c.app, c.app, c.app, c.app, c.accent));
+     }},
+    {"tour", P::Draw,
+     [](FrameContext& c) {
+       const UiState& ui = *c.app.ui;
+       c.windows.guides.tour = draw_tour(c.app.ui->tour, tour_baseline_of(active_pane(c.app)),
+                                         ui.first_run.open || ui.cheat_sheet.open, c.accent, c.dark);
+     }},
     {"chips", P::Draw,
-     [](FrameContext& c) { c.windows.guides.chips = chips_phase(c.app, c.in.ui_time, c.accent); }},
+     [](FrameContext& c) {
+       if (!c.app.ui->streamer_mode)
+         c.windows.guides.chips =
+             draw_chips(c.app.ui->notices, chips_view(c.app, c.app, c.app, c.app), c.in.ui_time, c.accent);
+     }},
     // The release check.
     {"release check", P::Intake, [](FrameContext& c) { release_check_phase(c.app, c.in.ui_time); }},
     // The About page, the cheat sheet, the first-run guide and Help.
-    {"about", P::Draw, [](FrameContext& c) { c.windows.guides.about = about_phase(c.app, c.accent); }},
+    {"about", P::Draw,
+     [](FrameContext& c) {
+       c.windows.guides.about =
+           draw_about_page(c.app.ui->about, c.app.ui->drawer, c.accent, about_check_row(c.app.release_check));
+     }},
     // The cheat sheet writes nothing of the record; it closes at the escape row.
     {"cheat sheet", P::Draw,
-     [](FrameContext& c) { c.cheat_sheet_drawn = cheat_sheet_phase(c.app, c.in.ui_time, c.accent, c.dark); }},
+     [](FrameContext& c) {
+       CheatSheetState& sheet = c.app.ui->cheat_sheet;
+       const auto rows = sheet.open ? bound_shortcut_rows(c.app, c.app, c.app) : std::vector<ShortcutRow>{};
+       c.cheat_sheet_drawn = draw_cheat_sheet(sheet, rows, c.in.ui_time, c.accent, c.dark);
+     }},
     // The first-run guide's position fix, before the guide draws on it.
     {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
-    {"first run", P::Draw, [](FrameContext& c) { c.windows.guides.first_run = first_run_phase(c.app); }},
-    {"settings window", P::Draw, [](FrameContext& c) { c.settings_window = settings_window_phase(c.app, c.in.keys); }},
-    {"help", P::Draw, [](FrameContext& c) { c.windows.guides.help = help_phase(c.app, c.in.ui_time); }},
+    {"first run", P::Draw,
+     [](FrameContext& c) {
+       if (c.app.ui->first_run.open)
+         c.windows.guides.first_run = show_first_run_window(c.app.ui->first_run, c.app.settings.default_site);
+     }},
+    // The settings window's work of the frame (measuring, listing, the voice
+    // check) just before it draws; the voice found joins its outcome.
+    {"settings window work", P::Intake,
+     [](FrameContext& c) {
+       c.settings_found_voice = settings_window_work(c.app.ui->settings_window, settings_work_input(c.app, c.app, c.app));
+     }},
+    {"settings window", P::Draw,
+     [](FrameContext& c) {
+       c.settings_window = draw_settings_window(c.app.ui->settings_window, c.app.ui->drawer,
+                                                settings_window_inputs(c.app, c.app, c.app, c.app), c.in.keys,
+                                                std::move(c.settings_found_voice));
+     }},
+    {"help", P::Draw,
+     [](FrameContext& c) {
+       HelpState& help = c.app.ui->help;
+       if (help.open)
+         c.windows.guides.help =
+             draw_help_page(help, c.app.ui->drawer, c.in.ui_time, bound_shortcut_rows(c.app, c.app, c.app));
+     }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
     {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
     // The radar site dialog.
@@ -307,11 +356,14 @@ constexpr FramePhase kFramePhases[] = {
     // click handed on after its own apply.
     {"drawer strip outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.drawer_strip) apply_drawer_strip_row(c.app, *c.windows.drawer_strip, c.host);
+       if (!c.windows.drawer_strip) return;
+       apply_drawer_strip_outcome(c.app, c.app, c.app, *c.windows.drawer_strip);
+       // The strip's share is the catalogue's "copy view link".
+       if (c.windows.drawer_strip->share) run_palette_action(c.app, palette_action::CopyViewLink{}, c.host);
      }},
     {"settings window outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.settings_window) apply_settings_window_outcome(c.app, *c.settings_window, c.host);
+       if (c.settings_window) apply_settings_window_outcome(c.app, c.app, c.app, *c.settings_window, c.host);
      }},
     {"chips outcome", P::Apply,
      [](FrameContext& c) {
@@ -429,7 +481,7 @@ constexpr FramePhase kFramePhases[] = {
     {"escape", P::After,
      [](FrameContext& c) {
        c.escaped = escape_step(c.app, c.app, c.leftover_keys, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
-       cheat_sheet_close_step(c.app, c.cheat_sheet_drawn, c.leftover_keys, ImGui::GetIO());
+       close_cheat_sheet_on_input(c.app.ui->cheat_sheet, c.cheat_sheet_drawn, c.leftover_keys, ImGui::GetIO());
      }},
     // The warning tour, then the motion governor.
     {"warning tour", P::After, [](FrameContext& c) { warning_tour_step(c.app, c.in.now); }},
@@ -442,7 +494,10 @@ constexpr FramePhase kFramePhases[] = {
     // drawn, and a clicked toast dismissed.
     {"notices expiry", P::Intake, [](FrameContext& c) { expire_notices(c.app, c.app, c.in.now); }},
     {"notices", P::Draw,
-     [](FrameContext& c) { c.windows.guides.notices = notices_phase(c.app, c.in.now, c.accent, c.dark); }},
+     [](FrameContext& c) {
+       c.windows.guides.notices =
+           draw_notices(c.app.feeds.rules.recent_alerts, c.app.frame_times.wall, c.app.toasts, c.in.now, c.accent, c.dark);
+     }},
     {"notices outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.guides.notices) apply_notices_outcome(c.app, *c.windows.guides.notices);

@@ -8,6 +8,7 @@
 // so no window sees another's outcome of the same frame.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -39,6 +40,7 @@ struct FrameContext {
   std::int64_t unix_now = 0;  // the frame's wall time in whole seconds
   bool wind_on = false;       // wind particles animate: the next frame soon
   bool cheat_sheet_drawn = false;
+  std::optional<std::filesystem::path> settings_found_voice{};  // the settings window's work found it
   std::optional<SettingsWindowOutcome> settings_window{};
   TimeWindowOutcomes time_windows{};
   WindowOutcomes windows{};

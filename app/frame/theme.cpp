@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include "app/ui/motion_flags.hpp"
+
 namespace gustline {
 namespace {
 
@@ -107,6 +109,17 @@ void build_style(ImGuiStyle& style, UiTheme theme, Density density, const std::o
   style.FramePadding = compact ? ImVec2(8, 3) : ImVec2(10, 5);
   style.WindowPadding = ImVec2(10, 10);
   style.ItemInnerSpacing = ImVec2(8, 8);
+}
+
+ImU32 ui_accent_colour(const Settings& settings, bool os_dark) {
+  Rgb c = theme_colours(settings.theme, os_dark).accent;
+  if (settings.accent) c = *settings.accent;
+  return IM_COL32(c[0], c[1], c[2], 255);
+}
+
+void motion_phase(const Settings& settings) {
+  // The setting alone: the governor's trip stays for the window's life.
+  if (MotionGovernor* governor = motion_governor()) governor->reduce_motion_flag = settings.reduce_motion;
 }
 
 }  // namespace gustline

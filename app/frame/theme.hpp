@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/settings/settings.hpp"
+#include <imgui.h>
 
-struct ImGuiStyle;
+#include "app/settings/settings.hpp"
 
 namespace gustline {
 
@@ -31,5 +31,12 @@ struct TextSizes {
   float body, heading, mono, small;
 };
 TextSizes density_text_sizes(Density density);
+
+// The accent of the look in use: the user's `accent`, else the theme's.
+ImU32 ui_accent_colour(const Settings& settings, bool os_dark);
+
+// The motion switches from the settings, at the start of the frame (the
+// governor's trip stays for the window's life).
+void motion_phase(const Settings& settings);
 
 }  // namespace gustline

@@ -7,7 +7,11 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/frame/map_tool_step.hpp"
-#include "app/frame/notices_phase.hpp"
+#include "app/ui/about/about_body.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
+#include "app/ui/help/help_body.hpp"
+#include "app/ui/notices/notices_body.hpp"
+#include "app/ui/tour/tour_body.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/crash_notice/crash_notice_body.hpp"
@@ -34,6 +38,16 @@
 #include "app/ui/storm_follow/storm_follow_body.hpp"
 
 namespace gustline {
+
+// What the guides and notices drawn this frame answered (none: not drawn).
+struct GuideOutcomes {
+  std::optional<AboutOutcome> about;
+  std::optional<HelpHubOutcome> help;
+  std::optional<FirstRunOutcome> first_run;
+  std::optional<ChipsOutcome> chips;
+  std::optional<NoticesOutcome> notices;
+  std::optional<TourOutcome> tour;
+};
 
 struct AppFeeds;
 struct AppMapState;

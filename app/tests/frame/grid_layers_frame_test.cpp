@@ -77,7 +77,7 @@ bool grid_layers_coloured(const GridUpload& up) {
 // The catalogue's field rows: (title, kind).
 std::vector<std::pair<std::string, GridOverlayKind>> grid_layers_rows(App& app) {
   std::vector<std::pair<std::string, GridOverlayKind>> rows;
-  for (const CommandEntry& e : *build_command_registry(app))
+  for (const CommandEntry& e : *build_command_registry(app, app, app))
     if (const auto* t = std::get_if<palette_action::ToggleField>(&e.action))
       rows.emplace_back(e.title, t->field);
   return rows;

@@ -219,7 +219,7 @@ TEST(FeedFreshness, EveryFeedFailingAnyWayIsShownStale) {
       EXPECT_NE(mark->text.find(" · last good 2 min ago"), std::string::npos) << mark->text;
       // The bell says its count may be old only for the warnings feed, whose
       // polygons (what it last gave, kept) are drawn at half strength.
-      const auto bell = drawer_strip_view(s.app, 0);
+      const auto bell = drawer_strip_view(s.app, s.app, s.app, s.app, s.app, s.app, 0);
       EXPECT_EQ(bell.badge.has_value() && bell.badge->text.ends_with("?"), feed.name == "Warnings");
       if (feed.name == "Warnings") {
         EXPECT_FALSE(s.app.alert_features.empty()) << "what the feed last gave stays";

@@ -56,7 +56,7 @@ TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
     Workspace named;
     named.name = "W";
     for (std::size_t i = 0; i < c.workspaces; ++i) app.settings.workspaces.push_back(named);
-    const auto list = build_command_registry(app);
+    const auto list = build_command_registry(app, app, app);
     EXPECT_EQ(list->size(), c.count) << c.name;
     EXPECT_EQ(entry_titled(*list, "Wind toward/away (velocity)") != nullptr, c.velocity) << c.name;
     EXPECT_EQ(entry_titled(*list, "Storm rotation (SRV)") != nullptr, c.velocity) << c.name;
@@ -84,7 +84,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
     TestRecord app({.panes = {"KLOT"}});
     app.panes[0].product = c.product;
     app.panes[0].srv = c.srv;
-    const auto list = build_command_registry(app);
+    const auto list = build_command_registry(app, app, app);
     EXPECT_EQ(entry_titled(*list, "Wind toward/away (velocity)")->toggle_state, c.velocity_on) << c.name;
     EXPECT_EQ(entry_titled(*list, "Storm rotation (SRV)")->toggle_state, c.srv_on) << c.name;
     EXPECT_EQ(entry_titled(*list, "Rain intensity (reflectivity)")->toggle_state, c.reflectivity_on) << c.name;
@@ -96,7 +96,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
   app.panes[0].fields_on.insert(GridOverlayKind::Mesh);
   app.panes.push_back(app.panes[0]);  // two panes, whatever their layout
   app.settings.mute_alerts = true;
-  const auto list = build_command_registry(app);
+  const auto list = build_command_registry(app, app, app);
   EXPECT_EQ(entry_titled(*list, "Tool: Measure")->toggle_state, true);
   EXPECT_EQ(entry_titled(*list, "Tool: Interrogate")->toggle_state, false);
   EXPECT_EQ(entry_titled(*list, "Contours: SB-CAPE")->toggle_state, true);
@@ -116,7 +116,7 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
 TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
   TestRecord app({.panes = {"KLOT"}});
   std::map<std::string, std::string> labelled;
-  for (const auto& e : *build_command_registry(app))
+  for (const auto& e : *build_command_registry(app, app, app))
     if (e.shortcut) labelled[e.title] = *e.shortcut;
   const std::map<std::string, std::string> defaults = {
       {"Rain intensity (reflectivity)", "1"}, {"Wind toward/away (velocity)", "2"},
@@ -136,7 +136,7 @@ TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
                            Binding{KeyboardShortcut{{}, LogicalKey::T}, ba::TiltUp{}}};
   ++app.frame_count;
   labelled.clear();
-  for (const auto& e : *build_command_registry(app))
+  for (const auto& e : *build_command_registry(app, app, app))
     if (e.shortcut) labelled[e.title] = *e.shortcut;
   EXPECT_EQ(labelled, (std::map<std::string, std::string>{{"Reload", "Ctrl+Shift+F2"},
                                                           {"Wind toward/away (velocity)", "V"}}));
@@ -145,13 +145,13 @@ TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {
 TEST(CommandRegistry, OneListPerFrame) {
   TestRecord app({.panes = {"KLOT"}});
   app.frame_count = 7;
-  const auto first = build_command_registry(app);
+  const auto first = build_command_registry(app, app, app);
   app.tool = MapTool::Draw;
-  const auto again = build_command_registry(app);
+  const auto again = build_command_registry(app, app, app);
   EXPECT_EQ(first.get(), again.get());
   EXPECT_EQ(entry_titled(*again, "Tool: Draw")->toggle_state, false);
   ++app.frame_count;
-  const auto next = build_command_registry(app);
+  const auto next = build_command_registry(app, app, app);
   EXPECT_NE(next.get(), first.get());
   EXPECT_EQ(entry_titled(*next, "Tool: Draw")->toggle_state, true);
   EXPECT_EQ(first->size(), next->size());  // the old list lives on with its holder
@@ -393,7 +393,7 @@ TEST(CatalogueSections, GroupedByCategoryWithCounts) {
 // words met in descriptions.
 TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits) {
   TestRecord app({.panes = {"KLOT"}});
-  const auto list = build_command_registry(app);
+  const auto list = build_command_registry(app, app, app);
   const std::span<const CommandEntry> entries(*list);
   struct Case {
     const char* search;
@@ -460,7 +460,7 @@ struct ListHarness {
   std::optional<PaletteAction> chosen;
   test_support::UiHarness ui{600, 3000};
   ListHarness() {
-    list = build_command_registry(app);
+    list = build_command_registry(app, app, app);
   }
   void draw() {
     ImGui::SetNextWindowPos({0, 0});
@@ -508,7 +508,7 @@ TEST(CatalogueList, RowsOfOneNameOrWithHashesKeepTheirOwnIds) {
   w.name = "Storm ##2";
   h.app.settings.workspaces = {w, w};
   ++h.app.frame_count;
-  h.list = build_command_registry(h.app);
+  h.list = build_command_registry(h.app, h.app, h.app);
   h.search = "workspace: storm";
   const auto draw = [&] { h.draw(); };
   h.ui.frame(draw);

@@ -85,18 +85,18 @@ TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
 // map's basemap popup and the mute switch.
 TEST(DrawerStrip, TheViewReadsThePanelThePopupAndTheMuteOffTheRecord) {
   TestRecord app({.panes = {"KLOT"}});
-  EXPECT_EQ(drawer_strip_view(app, 0), build_drawer_strip_view({}, 0));
+  EXPECT_EQ(drawer_strip_view(app, app, app, app, app, app, 0), build_drawer_strip_view({}, 0));
   app.ui->panel.open = true;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = true;
   app.ui->basemap_popup.open = true;
   app.settings.mute_alerts = true;
-  const DrawerStripInputs in = drawer_strip_inputs(app);
+  const DrawerStripInputs in = drawer_strip_inputs(app, app, app, app, app, app);
   EXPECT_TRUE(in.panel_open);
   EXPECT_TRUE(in.alerts_tab);
   EXPECT_TRUE(in.basemap_open);
   EXPECT_TRUE(in.mute);
   EXPECT_EQ(in.alerts_in_view, 0u);
-  const DrawerStripView v = drawer_strip_view(app, 0);
+  const DrawerStripView v = drawer_strip_view(app, app, app, app, app, app, 0);
   EXPECT_TRUE(v.alerts_selected);
   EXPECT_FALSE(v.layers_selected);
   EXPECT_TRUE(v.basemap_selected);

@@ -87,7 +87,7 @@ TEST(CheatSheet, TheFrameCatalogueNamesTheDefaultSheet) {
   // The frame's naming (the record's catalogue and its key labels) gives the
   // sheet the hand-written catalogue above describes, 29 lines.
   TestRecord app({.panes = {"KLOT"}});
-  const auto naming = catalogue_shortcut_naming(build_command_registry(app));
+  const auto naming = catalogue_shortcut_naming(build_command_registry(app, app, app));
   const auto rows = shortcut_rows(default_keyboard_shortcuts(), naming);
   EXPECT_EQ(rows, shortcut_rows(default_keyboard_shortcuts(), help_test_naming()));
   std::size_t lines = 0;
@@ -103,7 +103,7 @@ TEST(CheatSheet, TheFrameCatalogueNamesTheDefaultSheet) {
   app.panes[0].available_moments = {true, true, true, true, true, false, true};
   ++app.frame_count;
   EXPECT_EQ(cheat_sheet_groups(shortcut_rows(default_keyboard_shortcuts(),
-                                             catalogue_shortcut_naming(build_command_registry(app))))[0]
+                                             catalogue_shortcut_naming(build_command_registry(app, app, app))))[0]
                 .rows.size(),
             6u);
   EXPECT_EQ(shortcut_rows(default_keyboard_shortcuts(), naming).size(), rows.size());

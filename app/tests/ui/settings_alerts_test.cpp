@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/alerts/sounds.hpp"
-#include "app/frame/notices_phase.hpp"
+#include "app/ui/settings_window/settings_window.hpp"
 #include "app/pane/pane.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/voice_download.hpp"
@@ -211,7 +211,7 @@ TEST(AlertsPage, VoiceDownloadRow) {
   // The frame takes the request: the status line says work is under way and
   // the button goes while it is.
   TestRecord app;
-  apply_alerts_page_outcome(app, rig.seen);
+  apply_alerts_page_outcome(app, app, rig.seen);
   EXPECT_TRUE(app.ui->voice_download_requested);
   const auto line = status_line();
   ASSERT_TRUE(line);
@@ -242,7 +242,7 @@ TEST(AlertsPage, PreviewPlaysOnTheAudioDevice) {
   AlertsPageOutcome out;
   out.preview = alert_sound::Ding{};
   out.preview_volume = 0.5f;
-  apply_alerts_page_outcome(app, out);
+  apply_alerts_page_outcome(app, app, out);
   EXPECT_TRUE(test_support::wait_until(
       [&] {
         std::error_code ec;
@@ -260,7 +260,12 @@ TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses)
   app.ui->settings_window.open = true;
   app.ui->settings_window.page = SettingsPage::Hotkeys;
   const auto draw = [&] {
-    if (const auto out = settings_window_phase(app, ui.frame_keys())) apply_settings_window_outcome(app, *out, host);
+    // The window's work, draw and apply rows as the frame runs them.
+    auto voice = settings_window_work(app.ui->settings_window, settings_work_input(app, app, app));
+    if (const auto out = draw_settings_window(app.ui->settings_window, app.ui->drawer,
+                                              settings_window_inputs(app, app, app, app), ui.frame_keys(),
+                                              std::move(voice)))
+      apply_settings_window_outcome(app, app, app, *out, host);
   };
   ui.frame(draw);
   EXPECT_FALSE(app.ui->settings_window.capturing_key);

@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/frame/notices_phase.hpp"
+#include "app/state/cloud_intake.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/state/app.hpp"
@@ -279,35 +279,35 @@ TEST(SyncPage, SigningInSaysWhatTheBrowserOpenerDid) {
 
   // No browser: the status waits for the opener, then names its failure,
   // and the link stays for the page to show.
-  apply_account_action(app, AccountAction::SignIn, host);
+  apply_account_action(app, app.settings, AccountAction::SignIn, host);
   ASSERT_EQ(host.answered.size(), 1u);
   ASSERT_TRUE(app.cloud.pending_sign_in);
   EXPECT_EQ(host.answered[0].first, app.cloud.pending_sign_in->auth_url);
   EXPECT_TRUE(host.opened.empty()) << "the sign-in link goes to the opener once";
   EXPECT_EQ(app.cloud.status.find("Finish in the browser"), std::string::npos) << "nothing opened yet";
-  cloud_intake_phase(app);
+  cloud_intake_step(app, app.settings);
   EXPECT_EQ(app.cloud.status.find("Finish in the browser"), std::string::npos);
   host.answered[0].second->send(std::string("xdg-open not found"));
-  cloud_intake_phase(app);
+  cloud_intake_step(app, app.settings);
   EXPECT_EQ(app.cloud.status, "Open the sign-in link below (xdg-open not found)");
   EXPECT_TRUE(app.cloud.pending_sign_in) << "the link can still be opened by hand";
 
   // Signing in again: the first attempt's late answer is no longer heard,
   // the second one's success is.
-  apply_account_action(app, AccountAction::SignIn, host);
+  apply_account_action(app, app.settings, AccountAction::SignIn, host);
   ASSERT_EQ(host.answered.size(), 2u);
   host.answered[0].second->send(std::string("late"));
-  cloud_intake_phase(app);
+  cloud_intake_step(app, app.settings);
   EXPECT_EQ(app.cloud.status.find("late"), std::string::npos);
   host.answered[1].second->send(std::optional<std::string>{});
-  cloud_intake_phase(app);
+  cloud_intake_step(app, app.settings);
   EXPECT_EQ(app.cloud.status, "Finish in the browser window that just opened\u2026");
 
   // Signed out before the opener answered: its answer changes nothing.
-  apply_account_action(app, AccountAction::SignIn, host);
-  apply_account_action(app, AccountAction::SignOut, host);
+  apply_account_action(app, app.settings, AccountAction::SignIn, host);
+  apply_account_action(app, app.settings, AccountAction::SignOut, host);
   host.answered[2].second->send(std::string("too late"));
-  cloud_intake_phase(app);
+  cloud_intake_step(app, app.settings);
   EXPECT_EQ(app.cloud.status, "Signed out");
 }
 

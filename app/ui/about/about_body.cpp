@@ -1,6 +1,7 @@
 #include "app/ui/about/about_body.hpp"
 
 #include "app/platform/version.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -60,6 +61,13 @@ AboutOutcome show_about_window(std::optional<ImTextureID> logo, ImU32 header_col
                 "Dear ImGui and the map with OpenGL.",
                 11, ImGui::GetColorU32(ImGuiCol_TextDisabled), ImGui::GetContentRegionAvail().x);
   return out;
+}
+
+std::optional<AboutOutcome> draw_about_page(AboutState& state, DrawerState& drawer, ImU32 accent,
+                                            const AboutCheckRow& check) {
+  if (!state.open) return std::nullopt;
+  return show_drawer_page(drawer, kAboutTitle, state.open, 0, kAboutWidth,
+                          [&] { return show_about_window(std::nullopt, accent, check); });
 }
 
 }  // namespace gustline

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/about/about_state.hpp"
 #include "app/ui/about/about_view.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 
 namespace gustline {
 
@@ -24,5 +26,9 @@ bool show_update_available(std::string_view version);
 
 // The page's content under the drawer's header.
 AboutOutcome show_about_window(std::optional<ImTextureID> logo, ImU32 header_colour, const AboutCheckRow& check);
+
+// The page in the side drawer while open (none: shut, or under another page).
+std::optional<AboutOutcome> draw_about_page(AboutState& state, DrawerState& drawer, ImU32 accent,
+                                            const AboutCheckRow& check);
 
 }  // namespace gustline

@@ -8,7 +8,9 @@
 #include <fmt/core.h>
 
 #include "app/actions/key_actions.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
@@ -266,17 +268,17 @@ struct RegistryBuilder {
   }
 };
 
-std::vector<CommandEntry> build_registry_entries(const App& app) {
+std::vector<CommandEntry> build_registry_entries(const AppUi& ui, const AppMapState& map, const Settings& settings) {
   std::vector<CommandEntry> out;
-  out.reserve(140 + app.settings.workspaces.size());
+  out.reserve(140 + settings.workspaces.size());
   ShortcutPairs pairs;
-  const std::vector<Binding> bindings = active_key_bindings(app.settings);
+  const std::vector<Binding> bindings = active_key_bindings(settings);
   for (const Binding& b : bindings)
     if (const auto* p = std::get_if<binding_action::Palette>(&b.action))
       pairs.emplace_back(p->action, shortcut_label(b.shortcut));
   RegistryBuilder add{pairs, out};
 
-  const Pane& pane = app.panes.at(app.active_pane);
+  const Pane& pane = map.panes.at(map.active_pane);
   auto present = pane.available_moments;
   bool any = false;
   for (bool b : present) any = any || b;
@@ -298,11 +300,11 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
     const auto field = static_cast<ContourField>(i);
     add.push(fmt::format("Contours: {}", dezova::contour_kind_label(field)), kModels,
              "Draw this forecast field as labeled contour lines", false, pa::SetContours{field},
-             app.contour_field == field);
+             map.contour_field == field);
   }
   for (const auto& o : kRegistryOverlays)
     add.push(std::string(o.title), o.category, o.description, o.featured, pa::ToggleOverlay{o.overlay},
-             overlay_on(app.overlays, o.overlay));
+             overlay_on(map.overlays, o.overlay));
   add.push("Cycle basemap", kReference, "Switch the map underneath the radar", true, pa::CycleBasemap{},
            std::nullopt);
   add.push("Open this view in Windy", kReference, "Open the Windy website in your browser at this same place",
@@ -313,17 +315,17 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   add.push("Save workspace", kReference,
            "Remember this pane layout — sites, products, tilts, overlays — to restore later", true,
            pa::SaveWorkspace{}, std::nullopt);
-  for (std::size_t i = 0; i < app.settings.workspaces.size(); ++i)
-    add.push("Workspace: " + app.settings.workspaces[i].name, kReference, "Restore this saved pane layout", true,
+  for (std::size_t i = 0; i < settings.workspaces.size(); ++i)
+    add.push("Workspace: " + settings.workspaces[i].name, kReference, "Restore this saved pane layout", true,
              pa::ApplyWorkspace{i}, std::nullopt);
   add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
-           true, pa::ToggleMute{}, app.settings.mute_alerts);
+           true, pa::ToggleMute{}, settings.mute_alerts);
   add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
-           pa::TogglePanel{}, panel_in_front(*app.ui) && !app.ui->panel.opened_for_search);
+           pa::TogglePanel{}, panel_in_front(*ui.ui) && !ui.ui->panel.opened_for_search);
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
   for (const auto& t : kRegistryTools)
-    add.push(std::string(t.title), kTools, t.description, t.featured, pa::Tool{t.tool}, app.tool == t.tool);
+    add.push(std::string(t.title), kTools, t.description, t.featured, pa::Tool{t.tool}, map.tool == t.tool);
   for (const auto& w : kRegistryWindows)
     add.push(std::string(w.title), kTools, w.description, w.featured, pa::OpenWindow{w.window}, std::nullopt);
   add.push("Compare 4 tilts", kTools, "Four panes of this product at four heights, cameras linked", true,
@@ -331,7 +333,7 @@ std::vector<CommandEntry> build_registry_entries(const App& app) {
   for (std::uint64_t n : {1, 2, 4})
     add.push(fmt::format("{} pane{}", n, n == 1 ? "" : "s"), kTools,
              "Split the window to watch several radars or products at once", false, pa::SetPanes{n},
-             app.panes.size() == n);
+             map.panes.size() == n);
   add.push("Reload", kTools, "Fetch the latest data again", true, pa::Reload{}, std::nullopt);
   add.push("Jump to live", kTools, "Snap back to the newest scan", true, pa::GoLive{}, std::nullopt);
   add.push("Instant replay (DVR)", kTools, "Replay the scans already in memory", false, pa::InstantReplay{},
@@ -406,11 +408,11 @@ std::string shortcut_label(const KeyboardShortcut& shortcut) {
   return out;
 }
 
-CommandCatalogue build_command_registry(App& app) {
-  auto& cache = app.command_catalogue;
-  if (cache.list && cache.built_at_frame == app.frame_count) return cache.list;
-  cache.list = std::make_shared<const std::vector<CommandEntry>>(build_registry_entries(app));
-  cache.built_at_frame = app.frame_count;
+CommandCatalogue build_command_registry(AppUi& ui, const AppMapState& map, const AppSettings& settings) {
+  auto& cache = ui.command_catalogue;
+  if (cache.list && cache.built_at_frame == ui.frame_count) return cache.list;
+  cache.list = std::make_shared<const std::vector<CommandEntry>>(build_registry_entries(ui, map, settings.settings));
+  cache.built_at_frame = ui.frame_count;
   return cache.list;
 }
 

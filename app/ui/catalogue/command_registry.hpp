@@ -10,12 +10,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The list of this frame: the cached one when it was built at the record's
 // `frame_count`, else a new build that replaces the cache. The active pane
 // must exist.
-CommandCatalogue build_command_registry(App& app);
+CommandCatalogue build_command_registry(AppUi& ui, const AppMapState& map, const AppSettings& settings);
 
 // "Ctrl+" (ctrl or command), "Alt+", "Shift+", then the key's name ("1", "Z",
 // "F5", "PageUp", "Up", "Minus", "Questionmark"); mac_cmd alone adds nothing.

@@ -87,4 +87,29 @@ void show_cheat_sheet_overlay(const UiRect& r, ImU32 accent, bool dark, const Ch
   ImGui::End();
 }
 
+bool draw_cheat_sheet(CheatSheetState& sheet, std::span<const ShortcutRow> rows, double ui_time, ImU32 accent,
+                      bool dark) {
+  if (!sheet.open) {
+    sheet.opened_at.reset();
+    return false;
+  }
+  if (!sheet.opened_at) sheet.opened_at = ui_time;
+  const auto view = cheat_sheet_view_model(rows, ui_time, *sheet.opened_at, ui_animations_off());
+  if (view.fade < 1) request_ui_frame_within(0);
+  show_cheat_sheet_overlay(ui_content_rect(), accent, dark, view);
+  return true;
+}
+
+void close_cheat_sheet_on_input(CheatSheetState& sheet, bool drawn, std::span<const KeyPress> leftover,
+                                const ImGuiIO& io) {
+  if (!drawn || !sheet.open) return;
+  CheatSheetCloseInput in;
+  for (int b = 0; b < 3; ++b) in.clicked = in.clicked || io.MouseReleased[b];
+  for (const auto& p : leftover) {
+    in.escape = in.escape || p.key == LogicalKey::Escape;
+    in.question_mark = in.question_mark || p.key == LogicalKey::Questionmark;
+  }
+  if (cheat_sheet_closes(in)) sheet.open = false;
+}
+
 }  // namespace gustline

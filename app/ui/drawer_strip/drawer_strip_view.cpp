@@ -4,7 +4,12 @@
 #include <tuple>
 
 #include "app/state/alert_level.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/panel/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -38,15 +43,17 @@ DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accen
   return v;
 }
 
-DrawerStripInputs drawer_strip_inputs(const App& app) {
+DrawerStripInputs drawer_strip_inputs(const AppUi& ui, const AppMapState& map, const AppAlerts& alerts,
+                                      const AppFeeds& feeds, const AppSettings& settings,
+                                      const AppServices& services) {
   DrawerStripInputs in;
-  in.panel_open = panel_in_front(*app.ui);
-  in.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  in.basemap_open = app.ui->basemap_popup.open;
-  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(app, app);
-  in.mute = app.settings.mute_alerts;
-  if (const FeedFreshness* warnings = app.freshness.find(layer_slot_of(layer_request::ActiveAlerts{})))
-    in.warnings_stale = feed_staleness("", *warnings, app.clock->now()).has_value();
+  in.panel_open = panel_in_front(*ui.ui);
+  in.alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
+  in.basemap_open = ui.ui->basemap_popup.open;
+  std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(alerts, map);
+  in.mute = settings.settings.mute_alerts;
+  if (const FeedFreshness* warnings = feeds.freshness.find(layer_slot_of(layer_request::ActiveAlerts{})))
+    in.warnings_stale = feed_staleness("", *warnings, services.clock->now()).has_value();
   return in;
 }
 

@@ -20,7 +20,12 @@ namespace gustline {
 inline constexpr float kDrawerStripButton = 44;
 inline constexpr float kDrawerStripRightInset = kLegendClearance + 2;
 
-struct App;
+struct AppAlerts;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 // The badge's text: the count capped at 99.
 std::string drawer_badge_text(std::uint64_t count);
@@ -62,9 +67,13 @@ struct DrawerStripInputs {
 DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accent);
 
 // The strip's inputs read off the record.
-DrawerStripInputs drawer_strip_inputs(const App& app);
-inline DrawerStripView drawer_strip_view(const App& app, ImU32 accent) {
-  return build_drawer_strip_view(drawer_strip_inputs(app), accent);
+DrawerStripInputs drawer_strip_inputs(const AppUi& ui, const AppMapState& map, const AppAlerts& alerts,
+                                      const AppFeeds& feeds, const AppSettings& settings,
+                                      const AppServices& services);
+inline DrawerStripView drawer_strip_view(const AppUi& ui, const AppMapState& map, const AppAlerts& alerts,
+                                         const AppFeeds& feeds, const AppSettings& settings,
+                                         const AppServices& services, ImU32 accent) {
+  return build_drawer_strip_view(drawer_strip_inputs(ui, map, alerts, feeds, settings, services), accent);
 }
 
 }  // namespace gustline

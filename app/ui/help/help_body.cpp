@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -95,6 +96,13 @@ HelpHubOutcome show_help_hub(HelpState& state, double ui_time, std::span<const S
     note_last_item("Nothing matches that.");
   }
   return out;
+}
+
+std::optional<HelpHubOutcome> draw_help_page(HelpState& state, DrawerState& drawer, double ui_time,
+                                             std::span<const ShortcutRow> rows) {
+  if (!state.open) return std::nullopt;
+  return show_drawer_page(drawer, kHelpTitle, state.open, 0, kHelpWidth,
+                          [&] { return show_help_hub(state, ui_time, rows); });
 }
 
 }  // namespace gustline

@@ -3,8 +3,10 @@
 // for the query (a rotating tip, the shortcuts, the glossary, the newest
 // release's notes) and the way into the tour, which it answers.
 
+#include <optional>
 #include <span>
 
+#include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/help/help_state.hpp"
 #include "app/ui/help/help_view.hpp"
 
@@ -15,5 +17,9 @@ struct HelpHubOutcome {
 };
 // The page's content; only the typed query of `state` is written.
 HelpHubOutcome show_help_hub(HelpState& state, double ui_time, std::span<const ShortcutRow> rows);
+
+// The page in the side drawer while open (none: shut, or under another page).
+std::optional<HelpHubOutcome> draw_help_page(HelpState& state, DrawerState& drawer, double ui_time,
+                                             std::span<const ShortcutRow> rows);
 
 }  // namespace gustline

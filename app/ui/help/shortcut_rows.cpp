@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "app/actions/key_actions.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 
 namespace gustline {
@@ -62,6 +63,11 @@ std::vector<ShortcutRow> shortcut_rows(std::span<const Binding> bindings, const 
 
 std::vector<Binding> bindings_in_effect(const std::vector<Binding>& keybinds) {
   return keybinds.empty() ? default_keyboard_shortcuts() : keybinds;
+}
+
+std::vector<ShortcutRow> bound_shortcut_rows(AppUi& ui, const AppMapState& map, const AppSettings& settings) {
+  return shortcut_rows(active_key_bindings(settings.settings),
+                       catalogue_shortcut_naming(build_command_registry(ui, map, settings)));
 }
 
 }  // namespace gustline

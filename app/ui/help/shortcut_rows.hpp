@@ -16,6 +16,10 @@
 
 namespace gustline {
 
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
+
 // A catalogue entry's title and category.
 struct CommandName {
   std::string title;
@@ -49,5 +53,8 @@ std::vector<ShortcutRow> shortcut_rows(std::span<const Binding> bindings, const 
 
 // The bindings in effect: the user's list, or the defaults when it is empty.
 std::vector<Binding> bindings_in_effect(const std::vector<Binding>& keybinds);
+
+// The bindings in effect named by this frame's catalogue.
+std::vector<ShortcutRow> bound_shortcut_rows(AppUi& ui, const AppMapState& map, const AppSettings& settings);
 
 }  // namespace gustline

@@ -186,4 +186,20 @@ bool show_settings_notices(const std::optional<std::string>& read_notice,
   return dismissed;
 }
 
+ChipsOutcome draw_chips(NoticesState& notices, const ChipsView& view, double ui_time, ImU32 accent) {
+  ChipsOutcome out;
+  if (error_chip_step(notices.error_chip, view.pane_error, ui_time))
+    out.copy = apply_error_chip_outcome(notices.error_chip, show_error_chip(notices.error_chip), ui_time).copy;
+  out.download = show_update_area(view.newer, view.banners_showing, accent, notices.update_chip_dismissed);
+  out.dismiss_settings_notice = show_settings_notices(view.read_notice, view.save_failure);
+  paint_launch_sweep(ui_time, accent, ui_animations_off());
+  return out;
+}
+
+NoticesOutcome draw_notices(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point wall,
+                            std::span<const StatusToast> toasts, Instant now, ImU32 accent, bool dark) {
+  show_warning_banners(banners, wall);
+  return {show_toasts(toasts, now, accent, dark)};
+}
+
 }  // namespace gustline

@@ -77,4 +77,11 @@ void paint_launch_sweep(double time, ImU32 accent, bool animations_off);
 
 void show_load_state_line(const std::optional<LoadState>& state);
 
+// The error chip, the update chip, the settings file's notices and the
+// launch sweep; the error chip's own state steps and takes its click here.
+ChipsOutcome draw_chips(NoticesState& notices, const ChipsView& view, double ui_time, ImU32 accent);
+// Warning banners and toasts as the record holds them (expired just before).
+NoticesOutcome draw_notices(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point wall,
+                            std::span<const StatusToast> toasts, Instant now, ImU32 accent, bool dark);
+
 }  // namespace gustline

@@ -5,6 +5,11 @@
 #include <numbers>
 #include <utility>
 
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+
 namespace gustline {
 
 ImU32 notice_rgba(int r, int g, int b, int a) {
@@ -112,6 +117,18 @@ double bind_u32_slider_value(std::uint32_t& setting, std::optional<double> write
     }
   }
   return static_cast<double>(setting);
+}
+
+ChipsView chips_view(const AppMapState& map, const AppServices& services, const AppFeeds& feeds,
+                     const AppSettings& settings) {
+  ChipsView v;
+  const Pane& pane = map.panes.at(map.active_pane);
+  if (!pane.error.empty()) v.pane_error = pane.error;
+  if (const auto* n = std::get_if<release_status::Newer>(&services.release_check)) v.newer = n->tag;
+  v.banners_showing = !feeds.feeds.rules.recent_alerts.empty();
+  v.read_notice = settings.settings_read_notice;
+  v.save_failure = settings.settings_save_failure;
+  return v;
 }
 
 }  // namespace gustline

@@ -17,6 +17,11 @@
 
 namespace gustline {
 
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+
 inline constexpr double kBannerLifeSeconds = 45.0;
 inline constexpr double kErrorChipSeconds = 6.0;
 
@@ -77,5 +82,17 @@ std::optional<LoadStateText> load_state_text(const std::optional<LoadState>& sta
 // clamped to 0..4294967295 and truncated toward zero (NaN stores 0); the
 // value read back is returned.
 double bind_u32_slider_value(std::uint32_t& setting, std::optional<double> write);
+
+// What the chips stand over: the active pane's error, a newer release,
+// whether warning banners show, and the settings file's notices.
+struct ChipsView {
+  std::optional<std::string> pane_error;
+  std::optional<std::string> newer;
+  bool banners_showing = false;
+  std::optional<std::string> read_notice;
+  std::optional<std::string> save_failure;
+};
+ChipsView chips_view(const AppMapState& map, const AppServices& services, const AppFeeds& feeds,
+                     const AppSettings& settings);
 
 }  // namespace gustline

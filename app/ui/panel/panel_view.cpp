@@ -96,7 +96,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   o.threshold_on = pane.threshold_on[m];
   o.threshold = pane.thresholds[m];
   o.range = moment_threshold_range(pane.product, app.settings.velocity_unit);
-  v.catalogue = build_command_registry(app);
+  v.catalogue = build_command_registry(app, app, app);
   v.layer_order = app.settings.layer_order;
   v.height = main_panel_height(window_height);
   PackInputs pack;

@@ -15,6 +15,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/settings_window/palettes_page.hpp"
 #include "app/ui/settings_window/settings_window_view.hpp"
@@ -43,5 +44,15 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Set
                                            const PalettesPageInput& palettes = {},
                                            std::span<const CommandEntry> catalogue = {},
                                            std::span<const KeyEvent> keys = {});
+
+// The window in the side drawer while it has its inputs (it is open); the
+// voice the window's work found this frame joins what it answered. A shut
+// window ends a key capture, and the General page's two buttons, the
+// window's own flags, are answered even in a frame it did not draw (none:
+// nothing to apply).
+std::optional<SettingsWindowOutcome> draw_settings_window(SettingsWindowState& state, DrawerState& drawer,
+                                                          const std::optional<SettingsWindowInputs>& in,
+                                                          std::span<const KeyEvent> keys,
+                                                          std::optional<std::filesystem::path> found_voice);
 
 }  // namespace gustline

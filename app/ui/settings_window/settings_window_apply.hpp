@@ -12,23 +12,26 @@
 
 namespace gustline {
 
-struct App;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 // Writes the edit's keys of `s` from its values; every other key stays.
 void apply_settings_edit(Settings& s, const SettingsEdit& edit);
 
 // What the window's work needs of the record: the runtime, the cache folder
-// and its caps (the colour-table folder is the frame's to give).
-SettingsWorkInput settings_work_input(const App& app);
+// and its caps, and the colour-table folder while the window is open.
+SettingsWorkInput settings_work_input(const AppUi& ui, const AppServices& services, const AppSettings& settings);
 
 // The Sync page's account action: sign in (the link opens off the frame),
 // sign out, sync now.
-void apply_account_action(App& app, AccountAction action, ActionHost& host);
+void apply_account_action(AppServices& services, Settings& settings, AccountAction action, ActionHost& host);
 // The Alerts page's preview, sound-file pick and voice download.
-void apply_alerts_page_outcome(App& app, const AlertsPageOutcome& out);
+void apply_alerts_page_outcome(AppUi& ui, AppServices& services, const AlertsPageOutcome& out);
 
 // The window's answer of this frame carried out on the record: the edit,
 // the voice found, the window's one-shot flags, then its requests.
-void apply_settings_window_outcome(App& app, const SettingsWindowOutcome& out, ActionHost& host);
+void apply_settings_window_outcome(AppUi& ui, AppSettings& settings, AppServices& services,
+                                   const SettingsWindowOutcome& out, ActionHost& host);
 
 }  // namespace gustline

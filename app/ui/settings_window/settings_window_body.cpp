@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
 #include "app/ui/settings_window/alerts_page.hpp"
@@ -293,6 +294,31 @@ SettingsWindowOutcome show_settings_window(SettingsWindowState& state, const Set
       break;
   }
   out.edit = settings_edit_between(current, std::move(s));
+  return out;
+}
+
+std::optional<SettingsWindowOutcome> draw_settings_window(SettingsWindowState& state, DrawerState& drawer,
+                                                          const std::optional<SettingsWindowInputs>& in,
+                                                          std::span<const KeyEvent> keys,
+                                                          std::optional<std::filesystem::path> found_voice) {
+  std::optional<SettingsWindowOutcome> out;
+  if (state.open && in) {
+    if (auto window =
+            show_side_drawer(drawer, kSettingsTitle, state.open, 0, kSettingsWidth, new_tool_window(kSettingsTitle))) {
+      if (begin_tool_window(*window)) {
+        note_window(window->title);
+        out = show_settings_window(state, *in->settings, in->sync, in->now_unix, in->palettes, *in->catalogue, keys);
+      }
+      ImGui::End();
+    }
+  }
+  if (found_voice) {
+    if (!out) out.emplace();
+    out->found_voice = std::move(found_voice);
+  }
+  if (!state.open) state.capture.reset();
+  state.capturing_key = state.open && state.capture.has_value();
+  if (!out && (state.setup_again_requested || state.tour_requested)) out.emplace();
   return out;
 }
 

@@ -4,7 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "app/platform/folders.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/sync/session.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/ascii.hpp"
 #include "dezova/features/radar_sites.hpp"
 
@@ -80,6 +87,19 @@ std::optional<SettingsEdit> settings_edit_between(const Settings& before, Settin
   if (edit.keys.empty()) return std::nullopt;
   edit.values = std::move(after);
   return edit;
+}
+
+std::optional<SettingsWindowInputs> settings_window_inputs(AppUi& ui, const AppMapState& map,
+                                                           const AppSettings& settings,
+                                                           const AppServices& services) {
+  if (!ui.ui->settings_window.open) return std::nullopt;
+  SettingsWindowInputs in;
+  in.settings = &settings.settings;
+  in.sync = sync_status_view(services.cloud);
+  in.now_unix = std::chrono::floor<std::chrono::seconds>(ui.frame_times.wall).time_since_epoch().count();
+  in.palettes = PalettesPageInput{colortables_dir(), map.color_tables->errors};
+  in.catalogue = build_command_registry(ui, map, settings);
+  return in;
 }
 
 }  // namespace gustline

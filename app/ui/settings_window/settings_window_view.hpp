@@ -12,10 +12,16 @@
 #include <string_view>
 
 #include "app/settings/settings.hpp"
+#include "app/state/command_entry.hpp"
+#include "app/ui/settings_window/palettes_page.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 struct CloudSession;
 
 extern const std::array<std::string_view, kSettingsPageCount> kSettingsPageLabels;
@@ -49,5 +55,20 @@ SyncStatusView sync_status_view(const CloudSession& session);
 // edit), with `after` as the edit's values. A float key holding NaN counts
 // as changed, and writing it back changes nothing.
 std::optional<SettingsEdit> settings_edit_between(const Settings& before, Settings after);
+
+// What the window is drawn from besides its own state: the settings, the
+// Sync page's status, the frame's wall time in Unix seconds, the colour-table
+// folder with the tables' read errors, and the catalogue (the Hotkeys page
+// names palette actions by it). None while the window is shut.
+struct SettingsWindowInputs {
+  const Settings* settings = nullptr;
+  SyncStatusView sync;
+  std::int64_t now_unix = 0;
+  PalettesPageInput palettes;
+  CommandCatalogue catalogue;
+};
+std::optional<SettingsWindowInputs> settings_window_inputs(AppUi& ui, const AppMapState& map,
+                                                           const AppSettings& settings,
+                                                           const AppServices& services);
 
 }  // namespace gustline

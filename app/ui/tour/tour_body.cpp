@@ -89,4 +89,17 @@ TourAction show_tour(const TourLayout& l, std::string_view body, std::size_t ind
 }
 
 
+std::optional<TourOutcome> draw_tour(TourState& tour, const TourBaseline& now, bool covered, ImU32 accent,
+                                     bool dark) {
+  std::optional<TourOutcome> out;
+  if (tour.open && !covered) {
+    const std::size_t index = tour_advance(tour, now);
+    const auto layout = tour_layout(ui_content_rect(), tour.anchors[index]);
+    out = TourOutcome{show_tour(layout, tour_body_text(index, now.moment, tour.panel_drawn), index, accent, dark)};
+  }
+  tour.anchors = {};
+  tour.panel_drawn = false;
+  return out;
+}
+
 }  // namespace gustline

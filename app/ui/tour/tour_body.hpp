@@ -28,4 +28,11 @@ void show_tour_card(std::string_view body, float width, std::size_t index, ImU32
 // The spotlight and the card on the foreground; the button clicked.
 TourAction show_tour(const TourLayout& layout, std::string_view body, std::size_t index, ImU32 accent, bool dark);
 
+// The tour's stop over the anchors the chrome registered last frame while it
+// is open and nothing covers it (`covered`: the first-run guide or the cheat
+// sheet shows); the step moves on from `now` first. The anchors are emptied
+// after, for the chrome to register anew.
+std::optional<TourOutcome> draw_tour(TourState& tour, const TourBaseline& now, bool covered, ImU32 accent,
+                                     bool dark);
+
 }  // namespace gustline

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/pane/pane.hpp"
+
 namespace gustline {
 namespace {
 
@@ -151,6 +153,11 @@ void apply_tour_action(TourState& tour, TourAction action) {
     tour.baseline.reset();
     if (before >= 3) tour.open = false;
   }
+}
+
+TourBaseline tour_baseline_of(const Pane& pane) {
+  return {static_cast<std::int64_t>(pane.frame_cursor), pane.product, pane.srv,
+          static_cast<std::uint8_t>(std::min<std::uint64_t>(pane.tilt, 255)), pane.live};
 }
 
 }  // namespace gustline

@@ -21,6 +21,8 @@
 
 namespace gustline {
 
+struct Pane;
+
 inline constexpr std::size_t kTourSteps = 4;
 // The spotlight's shade over everything but the target and the card.
 inline constexpr ImU32 kTourDim = IM_COL32(0, 0, 0, 160);
@@ -66,5 +68,9 @@ std::vector<UiRect> tour_dim_rects(const TourLayout& layout, const std::optional
 enum class TourAction : std::uint8_t { Skip = 0, Next = 1, None = 2 };
 // "Skip tour" closes it; "Next" moves to the next stop (past the last it closes).
 void apply_tour_action(TourState& tour, TourAction action);
+
+// What the tour compares the active pane against: its time position,
+// moment, storm-relative switch, tilt (held to 255) and live flag.
+TourBaseline tour_baseline_of(const Pane& pane);
 
 }  // namespace gustline
