@@ -359,7 +359,7 @@ void BM_FrameTiltSwitch(benchmark::State& state) {
 
 // What the section window shows, for telling a new section from the last.
 const void* shown_section(const App& app) {
-  return app.section_texture.get();
+  return app.ui->radar_tools.section.texture.get();
 }
 
 // The CrossSection tool's two clicks west and east of the radar, until the
@@ -395,20 +395,20 @@ void BM_FrameSectionClicks(benchmark::State& state) {
 
 // What the CAPPI window shows.
 const void* shown_cappi(const App& app) {
-  return app.cappi_texture.get();
+  return app.ui->radar_tools.cappi.texture.get();
 }
 
 void BM_FrameCappiChange(benchmark::State& state) {
   auto rig = open_rig(state);
   if (!rig) return;
   App& app = rig->app();
-  app.ui->cappi_slice.open = true;
+  app.ui->radar_tools.cappi.open = true;
   rig->settle([&] { return shown_cappi(app) != nullptr; });
   rig->clear_record();
   int frames = 0, events = 0;
   for (auto _ : state) {
     const void* before = shown_cappi(app);
-    app.cappi_height = app.cappi_height == 3.0f ? 1.0f : 3.0f;
+    app.ui->radar_tools.cappi.height = app.ui->radar_tools.cappi.height == 3.0f ? 1.0f : 3.0f;
     const auto [longest, n] = rig->settle([&] {
       const void* now = shown_cappi(app);
       return now && now != before;

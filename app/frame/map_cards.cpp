@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/frame/camera_links.hpp"
+#include "app/actions/camera_links.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/pane/card_details.hpp"
 #include "app/state/app.hpp"

@@ -8,9 +8,9 @@
 #include <fmt/core.h>
 
 #include "app/frame/fetch_starters.hpp"
-#include "app/frame/point_windows.hpp"
-#include "app/state/app.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
+#include "app/state/app.hpp"
 #include "app/pane/map_pick.hpp"
 #include "app/ui/radar_tools/radar_tools_apply.hpp"
 #include "app/pane/site_pick.hpp"
@@ -56,7 +56,7 @@ void finish_zone(App& app) {
       continue;
     merged.push_back(v);
   }
-  app.pending_zone =
+  app.ui->place_windows.pending_zone =
       PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
   app.tool = MapTool::Interrogate;
 }
@@ -163,7 +163,7 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
     app.ui->point_windows.selected_tropical_storm = storm->key;
     app.ui->point_windows.tropical_open = true;
-    open_tropical_product(app, storm->key, app.ui->point_windows.tropical_product_kind);
+    open_tropical_product(app, app, app, storm->key, app.ui->point_windows.tropical_product_kind);
   } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
     app.storm_cell_card.reset();
     app.alerts_at_point.reset();
@@ -211,7 +211,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     std::vector<LonLat> positions;
     for (const Marker& m : app.settings.markers) positions.push_back({m.lon, m.lat});
     if (const auto nearest = nearest_within(positions, d2_of, kMarkerClickRadius2)) {
-      app.selected_marker = nearest;
+      app.ui->place_windows.selected_marker = nearest;
       return {MapClick::selected_marker, *nearest};
     }
   }
@@ -277,7 +277,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
   if (station) return {MapClick::station_card, *station};
   if (peer) return {MapClick::peer_link, *peer};
   if (zone) {
-    app.selected_zone = zone;
+    app.ui->place_windows.selected_zone = zone;
     return {MapClick::selected_zone, *zone};
   }
   if (site_changed) return {MapClick::changed_site, 0};
@@ -302,7 +302,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     case MapTool::CrossSection:
       if (app.section_points.size() >= 2) app.section_points.clear();
       app.section_points.push_back(point);
-      if (app.section_points.size() == 2) show_cross_section_tool(app, index);
+      if (app.section_points.size() == 2) show_cross_section_tool(app, app, app, app, index);
       break;
     case MapTool::Chase:
       app.chase_mode = true;
@@ -315,14 +315,14 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
       interrogate_under_click(app, pane, rect, click);
       break;
     case MapTool::Sounding:
-      start_sounding_at(app, at.lon, at.lat);
+      start_sounding_at(app, app, app, at.lon, at.lat);
       break;
     case MapTool::Forecast:
       app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
-      start_point_forecast(app, at.lon, at.lat, app.frame_times.now);
+      start_point_forecast(app, app, at.lon, at.lat, app.frame_times.now);
       break;
     case MapTool::Climatology:
-      start_climatology_at(app, at.lon, at.lat, app.frame_times.wall);
+      start_climatology_at(app, app, at.lon, at.lat, app.frame_times.wall);
       break;
     default:
       // The Draw tool works by dragging.

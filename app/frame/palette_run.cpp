@@ -53,15 +53,11 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       if (*flag) app.ui->help.query.clear();
       return;
     case WindowKind::Verify:
-      // An empty form takes the pane's day; a filled one with no result yet is scored at once.
-      *flag = true;
-      fill_verification_form(app);
-      if (!app.verification_report && !app.verification_rx && !app.ui->verification.office.empty())
-        start_verification_fetch(app);
+      open_verification(app, app, app, app);
       return;
     case WindowKind::Afd:
       *flag = true;
-      start_forecast_discussion_fetch(app);
+      start_forecast_discussion_fetch(app, app, app);
       return;
     case WindowKind::StormTable:
       *flag = !*flag;
@@ -151,16 +147,17 @@ void seek_active_pane_to_cached_frame(App& app) {
 }
 
 void start_volume3d_build(App& app, ActionHost& host) {
-  app.ui->volume3d.open = true;
+  Volume3dWindowState& v = app.ui->radar_tools.volume3d;
+  v.open = true;
   const Pane& p = active_pane(app);
   if (!p.scan || !p.scan->scan) return;
   std::pair<std::string, std::uint64_t> wanted{p.scan->name, kVolume3dGridSize};
-  if (app.volume3d_built_for == wanted || app.volume3d_job) return;
+  if (v.built_for == wanted || v.job) return;
   // Reflectivity is the first moment; a volume without it has nothing to build.
   if (!p.scan->moments[0]) return;
-  app.volume3d_built_for = std::move(wanted);
-  app.volume3d_job = base::make_channel<Volume3dBuilt>();
-  host.start_volume3d_build(p.scan->scan, app.color_tables->tables[0], app.volume3d_job);
+  v.built_for = std::move(wanted);
+  v.job = base::make_channel<Volume3dBuilt>();
+  host.start_volume3d_build(p.scan->scan, app.color_tables->tables[0], v.job);
 }
 
 void show_hint_once(App& app, std::string_view key, std::string_view text) {

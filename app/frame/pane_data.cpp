@@ -311,16 +311,17 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 }
 
 bool poll_volume3d_build(App& app) {
-  if (!app.ui->volume3d.open || !app.volume3d_job) return false;
-  if (auto built = app.volume3d_job->try_recv()) {
-    app.volume3d_upload = std::move(*built);
-    app.volume3d_job.reset();
+  Volume3dWindowState& v = app.ui->radar_tools.volume3d;
+  if (!v.open || !v.job) return false;
+  if (auto built = v.job->try_recv()) {
+    v.upload = std::move(*built);
+    v.job.reset();
     return true;
   }
-  if (app.volume3d_job->closed()) {
+  if (v.job->closed()) {
     // A failed build: the next request for the same volume builds again.
-    app.volume3d_job.reset();
-    app.volume3d_built_for.reset();
+    v.job.reset();
+    v.built_for.reset();
   }
   return false;
 }

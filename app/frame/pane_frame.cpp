@@ -325,10 +325,10 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   in.climatology_open = app.ui->climatology.open;
   if (in.climatology_open) {
     tracks.clear();
-    for (const dezova::TornadoTrack& t : app.climatology_tracks)  // an unknown rating (-1) reads as 255: grey
+    for (const dezova::TornadoTrack& t : app.ui->climatology.selection)  // an unknown rating (-1) reads as 255: grey
       tracks.push_back({t.slat, t.slon, t.elat, t.elon, static_cast<std::uint8_t>(t.mag)});
     in.climatology_tracks = tracks;
-    in.climatology_query = app.climatology_point;
+    in.climatology_query = app.ui->climatology.point;
   }
   return in;
 }

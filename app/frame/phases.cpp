@@ -10,7 +10,6 @@
 #include "app/actions/key_actions.hpp"
 #include "app/crash/crash_report.hpp"
 #include "app/frame/action_host.hpp"
-#include "app/frame/alert_windows.hpp"
 #include "app/frame/basemap_popup.hpp"
 #include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
@@ -34,7 +33,6 @@
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
-#include "app/frame/point_windows.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/frame/radar_tools.hpp"
 #include "app/frame/sensors_phase.hpp"
@@ -222,6 +220,7 @@ constexpr FramePhase kFramePhases[] = {
 
     // The strip of icon buttons, the guided tour over the anchors the chrome
     // registered, then the chips.
+    // Streamer mode shows the map alone: no strip, no chips.
     {"drawer strip", P::Draw,
      [](FrameContext& c) {
        if (!c.app.ui->streamer_mode)
@@ -292,31 +291,59 @@ constexpr FramePhase kFramePhases[] = {
     // warning cards (the warnings an Interrogate click picked taken first).
     {"verification reply", P::Intake, [](FrameContext& c) { take_verification_reply(c.app); }},
     {"verification", P::Draw,
-     [](FrameContext& c) { c.windows.verification = draw_verification_window(c.app); }},
+     [](FrameContext& c) {
+       if (c.app.ui->verification.open)
+         c.windows.verification = draw_verification_window(verification_view(c.app, c.app, c.app),
+                                                           c.app.ui->verification, c.app.ui->drawer);
+     }},
     {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app, c.app); }},
     {"active warnings", P::Draw,
-     [](FrameContext& c) { c.windows.active_warnings = draw_active_warnings_window(c.app); }},
-    {"alert rules", P::Draw, [](FrameContext& c) { c.windows.alert_rules = draw_alert_rules_window(c.app); }},
+     [](FrameContext& c) {
+       if (const auto view = active_warnings_view(c.app))
+         c.windows.active_warnings =
+             draw_active_warnings_window(*view, c.app.ui->active_warnings.open, c.app.ui->popovers);
+     }},
+    {"alert rules", P::Draw,
+     [](FrameContext& c) {
+       if (c.app.ui->alert_rules.open)
+         c.windows.alert_rules =
+             draw_alert_rules_window(alert_rules_view(c.app, c.app), c.app.ui->alert_rules.open, c.app.ui->drawer);
+     }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
      [](FrameContext& c) { c.windows.storm_cells = draw_storm_cells_window(c.app, c.accent); }},
-    {"zone name card", P::Draw, [](FrameContext& c) { c.windows.zone_name_card = draw_zone_name_card(c.app); }},
-    {"place windows", P::Draw, [](FrameContext& c) { c.windows.place_windows = draw_place_windows(c.app); }},
+    {"zone name card", P::Draw,
+     [](FrameContext& c) {
+       if (const auto view = zone_name_card_view(c.app.ui->place_windows))
+         c.windows.zone_name_card = show_zone_name_card_window(*view);
+     }},
+    {"place windows", P::Draw,
+     [](FrameContext& c) {
+       c.windows.place_windows = draw_place_windows_body(*c.app.ui, place_windows_view(c.app, c.app, c.app));
+     }},
     {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
-    {"climatology", P::Draw, [](FrameContext& c) { c.windows.climatology = draw_climatology_window(c.app); }},
+    {"climatology", P::Draw,
+     [](FrameContext& c) {
+       ClimatologyState& state = c.app.ui->climatology;
+       if (state.open) c.windows.climatology = show_climatology_window(c.app.ui->drawer, state, climatology_view(state));
+     }},
     // The point windows: their answers and the popover's nowcast, then the
     // discussion, tropical products, sounding and forecast popover.
     {"point window answers", P::Intake,
      [](FrameContext& c) {
        take_point_window_answers(c.app, c.in.now);
-       update_point_nowcast(c.app);
+       update_point_nowcast(c.app, c.app, c.app, c.app);
      }},
-    {"point windows", P::Draw, [](FrameContext& c) { c.windows.point_windows = draw_point_windows_window(c.app); }},
+    {"point windows", P::Draw,
+     [](FrameContext& c) {
+       c.windows.point_windows =
+           draw_point_windows(point_windows_view(c.app, c.app, c.app, c.app), c.app.ui->point_windows, c.app.ui->drawer);
+     }},
     // The Sensors page of the Sensors overlay.
     {"sensors window", P::Draw, [](FrameContext& c) { c.windows.sensors = sensors_window_phase(c.app, c.app, c.app, c.app); }},
     // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
     // slice and the Layer Manager, after the pictures they show came in.
-    {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app); }},
+    {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app, c.app, c.app, c.app); }},
     {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app, c.app, c.app, c.app); }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
@@ -402,7 +429,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"verification outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.verification) apply_verification_outcome(c.app, *c.windows.verification);
+       if (c.windows.verification) apply_verification_outcome(c.app, c.app, c.app, *c.windows.verification);
      }},
     {"active warnings outcome", P::Apply,
      [](FrameContext& c) {
@@ -411,8 +438,8 @@ constexpr FramePhase kFramePhases[] = {
     // The rule backtest the rule window asked for starts with its outcome.
     {"alert rules outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.alert_rules) apply_alert_rules_outcome(c.app, *c.windows.alert_rules);
-       start_rule_backtest(c.app);
+       if (c.windows.alert_rules) apply_alert_rules_outcome(c.app, c.app, *c.windows.alert_rules);
+       start_rule_backtest(c.app, c.app, c.app, c.app);
      }},
     // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
     {"storm cells outcome", P::Apply,
@@ -425,7 +452,7 @@ constexpr FramePhase kFramePhases[] = {
        if (c.windows.storm_digest) apply_storm_digest_outcome(c.app, *c.windows.storm_digest);
      }},
     {"point windows outcome", P::Apply,
-     [](FrameContext& c) { apply_point_windows_outcome(c.app, c.windows.point_windows, c.host); }},
+     [](FrameContext& c) { apply_point_windows_outcome(c.app, c.app, c.app, c.app, c.windows.point_windows, c.host); }},
     {"sensors window outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.sensors) apply_sensors_outcome(c.app, *c.windows.sensors);
@@ -445,7 +472,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"place windows outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.place_windows) apply_place_windows_outcome(c.app, *c.windows.place_windows, c.host);
+       if (c.windows.place_windows) apply_place_windows_outcome(c.app, c.app, c.app, *c.windows.place_windows, c.host);
      }},
     {"climatology outcome", P::Apply,
      [](FrameContext& c) {
@@ -453,7 +480,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"radar tool outcomes", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.radar_tools) apply_radar_tools_outcome(c.app, *c.windows.radar_tools);
+       if (c.windows.radar_tools) apply_radar_tools_outcome(c.app, c.app, c.app, c.app, *c.windows.radar_tools);
      }},
     {"palette editor outcome", P::Apply,
      [](FrameContext& c) {

@@ -12,6 +12,7 @@
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
@@ -97,10 +98,11 @@ void import_gpx_track(App& app, const PickedFile& picked) {
     return;
   }
   const std::size_t n = track.points.size();
-  app.replay_track = std::move(track);
-  app.replay_label = picked_path_text(picked.path.filename());
-  app.replay_cursor = 0;
-  app.replay_playing = false;
+  ChaseReplayState& replay = app.ui->chase_replay;
+  replay.track = std::move(track);
+  replay.label = picked_path_text(picked.path.filename());
+  replay.cursor = 0;
+  replay.playing = false;
   push_status_toast(app, fmt::format("Loaded {} track points", n), ToastKind::Success);
 }
 

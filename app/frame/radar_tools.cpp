@@ -39,7 +39,7 @@ void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
 RadarToolsOutcome draw_radar_tool_windows(AppUi& ui, const AppMapState& map, const AppFeeds& feeds,
                                           const AppSettings& settings) {
   return draw_radar_tools_body(*ui.ui, radar_tools_view(map, feeds, settings, ui), paint_volume3d,
-                               map.volume3d_paint.get());
+                               ui.ui->radar_tools.volume3d.paint.get());
 }
 
 }  // namespace gustline

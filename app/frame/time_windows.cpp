@@ -46,7 +46,7 @@ TimeWindowOutcomes time_windows_phase(App& app) {
     ImGui::End();
   }
   if (bool& open = time_window_flag(app, WindowKind::ChaseReplay); open) {
-    if (time_begin_drawer_window(kChaseReplayTitle, &open)) out.replay = show_chase_replay_body(chase_replay_view(app));
+    if (time_begin_drawer_window(kChaseReplayTitle, &open)) out.replay = show_chase_replay_body(chase_replay_view(app.ui->chase_replay, app));
     ImGui::End();
   }
   return out;
@@ -56,7 +56,7 @@ bool apply_time_window_outcomes(App& app, const TimeWindowOutcomes& out, double 
   apply_time_controls_outcome(app, app, app, out.time);
   apply_capture_rows_action(app, out.time.capture);
   if (out.events) apply_event_library_outcome(app, app.settings.bookmarks, *out.events, host);
-  return out.replay && apply_chase_replay_outcome(app, app, *out.replay, ui_time);
+  return out.replay && apply_chase_replay_outcome(app.ui->chase_replay, app, app, *out.replay, ui_time);
 }
 
 }  // namespace gustline

@@ -18,13 +18,11 @@
 #include "app/settings/records.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/state/fetch_starts.hpp"
-#include "app/state/point_windows.hpp"
 #include "app/platform/instant.hpp"
 #include "app/render/radar_lut.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tasks/layer_tickets.hpp"
-#include "app/tasks/sounding_tasks.hpp"
 #include "base/channel.hpp"
 #include "dezova/products/model_grid.hpp"
 
@@ -60,19 +58,6 @@ struct AppFeeds {
   std::optional<dezova::Spotter> picked_spotter;
   // When the active site's freezing level was last asked for (one in 900 s).
   std::optional<Instant> freezing_level_requested_at;
-  // The Sounding tool's point and the model sounding asked for it (one request
-  // at a time: a new one drops the answer of the last), and the tropical
-  // product text the reader shows, asked for the same way.
-  std::optional<LonLat> sounding_point;
-  std::uint8_t sounding_model_option = 0;
-  SoundingRequests model_sounding_results;
-  bool model_sounding_loading = false;
-  std::optional<dezova::ModelSounding> model_sounding;
-  std::optional<std::string> model_sounding_error;
-  std::shared_ptr<base::Channel<dezova::ProductTextResult>> product_text_results;
-  bool product_text_loading = false;
-  std::optional<std::string> product_text_error;
-  std::optional<dezova::ProductText> product_text;
   // What an Interrogate click picked besides the details popup: the warnings
   // at the point and the storm-cell card (a tropical storm's pick is the
   // tropical window's own state).
@@ -81,8 +66,6 @@ struct AppFeeds {
   // Where the card's popover opens when a table row picked the cell (top-left,
   // points); taken by the popover's first frame. Without it: at the pointer.
   std::optional<std::array<float, 2>> storm_popover_at;
-  // The forecast popover, the discussion and the observed sounding.
-  PointWindowsState point_windows;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;

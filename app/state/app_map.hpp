@@ -27,9 +27,7 @@
 #include "app/platform/gps.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/render/palettes.hpp"
-#include "app/render/ui_texture.hpp"
 #include "app/render/uploads.hpp"
-#include "app/render/volume3d.hpp"
 #include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
@@ -42,7 +40,6 @@
 #include "app/tiles/lru_map.hpp"
 #include "base/channel.hpp"
 #include "base/fetch_backoff.hpp"
-#include "dezova/analysis/cross_section.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/placefile.hpp"
 
@@ -68,25 +65,6 @@ struct OverlayMeshKey {
 class LiveStreamCancel;
 struct PanePaint;
 struct RadarOverlayState;  // app/pane/overlays/radar_overlay_state.hpp
-struct Volume3dPaint;
-
-// What a CAPPI picture was built from: the volume (a live chunk makes a new
-// one), the site and the height, compared bit for bit.
-// A cross-section as built off the frame: the grid and its picture.
-struct SectionPicture {
-  std::shared_ptr<const dezova::CrossSection> grid;
-  RgbaImage image;
-};
-
-struct CappiKey {
-  std::weak_ptr<const radar_archive::RadarScan> volume;
-  std::string site;
-  std::uint32_t height_bits = 0;
-  bool same_as(const CappiKey& o) const {
-    return !volume.owner_before(o.volume) && !o.volume.owner_before(volume) && !volume.expired() &&
-           site == o.site && height_bits == o.height_bits;
-  }
-};
 
 // The map overlays and panels with an on/off switch (OverlayKind, in the
 // settings' enumerations); the settings key `overlays_on` names the
@@ -103,11 +81,6 @@ inline bool& overlay_on(OverlaySwitches& s, OverlayKind k) {
 inline bool overlay_on(const OverlaySwitches& s, OverlayKind k) {
   return s[static_cast<std::size_t>(k)];
 }
-
-struct PendingZone {
-  std::vector<LonLat> vertices;
-  std::string name;
-};
 
 inline constexpr std::size_t kVolumeCacheEntries = 30;
 
@@ -148,10 +121,7 @@ struct AppMapState {
   std::vector<DrawStroke> draw_strokes;
   Rgba draw_color{255, 255, 255, 255};
   std::vector<LonLat> zone_vertices;
-  std::optional<PendingZone> pending_zone;  // waits for its name
   std::vector<PaneRect> map_overlay_rects;  // floating widgets over the map this frame
-  std::optional<std::size_t> selected_marker;
-  std::optional<std::size_t> selected_zone;
   std::vector<LonLat> measure_points;  // at most 2
   std::vector<LonLat> section_points;  // at most 2
   bool chase_mode = false;
@@ -169,16 +139,6 @@ struct AppMapState {
   ChaseTrack chase_track;
   std::optional<GpsPosition> last_followed_fix;
   std::optional<std::pair<std::string, Instant>> last_prewarm;
-  // The chase replay's loaded track and where it stands.
-  ChaseTrack replay_track;
-  std::string replay_label;
-  std::size_t replay_cursor = 0;
-  bool replay_playing = false;
-  // Track seconds per second of playback, the UI clock at the last playing
-  // frame, and the track time gone by since the point the replay stands on.
-  double replay_speed = 60.0;
-  double replay_clock = 0.0;
-  double replay_carry = 0.0;
   // A palette the colour-table editor imported, until the editor takes it.
   std::optional<std::string> picked_palette_text;
   // Marker icons as UI textures (app/frame/marker_icons): the cache by icon
@@ -227,32 +187,6 @@ struct AppMapState {
   // Streams in a row that ended by themselves (a failed start, a bucket with
   // nothing) without an update: each doubles the wait before the next start.
   std::uint32_t live_stream_failures = 0;
-  // The 3D view's volume build: the key and grid size of the last build
-  // started, the running build's answer (closed empty when it failed), and a
-  // finished build waiting for the 3D view to take it.
-  std::optional<std::pair<std::string, std::uint64_t>> volume3d_built_for;
-  std::shared_ptr<base::Channel<Volume3dBuilt>> volume3d_job;
-  std::optional<Volume3dBuilt> volume3d_upload;
-
-  // Radar tool windows (app/frame/radar_tools): the cross-section between
-  // the CrossSection tool's two points (its moment, grid and picture, the
-  // volume it was last asked over and its build on the runtime), the CAPPI
-  // slice (height, picture, the volume, site and height it was asked for and
-  // its build), the 3D view's camera, the value range and size of the volume
-  // it holds, and the paint of this frame's 3D view.
-  std::uint8_t section_moment = 0;
-  std::shared_ptr<const dezova::CrossSection> section_grid;
-  SharedUiTexture section_texture;
-  std::weak_ptr<const radar_archive::RadarScan> section_volume;
-  OffFrameJob<std::shared_ptr<const SectionPicture>> section_job;
-  float cappi_height = 3.0f;
-  SharedUiTexture cappi_texture;
-  std::optional<CappiKey> cappi_key;
-  OffFrameJob<std::shared_ptr<const RgbaImage>> cappi_job;
-  Volume3dCamera volume3d_camera;
-  std::optional<std::array<float, 2>> volume3d_range;
-  std::shared_ptr<Volume3dPaint> volume3d_paint;
-
   // The mesh of warning polygons and placefile shapes (app/frame/overlay_mesh.hpp),
   // what it was last asked for, whether the mesh held has triangles, and
   // whether a rebuilt mesh still waits to be handed to the renderer.

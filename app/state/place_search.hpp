@@ -16,6 +16,8 @@
 
 namespace gustline {
 
+struct AppServices;
+
 enum class PlaceSearchOrigin : std::uint8_t { Panel, Markers };
 
 struct PlaceSearchAnswer {
@@ -38,5 +40,9 @@ struct PlaceSearchState {
   std::string marker_status;
   std::string marker_address;
 };
+
+// Starts one place search on the runtime; its answer carries `origin`.
+void start_place_search(const PlaceSearchState& search, const AppServices& services, std::string query,
+                        PlaceSearchOrigin origin);
 
 }  // namespace gustline

@@ -1,8 +1,6 @@
 #include "app/tasks/point_tasks.hpp"
 
 #include "app/platform/folders.hpp"
-#include "base/ascii.hpp"
-#include "dezova/text/tokens.hpp"
 
 namespace gustline {
 
@@ -54,25 +52,6 @@ bool take_tornado_database_reply(TornadoDatabaseState& state) {
     state.error = reply->error();
   }
   return true;
-}
-
-void run_verification_task(std::shared_ptr<base::Channel<VerificationReply>> sender, std::string office,
-                           SharedClient client, base::UtcTime begin, base::UtcTime end) {
-  sender->send(dezova::fetch_warning_verification(*client, office, begin, end));
-}
-
-std::string verification_office(std::string_view typed) {
-  std::string office(dezova::trim_whitespace(typed));
-  for (char& c : office) c = base::ascii_upper(c);
-  return office;
-}
-
-base::Result<std::pair<base::UtcTime, base::UtcTime>> verification_day_span(std::chrono::year_month_day day) {
-  const auto begin = base::utc_day_start(day);
-  if (!begin) return base::fail(begin.error());
-  const auto end = base::utc_day_start(std::chrono::sys_days(day) + std::chrono::days(1));
-  if (!end) return base::fail(end.error());
-  return std::pair{*begin, *end};
 }
 
 void run_forecast_discussion_task(std::shared_ptr<base::Channel<DiscussionReply>> sender, SharedClient client,

@@ -1,9 +1,9 @@
 #pragma once
-// The point and office tasks of the climatology, verification and
-// discussion windows: each runs one fetch of dezova on the runtime and sends
-// exactly one reply over a channel of its own request. A reply whose
-// receiving end is gone is dropped; none asks for a repaint, the frame drains
-// the channels every frame.
+// The point and office tasks of the climatology and discussion windows:
+// each runs one fetch of dezova on the runtime and sends exactly one reply
+// over a channel of its own request. A reply whose receiving end is gone is
+// dropped; none asks for a repaint, the frame drains the channels every
+// frame.
 
 #include <chrono>
 #include <filesystem>
@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/calendar_day.hpp"
 #include "base/channel.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
@@ -22,7 +21,6 @@
 #include "dezova/feeds/alerts/warning_history.hpp"
 #include "dezova/feeds/forecast_discussion.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"
-#include "dezova/feeds/reports/verification.hpp"
 
 namespace gustline {
 
@@ -60,18 +58,6 @@ void spawn_tornado_climatology_load(TornadoDatabaseState& state, base::Runtime& 
 // stored, the loading mark cleared and the receiver released. True when a
 // reply was taken.
 bool take_tornado_database_reply(TornadoDatabaseState& state);
-
-// Warning verification of one office over one UTC day.
-using VerificationReply = base::Result<dezova::VerificationStats>;
-void run_verification_task(std::shared_ptr<base::Channel<VerificationReply>> sender, std::string office,
-                           SharedClient client, base::UtcTime begin, base::UtcTime end);
-
-// The office as the form takes it: white space around it removed, letters in capitals.
-std::string verification_office(std::string_view typed);
-
-// 00:00 UTC of the day and of the next one; a day at the edge of the
-// supported time range fails rather than wrap.
-base::Result<std::pair<base::UtcTime, base::UtcTime>> verification_day_span(std::chrono::year_month_day day);
 
 // The newest forecast discussion of the office that serves a site's position.
 using DiscussionReply = base::Result<dezova::ForecastDiscussion>;

@@ -47,11 +47,6 @@
 
 namespace gustline {
 
-// The "Forecast Discussion" window (its text and fetch are the record's).
-struct DiscussionWindowState {
-  bool open = false;
-};
-
 struct UiState {
   PanelState panel;
   BasemapPopupState basemap_popup;
@@ -78,10 +73,9 @@ struct UiState {
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
   // The active warnings popover and the verification window.
-  bool active_warnings_open = false;
-  ActiveWarningsView active_warnings_view;
-  VerificationFormState verification;
-  PointWindowsUiState point_windows;
+  ActiveWarningsState active_warnings;
+  VerificationState verification;
+  PointWindowsState point_windows;
   AlertRulesState alert_rules;
   NoticesState notices;
   TourState tour;
@@ -93,13 +87,12 @@ struct UiState {
   StormCellWindowState storm_cells_window;
   StormFollowState storm_follow;
   StormDigestState digest;
-  DiscussionWindowState discussion;
   // The tool windows a command opens by kind (`window_open_flag`).
   PaletteEditorState palette_editor;
-  Volume3dWindowState volume3d;
-  CappiSliceState cappi_slice;
-  LayerManagerState layer_manager;
-  LocationMarkersState location_markers;
+  // The radar tool pages: the cross-section, the 3D view, the CAPPI slice
+  // and the Layer Manager.
+  RadarToolsState radar_tools;
+  PlaceWindowsState place_windows;
   ClimatologyState climatology;
   EventLibraryState event_library;
   ChaseReplayState chase_replay;

@@ -19,7 +19,7 @@ inline auto window_flag_of(Ui& ui, WindowKind kind) -> decltype(&ui.help.open) {
     case W::Settings:
       return &ui.settings_window.open;
     case W::Markers:
-      return &ui.location_markers.open;
+      return &ui.place_windows.markers_open;
     case W::Placefiles:
       return &ui.placefile_manager.open;
     case W::Palettes:
@@ -31,11 +31,11 @@ inline auto window_flag_of(Ui& ui, WindowKind kind) -> decltype(&ui.help.open) {
     case W::Digest:
       return &ui.digest.open;
     case W::Afd:
-      return &ui.discussion.open;
+      return &ui.point_windows.discussion_open;
     case W::Cappi:
-      return &ui.cappi_slice.open;
+      return &ui.radar_tools.cappi.open;
     case W::Volume3d:
-      return &ui.volume3d.open;
+      return &ui.radar_tools.volume3d.open;
     case W::StormTable:
       return &ui.storm_cells_window.open;
     case W::Help:
@@ -47,7 +47,7 @@ inline auto window_flag_of(Ui& ui, WindowKind kind) -> decltype(&ui.help.open) {
     case W::Climatology:
       return &ui.climatology.open;
     case W::LayerManager:
-      return &ui.layer_manager.open;
+      return &ui.radar_tools.layer_manager.open;
     case W::Setup:
       return &ui.first_run.open;
     case W::Tour:

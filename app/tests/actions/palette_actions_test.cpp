@@ -277,7 +277,7 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
 }
 
 TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
-  const auto volume3d_open = [&] { return app.ui->volume3d.open; };
+  const auto volume3d_open = [&] { return app.ui->radar_tools.volume3d.open; };
   // No volume on screen: the window opens, nothing starts.
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_TRUE(volume3d_open());
@@ -290,15 +290,15 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   run(pa::OpenWindow{WindowKind::Volume3d});
   run(pa::OpenWindow{WindowKind::Volume3d});  // one build at a time
   ASSERT_EQ(host.volume3d_jobs.size(), 1u);
-  EXPECT_EQ(app.volume3d_built_for, (std::pair<std::string, std::uint64_t>{pane().scan->name, 192}));
+  EXPECT_EQ(app.ui->radar_tools.volume3d.built_for, (std::pair<std::string, std::uint64_t>{pane().scan->name, 192}));
 
   // Nothing answered yet: nothing changes; a failed build forgets its volume.
   EXPECT_FALSE(poll_volume3d_build(app));
-  EXPECT_TRUE(app.volume3d_job);
+  EXPECT_TRUE(app.ui->radar_tools.volume3d.job);
   host.volume3d_jobs[0]->close();
   EXPECT_FALSE(poll_volume3d_build(app));
-  EXPECT_FALSE(app.volume3d_job);
-  EXPECT_FALSE(app.volume3d_built_for);
+  EXPECT_FALSE(app.ui->radar_tools.volume3d.job);
+  EXPECT_FALSE(app.ui->radar_tools.volume3d.built_for);
 
   // Asked again, it builds again; the answer becomes the view's upload.
   run(pa::OpenWindow{WindowKind::Volume3d});
@@ -307,9 +307,9 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   built.value_max = 75;
   host.volume3d_jobs[1]->send(std::move(built));
   EXPECT_TRUE(poll_volume3d_build(app));
-  ASSERT_TRUE(app.volume3d_upload);
-  EXPECT_EQ(app.volume3d_upload->value_max, 75);
-  EXPECT_FALSE(app.volume3d_job);
+  ASSERT_TRUE(app.ui->radar_tools.volume3d.upload);
+  EXPECT_EQ(app.ui->radar_tools.volume3d.upload->value_max, 75);
+  EXPECT_FALSE(app.ui->radar_tools.volume3d.job);
   run(pa::OpenWindow{WindowKind::Volume3d});  // the same volume: built already
   EXPECT_EQ(host.volume3d_jobs.size(), 2u);
 
@@ -318,7 +318,7 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   pane().scan->moments[0] = false;
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_EQ(host.volume3d_jobs.size(), 2u);
-  EXPECT_EQ(app.volume3d_built_for->first, "KLOT20240506_200000_V06");
+  EXPECT_EQ(app.ui->radar_tools.volume3d.built_for->first, "KLOT20240506_200000_V06");
 }
 
 // F5 starts no download of its own: it has the day listed afresh, makes the

@@ -52,10 +52,10 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
        [](const App& a) { return a.ui->basemap_popup.open; }},
       {"active warnings",
        [](LoadedScreen& s) {
-         s.app.ui->active_warnings_open = true;
+         s.app.ui->active_warnings.open = true;
          s.settle();
        },
-       [](const App& a) { return a.ui->active_warnings_open; }},
+       [](const App& a) { return a.ui->active_warnings.open; }},
       {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel.open; }},
       {"panel search", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); s.app.ui->panel.focus_search = true; s.settle(); },
        [](const App& a) { return a.ui->panel.open; }, true},

@@ -12,6 +12,7 @@
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
@@ -158,23 +159,23 @@ TEST_F(PickedFilesTest, AlertSoundRowsByLabel) {
 }
 
 TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
-  app.replay_track.points = {{1, 1, 1}, {2, 2, 2}};
-  app.replay_label = "old.gpx";
+  app.ui->chase_replay.track.points = {{1, 1, 1}, {2, 2, 2}};
+  app.ui->chase_replay.label = "old.gpx";
   picked_write(dir.path() / "one.gpx", R"(<trkpt lat="35" lon="-97"/>)");
   gustline::carry_out_picked_file(app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "No track points in that file");
-  EXPECT_EQ(app.replay_label, "old.gpx");
+  EXPECT_EQ(app.ui->chase_replay.label, "old.gpx");
 
   picked_write(dir.path() / "drive.gpx",
                R"(<trkpt lat="35" lon="-97"/><trkpt lat="35.1" lon="-97"/><trkpt lat="35.2" lon="-97"/>)");
-  app.replay_cursor = 1;
-  app.replay_playing = true;
+  app.ui->chase_replay.cursor = 1;
+  app.ui->chase_replay.playing = true;
   gustline::carry_out_picked_file(app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "Loaded 3 track points");
-  EXPECT_EQ(app.replay_track.points.size(), 3u);
-  EXPECT_EQ(app.replay_label, "drive.gpx");
-  EXPECT_EQ(app.replay_cursor, 0u);
-  EXPECT_FALSE(app.replay_playing);
+  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay.label, "drive.gpx");
+  EXPECT_EQ(app.ui->chase_replay.cursor, 0u);
+  EXPECT_FALSE(app.ui->chase_replay.playing);
 
   // A named pipe would block the frame's read until someone writes to it.
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.gpx").c_str(), 0600), 0);

@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "app/frame/map_input.hpp"
-#include "app/frame/point_windows.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
@@ -47,8 +48,8 @@ dezova::PointForecast point_starts_forecast(const char* source) {
 TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   TestRecord app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
-  start_point_forecast(app, -97.49, 35.01, t0);
-  auto& f = app.point_windows;
+  start_point_forecast(app, app, -97.49, 35.01, t0);
+  auto& f = app.ui->point_windows;
   EXPECT_TRUE(app.ui->point_windows.forecast_open);
   ASSERT_TRUE(f.forecast_point);
   EXPECT_EQ((*f.forecast_point)[1], 35.01);
@@ -85,7 +86,7 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     f.forecast = std::string("shown before the click");
-    start_point_forecast(app, c.lon, c.lat, t0 + 1s + c.after_answer);
+    start_point_forecast(app, app, c.lon, c.lat, t0 + 1s + c.after_answer);
     EXPECT_EQ(f.forecast_rx != nullptr, c.fetches);
     EXPECT_EQ(f.observation_rx != nullptr, c.fetches);
     EXPECT_EQ(f.gauge_rx != nullptr, c.fetches);
@@ -103,18 +104,18 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
 TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) {
   TestRecord app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
-  start_point_forecast(app, -97.49, 35.01, t0);
-  const auto first = app.point_windows.forecast_rx;
-  const auto first_gauge = app.point_windows.gauge_rx;
-  start_point_forecast(app, -96.0, 36.0, t0 + 2s);
+  start_point_forecast(app, app, -97.49, 35.01, t0);
+  const auto first = app.ui->point_windows.forecast_rx;
+  const auto first_gauge = app.ui->point_windows.gauge_rx;
+  start_point_forecast(app, app, -96.0, 36.0, t0 + 2s);
   EXPECT_FALSE(first->send(point_starts_forecast("late")));
   EXPECT_FALSE(first_gauge->send(PointGauge{})) << "the first cell's gauge never lands under the second's key";
-  EXPECT_EQ(app.point_windows.gauge_key, (ForecastCellKey{720, -1920}));
-  ASSERT_TRUE(app.point_windows.forecast_rx->send(std::string("no forecast office for this point")));
+  EXPECT_EQ(app.ui->point_windows.gauge_key, (ForecastCellKey{720, -1920}));
+  ASSERT_TRUE(app.ui->point_windows.forecast_rx->send(std::string("no forecast office for this point")));
   take_point_window_answers(app, t0 + 3s);
-  ASSERT_TRUE(std::holds_alternative<std::string>(app.point_windows.forecast));
-  EXPECT_EQ(std::get<std::string>(app.point_windows.forecast), "no forecast office for this point");
-  EXPECT_TRUE(app.point_windows.forecast_cache.empty()) << "a failure is not cached";
+  ASSERT_TRUE(std::holds_alternative<std::string>(app.ui->point_windows.forecast));
+  EXPECT_EQ(std::get<std::string>(app.ui->point_windows.forecast), "no forecast office for this point");
+  EXPECT_TRUE(app.ui->point_windows.forecast_cache.empty()) << "a failure is not cached";
 }
 
 TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
@@ -138,48 +139,48 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
       app.panes[0].scan = std::make_shared<PaneScan>();
       app.panes[0].scan->name = c.volume;
     }
-    app.point_windows.observed_sounding_error = "old error";
-    start_sounding_at(app, c.lon, c.lat);
-    ASSERT_TRUE(app.sounding_point);
-    EXPECT_TRUE(app.model_sounding_loading) << "the model sounding runs wherever the point is";
-    EXPECT_EQ(app.point_windows.observed_sounding_label, c.label);
-    EXPECT_FALSE(app.point_windows.observed_sounding_error);
-    EXPECT_EQ(app.point_windows.observed_results.waiting(), *c.label != '\0');
+    app.ui->point_windows.observed_sounding_error = "old error";
+    start_sounding_at(app, app, app, c.lon, c.lat);
+    ASSERT_TRUE(app.ui->point_windows.sounding_point);
+    EXPECT_TRUE(app.ui->point_windows.model_sounding_loading) << "the model sounding runs wherever the point is";
+    EXPECT_EQ(app.ui->point_windows.observed_sounding_label, c.label);
+    EXPECT_FALSE(app.ui->point_windows.observed_sounding_error);
+    EXPECT_EQ(app.ui->point_windows.observed_results.waiting(), *c.label != '\0');
   }
 }
 
 TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequest) {
   const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
   TestRecord app;
-  start_sounding_at(app, -97.44, 35.18);
-  ASSERT_TRUE(app.point_windows.observed_results.waiting());
-  start_sounding_at(app, -45.0, 35.0);
-  EXPECT_FALSE(app.point_windows.observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
-  EXPECT_EQ(app.point_windows.observed_sounding_label, "");
-  EXPECT_FALSE(app.point_windows.observed_results.poll());
+  start_sounding_at(app, app, app, -97.44, 35.18);
+  ASSERT_TRUE(app.ui->point_windows.observed_results.waiting());
+  start_sounding_at(app, app, app, -45.0, 35.0);
+  EXPECT_FALSE(app.ui->point_windows.observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
+  EXPECT_EQ(app.ui->point_windows.observed_sounding_label, "");
+  EXPECT_FALSE(app.ui->point_windows.observed_results.poll());
 }
 
 TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
   TestRecord app;
-  app.warning_history = dezova::WarningHistory{};
-  app.tornado_tracks.error = "HTTP 503";
-  start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
+  app.ui->climatology.history = dezova::WarningHistory{};
+  app.ui->climatology.tracks.error = "HTTP 503";
+  start_climatology_at(app, app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
   EXPECT_TRUE(app.ui->climatology.open);
-  EXPECT_FALSE(app.warning_history);
-  EXPECT_FALSE(app.tornado_tracks.error);
-  EXPECT_TRUE(app.warning_history_rx);
-  ASSERT_TRUE(app.climatology_pending_point);
-  EXPECT_TRUE(app.tornado_tracks.loading);
-  EXPECT_TRUE(app.climatology_tracks.empty());
+  EXPECT_FALSE(app.ui->climatology.history);
+  EXPECT_FALSE(app.ui->climatology.tracks.error);
+  EXPECT_TRUE(app.ui->climatology.history_reply);
+  ASSERT_TRUE(app.ui->climatology.pending_point);
+  EXPECT_TRUE(app.ui->climatology.tracks.loading);
+  EXPECT_TRUE(app.ui->climatology.selection.empty());
 
   const dezova::TornadoTrack near{35.2, -97.4, 35.3, -97.3, 2013, 5, 20, 5};
   const dezova::TornadoTrack far{40.0, -90.0, 40.1, -90.1, 2011, 4, 27, 4};
-  app.tornado_tracks.loading = false;
-  app.tornado_tracks.database = std::make_shared<const std::vector<dezova::TornadoTrack>>(
+  app.ui->climatology.tracks.loading = false;
+  app.ui->climatology.tracks.database = std::make_shared<const std::vector<dezova::TornadoTrack>>(
       std::vector<dezova::TornadoTrack>{far, near});
-  start_climatology_at(app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
-  EXPECT_FALSE(app.climatology_pending_point);
-  EXPECT_EQ(app.climatology_tracks, std::vector<dezova::TornadoTrack>{near});
+  start_climatology_at(app, app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
+  EXPECT_FALSE(app.ui->climatology.pending_point);
+  EXPECT_EQ(app.ui->climatology.selection, std::vector<dezova::TornadoTrack>{near});
 }
 
 TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
@@ -187,15 +188,15 @@ TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
   const PaneRect rect{0, 0, 800, 600};
   app.tool = MapTool::Forecast;
   handle_map_click(app, 0, rect, {400, 300});
-  ASSERT_TRUE(app.point_windows.forecast_point);
-  EXPECT_NEAR((*app.point_windows.forecast_point)[0], -97.44, 1e-6);
+  ASSERT_TRUE(app.ui->point_windows.forecast_point);
+  EXPECT_NEAR((*app.ui->point_windows.forecast_point)[0], -97.44, 1e-6);
   EXPECT_TRUE(app.ui->popover_anchor) << "the forecast popover opens beside the click";
   app.tool = MapTool::Sounding;
   handle_map_click(app, 0, rect, {400, 300});
-  EXPECT_EQ(app.point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");
+  EXPECT_EQ(app.ui->point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");
   app.tool = MapTool::Climatology;
   handle_map_click(app, 0, rect, {400, 300});
-  EXPECT_TRUE(app.climatology_point);
+  EXPECT_TRUE(app.ui->climatology.point);
 }
 
 }  // namespace

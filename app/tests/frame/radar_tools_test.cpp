@@ -41,9 +41,9 @@ constexpr float kRadarToolsInf = std::numeric_limits<float>::infinity();
 
 // The unit's three rows of the frame, in their order.
 void radar_tools_rows(App& app) {
-  radar_tools_intake(app);
+  radar_tools_intake(app, app, app, app);
   const RadarToolsOutcome out = draw_radar_tool_windows(app, app, app, app);
-  apply_radar_tools_outcome(app, out);
+  apply_radar_tools_outcome(app, app, app, app, out);
 }
 
 TEST(RadarToolsCamera, DragsAndZoomsStayInRange) {
@@ -152,14 +152,14 @@ class RadarToolsOnKlot : public ::testing::Test {
   // The section from west to east through the radar (41.60 N, 88.08 W).
   void build_section() {
     app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
-    show_cross_section_tool(app, 0);
+    show_cross_section_tool(app, app, app, app, 0);
   }
   bool& flag(WindowKind w) { return *window_open_flag(*app.ui, w); }
   // No page open, an empty drawer and the volume back in the pane.
   void close_pages() {
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
-    app.section_grid.reset();
-    app.section_texture.reset();
+    app.ui->radar_tools.section.grid.reset();
+    app.ui->radar_tools.section.texture.reset();
     app.section_points.clear();
     flag(WindowKind::Volume3d) = false;
     flag(WindowKind::Cappi) = false;
@@ -188,52 +188,52 @@ class RadarToolsOnKlot : public ::testing::Test {
 TEST_F(RadarToolsOnKlot, ACrossSectionThroughTheEchoesAndItsMomentSwitch) {
   // West to east through the radar (41.60 N, 88.08 W).
   app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
-  show_cross_section_tool(app, 0);
-  ASSERT_TRUE(app.section_grid);
-  ASSERT_TRUE(app.section_texture);
+  show_cross_section_tool(app, app, app, app, 0);
+  ASSERT_TRUE(app.ui->radar_tools.section.grid);
+  ASSERT_TRUE(app.ui->radar_tools.section.texture);
   EXPECT_EQ(loads, (std::vector<std::string>{"xsection"}));
-  EXPECT_EQ(app.section_texture->width, app.section_grid->columns);
-  const auto kept = app.section_texture;
+  EXPECT_EQ(app.ui->radar_tools.section.texture->width, app.ui->radar_tools.section.grid->columns);
+  const auto kept = app.ui->radar_tools.section.texture;
   // Another moment builds again; a pane without a volume leaves the last section.
-  app.section_moment = 1;
-  show_cross_section_tool(app, 0);
+  app.ui->radar_tools.section.moment = 1;
+  show_cross_section_tool(app, app, app, app, 0);
   EXPECT_EQ(loads.size(), 2u);
-  EXPECT_NE(app.section_texture, kept);
-  const auto velocity = app.section_texture;
+  EXPECT_NE(app.ui->radar_tools.section.texture, kept);
+  const auto velocity = app.ui->radar_tools.section.texture;
   app.panes[0].scan.reset();
-  show_cross_section_tool(app, 0);
-  EXPECT_EQ(app.section_texture, velocity);
+  show_cross_section_tool(app, app, app, app, 0);
+  EXPECT_EQ(app.ui->radar_tools.section.texture, velocity);
   EXPECT_EQ(loads.size(), 2u);
 }
 
 TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
-  update_cappi_slice(app);
-  ASSERT_TRUE(app.cappi_texture);
-  EXPECT_EQ(app.cappi_texture->width, 256u);
-  update_cappi_slice(app);
+  update_cappi_slice(app, app, app);
+  ASSERT_TRUE(app.ui->radar_tools.cappi.texture);
+  EXPECT_EQ(app.ui->radar_tools.cappi.texture->width, 256u);
+  update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 1u) << "the same key builds nothing";
   // The next volume of the same site at the same height builds again.
   show(std::make_shared<radar_archive::RadarScan>(*volume));
-  update_cappi_slice(app);
+  update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 2u);
-  app.cappi_height = 5;
-  update_cappi_slice(app);
-  app.cappi_height = 3;
-  update_cappi_slice(app);
+  app.ui->radar_tools.cappi.height = 5;
+  update_cappi_slice(app, app, app);
+  app.ui->radar_tools.cappi.height = 3;
+  update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 4u) << "each change of height rebuilds";
 
   // A volume without reflectivity: tried once, the last picture stays.
-  const auto kept = app.cappi_texture;
+  const auto kept = app.ui->radar_tools.cappi.texture;
   show(std::make_shared<radar_archive::RadarScan>());
-  update_cappi_slice(app);
-  update_cappi_slice(app);
-  EXPECT_EQ(app.cappi_texture, kept);
+  update_cappi_slice(app, app, app);
+  update_cappi_slice(app, app, app);
+  EXPECT_EQ(app.ui->radar_tools.cappi.texture, kept);
   EXPECT_EQ(loads.size(), 4u);
   // No volume: no picture.
   app.panes[0].scan.reset();
-  update_cappi_slice(app);
-  EXPECT_FALSE(app.cappi_texture);
-  EXPECT_FALSE(app.cappi_key);
+  update_cappi_slice(app, app, app);
+  EXPECT_FALSE(app.ui->radar_tools.cappi.texture);
+  EXPECT_FALSE(app.ui->radar_tools.cappi.key);
 }
 
 // The pictures take the sweep images the pane built for the volume on screen:
@@ -250,8 +250,8 @@ TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceBuildNoImageThePaneHolds) {
     std::uint64_t builds;
   } steps[] = {
       {"a reflectivity section", [&] { build_section(); }, shown.tilt_count - 2},
-      {"the CAPPI slice", [&] { update_cappi_slice(app); }, 0},
-      {"the section cut again", [&] { show_cross_section_tool(app, 0); }, 0},
+      {"the CAPPI slice", [&] { update_cappi_slice(app, app, app); }, 0},
+      {"the section cut again", [&] { show_cross_section_tool(app, app, app, app, 0); }, 0},
   };
   for (const auto& step : steps) {
     const std::size_t shown_loads = loads.size();
@@ -275,28 +275,28 @@ TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceAreBuiltOffTheFrameAndTheSectionFo
   flag(WindowKind::Cappi) = true;
   frame();
   frame();
-  EXPECT_FALSE(app.section_grid);
-  EXPECT_FALSE(app.cappi_texture);
+  EXPECT_FALSE(app.ui->radar_tools.section.grid);
+  EXPECT_FALSE(app.ui->radar_tools.cappi.texture);
   EXPECT_TRUE(loads.empty()) << "nothing is built while the pool is held";
   hold.release();
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return app.section_texture && app.cappi_texture;
+        return app.ui->radar_tools.section.texture && app.ui->radar_tools.cappi.texture;
       },
       std::chrono::seconds(60), std::chrono::milliseconds(5)));
-  ASSERT_TRUE(app.section_grid);
-  EXPECT_EQ(app.section_texture->width, app.section_grid->columns);
-  const auto first = app.section_texture;
+  ASSERT_TRUE(app.ui->radar_tools.section.grid);
+  EXPECT_EQ(app.ui->radar_tools.section.texture->width, app.ui->radar_tools.section.grid->columns);
+  const auto first = app.ui->radar_tools.section.texture;
   frame();
-  EXPECT_EQ(app.section_texture, first) << "the same volume builds no second section";
+  EXPECT_EQ(app.ui->radar_tools.section.texture, first) << "the same volume builds no second section";
 
   // Another volume in the pane (a live volume that grew is one too).
   show(std::make_shared<radar_archive::RadarScan>(*volume));
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return app.section_texture != first;
+        return app.ui->radar_tools.section.texture != first;
       },
       std::chrono::seconds(60), std::chrono::milliseconds(5)))
       << "the section stayed on the volume it was first built over";
@@ -395,7 +395,7 @@ TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
   EXPECT_TRUE(ui.find(kVolume3dTitle, "Only above"));
   // A click where the hidden slider stood reaches the 3D page, not the height.
   ASSERT_TRUE(ui.click(*altitude, draw));
-  EXPECT_EQ(app.cappi_height, 3.0f);
+  EXPECT_EQ(app.ui->radar_tools.cappi.height, 3.0f);
   EXPECT_TRUE(flag(WindowKind::Cappi));
 
   // Two pages: the header goes back, closing only the top one.
@@ -421,7 +421,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
        [](RadarToolsOnKlot& t) { return overlay_on(t.app.overlays, OverlayKind::Hodo); }},
       {"the section forgets its picture and points", [](RadarToolsOnKlot& t) { t.build_section(); },
        [](RadarToolsOnKlot& t) {
-         return t.app.section_grid || t.app.section_texture || !t.app.section_points.empty();
+         return t.app.ui->radar_tools.section.grid || t.app.ui->radar_tools.section.texture || !t.app.section_points.empty();
        }},
       {"the 3D view", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Volume3d) = true; },
        [](RadarToolsOnKlot& t) { return t.flag(WindowKind::Volume3d); }},
@@ -463,7 +463,7 @@ TEST_F(RadarToolsOnKlot, AnotherMomentOnTheSectionPageBuildsItOnce) {
   const auto draw = [&] { radar_tools_rows(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("VEL", draw));
-  EXPECT_EQ(app.section_moment, std::uint8_t(dezova::Moment::Velocity));
+  EXPECT_EQ(app.ui->radar_tools.section.moment, std::uint8_t(dezova::Moment::Velocity));
   EXPECT_EQ(loads.size(), 2u) << "one build for the click, none for the frames after";
   ASSERT_TRUE(ui.click("VEL", draw));
   EXPECT_EQ(loads.size(), 2u) << "the moment on show builds nothing";

@@ -251,8 +251,8 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   // "See in 3D" and the close: the crop goes round the cell, the 3D view is asked for.
   EXPECT_TRUE(apply_storm_cell_popover(r.app, {.open = false, .volume_clicked = true}, r.t0));
   EXPECT_FALSE(r.app.storm_cell_card);
-  EXPECT_EQ(r.app.volume3d_camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
-  EXPECT_NE(r.app.volume3d_camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(r.app.ui->radar_tools.volume3d.camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
+  EXPECT_NE(r.app.ui->radar_tools.volume3d.camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
   EXPECT_FALSE(apply_storm_cell_popover(r.app, {.volume_clicked = true}, r.t0)) << "no cell, no 3D";
 }
 
@@ -515,7 +515,7 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
       {"the popover's Follow", "Storm K3 Attributes", "⌖ Follow", "storm cells outcome", followed},
       {"the badge's stop", "follow_badge", "⌖ Following K3  ✕", "storm follow outcome", followed},
       {"the popover's 3D", "Storm K3 Attributes", "▦ See in 3D", "storm cells outcome",
-       [&] { return std::string(app.ui->volume3d.open ? "open" : "shut"); }},
+       [&] { return std::string(app.ui->radar_tools.volume3d.open ? "open" : "shut"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

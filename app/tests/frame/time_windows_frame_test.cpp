@@ -51,11 +51,11 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
        }},
       {"a speed in the Chase Replay", kChaseReplayTitle, "10×",
        [](App& app) {
-         app.replay_track.points = {{-97.5, 35.2, 1'700'000'000}, {-97.4, 35.3, 1'700'000'060}};
-         app.replay_label = "drive.gpx";
+         app.ui->chase_replay.track.points = {{-97.5, 35.2, 1'700'000'000}, {-97.4, 35.3, 1'700'000'060}};
+         app.ui->chase_replay.label = "drive.gpx";
          app.ui->chase_replay.open = true;
        },
-       [](const App& app) { return fmt::format("{}", app.replay_speed); }},
+       [](const App& app) { return fmt::format("{}", app.ui->chase_replay.speed); }},
       {"a step back on the GOES bar", kGoesBarWindow, "goes previous",
        [](App& app) {
          const base::UtcTime t0{base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 21}}};

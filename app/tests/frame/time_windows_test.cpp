@@ -196,38 +196,38 @@ TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
   ui.frame(draw());
   EXPECT_TRUE(ui.find("replay play")) << "the logged points have their controls";
-  EXPECT_EQ(app.replay_label, "This session");
-  EXPECT_EQ(app.replay_track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay.label, "This session");
+  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
   ASSERT_TRUE(ui.click("This session", draw()));
-  EXPECT_EQ(app.replay_label, "This session");
-  EXPECT_EQ(app.replay_track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay.label, "This session");
+  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
   EXPECT_FALSE(app.panes[0].selected_time) << "the first point has no time: no seek";
   ASSERT_TRUE(ui.click("300×", draw()));
-  EXPECT_EQ(app.replay_speed, 300.0);
+  EXPECT_EQ(app.ui->chase_replay.speed, 300.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
-  EXPECT_TRUE(app.replay_playing);
+  EXPECT_TRUE(app.ui->chase_replay.playing);
   // 0.25 s at 300× is 75 track seconds: past the second point's time.
   ui_time += 0.25;
   ui.frame(draw());
-  EXPECT_GE(app.replay_cursor, 1u);
+  EXPECT_GE(app.ui->chase_replay.cursor, 1u);
   EXPECT_EQ(app.panes[0].selected_time.has_value(), true);
   EXPECT_EQ(app.panes[0].zoom, 8) << "the seek zoom is at least 8";
   ui_time += 0.25;
   ui.frame(draw());
   ui_time += 0.25;
   ui.frame(draw());
-  EXPECT_EQ(app.replay_cursor, 2u);
-  EXPECT_FALSE(app.replay_playing) << "the last point stops the replay";
+  EXPECT_EQ(app.ui->chase_replay.cursor, 2u);
+  EXPECT_FALSE(app.ui->chase_replay.playing) << "the last point stops the replay";
   // Hidden, nothing advances and the play flag stays.
   ASSERT_TRUE(ui.click("60×", draw()));
-  EXPECT_EQ(app.replay_speed, 60.0);
+  EXPECT_EQ(app.ui->chase_replay.speed, 60.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
-  EXPECT_EQ(app.replay_cursor, 0u) << "play at the end starts over";
+  EXPECT_EQ(app.ui->chase_replay.cursor, 0u) << "play at the end starts over";
   app.ui->chase_replay.open = false;
   ui_time += 5;
   ui.frame(draw());
-  EXPECT_EQ(app.replay_cursor, 0u);
-  EXPECT_TRUE(app.replay_playing);
+  EXPECT_EQ(app.ui->chase_replay.cursor, 0u);
+  EXPECT_TRUE(app.ui->chase_replay.playing);
 }
 
 // --- captures ---

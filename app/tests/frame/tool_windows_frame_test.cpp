@@ -13,7 +13,7 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/frame/action_host.hpp"
-#include "app/frame/camera_links.hpp"
+#include "app/actions/camera_links.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/frame/phases.hpp"
@@ -48,21 +48,21 @@ std::vector<ToolWindowKindCase> tool_window_kind_cases() {
   return {
       {W::Site, [](const UiState& u) { return u.site_dialog.has_value(); }},
       {W::Settings, [](const UiState& u) { return u.settings_window.open; }},
-      {W::Markers, [](const UiState& u) { return u.location_markers.open; }},
+      {W::Markers, [](const UiState& u) { return u.place_windows.markers_open; }},
       {W::Placefiles, [](const UiState& u) { return u.placefile_manager.open; }},
       {W::Palettes, [](const UiState& u) { return u.palette_editor.open; }},
       {W::Events, [](const UiState& u) { return u.event_library.open; }},
       {W::ChaseReplay, [](const UiState& u) { return u.chase_replay.open; }},
       {W::Digest, [](const UiState& u) { return u.digest.open; }},
-      {W::Afd, [](const UiState& u) { return u.discussion.open; }},
-      {W::Cappi, [](const UiState& u) { return u.cappi_slice.open; }},
-      {W::Volume3d, [](const UiState& u) { return u.volume3d.open; }},
+      {W::Afd, [](const UiState& u) { return u.point_windows.discussion_open; }},
+      {W::Cappi, [](const UiState& u) { return u.radar_tools.cappi.open; }},
+      {W::Volume3d, [](const UiState& u) { return u.radar_tools.volume3d.open; }},
       {W::StormTable, [](const UiState& u) { return u.storm_cells_window.open; }},
       {W::Help, [](const UiState& u) { return u.help.open; }},
       {W::AlertRules, [](const UiState& u) { return u.alert_rules.open; }},
       {W::Verify, [](const UiState& u) { return u.verification.open; }},
       {W::Climatology, [](const UiState& u) { return u.climatology.open; }},
-      {W::LayerManager, [](const UiState& u) { return u.layer_manager.open; }},
+      {W::LayerManager, [](const UiState& u) { return u.radar_tools.layer_manager.open; }},
       {W::Setup, [](const UiState& u) { return u.first_run.open; }},
       {W::Tour, [](const UiState& u) { return u.tour.open; }},
       {W::About, [](const UiState& u) { return u.about.open; }},
@@ -196,7 +196,7 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
        [](App& a, ActionHost&) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
        "radar tool outcomes", [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
       {"the watch zone card's save",
-       [](App& a, ActionHost&) { a.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
+       [](App& a, ActionHost&) { a.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
        kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
       {"the placefile manager's add",
        [](App& a, ActionHost&) {
@@ -226,7 +226,7 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     // The next case finds every window shut.
     app.ui->palette_editor.open = false;
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
-    app.pending_zone.reset();
+    app.ui->place_windows.pending_zone.reset();
     app.ui->placefile_manager.open = false;
     app.settings.placefiles.clear();
     app.video_window.reset();

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/alert_windows.hpp"
 #include "app/frame/frame.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/ui_state.hpp"
@@ -91,13 +91,13 @@ TEST_F(WindowUnitsFrame, AStationCardClosedByItsButtonGoesAtItsApplyRow) {
 }
 
 TEST_F(WindowUnitsFrame, TheDiscussionDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->discussion.open = true;
+  app.ui->point_windows.discussion_open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find(kDiscussionTitle, "\u27F3 Refresh"));
   // With no site the refresh says so: the error is the record's.
-  auto error = walk("point windows outcome", [&] { return app.point_windows.discussion_error.value_or("none"); });
+  auto error = walk("point windows outcome", [&] { return app.ui->point_windows.discussion_error.value_or("none"); });
   ASSERT_TRUE(ui.click("\u27F3 Refresh", [&] { error.frame(at()); }));
-  EXPECT_EQ(app.point_windows.discussion_error, "no site selected");
+  EXPECT_EQ(app.ui->point_windows.discussion_error, "no site selected");
   error.expect_only_the_row_wrote();
 }
 
@@ -113,7 +113,7 @@ TEST_F(WindowUnitsFrame, TheDigestDrawLeavesTheRecordAndItsApplyRowWritesIt) {
 
 TEST_F(WindowUnitsFrame, TheForecastPopoverOpensBesideTheClickAndEscapeClosesIt) {
   app.ui->point_windows.forecast_open = true;
-  app.point_windows.forecast_point = LonLat{-97.44, 35.18};
+  app.ui->point_windows.forecast_point = LonLat{-97.44, 35.18};
   app.ui->popover_anchor = std::array<float, 2>{300, 200};
   for (int i = 0; i < 3; ++i) frame();
   const auto windows = ui.drawn_windows();

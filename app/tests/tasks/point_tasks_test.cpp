@@ -2,6 +2,7 @@
 // loopback server playing the mesonet, the prediction centre and the API.
 
 #include "app/tasks/point_tasks.hpp"
+#include "app/ui/verification/verification_work.hpp"
 
 #include <gtest/gtest.h>
 

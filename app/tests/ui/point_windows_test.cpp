@@ -17,7 +17,8 @@
 #include <fstream>
 #include <limits>
 
-#include "app/frame/point_windows.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/image/image.hpp"
@@ -849,7 +850,7 @@ TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
   PointWindowsOutcome outcome;
   bool drawn = false;
   const auto draw = [&] {
-    auto o = draw_point_windows_window(app);
+    auto o = draw_point_windows(point_windows_view(app, app, app, app), app.ui->point_windows, app.ui->drawer);
     drawn |= o.tropical.has_value();
     if (o.tropical && o.tropical->select) outcome = std::move(o);
   };
@@ -863,10 +864,10 @@ TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
   ASSERT_TRUE(outcome.tropical);
   EXPECT_EQ(outcome.tropical->select, "al142024");
   EXPECT_FALSE(app.ui->point_windows.selected_tropical_storm) << "the draw keeps nothing";
-  EXPECT_FALSE(app.product_text_error);
-  apply_point_windows_outcome(app, outcome, host);
+  EXPECT_FALSE(app.ui->point_windows.product_text_error);
+  apply_point_windows_outcome(app, app, app, app, outcome, host);
   EXPECT_EQ(app.ui->point_windows.selected_tropical_storm, "al142024");
-  EXPECT_EQ(app.product_text_error, "no Advisory published for Milton") << "its product was asked for";
+  EXPECT_EQ(app.ui->point_windows.product_text_error, "no Advisory published for Milton") << "its product was asked for";
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/frame/alert_windows.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/state/app.hpp"
@@ -135,29 +134,30 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   TestRecord app;
   bool& open = app.ui->climatology.open;
   open = true;
-  app.tornado_tracks.loading = true;
-  app.tornado_tracks.receiver = base::make_channel<TornadoDatabaseReply>();
-  app.climatology_pending_point = LonLat{-97.49, 35.34};
+  app.ui->climatology.tracks.loading = true;
+  app.ui->climatology.tracks.receiver = base::make_channel<TornadoDatabaseReply>();
+  app.ui->climatology.pending_point = LonLat{-97.49, 35.34};
   // The page's rows as the frame runs them.
   const auto draw = [&] {
     climatology_intake(app);
-    if (const auto out = draw_climatology_window(app)) apply_climatology_outcome(app, *out);
+    if (const auto out = show_climatology_window(app.ui->drawer, app.ui->climatology, climatology_view(app.ui->climatology)))
+      apply_climatology_outcome(app, *out);
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Close")) << "the drawer's header";
-  EXPECT_FALSE(app.climatology_point) << "nothing selected before the set";
-  EXPECT_TRUE(climatology_inputs(app).tornadoes_loading);
+  EXPECT_FALSE(app.ui->climatology.point) << "nothing selected before the set";
+  EXPECT_TRUE(climatology_inputs(app.ui->climatology).tornadoes_loading);
 
   // Moore's track passes within 40 km; one 300 km off does not.
   std::vector<dezova::TornadoTrack> set = {{35.3, -97.6, 35.33, -97.4, 2013, 5, 20, 5},
                                            {37.9, -97.5, 38.0, -97.4, 2013, 5, 20, 2}};
-  app.tornado_tracks.receiver->send(std::move(set));
+  app.ui->climatology.tracks.receiver->send(std::move(set));
   ui.frame(draw);
-  ASSERT_EQ(app.climatology_point, (LonLat{-97.49, 35.34}));
-  ASSERT_EQ(app.climatology_tracks.size(), 1u);
-  EXPECT_EQ(app.climatology_tracks[0].year, 2013);
-  EXPECT_FALSE(app.climatology_pending_point);
-  const auto in = climatology_inputs(app);
+  ASSERT_EQ(app.ui->climatology.point, (LonLat{-97.49, 35.34}));
+  ASSERT_EQ(app.ui->climatology.selection.size(), 1u);
+  EXPECT_EQ(app.ui->climatology.selection[0].year, 2013);
+  EXPECT_FALSE(app.ui->climatology.pending_point);
+  const auto in = climatology_inputs(app.ui->climatology);
   EXPECT_EQ(in.point, (std::pair{35.34, -97.49})) << "latitude first";
   EXPECT_FALSE(in.tornadoes_loading);
   EXPECT_EQ(in.tornadoes.size(), 1u);
@@ -165,8 +165,8 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
 
   ASSERT_TRUE(ui.click("Close", draw));
   EXPECT_FALSE(open);
-  EXPECT_EQ(app.climatology_tracks.size(), 1u);
-  EXPECT_TRUE(app.tornado_tracks.database);
+  EXPECT_EQ(app.ui->climatology.selection.size(), 1u);
+  EXPECT_TRUE(app.ui->climatology.tracks.database);
 }
 
 }  // namespace

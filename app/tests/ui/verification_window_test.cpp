@@ -10,7 +10,6 @@
 #include <limits>
 #include <span>
 
-#include "app/frame/alert_windows.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
@@ -47,15 +46,15 @@ TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
     app.ui->verification.office = c.office;
     app.ui->verification.day = c.day;
     app.ui->verification.status = "an older message";
-    start_verification_fetch(app);
+    start_verification_fetch(app, app);
     if (c.status) {
       EXPECT_EQ(app.ui->verification.status, c.status);
       EXPECT_FALSE(app.ui->verification.loading);
-      EXPECT_FALSE(app.verification_rx) << "nothing started";
+      EXPECT_FALSE(app.ui->verification.reply) << "nothing started";
     } else {
       EXPECT_EQ(app.ui->verification.status, std::nullopt);
       EXPECT_TRUE(app.ui->verification.loading);
-      EXPECT_TRUE(app.verification_rx);
+      EXPECT_TRUE(app.ui->verification.reply);
     }
   }
 }
@@ -90,18 +89,18 @@ TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
   TestRecord app({.panes = {"KTLX"}, .view = {mercator_x(-97.49), mercator_y(35.34)}});
   app.alert_features = areas;
   app.panes[0].selected_time = base::SysTime(std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
-  fill_verification_form(app);
+  fill_verification_form(app, app, app);
   EXPECT_EQ(app.ui->verification.office, "OUN");
   EXPECT_EQ(app.ui->verification.day, "2013-05-20");
   app.ui->verification.office = "LZK";
-  fill_verification_form(app);
+  fill_verification_form(app, app, app);
   EXPECT_EQ(app.ui->verification.office, "LZK") << "a typed office stays";
 
   // A KLOT view with only Oklahoma's warnings far away: Chicago's office.
   EXPECT_EQ(verification_office_from_areas(areas, -88.08, 41.6), "") << "a warning 900 km away";
   TestRecord chicago({.panes = {"KLOT"}, .view = {mercator_x(-88.08), mercator_y(41.6)}});
   chicago.alert_features = areas;
-  fill_verification_form(chicago);
+  fill_verification_form(chicago, chicago, chicago);
   EXPECT_EQ(chicago.ui->verification.office, "LOT");
 }
 
@@ -127,7 +126,7 @@ dezova::VerificationStats verification_test_stats() {
 }
 
 TEST(VerificationView, TilesRowsAndTheUnwarnedSwitch) {
-  VerificationFormState form;
+  VerificationState form;
   EXPECT_FALSE(verification_view_model(form, std::nullopt, nullptr).has_result);
   const auto v = verification_view_model(form, verification_test_stats(), nullptr);
   ASSERT_EQ(v.tiles.size(), 4u);
@@ -174,7 +173,9 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   test_support::UiHarness ui{1000, 800};
   auto draw = [&] {
     take_verification_reply(app);
-    if (const auto outcome = draw_verification_window(app)) apply_verification_outcome(app, *outcome);
+    if (const auto outcome =
+            draw_verification_window(verification_view(app, app, app), app.ui->verification, app.ui->drawer))
+      apply_verification_outcome(app, app, app, *outcome);
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Verify"));
@@ -187,7 +188,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         ui.frame(draw);
-        return app.verification_report.has_value();
+        return app.ui->verification.report.has_value();
       },
       20s))
       << app.ui->verification.status.value_or("");
@@ -205,9 +206,9 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   EXPECT_LT(std::abs(save->min_y - copy->min_y), 1.0f);
   ASSERT_TRUE(ui.click("Copy CSV", draw));
   ASSERT_TRUE(ImGui::GetClipboardText());
-  EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.verification_report));
-  const auto& first = app.verification_report->events.at(0);
-  const auto rows = verification_view_model(app.ui->verification, app.verification_report, nullptr);
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.ui->verification.report));
+  const auto& first = app.ui->verification.report->events.at(0);
+  const auto rows = verification_view_model(app.ui->verification, app.ui->verification.report, nullptr);
   ASSERT_FALSE(rows.warnings.empty());
   ASSERT_TRUE(ui.click(rows.warnings[0].text, draw));
   const auto& pane = app.panes[0];

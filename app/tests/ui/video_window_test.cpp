@@ -13,7 +13,7 @@
 
 #include <imgui.h>
 
-#include "app/frame/camera_links.hpp"
+#include "app/actions/camera_links.hpp"
 #include "app/frame/windows.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"

@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "app/alerts/rules.hpp"
 #include "app/platform/folders.hpp"
 #include "app/settings/alert_mute.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/rule_backtest.hpp"
 #include "app/tasks/task_errors.hpp"
@@ -33,24 +37,26 @@ void alert_rules_edit(Settings& settings, const AlertRulesOutcome& outcome) {
 
 }  // namespace
 
-void apply_alert_rules_outcome(App& app, const AlertRulesOutcome& outcome) {
-  if (outcome.backtest_day) app.ui->alert_rules.backtest_day = *outcome.backtest_day;
+void apply_alert_rules_outcome(AppUi& ui, AppSettings& settings, const AlertRulesOutcome& outcome) {
+  AlertRulesState& state = ui.ui->alert_rules;
+  if (outcome.backtest_day) state.backtest_day = *outcome.backtest_day;
   if (outcome.backtest) {
-    app.backtest_rule_index = outcome.backtest->first;
-    app.backtest_request = std::chrono::sys_days(outcome.backtest->second);
+    state.backtest_rule_index = outcome.backtest->first;
+    state.backtest_request = std::chrono::sys_days(outcome.backtest->second);
   }
-  alert_rules_edit(app.settings, outcome);
+  alert_rules_edit(settings.settings, outcome);
 }
 
-void start_rule_backtest(App& app) {
-  const auto day = std::exchange(app.backtest_request, std::nullopt);
-  if (!day || app.backtest_rule_index >= app.settings.alert_rules.size()) return;
-  const auto& site = active_pane(app).site;
+void start_rule_backtest(AppUi& ui, const AppMapState& map, const AppSettings& settings, const AppServices& app) {
+  AlertRulesState& state = ui.ui->alert_rules;
+  const auto day = std::exchange(state.backtest_request, std::nullopt);
+  if (!day || state.backtest_rule_index >= settings.settings.alert_rules.size()) return;
+  const auto& site = map.panes.at(map.active_pane).site;
   if (!site || !app.runtime) return;
   auto progress = std::make_shared<BacktestProgress>();
-  app.backtest_status = progress;
-  BacktestJob job{app.settings.alert_rules[app.backtest_rule_index], *site, *day, clone_settings(app.settings),
-                  std::move(progress)};
+  state.backtest_status = progress;
+  BacktestJob job{settings.settings.alert_rules[state.backtest_rule_index], *site, *day,
+                  clone_settings(settings.settings), std::move(progress)};
   spawn_task(*app.runtime, "Rule backtest",
              [&runtime = *app.runtime, job = std::move(job)]() mutable { run_rule_backtest(runtime, std::move(job)); });
 }

@@ -9,6 +9,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/alerts/sounds.hpp"
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -257,6 +258,12 @@ AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view) {
     ImGui::PopTextWrapPos();
   }
   return out;
+}
+
+std::optional<AlertRulesOutcome> draw_alert_rules_window(const AlertRulesPanelView& view, bool& open,
+                                                         DrawerState& drawer) {
+  if (!open) return std::nullopt;
+  return show_drawer_page(drawer, kAlertRulesTitle, open, 1, kAlertRulesWidth, [&] { return show_alert_rules_panel(view); });
 }
 
 }  // namespace gustline

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "app/ui/alert_rules/alert_rules_view.hpp"
+#include "app/ui/drawer/drawer_state.hpp"
 
 namespace gustline {
+
+inline constexpr const char* kAlertRulesTitle = "Alert rules";
+inline constexpr float kAlertRulesWidth = 380;  // in the side drawer
 
 struct AlertRulesOutcome {
   std::optional<std::vector<AlertRule>> rules;  // the list as edited this frame
@@ -23,5 +27,11 @@ struct AlertRulesOutcome {
   std::optional<std::size_t> remove;
 };
 AlertRulesOutcome show_alert_rules_panel(const AlertRulesPanelView& view);
+
+// The page in the side drawer while `open` (none: shut, or under another
+// page); the header's gear flips the drawer's quick settings, which the
+// panel shows.
+std::optional<AlertRulesOutcome> draw_alert_rules_window(const AlertRulesPanelView& view, bool& open,
+                                                         DrawerState& drawer);
 
 }  // namespace gustline

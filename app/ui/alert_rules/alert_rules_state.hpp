@@ -1,14 +1,25 @@
 #pragma once
-// The "Alert rules" page's own state: open, and the backtest row's day as
-// typed ("YYYY-MM-DD"; empty shows today).
+// The "Alert rules" page's own state: open, the backtest row's day as typed
+// ("YYYY-MM-DD"; empty shows today), and the rule backtest: the day and rule
+// the page asked for (taken by its apply row) and the progress of the
+// replay under way.
 
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace gustline {
 
+class BacktestProgress;  // app/tasks/rule_backtest.hpp
+
 struct AlertRulesState {
   bool open = false;
   std::string backtest_day;
+  std::optional<std::chrono::sys_days> backtest_request;
+  std::size_t backtest_rule_index = 0;
+  std::shared_ptr<BacktestProgress> backtest_status;
 };
 
 }  // namespace gustline

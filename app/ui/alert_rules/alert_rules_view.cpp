@@ -10,6 +10,9 @@
 #include "app/alerts/rules.hpp"
 #include "app/alerts/scan_detections.hpp"
 #include "app/alerts/sounds.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/calendar_day.hpp"
 
 namespace gustline {
@@ -131,6 +134,14 @@ AlertRulesPanelView alert_rules_panel_view(const Settings& settings, std::string
   const auto armed = std::ranges::count_if(v.rules, [](const AlertRule& r) { return r.enabled; });
   v.armed = fmt::format("{} armed of {}", armed, v.rules.size());
   return v;
+}
+
+AlertRulesPanelView alert_rules_view(const AppUi& ui, const AppSettings& settings) {
+  const AlertRulesState& state = ui.ui->alert_rules;
+  std::optional<BacktestView> progress;
+  if (state.backtest_status) progress = state.backtest_status->view();
+  const auto today = std::chrono::floor<std::chrono::days>(ui.frame_times.wall);
+  return alert_rules_panel_view(settings.settings, state.backtest_day, progress, today, ui.ui->drawer.quick_settings);
 }
 
 }  // namespace gustline

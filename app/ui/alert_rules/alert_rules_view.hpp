@@ -17,6 +17,9 @@
 
 namespace gustline {
 
+struct AppSettings;
+struct AppUi;
+
 inline constexpr double kRuleThresholdMax = 200.0;
 inline constexpr std::uint16_t kRuleCooldownMin = 1;
 inline constexpr std::uint16_t kRuleCooldownMax = 240;
@@ -68,5 +71,9 @@ struct AlertRulesPanelView {
 AlertRulesPanelView alert_rules_panel_view(const Settings& settings, std::string_view day_text,
                                            const std::optional<BacktestView>& progress,
                                            std::chrono::sys_days today, bool show_mute);
+
+// The page's view from its state (the day typed, the replay's progress), the
+// settings, the frame's day and the drawer's quick settings (the mute row).
+AlertRulesPanelView alert_rules_view(const AppUi& ui, const AppSettings& settings);
 
 }  // namespace gustline

@@ -5,6 +5,7 @@
 // to the point it stands on.
 
 #include "app/ui/chase_replay/chase_replay_body.hpp"
+#include "app/ui/chase_replay/chase_replay_state.hpp"
 
 namespace gustline {
 
@@ -13,7 +14,7 @@ struct AppServices;
 
 // A frame the window was drawn in; whether the replay plays on (the next
 // frame soon).
-bool apply_chase_replay_outcome(AppMapState& map, AppServices& services, const ChaseReplayOutcome& outcome,
-                                double ui_time);
+bool apply_chase_replay_outcome(ChaseReplayState& replay, AppMapState& map, AppServices& services,
+                                const ChaseReplayOutcome& outcome, double ui_time);
 
 }  // namespace gustline

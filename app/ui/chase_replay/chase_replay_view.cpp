@@ -72,18 +72,18 @@ ReplayAdvance advance_chase_replay(std::span<const TrackPoint> points, std::size
   return out;
 }
 
-bool replay_takes_session(const AppMapState& app) {
-  return app.replay_track.points.size() < 2 && app.chase_track.points.size() > 1;
+bool replay_takes_session(const ChaseReplayState& replay, const AppMapState& app) {
+  return replay.track.points.size() < 2 && app.chase_track.points.size() > 1;
 }
 
-ChaseReplayView chase_replay_view(const AppMapState& app) {
+ChaseReplayView chase_replay_view(const ChaseReplayState& replay, const AppMapState& app) {
   // With no drive opened, the chase being logged is what there is to replay.
-  const bool session = replay_takes_session(app);
-  return {session ? &app.chase_track : &app.replay_track,
-          session ? std::string(kReplaySessionLabel) : app.replay_label,
-          app.replay_cursor,
-          app.replay_playing,
-          app.replay_speed,
+  const bool session = replay_takes_session(replay, app);
+  return {session ? &app.chase_track : &replay.track,
+          session ? std::string(kReplaySessionLabel) : replay.label,
+          replay.cursor,
+          replay.playing,
+          replay.speed,
           app.chase_track.points.size()};
 }
 

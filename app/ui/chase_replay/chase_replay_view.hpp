@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/share/gpx.hpp"
+#include "app/ui/chase_replay/chase_replay_state.hpp"
 
 namespace gustline {
 
@@ -52,7 +53,7 @@ ReplayAdvance advance_chase_replay(std::span<const TrackPoint> points, std::size
 
 // No drive of two points is open while the chase log holds one: the replay
 // takes the session.
-bool replay_takes_session(const AppMapState& app);
-ChaseReplayView chase_replay_view(const AppMapState& app);
+bool replay_takes_session(const ChaseReplayState& replay, const AppMapState& map);
+ChaseReplayView chase_replay_view(const ChaseReplayState& replay, const AppMapState& map);
 
 }  // namespace gustline

@@ -1,22 +1,22 @@
 #include "app/ui/climatology/climatology_view.hpp"
 
-#include "app/state/app_alerts.hpp"
+#include "app/ui/climatology/climatology_state.hpp"
 
 namespace gustline {
 
-TornadoClimatologyInputs climatology_inputs(const AppAlerts& app) {
+TornadoClimatologyInputs climatology_inputs(const ClimatologyState& c) {
   TornadoClimatologyInputs in;
-  if (app.climatology_point) in.point = std::pair{(*app.climatology_point)[1], (*app.climatology_point)[0]};
-  in.tornadoes_loading = app.tornado_tracks.loading;
-  in.tornado_error = app.tornado_tracks.error;
-  in.tornadoes = app.climatology_tracks;
-  in.history = app.warning_history ? &*app.warning_history : nullptr;
-  in.history_pending = app.warning_history_rx != nullptr;
+  if (c.point) in.point = std::pair{(*c.point)[1], (*c.point)[0]};
+  in.tornadoes_loading = c.tracks.loading;
+  in.tornado_error = c.tracks.error;
+  in.tornadoes = c.selection;
+  in.history = c.history ? &*c.history : nullptr;
+  in.history_pending = c.history_reply != nullptr;
   return in;
 }
 
-ClimatologyView climatology_view(const AppAlerts& app) {
-  return {tornado_climatology_view(climatology_inputs(app)), app.climatology_tracks};
+ClimatologyView climatology_view(const ClimatologyState& c) {
+  return {tornado_climatology_view(climatology_inputs(c)), c.selection};
 }
 
 }  // namespace gustline

@@ -29,16 +29,6 @@ std::string panel_pin_label(std::string_view name) {
 
 }  // namespace
 
-void start_place_search(App& app, std::string query, PlaceSearchOrigin origin) {
-  if (!app.runtime || !app.http_client) return;
-  spawn_task(*app.runtime, "Place search",
-             [query = std::move(query), origin, client = std::shared_ptr<const base::HttpClient>(app.http_client),
-              results = app.place_search.place_results, repaint = app.repaint] {
-               results->send(PlaceSearchAnswer{origin, dezova::geocode_place_search(*client, query)});
-               if (repaint) repaint();
-             });
-}
-
 void centre_active_pane(App& app, double lon, double lat, double min_zoom) {
   Pane& pane = active_pane(app);
   pane.center_x = mercator_x(lon);
@@ -185,7 +175,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
   if (o.place_request && !app.place_search.search_pending) {
     app.place_search.search_pending = true;
     app.place_search.search_status = {"Searching…", now};
-    start_place_search(app, *o.place_request, PlaceSearchOrigin::Panel);
+    start_place_search(app.place_search, app, *o.place_request, PlaceSearchOrigin::Panel);
   }
   if (o.map.basemap) choose_active_basemap(app, *o.map.basemap);
   request_basemap_previews(app, o.map.wanted_previews);

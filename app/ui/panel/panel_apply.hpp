@@ -16,8 +16,6 @@ namespace gustline {
 
 struct App;
 
-// Starts one place search on the runtime; its answer carries `origin`.
-void start_place_search(App& app, std::string query, PlaceSearchOrigin origin);
 // Every waiting answer: the panel's moves the map there and drops the pin,
 // the markers page's saves a marker.
 void drain_place_search(App& app, Instant now);

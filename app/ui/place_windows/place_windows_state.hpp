@@ -1,12 +1,28 @@
 #pragma once
-// The place windows' own state: the "Location Markers" list is opened by the
-// catalogue and the marker popover; the marker and zone popovers follow the
-// record's selection.
+// The place windows' own state: whether the "Location Markers" list is open
+// (the catalogue and the marker popover open it), the marker and the watch
+// zone whose popovers the map's last click opened, and the zone just drawn
+// on the map that waits in the naming card for its name.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings/records.hpp"
 
 namespace gustline {
 
-struct LocationMarkersState {
-  bool open = false;
+struct PendingZone {
+  std::vector<LonLat> vertices;
+  std::string name;
+};
+
+struct PlaceWindowsState {
+  bool markers_open = false;
+  std::optional<std::size_t> selected_marker;
+  std::optional<std::size_t> selected_zone;
+  std::optional<PendingZone> pending_zone;
 };
 
 }  // namespace gustline

@@ -3,6 +3,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
@@ -10,8 +11,9 @@ PlaceWindowsView place_windows_view(const AppMapState& app, const AppSettings& s
   PlaceWindowsView view;
   const auto& markers = settings.settings.markers;
   const auto& zones = settings.settings.alert_polygons;
-  if (app.selected_marker && *app.selected_marker < markers.size()) view.marker = app.selected_marker;
-  if (app.selected_zone && *app.selected_zone < zones.size()) view.zone = app.selected_zone;
+  const PlaceWindowsState& state = ui.ui->place_windows;
+  if (state.selected_marker && *state.selected_marker < markers.size()) view.marker = state.selected_marker;
+  if (state.selected_zone && *state.selected_zone < zones.size()) view.zone = state.selected_zone;
   view.markers = &markers;
   view.zones = &zones;
   const auto& search = ui.place_search;
@@ -20,9 +22,9 @@ PlaceWindowsView place_windows_view(const AppMapState& app, const AppSettings& s
   return view;
 }
 
-std::optional<ZoneNameCardView> zone_name_card_view(const AppMapState& app) {
-  if (!app.pending_zone) return std::nullopt;
-  return ZoneNameCardView{app.pending_zone->vertices.size(), app.pending_zone->name};
+std::optional<ZoneNameCardView> zone_name_card_view(const PlaceWindowsState& state) {
+  if (!state.pending_zone) return std::nullopt;
+  return ZoneNameCardView{state.pending_zone->vertices.size(), state.pending_zone->name};
 }
 
 }  // namespace gustline

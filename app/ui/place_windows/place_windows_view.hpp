@@ -1,5 +1,5 @@
 #pragma once
-// What the place windows show, from the record: the popovers of the marker
+// What the place windows show, from their state and the settings: the popovers of the marker
 // and the watch zone last clicked, the "Location Markers" list, and the card
 // that names a watch zone just drawn on the map (while one waits for its name).
 
@@ -11,6 +11,7 @@
 #include "app/settings/records.hpp"
 #include "app/state/marker_icon_textures.hpp"
 #include "app/ui/place_windows/marker_window.hpp"
+#include "app/ui/place_windows/place_windows_state.hpp"
 
 namespace gustline {
 
@@ -42,6 +43,6 @@ struct ZoneNameCardView {
   bool operator==(const ZoneNameCardView&) const = default;
 };
 // None while no drawn zone waits for its name.
-std::optional<ZoneNameCardView> zone_name_card_view(const AppMapState& map);
+std::optional<ZoneNameCardView> zone_name_card_view(const PlaceWindowsState& state);
 
 }  // namespace gustline

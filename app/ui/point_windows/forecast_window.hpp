@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/state/point_windows.hpp"
+#include "app/ui/point_windows/point_windows_state.hpp"
 #include "dezova/feeds/observations/nearest_station.hpp"
 #include "dezova/feeds/point_forecast.hpp"
 

@@ -9,7 +9,10 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/point_queries.hpp"
 #include "app/platform/folders.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
@@ -22,7 +25,7 @@ namespace {
 
 constexpr std::string_view kPointWindowsLog = "gustline::ui";
 
-const Pane* point_windows_active_pane(const App& app) {
+const Pane* point_windows_active_pane(const AppMapState& app) {
   if (app.panes.empty()) return nullptr;
   return &app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
 }
@@ -30,7 +33,7 @@ const Pane* point_windows_active_pane(const App& app) {
 // Asks the cell again unless its cache holds an answer younger than 900 s;
 // the request in flight, if any, is closed, so its late answer is dropped.
 template <class Cache, class Message, class Run>
-void point_windows_ask(App& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
+void point_windows_ask(const AppServices& app, const Cache& cache, std::shared_ptr<base::Channel<Message>>& rx,
                       ForecastCellKey& asked_key, ForecastCellKey key, std::chrono::steady_clock::time_point now,
                       const char* name, Run run) {
   const auto cached = cache.find(key);
@@ -47,11 +50,11 @@ void point_windows_ask(App& app, const Cache& cache, std::shared_ptr<base::Chann
 
 }  // namespace
 
-void start_forecast_discussion_fetch(App& app) {
-  auto& w = app.point_windows;
+void start_forecast_discussion_fetch(AppUi& ui, const AppMapState& map, const AppServices& app) {
+  auto& w = ui.ui->point_windows;
   const dezova::RadarSite* site = nullptr;
-  if (!app.panes.empty()) {
-    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  if (!map.panes.empty()) {
+    const auto& pane = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
     if (pane.site) site = dezova::find_radar_site(*pane.site);
   }
   if (site == nullptr) {
@@ -72,10 +75,11 @@ void start_forecast_discussion_fetch(App& app) {
              });
 }
 
-void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_clock::time_point now) {
-  auto& w = app.point_windows;
+void start_point_forecast(AppUi& ui, const AppServices& app, double lon, double lat,
+                          std::chrono::steady_clock::time_point now) {
+  auto& w = ui.ui->point_windows;
   w.forecast_point = LonLat{lon, lat};
-  app.ui->point_windows.forecast_open = true;
+  w.forecast_open = true;
   const ForecastCellKey key = forecast_cell_key(lat, lon);
   point_windows_ask(app, w.gauge_cache, w.gauge_rx, w.gauge_key, key, now, "River gauge",
                    [lat, lon](const base::HttpClient& client, std::shared_ptr<PointGaugeChannel> tx) {
@@ -102,8 +106,8 @@ void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_
              });
 }
 
-void take_point_window_answers(App& app, std::chrono::steady_clock::time_point now) {
-  auto& w = app.point_windows;
+void take_point_window_answers(AppUi& ui, std::chrono::steady_clock::time_point now) {
+  auto& w = ui.ui->point_windows;
   if (w.discussion_rx) {
     if (auto reply = w.discussion_rx->try_recv()) {
       w.discussion_loading = false;
@@ -145,84 +149,88 @@ void take_point_window_answers(App& app, std::chrono::steady_clock::time_point n
   }
 }
 
-void start_model_sounding(App& app) {
-  if (!app.sounding_point) return;
-  auto tx = app.model_sounding_results.start();
-  app.model_sounding_loading = true;
-  app.ui->point_windows.sounding_open = true;
-  app.model_sounding.reset();
+void start_model_sounding(AppUi& ui, const AppServices& app) {
+  auto& w = ui.ui->point_windows;
+  if (!w.sounding_point) return;
+  auto tx = w.model_sounding_results.start();
+  w.model_sounding_loading = true;
+  w.sounding_open = true;
+  w.model_sounding.reset();
   if (!app.runtime || !app.http_client) return;
-  const LonLat point = *app.sounding_point;
-  app.runtime->spawn([tx = std::move(tx), client = app.http_client, point, hour = app.sounding_model_option,
+  const LonLat point = *w.sounding_point;
+  app.runtime->spawn([tx = std::move(tx), client = app.http_client, point, hour = w.sounding_model_option,
                       repaint = app.repaint] {
     run_model_sounding_task(tx, *client, point[0], point[1], hour);
     if (repaint) repaint();
   });
 }
 
-void open_tropical_product(App& app, std::string_view key, std::uint8_t kind) {
-  const auto* storms = app.feeds.tropical ? &app.feeds.tropical->storms : nullptr;
+void open_tropical_product(AppUi& ui, const AppFeeds& feeds, const AppServices& app, std::string_view key,
+                           std::uint8_t kind) {
+  auto& w = ui.ui->point_windows;
+  const auto* storms = feeds.feeds.tropical ? &feeds.feeds.tropical->storms : nullptr;
   const auto it = storms ? std::find_if(storms->begin(), storms->end(),
                                         [key](const dezova::TropicalStorm& s) { return s.id == key; })
                          : std::vector<dezova::TropicalStorm>::const_iterator{};
   if (!storms || it == storms->end()) {
-    app.product_text_error = "that storm is no longer being advised on";
-    app.product_text.reset();
+    w.product_text_error = "that storm is no longer being advised on";
+    w.product_text.reset();
     return;
   }
   const dezova::TropicalStorm storm = *it;
   const std::string_view label = kind == kTropicalAdvisory ? "Advisory" : "Discussion";
   const std::optional<std::string>& url = kind == kTropicalAdvisory ? storm.advisory_url : storm.discussion_url;
   if (!url) {
-    app.product_text_error = fmt::format("no {} published for {}", label, storm.name);
-    app.product_text.reset();
+    w.product_text_error = fmt::format("no {} published for {}", label, storm.name);
+    w.product_text.reset();
     return;
   }
   std::string title = fmt::format("{} {} — {}", storm.classification, storm.name, label);
-  if (app.product_text_results) app.product_text_results->close();
-  app.product_text_results = base::make_channel<dezova::ProductTextResult>();
-  app.product_text_loading = true;
-  app.product_text_error.reset();
+  if (w.product_text_results) w.product_text_results->close();
+  w.product_text_results = base::make_channel<dezova::ProductTextResult>();
+  w.product_text_loading = true;
+  w.product_text_error.reset();
   if (!app.runtime || !app.http_client) return;
-  app.runtime->spawn([tx = app.product_text_results, client = app.http_client, url = *url,
+  app.runtime->spawn([tx = w.product_text_results, client = app.http_client, url = *url,
                       title = std::move(title), repaint = app.repaint] {
     dezova::fetch_tropical_product_text(client, url, title, tx);
     if (repaint) repaint();
   });
 }
 
-void take_point_answers(App& app) {
-  if (auto answer = app.model_sounding_results.poll()) {
-    app.model_sounding_loading = false;
+void take_point_answers(AppUi& ui) {
+  auto& w = ui.ui->point_windows;
+  if (auto answer = w.model_sounding_results.poll()) {
+    w.model_sounding_loading = false;
     if (auto* sounding = std::get_if<dezova::ModelSounding>(&*answer)) {
-      app.model_sounding = std::move(*sounding);
-      app.model_sounding_error.reset();
+      w.model_sounding = std::move(*sounding);
+      w.model_sounding_error.reset();
     } else {
-      app.model_sounding_error = std::get<std::string>(std::move(*answer));
+      w.model_sounding_error = std::get<std::string>(std::move(*answer));
     }
   }
-  if (!app.product_text_results) return;
-  if (auto answer = app.product_text_results->try_recv()) {
-    app.product_text_results.reset();
-    app.product_text_loading = false;
+  if (!w.product_text_results) return;
+  if (auto answer = w.product_text_results->try_recv()) {
+    w.product_text_results.reset();
+    w.product_text_loading = false;
     // A product or an error, never both: a stale product never stands beside
     // an error about another one.
     if (*answer) {
-      app.product_text = std::move(answer->value());
-      app.product_text_error.reset();
+      w.product_text = std::move(answer->value());
+      w.product_text_error.reset();
     } else {
-      app.product_text.reset();
-      app.product_text_error = answer->error();
+      w.product_text.reset();
+      w.product_text_error = answer->error();
     }
   }
 }
 
-void start_sounding_at(App& app, double lon, double lat) {
-  auto& w = app.point_windows;
-  app.sounding_model_option = 0;
-  app.sounding_point = LonLat{lon, lat};
-  start_model_sounding(app);
-  app.model_sounding_error.reset();
+void start_sounding_at(AppUi& ui, const AppMapState& map, const AppServices& app, double lon, double lat) {
+  auto& w = ui.ui->point_windows;
+  w.sounding_model_option = 0;
+  w.sounding_point = LonLat{lon, lat};
+  start_model_sounding(ui, app);
+  w.model_sounding_error.reset();
   w.observed_sounding_label.clear();
   w.observed_sounding.reset();
   w.observed_sounding_error.reset();
@@ -231,9 +239,9 @@ void start_sounding_at(App& app, double lon, double lat) {
   if (!nearest) return;  // the point keeps only its model sounding
   auto tx = w.observed_results.start();
   const UpperAirStation station = upper_air_stations()[nearest->index];
-  const Pane* pane = point_windows_active_pane(app);
+  const Pane* pane = point_windows_active_pane(map);
   const std::string volume = pane && pane->scan ? pane->scan->name : std::string();
-  const base::SysTime launch = sounding_launch_time(volume, app.frame_times.wall);
+  const base::SysTime launch = sounding_launch_time(volume, ui.frame_times.wall);
   w.observed_sounding_label = observed_sounding_label(station, launch);
   if (!app.runtime || !app.http_client) return;
   spawn_task(*app.runtime, "Observed sounding",
@@ -243,17 +251,17 @@ void start_sounding_at(App& app, double lon, double lat) {
              });
 }
 
-void update_point_nowcast(App& app) {
-  auto& w = app.point_windows;
-  if (!app.ui->point_windows.forecast_open || app.panes.empty()) return;
-  Pane& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+void update_point_nowcast(AppUi& ui, const AppMapState& map, const AppFeeds& feeds, const AppServices& app) {
+  auto& w = ui.ui->point_windows;
+  if (!w.forecast_open || map.panes.empty()) return;
+  const Pane& pane = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
   const LonLat point = w.forecast_point.value_or(LonLat{0, 0});
   if (!pane.live) {
     w.nowcast_key.reset();
     w.nowcast.reset();
     return;
   }
-  const auto motion = mean_storm_motion(app.feeds.cells.cells);
+  const auto motion = mean_storm_motion(feeds.feeds.cells.cells);
   if (!motion) return;
   const std::string volume = pane.scan ? pane.scan->name : std::string();
   std::string key = nowcast_key_of(volume, point[0], point[1], *motion);
@@ -291,31 +299,33 @@ base::Result<std::string> open_product_reader(const ProductReaderRequest& reques
   return absolute.string();
 }
 
-void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host) {
+void open_product_reader_or_say(AppUi& app, const ProductReaderRequest& request, ActionHost& host) {
   if (auto page = open_product_reader(request, host); !page)
     push_status_toast(app, fmt::format("Couldn't write the reading page \u2014 {}", page.error()),
                       ToastKind::Error);
 }
 
-void apply_point_windows_outcome(App& app, const PointWindowsOutcome& outcome, ActionHost& host) {
+void apply_point_windows_outcome(AppUi& app, const AppMapState& map, const AppFeeds& feeds, AppServices& services,
+                                 const PointWindowsOutcome& outcome, ActionHost& host) {
   auto& ui = app.ui->point_windows;
   if (const auto& d = outcome.discussion) {
     if (d->read) open_product_reader_or_say(app, *d->read, host);
-    if (d->refresh) start_forecast_discussion_fetch(app);
+    if (d->refresh) start_forecast_discussion_fetch(app, map, services);
   }
   if (const auto& t = outcome.tropical) {
     if (t->select) ui.selected_tropical_storm = *t->select;
     if (t->kind) ui.tropical_product_kind = static_cast<std::uint8_t>(*t->kind);
-    if (t->request) open_tropical_product(app, t->request->storm, static_cast<std::uint8_t>(t->request->kind));
+    if (t->request)
+      open_tropical_product(app, feeds, services, t->request->storm, static_cast<std::uint8_t>(t->request->kind));
     if (t->read) open_product_reader_or_say(app, *t->read, host);
   }
   if (const auto& s = outcome.sounding) {
     if (s->show_observed) ui.show_observed_sounding = *s->show_observed;
     if (s->forecast_hour) {
-      app.sounding_model_option = *s->forecast_hour;
-      start_model_sounding(app);
+      ui.sounding_model_option = *s->forecast_hour;
+      start_model_sounding(app, services);
     }
-    if (s->csv) apply_csv_export(app, *s->csv);
+    if (s->csv) apply_csv_export(services, *s->csv);
   }
 }
 

@@ -17,46 +17,48 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppUi;
 
 // The discussion of the office serving the active pane's radar; "no site
 // selected" (and nothing started) without a known site.
-void start_forecast_discussion_fetch(App& app);
+void start_forecast_discussion_fetch(AppUi& ui, const AppMapState& map, const AppServices& services);
 
 // Opens the Forecast popover at the point and asks for what its 0.05° cell
 // does not hold fresh (900 s): the forecast, the nearest observation and the
 // nearest river gauge.
-void start_point_forecast(App& app, double lon, double lat, std::chrono::steady_clock::time_point now);
+void start_point_forecast(AppUi& ui, const AppServices& services, double lon, double lat,
+                          std::chrono::steady_clock::time_point now);
 
 // Takes the answers that have arrived: the discussion, the forecast (into its
 // cell's cache; an error only into the popover), the observation, the
 // gauge (whatever the look-up sent) and the observed sounding.
-void take_point_window_answers(App& app, std::chrono::steady_clock::time_point now);
+void take_point_window_answers(AppUi& ui, std::chrono::steady_clock::time_point now);
 
 // The model sounding of the Sounding tool's point, if there is one: opens
 // the sounding window as loading and drops the answer of any earlier request.
-void start_model_sounding(App& app);
+void start_model_sounding(AppUi& ui, const AppServices& services);
 
 // The model sounding at the point and the balloon sounding of the nearest
 // upper-air station within 800 km; the hour goes back to f00. A new click
 // drops the late answer of the last; a point with no station within 800 km
 // keeps only its model sounding (no label, nothing in flight).
-void start_sounding_at(App& app, double lon, double lat);
-
-inline constexpr std::uint8_t kTropicalAdvisory = 0;
-inline constexpr std::uint8_t kTropicalDiscussion = 1;
+void start_sounding_at(AppUi& ui, const AppMapState& map, const AppServices& services, double lon, double lat);
 
 // The advisory (0) or discussion (1) text of the storm keyed `key` for the
 // product reader; without a published address the reader's error says so.
-void open_tropical_product(App& app, std::string_view key, std::uint8_t kind);
+void open_tropical_product(AppUi& ui, const AppFeeds& feeds, const AppServices& services, std::string_view key,
+                           std::uint8_t kind);
 
 // Takes the one answer of the model sounding and of the product text.
-void take_point_answers(App& app);
+void take_point_answers(AppUi& ui);
 
 // The nowcast of the open Forecast popover: sampled again when the active
 // pane's volume, the point or the storms' mean motion changed; dropped while
 // the pane shows the archive.
-void update_point_nowcast(App& app);
+void update_point_nowcast(AppUi& ui, const AppMapState& map, const AppFeeds& feeds, const AppServices& services);
 
 // Writes the reader's page into the cache folder (whole, atomically) and
 // opens its file address; a failure is the warning "reader failed: …".
@@ -64,11 +66,12 @@ void update_point_nowcast(App& app);
 base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host);
 // The same for "Read": a page that could not be written is said in a toast
 // (one the browser did not take is said by the host).
-void open_product_reader_or_say(App& app, const ProductReaderRequest& request, ActionHost& host);
+void open_product_reader_or_say(AppUi& ui, const ProductReaderRequest& request, ActionHost& host);
 
 // The discussion's Refresh fetches again; the tropical window's storm and
 // product kept and its product asked for; the sounding's switch kept, its
 // hour asked for again; "Read" opens the reader; a CSV request saves.
-void apply_point_windows_outcome(App& app, const PointWindowsOutcome& outcome, ActionHost& host);
+void apply_point_windows_outcome(AppUi& ui, const AppMapState& map, const AppFeeds& feeds, AppServices& services,
+                                 const PointWindowsOutcome& outcome, ActionHost& host);
 
 }  // namespace gustline

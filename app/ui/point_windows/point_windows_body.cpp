@@ -29,12 +29,11 @@ void draw_point_forecast_popover(const PointForecastView& view, const std::optio
 
 }  // namespace
 
-PointWindowsOutcome draw_point_windows(const PointWindowsView& view, bool& discussion_open,
-                                       PointWindowsUiState& state, DrawerState& drawer) {
+PointWindowsOutcome draw_point_windows(const PointWindowsView& view, PointWindowsState& state, DrawerState& drawer) {
   PointWindowsOutcome out;
-  if (discussion_open && view.discussion) {
+  if (state.discussion_open && view.discussion) {
     const DiscussionView& d = *view.discussion;
-    out.discussion = show_drawer_page(drawer, kDiscussionTitle, discussion_open, 0, kDiscussionWidth, [&] {
+    out.discussion = show_drawer_page(drawer, kDiscussionTitle, state.discussion_open, 0, kDiscussionWidth, [&] {
       return show_discussion_body(d.discussion, d.fetching, d.error, d.zone);
     });
   }

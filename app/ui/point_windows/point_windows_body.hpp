@@ -22,9 +22,7 @@ struct PointWindowsOutcome {
   std::optional<PointSoundingOutcome> sounding;
 };
 
-// `discussion_open` is the discussion's window flag; the other windows'
-// flags are in `state`. A close writes only those flags.
-PointWindowsOutcome draw_point_windows(const PointWindowsView& view, bool& discussion_open,
-                                       PointWindowsUiState& state, DrawerState& drawer);
+// A close writes only the windows' open flags in `state`.
+PointWindowsOutcome draw_point_windows(const PointWindowsView& view, PointWindowsState& state, DrawerState& drawer);
 
 }  // namespace gustline

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/pane/overlays/radar_alerts.hpp"
-#include "app/state/point_windows.hpp"
 #include "app/ui/point_windows/forecast_window.hpp"
+#include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
 #include "dezova/analysis/sweep_image.hpp"
@@ -22,6 +22,11 @@ class time_zone;
 }
 
 namespace gustline {
+
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 struct DiscussionView {
   const dezova::ForecastDiscussion* discussion = nullptr;
@@ -39,6 +44,11 @@ struct PointWindowsView {
   // Where the popover opens: beside the click (top-left, points), else where ImGui puts it.
   std::optional<std::array<float, 2>> forecast_anchor;
 };
+
+// The windows open, from the unit's state, the feeds (the tropical storms)
+// and the active pane (the time zone of its site).
+PointWindowsView point_windows_view(const AppUi& ui, const AppMapState& map, const AppFeeds& feeds,
+                                    const AppSettings& settings);
 
 // "<volume>|<lon>,<lat>|<dir>,<speed>": what a nowcast was sampled for.
 std::string nowcast_key_of(std::string_view volume, double lon, double lat, const CellMotion& motion);

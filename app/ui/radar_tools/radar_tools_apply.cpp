@@ -7,46 +7,51 @@
 #include <utility>
 
 #include "app/pane/pane_scan.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/radar_tools/radar_tools_work.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
 
-OffFrameRunner radar_tools_runner(const App& app) {
-  return {app.runtime.get(), app.repaint};
+OffFrameRunner radar_tools_runner(const AppServices& services) {
+  return {services.runtime.get(), services.repaint};
 }
 
 // The section's answer once it is there: a section replaces the last one,
 // none (nothing to cut) leaves it.
-void take_cross_section(App& app) {
-  const auto answer = app.section_job.take();
+void take_cross_section(CrossSectionState& section, AppServices& services) {
+  const auto answer = section.job.take();
   if (!answer || !*answer) return;
-  app.section_texture = app.ui_textures.load("xsection", (*answer)->image);
-  app.section_grid = (*answer)->grid;
+  section.texture = services.ui_textures.load("xsection", (*answer)->image);
+  section.grid = (*answer)->grid;
 }
 
-void take_cappi_slice(App& app) {
-  const auto answer = app.cappi_job.take();
-  if (answer && *answer) app.cappi_texture = app.ui_textures.load("cappi", **answer);
+void take_cappi_slice(CappiSliceState& cappi, AppServices& services) {
+  const auto answer = cappi.job.take();
+  if (answer && *answer) cappi.texture = services.ui_textures.load("cappi", **answer);
 }
 
 }  // namespace
 
-void show_cross_section_tool(App& app, std::size_t index) {
-  if (app.section_points.size() < 2 || index >= app.panes.size()) return;
-  const Pane& pane = app.panes[index];
+void show_cross_section_tool(AppUi& ui, const AppMapState& map, const AppSettings& settings, AppServices& services,
+                             std::size_t index) {
+  CrossSectionState& section = ui.ui->radar_tools.section;
+  if (map.section_points.size() < 2 || index >= map.panes.size()) return;
+  const Pane& pane = map.panes[index];
   if (!pane.scan || !pane.scan->scan) return;
-  const std::uint8_t moment = app.section_moment < kMomentCount ? app.section_moment : 0;
-  const LonLat a = app.section_points[0], b = app.section_points[1];
-  app.section_volume = pane.scan->scan;
+  const std::uint8_t moment = section.moment < kMomentCount ? section.moment : 0;
+  const LonLat a = map.section_points[0], b = map.section_points[1];
+  section.volume = pane.scan->scan;
   // Velocity is cut from the images the map draws: dealiased when it is.
-  VolumeSweepSource source{pane.scan->scan, app.settings.dealias_velocity ? app.dealias_references : nullptr};
-  app.section_job.start(
-      radar_tools_runner(app),
+  VolumeSweepSource source{pane.scan->scan, settings.settings.dealias_velocity ? map.dealias_references : nullptr};
+  section.job.start(
+      radar_tools_runner(services),
       [source = std::move(source), moment, a, b,
-       stops = app.color_tables->tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
+       stops = map.color_tables->tables[moment].stops]() -> std::shared_ptr<const SectionPicture> {
         auto built = build_section_picture(source, moment, a, b, stops);
         if (!built) return nullptr;
         auto out = std::make_shared<SectionPicture>();
@@ -55,79 +60,84 @@ void show_cross_section_tool(App& app, std::size_t index) {
         return out;
       },
       nullptr);
-  take_cross_section(app);
+  take_cross_section(section, services);
 }
 
-void update_cappi_slice(App& app) {
-  const Pane& pane = active_pane(app);
+void update_cappi_slice(AppUi& ui, const AppMapState& map, AppServices& services) {
+  CappiSliceState& cappi = ui.ui->radar_tools.cappi;
+  const Pane& pane = map.panes.at(map.active_pane);
   if (!pane.scan || !pane.scan->scan) {
-    app.cappi_texture.reset();
-    app.cappi_key.reset();
-    app.cappi_job.drop();
+    cappi.texture.reset();
+    cappi.key.reset();
+    cappi.job.drop();
     return;
   }
-  take_cappi_slice(app);
-  CappiKey key{pane.scan->scan, pane.scan->site, std::bit_cast<std::uint32_t>(app.cappi_height)};
-  if (app.cappi_key && app.cappi_key->same_as(key)) return;
+  take_cappi_slice(cappi, services);
+  CappiKey key{pane.scan->scan, pane.scan->site, std::bit_cast<std::uint32_t>(cappi.height)};
+  if (cappi.key && cappi.key->same_as(key)) return;
   // Tried once per key: a height no beam reaches waits for another height or volume.
-  app.cappi_key = key;
-  app.cappi_job.start(
-      radar_tools_runner(app),
-      [scan = pane.scan->scan, height = app.cappi_height,
-       stops = app.color_tables->tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
+  cappi.key = key;
+  cappi.job.start(
+      radar_tools_runner(services),
+      [scan = pane.scan->scan, height = cappi.height,
+       stops = map.color_tables->tables[0].stops]() -> std::shared_ptr<const RgbaImage> {
         auto built = build_cappi_picture({scan, nullptr}, height, stops);
         return built ? std::make_shared<const RgbaImage>(std::move(*built)) : nullptr;
       },
       nullptr);
-  take_cappi_slice(app);
+  take_cappi_slice(cappi, services);
 }
 
-void take_volume3d_upload(App& app, const PaneRect& view) {
-  if (!(view.width() >= 1 && view.height() >= 1) || !app.volume3d_upload) return;
-  if (!app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
-  app.volume3d_range = std::array<float, 2>{app.volume3d_upload->value_min, app.volume3d_upload->value_max};
-  app.volume3d_paint->upload = std::move(app.volume3d_upload->upload);
-  app.volume3d_upload.reset();
+void take_volume3d_upload(Volume3dWindowState& state, const PaneRect& view) {
+  if (!(view.width() >= 1 && view.height() >= 1) || !state.upload) return;
+  if (!state.paint) state.paint = std::make_shared<Volume3dPaint>();
+  state.range = std::array<float, 2>{state.upload->value_min, state.upload->value_max};
+  state.paint->upload = std::move(state.upload->upload);
+  state.upload.reset();
 }
 
-void radar_tools_intake(App& app) {
-  take_cross_section(app);
-  if (app.section_points.size() == 2 && app.active_pane < app.panes.size()) {
-    const Pane& pane = app.panes[app.active_pane];
-    if (pane.scan && pane.scan->scan && app.section_volume.lock() != pane.scan->scan)
-      show_cross_section_tool(app, app.active_pane);
+void radar_tools_intake(AppUi& ui, const AppMapState& map, const AppSettings& settings, AppServices& services) {
+  RadarToolsState& tools = ui.ui->radar_tools;
+  take_cross_section(tools.section, services);
+  if (map.section_points.size() == 2 && map.active_pane < map.panes.size()) {
+    const Pane& pane = map.panes[map.active_pane];
+    if (pane.scan && pane.scan->scan && tools.section.volume.lock() != pane.scan->scan)
+      show_cross_section_tool(ui, map, settings, services, map.active_pane);
   }
-  if (app.ui->cappi_slice.open) update_cappi_slice(app);
-  if (app.ui->volume3d.open && !app.volume3d_paint) app.volume3d_paint = std::make_shared<Volume3dPaint>();
+  if (tools.cappi.open) update_cappi_slice(ui, map, services);
+  if (tools.volume3d.open && !tools.volume3d.paint) tools.volume3d.paint = std::make_shared<Volume3dPaint>();
 }
 
-void apply_radar_tools_outcome(App& app, const RadarToolsOutcome& out) {
-  if (out.wind_profile_closed) overlay_on(app.overlays, OverlayKind::Hodo) = false;
+void apply_radar_tools_outcome(AppUi& ui, AppMapState& map, AppSettings& settings, AppServices& services,
+                               const RadarToolsOutcome& out) {
+  RadarToolsState& tools = ui.ui->radar_tools;
+  if (out.wind_profile_closed) overlay_on(map.overlays, OverlayKind::Hodo) = false;
   if (out.cross_section_closed) {
-    app.section_grid.reset();
-    app.section_texture.reset();
-    app.section_points.clear();
-    app.section_volume.reset();
-    app.section_job.drop();
+    tools.section.grid.reset();
+    tools.section.texture.reset();
+    map.section_points.clear();
+    tools.section.volume.reset();
+    tools.section.job.drop();
   } else if (out.section_moment) {
-    app.section_moment = *out.section_moment;
-    show_cross_section_tool(app, app.active_pane);
+    tools.section.moment = *out.section_moment;
+    show_cross_section_tool(ui, map, settings, services, map.active_pane);
   }
   if (out.volume3d) {
-    app.volume3d_camera = out.volume3d->camera;
-    if (out.volume3d->view && app.volume3d_paint) {
+    Volume3dWindowState& v = tools.volume3d;
+    v.camera = out.volume3d->camera;
+    if (out.volume3d->view && v.paint) {
       const PaneRect& view = *out.volume3d->view;
-      take_volume3d_upload(app, view);
-      Volume3dPaint& paint = *app.volume3d_paint;
+      take_volume3d_upload(v, view);
+      Volume3dPaint& paint = *v.paint;
       paint.rect = view;
-      const auto range = app.volume3d_range.value_or(std::array<float, 2>{-30.0f, 80.0f});
+      const auto range = v.range.value_or(std::array<float, 2>{-30.0f, 80.0f});
       const float aspect = view.width() / std::max(view.height(), 1.0f);
-      paint.uniforms = volume3d_camera_uniforms(
-          app.volume3d_camera, aspect, volume3d_lowest_code(app.volume3d_camera.threshold, range[0], range[1]));
+      paint.uniforms =
+          volume3d_camera_uniforms(v.camera, aspect, volume3d_lowest_code(v.camera.threshold, range[0], range[1]));
     }
   }
-  if (out.cappi_height_km) app.cappi_height = std::clamp(*out.cappi_height_km, 0.5f, 15.0f);
-  if (out.layers) apply_layer_window_model(app.settings, *out.layers);
+  if (out.cappi_height_km) tools.cappi.height = std::clamp(*out.cappi_height_km, 0.5f, 15.0f);
+  if (out.layers) apply_layer_window_model(settings.settings, *out.layers);
 }
 
 }  // namespace gustline

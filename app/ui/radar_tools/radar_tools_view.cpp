@@ -24,26 +24,29 @@ RadarToolsView radar_tools_view(const AppMapState& app, const AppFeeds& feeds, c
     view.answered = feeds.feeds.wind_profile_answered;
     view.error = feeds.feeds.wind_profile_error;
   }
-  if (app.section_grid && app.section_texture) {
+  const RadarToolsState& tools = ui.ui->radar_tools;
+  const CrossSectionState& section = tools.section;
+  if (section.grid && section.texture) {
     CrossSectionWindowView& view = out.cross_section.emplace();
-    view.header = xsection_header_text(app.section_grid->length_km, app.section_grid->top_km);
-    view.picture = radar_tools_picture(app.section_texture);
-    view.moment = app.section_moment;
-    view.axes = xsection_axes(app.section_grid->length_km, app.section_grid->top_km,
+    view.header = xsection_header_text(section.grid->length_km, section.grid->top_km);
+    view.picture = radar_tools_picture(section.texture);
+    view.moment = section.moment;
+    view.axes = xsection_axes(section.grid->length_km, section.grid->top_km,
                               xsection_height_unit(settings.settings.velocity_unit));
   }
-  if (ui.ui->volume3d.open) {
+  const Volume3dWindowState& v = tools.volume3d;
+  if (v.open) {
     Volume3dWindowView& view = out.volume3d.emplace();
-    view.camera = app.volume3d_camera;
-    if (app.volume3d_range) view.value_range = *app.volume3d_range;
+    view.camera = v.camera;
+    if (v.range) view.value_range = *v.range;
     // A build not yet painted already gives the range it will be painted with.
-    if (app.volume3d_upload) view.value_range = {app.volume3d_upload->value_min, app.volume3d_upload->value_max};
-    view.has_volume = app.volume3d_range || app.volume3d_upload;
+    if (v.upload) view.value_range = {v.upload->value_min, v.upload->value_max};
+    view.has_volume = v.range || v.upload;
   }
-  out.cappi_open = ui.ui->cappi_slice.open;
-  if (out.cappi_open && app.cappi_texture)
-    out.cappi = CappiWindowView{.height_km = app.cappi_height, .picture = radar_tools_picture(app.cappi_texture)};
-  if (ui.ui->layer_manager.open) out.layers = layer_window_model(settings.settings, app.panes);
+  out.cappi_open = tools.cappi.open;
+  if (out.cappi_open && tools.cappi.texture)
+    out.cappi = CappiWindowView{.height_km = tools.cappi.height, .picture = radar_tools_picture(tools.cappi.texture)};
+  if (tools.layer_manager.open) out.layers = layer_window_model(settings.settings, app.panes);
   return out;
 }
 

@@ -54,7 +54,7 @@ bool apply_storm_cell_popover(App& app, const StormCellPopoverOutcome& outcome, 
   if (!outcome.open) app.storm_cell_card.reset();
   if (!outcome.volume_clicked) return false;
   const Pane* pane = storm_cells_active_pane(app);
-  app.volume3d_camera.crop = storm_crop_box(cell, pane ? pane->site : std::nullopt);
+  app.ui->radar_tools.volume3d.camera.crop = storm_crop_box(cell, pane ? pane->site : std::nullopt);
   return true;
 }
 

@@ -8,12 +8,15 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/state/deep_links.hpp"
-#include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/verification/verification_work.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"
 #include "dezova/features/polygon.hpp"
@@ -27,26 +30,27 @@ constexpr double kVerificationFlyZoom = 8.5;
 
 }  // namespace
 
-void apply_verification_outcome(App& app, const VerificationOutcome& outcome) {
-  auto& form = app.ui->verification;
+void apply_verification_outcome(AppUi& ui, AppMapState& map, AppServices& services,
+                                const VerificationOutcome& outcome) {
+  auto& form = ui.ui->verification;
   if (outcome.office) form.office = *outcome.office;
   if (outcome.day) form.day = *outcome.day;
   if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
   if (outcome.refresh) {
-    app.verification_report.reset();
-    start_verification_fetch(app);
+    form.report.reset();
+    start_verification_fetch(ui, services);
   }
-  if (outcome.csv) apply_csv_export(app, *outcome.csv);
-  if (outcome.fly_to && !app.panes.empty()) {
-    const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+  if (outcome.csv) apply_csv_export(services, *outcome.csv);
+  if (outcome.fly_to && !map.panes.empty()) {
+    const auto& pane = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
     const std::string site = pane.site.value_or("");
-    point_active_pane_at_site(app, site, outcome.fly_to->lon, outcome.fly_to->lat, kVerificationFlyZoom,
+    point_active_pane_at_site(map, site, outcome.fly_to->lon, outcome.fly_to->lat, kVerificationFlyZoom,
                               std::chrono::time_point_cast<base::SysTime::duration>(outcome.fly_to->at));
   }
 }
 
-void start_verification_fetch(App& app) {
-  auto& form = app.ui->verification;
+void start_verification_fetch(AppUi& ui, const AppServices& app) {
+  auto& form = ui.ui->verification;
   const std::string office = verification_office(form.office);
   const auto day = base::parse_calendar_day(dezova::trim_whitespace(form.day));
   if (!day) {
@@ -65,24 +69,25 @@ void start_verification_fetch(App& app) {
   form.loading = true;
   form.status.reset();
   auto channel = base::make_channel<VerificationReply>();
-  app.verification_rx = channel;
+  form.reply = channel;
   if (!app.runtime || !app.http_client) return;
   spawn_task(*app.runtime, "Warning verification",
-             [channel, office, client = SharedClient(app.http_client), span = *span] {
+             [channel, office, client = std::shared_ptr<const base::HttpClient>(app.http_client), span = *span] {
                run_verification_task(channel, office, client, span.first, span.second);
              });
 }
 
-bool take_verification_reply(App& app) {
-  if (!app.verification_rx) return false;
-  auto reply = app.verification_rx->try_recv();
+bool take_verification_reply(AppUi& ui) {
+  auto& form = ui.ui->verification;
+  if (!form.reply) return false;
+  auto reply = form.reply->try_recv();
   if (!reply) return false;
-  app.ui->verification.loading = false;
-  app.verification_rx.reset();
+  form.loading = false;
+  form.reply.reset();
   if (*reply) {
-    app.verification_report = std::move(**reply);
+    form.report = std::move(**reply);
   } else {
-    app.ui->verification.status = "verification unavailable: " + reply->error();
+    form.status = "verification unavailable: " + reply->error();
   }
   return true;
 }
@@ -119,20 +124,28 @@ std::string verification_office_from_areas(std::span<const dezova::GeoFeature> a
   return best;
 }
 
-void fill_verification_form(App& app) {
-  if (app.panes.empty()) return;
-  const auto& pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-  if (app.ui->verification.office.empty()) {
+void fill_verification_form(AppUi& ui, const AppMapState& map, const AppAlerts& alerts) {
+  if (map.panes.empty()) return;
+  auto& form = ui.ui->verification;
+  const auto& pane = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
+  if (form.office.empty()) {
     const double lon = 360 * pane.center_x - 180;
     const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
-    app.ui->verification.office = verification_office_from_areas(app.alert_features, lon, lat);
+    form.office = verification_office_from_areas(alerts.alert_features, lon, lat);
     // No warning near the view: the office named as the pane's radar is (KLOT, LOT).
-    if (app.ui->verification.office.empty() && pane.site && pane.site->size() == 4 && pane.site->front() == 'K')
-      app.ui->verification.office = pane.site->substr(1);
+    if (form.office.empty() && pane.site && pane.site->size() == 4 && pane.site->front() == 'K')
+      form.office = pane.site->substr(1);
   }
-  if (!app.ui->verification.day.empty()) return;
-  const auto when = pane.selected_time.value_or(app.frame_times.wall);
-  app.ui->verification.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
+  if (!form.day.empty()) return;
+  const auto when = pane.selected_time.value_or(ui.frame_times.wall);
+  form.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
+}
+
+void open_verification(AppUi& ui, const AppMapState& map, const AppAlerts& alerts, const AppServices& services) {
+  auto& form = ui.ui->verification;
+  form.open = true;
+  fill_verification_form(ui, map, alerts);
+  if (!form.report && !form.reply && !form.office.empty()) start_verification_fetch(ui, services);
 }
 
 }  // namespace gustline

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
@@ -39,7 +40,7 @@ void show_stat_tile(const VerificationTile& tile) {
   ImGui::SameLine(0, 12);
 }
 
-VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form,
+VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationState& form,
                                            const dezova::VerificationStats* report) {
   VerificationOutcome out;
   // The query row: office, day, "Verify", and the spinner line while a fetch runs.
@@ -97,6 +98,14 @@ VerificationOutcome draw_verification_body(const VerificationViewModel& view, co
     if (verification_row(row, id++, nullptr)) out.fly_to = row;
   ImGui::EndChild();
   return out;
+}
+
+std::optional<VerificationOutcome> draw_verification_window(const VerificationViewModel& view,
+                                                            VerificationState& state, DrawerState& drawer) {
+  if (!state.open) return std::nullopt;
+  return show_drawer_page(drawer, kVerificationTitle, state.open, 0, kVerificationWidth, [&] {
+    return draw_verification_body(view, state, state.report ? &*state.report : nullptr);
+  });
 }
 
 }  // namespace gustline

@@ -7,10 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/verification/verification_view.hpp"
 #include "app/ui/csv_export/csv_export.hpp"
 
 namespace gustline {
+
+inline constexpr const char* kVerificationTitle = "Warning Verification";
+inline constexpr float kVerificationWidth = 560;  // in the side drawer
+
 
 struct VerificationOutcome {
   bool refresh = false;  // "Verify"
@@ -25,7 +30,12 @@ struct VerificationOutcome {
 void show_stat_tile(const VerificationTile& tile);
 // `report` is the result the view was made of; its CSV is written only
 // when a button asks.
-VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationFormState& form,
+VerificationOutcome draw_verification_body(const VerificationViewModel& view, const VerificationState& form,
                                            const dezova::VerificationStats* report);
+
+// The window in the side drawer while open (none: not drawn, or under
+// another page); its close writes the open flag.
+std::optional<VerificationOutcome> draw_verification_window(const VerificationViewModel& view,
+                                                            VerificationState& state, DrawerState& drawer);
 
 }  // namespace gustline

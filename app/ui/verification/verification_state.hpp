@@ -1,20 +1,30 @@
 #pragma once
 // The "Warning Verification" window's own state: whether it is open, its
-// form's two fields and switch, the last form or fetch error, and whether a
-// fetch runs (the result and its reply channel are the record's).
+// form's two fields and switch, the last form or fetch error, whether a
+// fetch runs, the last scored day and the reply of the fetch under way (a
+// new fetch drops the older reply's end).
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "base/channel.hpp"
+#include "base/result.hpp"
+#include "dezova/feeds/reports/verification.hpp"
+
 namespace gustline {
 
-struct VerificationFormState {
+using VerificationReply = base::Result<dezova::VerificationStats>;
+
+struct VerificationState {
   bool open = false;
   std::string office;
   std::string day;
   bool unwarned_only = false;
   std::optional<std::string> status;
   bool loading = false;
+  std::optional<dezova::VerificationStats> report;
+  std::shared_ptr<base::Channel<VerificationReply>> reply;
 };
 
 }  // namespace gustline

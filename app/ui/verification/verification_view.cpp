@@ -1,9 +1,16 @@
 #include "app/ui/verification/verification_view.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "app/alerts/feature_time.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/number_text.hpp"
 
 namespace gustline {
@@ -15,7 +22,7 @@ std::chrono::sys_seconds verification_seconds(base::UtcTime t) {
 
 }  // namespace
 
-VerificationViewModel verification_view_model(const VerificationFormState& form,
+VerificationViewModel verification_view_model(const VerificationState& form,
                                               const std::optional<dezova::VerificationStats>& report,
                                               const date::time_zone* zone) {
   VerificationViewModel v;
@@ -60,6 +67,15 @@ VerificationViewModel verification_view_model(const VerificationFormState& form,
                          rep.warned, rep.lon, rep.lat, at});
   }
   return v;
+}
+
+VerificationViewModel verification_view(const AppUi& ui, const AppMapState& map, const AppSettings& settings) {
+  const date::time_zone* zone =
+      map.panes.empty()
+          ? nullptr
+          : site_time_zone(map.panes.at(std::min(map.active_pane, map.panes.size() - 1)).site,
+                           settings.settings.time_display);
+  return verification_view_model(ui.ui->verification, ui.ui->verification.report, zone);
 }
 
 }  // namespace gustline

@@ -19,6 +19,10 @@ class time_zone;
 
 namespace gustline {
 
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
+
 inline constexpr std::array<std::uint8_t, 3> kVerifiedRowColour{120, 220, 140};
 inline constexpr std::array<std::uint8_t, 3> kMissedRowColour{230, 130, 130};
 
@@ -45,8 +49,12 @@ struct VerificationViewModel {
   std::vector<VerificationRow> warnings;
   std::vector<VerificationRow> reports;
 };
-VerificationViewModel verification_view_model(const VerificationFormState& form,
+VerificationViewModel verification_view_model(const VerificationState& form,
                                               const std::optional<dezova::VerificationStats>& report,
                                               const date::time_zone* zone);
+
+// The model of the window's state, its times in the zone of the active
+// pane's site as the settings show times.
+VerificationViewModel verification_view(const AppUi& ui, const AppMapState& map, const AppSettings& settings);
 
 }  // namespace gustline

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -87,6 +88,13 @@ ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& v
   }
   ImGui::EndChild();
   return out;
+}
+
+std::optional<ActiveWarningsOutcome> draw_active_warnings_window(const ActiveWarningsViewModel& view, bool& open,
+                                                                 PopoverState& popovers) {
+  if (!open) return std::nullopt;
+  return show_popover_page(popovers, "warnings", kActiveWarningsTitle, 460, 560, open,
+                           [&] { return draw_active_warnings_body(view); });
 }
 
 }  // namespace gustline

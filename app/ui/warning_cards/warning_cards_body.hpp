@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/warning_cards/warning_cards_view.hpp"
 
 namespace gustline {
+
+inline constexpr const char* kActiveWarningsTitle = "Active Warnings";
 
 struct ActiveWarningsOutcome {
   std::optional<std::size_t> open_card;
@@ -16,5 +19,9 @@ struct ActiveWarningsOutcome {
   bool operator==(const ActiveWarningsOutcome&) const = default;
 };
 ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& view);
+
+// The popover while `open` (none: shut); Escape or its close button shut it.
+std::optional<ActiveWarningsOutcome> draw_active_warnings_window(const ActiveWarningsViewModel& view, bool& open,
+                                                                 PopoverState& popovers);
 
 }  // namespace gustline

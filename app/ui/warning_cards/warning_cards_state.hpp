@@ -1,5 +1,6 @@
 #pragma once
-// The "Active Warnings" popover's own state: the warnings under the clicked
+// The "Active Warnings" popover's own state: whether it is open, the
+// warnings under the clicked
 // point as cards, and the one opened (none: the list; an index past the end
 // shows the list too, the entries being rebuilt by the frame).
 
@@ -29,7 +30,8 @@ struct WarningCardEntry {
   std::array<std::uint8_t, 3> color{};
 };
 
-struct ActiveWarningsView {
+struct ActiveWarningsState {
+  bool open = false;
   std::optional<std::size_t> selected;
   std::vector<WarningCardEntry> entries;
 };

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
+
 namespace gustline {
 namespace {
 
@@ -38,7 +41,7 @@ WarningCardEntry warning_card_entry(const dezova::AlertInfo& alert, const dezova
   return e;
 }
 
-ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& view,
+ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& view,
                                                    std::chrono::system_clock::time_point now) {
   ActiveWarningsViewModel vm;
   if (view.selected && *view.selected < view.entries.size()) {
@@ -71,6 +74,13 @@ ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& vie
     vm.cards.push_back(std::move(c));
   }
   return vm;
+}
+
+std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui) {
+  const ActiveWarningsState& state = ui.ui->active_warnings;
+  if (!state.open) return std::nullopt;
+  return active_warnings_view_model(
+      state, std::chrono::time_point_cast<std::chrono::system_clock::duration>(ui.frame_times.wall));
 }
 
 }  // namespace gustline

@@ -15,6 +15,8 @@
 
 namespace gustline {
 
+struct AppUi;
+
 // "No expiry", "EXPIRED" (under a second left), "Expires in {} min" below
 // an hour, else "Expires in {}h {}m"; whole seconds, truncated.
 std::string warning_expiry_text(const WarningCardEntry& entry, std::chrono::system_clock::time_point now);
@@ -48,7 +50,10 @@ struct ActiveWarningsViewModel {
   std::vector<WarningCardView> cards;
   std::optional<WarningDetailView> detail;  // a selected index inside the list
 };
-ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsView& view,
+ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& view,
                                                    std::chrono::system_clock::time_point now);
+
+// The popover's model at the frame's time; none while it is shut.
+std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui);
 
 }  // namespace gustline

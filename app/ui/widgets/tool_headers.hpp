@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/state/point_windows.hpp"
+#include "app/ui/point_windows/point_windows_state.hpp"
 
 namespace gustline {
 

@@ -1,4 +1,4 @@
-#include "app/frame/camera_links.hpp"
+#include "app/actions/camera_links.hpp"
 
 #include <fmt/core.h>
 
