@@ -7,8 +7,10 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -574,8 +576,13 @@ TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   const auto threads = thread_priorities(program->pid());
   for (const auto& t : threads)
     if (lowered(t)) EXPECT_EQ(t.policy, SCHED_IDLE) << "a render thread outside the idle class";
+  // The server inherits the nice value its starter runs at (a test run
+  // under `nice` included).
+  errno = 0;
+  const int inherited = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
   EXPECT_GE(std::count_if(threads.begin(), threads.end(),
-                          [](const ThreadPriority& p) { return p.nice == 0 && p.policy == SCHED_OTHER; }),
+                          [&](const ThreadPriority& p) { return p.nice == inherited && p.policy == SCHED_OTHER; }),
             2)
       << "the main thread and an event loop at least";
   EXPECT_EQ(split_answer(round_trip(port, get_request("/health.json", port)).bytes).status, "200 OK");
