@@ -857,9 +857,10 @@ void yield_cores_to_answers() {
   static thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
+  // The class first: a thread seen at the lowest nice value is in it already.
   const sched_param idle{};
   ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
 }
 
 // One loop's listening socket on `at`, beside the other loops' ones.
