@@ -580,7 +580,9 @@ TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
       std::chrono::minutes(1)));
   const auto threads = thread_priorities(program->pid());
   for (const auto& t : threads)
-    if (lowered(t)) EXPECT_EQ(t.policy, SCHED_IDLE) << "a render thread outside the idle class";
+    if (lowered(t)) {
+      EXPECT_EQ(t.policy, SCHED_IDLE) << "a render thread outside the idle class";
+    }
   EXPECT_GE(std::count_if(threads.begin(), threads.end(),
                           [normal](const ThreadPriority& p) { return p.nice == normal && p.policy == SCHED_OTHER; }),
             2)
