@@ -32,6 +32,14 @@ std::atomic<bool> g_cancel_requests{false};
 // The test seam's stall limit for every client, in milliseconds; 0: each client's own.
 std::atomic<std::int64_t> g_process_stall_ms{0};
 
+std::mutex g_download_progress_mutex;
+std::shared_ptr<const DownloadProgress> g_download_progress;
+
+std::shared_ptr<const DownloadProgress> process_download_progress() {
+  const std::lock_guard lock(g_download_progress_mutex);
+  return g_download_progress;
+}
+
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -51,6 +59,10 @@ struct Transfer {
   curl_off_t moved = -1;
   std::chrono::steady_clock::time_point moved_at{};
   bool stalled = false;
+  // The process's download observer, kept for the transfer; what it was told last.
+  std::shared_ptr<const DownloadProgress> progress;
+  std::string_view shown;
+  curl_off_t told = 0, total = 0;
 
   long status() const {
     long code = 0;
@@ -76,7 +88,7 @@ size_t on_stream(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (g_cancel_requests.load()) {
     t->cancelled = true;
@@ -103,6 +115,12 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
   if (t->stream && t->stream->should_stop && t->stream->should_stop()) {
     t->stopped = true;
     return 1;
+  }
+  if (t->progress && dlnow > t->told) {
+    t->told = dlnow;
+    t->total = dltotal;
+    (*t->progress)(t->shown, static_cast<std::uint64_t>(dlnow),
+                   static_cast<std::uint64_t>(std::max<curl_off_t>(0, dltotal)), false);
   }
   return 0;
 }
@@ -388,6 +406,12 @@ void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit) {
   g_process_stall_ms.store(limit ? std::max<std::int64_t>(1, limit->count()) : 0);
 }
 
+void set_process_download_progress(DownloadProgress observer) {
+  auto held = observer ? std::make_shared<const DownloadProgress>(std::move(observer)) : nullptr;
+  const std::lock_guard lock(g_download_progress_mutex);
+  g_download_progress = std::move(held);
+}
+
 namespace {
 std::mutex g_deadline_mutex;
 std::optional<HttpDeadline>& process_deadline() {
@@ -510,6 +534,8 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   }
   if (!stream) {
+    t.progress = process_download_progress();
+    t.shown = shown;
     const std::int64_t process_stall = g_process_stall_ms.load();
     t.stall_limit = process_stall > 0 ? std::chrono::milliseconds(process_stall) : options.stall_timeout;
   }
@@ -564,10 +590,14 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
+  if (t.progress && t.told > 0)
+    (*t.progress)(t.shown, static_cast<std::uint64_t>(t.told),
+                  static_cast<std::uint64_t>(std::max<curl_off_t>(0, t.total)), true);
   if (rc != CURLE_OK && !t.stopped) {
     if (t.cancelled) return fail(fmt::format("request to {}{}", shown, kCancelledSuffix));
     if (t.stalled)
-      return fail(fmt::format("request to {} stalled: nothing moved for {}", shown, limit_text(t.stall_limit)));
+      return fail(
+          fmt::format("request to {} stalled: nothing moved for {}", shown, limit_text(t.stall_limit)));
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(fmt::format("response from {} is larger than {} bytes", shown, t.cap));
     if (rc == CURLE_OPERATION_TIMEDOUT) {

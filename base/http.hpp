@@ -151,6 +151,16 @@ inline constexpr std::string_view kCancelledSuffix = " was cancelled";
 // need not wait 30 s for a stalled transfer to end); none: each client's own.
 void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit);
 
+// Told, from the transfer's own thread, as a response body (not a streamed
+// one) arrives: the address as the service names it (without its query), the
+// bytes received so far, the whole length when the head gave one (else 0),
+// and once more with `done` when the transfer ends, whether it succeeded or
+// not, if it was told anything before. The command-line jobs set it to show
+// their long downloads; none by default.
+using DownloadProgress =
+    std::function<void(std::string_view url, std::uint64_t received, std::uint64_t total, bool done)>;
+void set_process_download_progress(DownloadProgress observer);
+
 // application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
 // everything else %XX.
 std::string form_encode(std::string_view text);

@@ -19,13 +19,14 @@
 # rounds (an older build beside this one: before and after in one run).
 #
 # With a Level II volume (a KLOT one from the shared data, served by a
-# loopback bucket), "/health.json" on 16 kept connections is measured with
-# no render running and then while eight clients keep asking for new
-# pictures of it (renders of new sizes, up to eight admitted at once), for
-# each gustline, idle and busy in turn for ROUNDS rounds, with the goal (at
-# least 0.9 of the idle rate) met or not, and what the loops got of the
-# cores meanwhile: their CPU time, their wait for a core and the rest of the
-# process's CPU time (the renders). MODES=" " measures that alone.
+# loopback bucket), "/health.json" on 16 kept connections is measured while
+# eight clients keep asking for new pictures of it (renders of new sizes, up
+# to eight admitted at once) and with no render running just before and
+# just after, the busy rate set against the mean of those two, for each
+# gustline in turn for ROUNDS rounds; printed with the goal (at least 0.9 of
+# the idle rate) met or not, and what the loops got of the cores meanwhile:
+# their CPU time, their wait for a core and the rest of the process's CPU
+# time (the renders). MODES=" " measures that alone.
 #
 # PERF=<directory> records a profile of each server (perf record -g; nginx's
 # workers) during its kept-connection runs at 64 connections, a file per run.
@@ -263,39 +264,52 @@ measure_sched() {
   echo "$m" | awk -v r0="$1" -v w0="$2" -v r1="$3" -v w1="$4" -v ticks=$((t1 - t0)) -v hz="$tick" '
     {loop = (r1 - r0) / 1e6; printf "%s %s %.0f %.0f %.0f\n", $1, $2, loop, (w1 - w0) / 1e6, ticks * 1000 / hz - loop}'
 }
-# Idle and busy alternate, round by round, so that what else the machine
-# does weighs on both alike; the ratio is the median of the rounds' ones.
+# Each busy run is measured between two idle ones and set against their
+# mean, so that a machine that speeds up or slows down over the run (other
+# builds come and go) weighs on the idle rate and the busy one alike; the
+# servers take their turns round by round, and the ratio is the median of
+# the rounds' ones.
+paint() {
+  stop=$work/stop-renders
+  rm -f "$stop"
+  painters=
+  i=0
+  while [ "$i" -lt 8 ]; do
+    (size=$((256 + $2 * 1000 + i * 100)); while [ ! -e "$stop" ]; do
+      curl -s -o /dev/null "http://127.0.0.1:$1/snapshot.png?site=KLOT&basemap=none&size=$size"
+      size=$((size + 1))
+    done) &
+    painters="$painters $!"
+    i=$((i + 1))
+  done
+}
 for s in $servers; do
   eval "sp=\$${s}_port spid=\$${s}_pid"
-  r=0
   rm -f "$work/burst.$s"
-  while [ "$r" -lt "$rounds" ]; do
-    idle=$(measure_sched "$sp" "$spid")
-    stop=$work/stop-renders
-    rm -f "$stop"
-    painters=
-    i=0
-    while [ "$i" -lt 8 ]; do
-      (size=$((256 + r * 1000 + i * 100)); while [ ! -e "$stop" ]; do
-        curl -s -o /dev/null "http://127.0.0.1:$sp/snapshot.png?site=KLOT&basemap=none&size=$size"
-        size=$((size + 1))
-      done) &
-      painters="$painters $!"
-      i=$((i + 1))
-    done
+  measure_sched "$sp" "$spid" >"$work/idle.$s"
+done
+r=0
+while [ "$r" -lt "$rounds" ]; do
+  for s in $servers; do
+    eval "sp=\$${s}_port spid=\$${s}_pid"
+    paint "$sp" "$r"
     # The renders under way before the health load starts.
     sleep 2
     busy=$(measure_sched "$sp" "$spid")
     touch "$stop"
     # shellcheck disable=SC2086
     wait $painters 2>/dev/null || true
-    echo "$idle $busy" >>"$work/burst.$s"
-    r=$((r + 1))
+    after=$(measure_sched "$sp" "$spid")
+    echo "$(cat "$work/idle.$s") $busy $after" >>"$work/burst.$s"
+    echo "$after" >"$work/idle.$s"
   done
+  r=$((r + 1))
+done
+for s in $servers; do
   drawn=$(grep -c "sweep: KLOT" "$work/$s/serve.out" || true)
-  ratio=$(awk '$1 > 0 {print $6 / $1}' "$work/burst.$s" | median | awk '{printf "%.2f", $1}')
-  echo "$s: health on 16 kept connections, idle then during eight renders, round by round:" \
-    "$(awk '{printf "%s%.0f/%.0f (p99 %s/%s ms)", (NR > 1 ? "; " : ""), $1, $6, $2, $7}' "$work/burst.$s");" \
+  ratio=$(awk '$1 + $11 > 0 {print $6 * 2 / ($1 + $11)}' "$work/burst.$s" | median | awk '{printf "%.2f", $1}')
+  echo "$s: health on 16 kept connections, idle, during eight renders and idle again, round by round:" \
+    "$(awk '{printf "%s%.0f/%.0f/%.0f (p99 %s/%s ms)", (NR > 1 ? "; " : ""), $1, $6, $11, $2, $7}' "$work/burst.$s");" \
     "median ratio $ratio ($(echo "$ratio" | awk '{print ($1 >= 0.9 ? "meets" : "below")}') the goal of 0.9);" \
     "$drawn renders drawn in all"
   # What took the loops' cores: while renders are drawn, the loops' wait for

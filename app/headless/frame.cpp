@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include <unistd.h>
 
-#include "base/exception_words.hpp"
 #include "base/debug_text.hpp"
+#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 
@@ -62,14 +65,26 @@ void progress_line(std::string_view line) {
 
 JobProgress::JobProgress(std::string what, Sink sink, bool terminal, const base::Clock& clock,
                          std::chrono::milliseconds pipe_every)
-    : what_(std::move(what)), sink_(std::move(sink)), terminal_(terminal), clock_(&clock), pipe_every_(pipe_every) {}
+    : what_(std::move(what)),
+      sink_(std::move(sink)),
+      terminal_(terminal),
+      clock_(&clock),
+      pipe_every_(pipe_every) {}
+
+namespace {
+void write_to_stderr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+}  // namespace
 
 JobProgress JobProgress::on_stderr(std::string what) {
-  const auto write = [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-  };
-  return JobProgress(std::move(what), write, ::isatty(STDERR_FILENO) == 1, base::clock());
+  return JobProgress(std::move(what), write_to_stderr, ::isatty(STDERR_FILENO) == 1, base::clock());
+}
+
+std::unique_ptr<JobProgress> JobProgress::owned_on_stderr(std::string what) {
+  return std::make_unique<JobProgress>(std::move(what), write_to_stderr, ::isatty(STDERR_FILENO) == 1,
+                                       base::clock());
 }
 
 JobProgress::~JobProgress() {
@@ -78,7 +93,8 @@ JobProgress::~JobProgress() {
 
 void JobProgress::update(std::uint64_t done, std::uint64_t total, std::uint64_t bytes) {
   std::string text = total > 0 ? fmt::format("{} of {}", done, total) : fmt::format("{}", done);
-  if (bytes > 0) text += fmt::format(", {} MB", base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
+  if (bytes > 0)
+    text += fmt::format(", {} MB", base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1));
   show(text);
 }
 
@@ -118,12 +134,62 @@ void JobProgress::finish() {
 }
 
 namespace {
+
+constexpr std::uint64_t kShownDownloadBytes = 256 * 1024;
+constexpr auto kShownDownloadAfter = std::chrono::seconds(1);
+
+std::string megabytes(std::uint64_t bytes) {
+  return base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1);
+}
+
+// The last part of the address's path: the object or file a user knows.
+std::string download_name(std::string_view url) {
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  const auto slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+class JobDownloads {
+ public:
+  void told(std::string_view url, std::uint64_t received, std::uint64_t total, bool done) {
+    const std::lock_guard lock(mutex_);
+    const auto now = base::clock().now();
+    auto [it, fresh] = shown_.try_emplace(std::string(url));
+    Shown& d = it->second;
+    if (fresh) d.started = now;
+    if (!d.progress && !done && now - d.started >= kShownDownloadAfter &&
+        std::max(received, total) >= kShownDownloadBytes)
+      d.progress = JobProgress::owned_on_stderr("downloading " + download_name(url));
+    if (d.progress)
+      d.progress->show(total > 0 ? fmt::format("{} of {} MB", megabytes(received), megabytes(total))
+                                 : fmt::format("{} MB", megabytes(received)));
+    if (done) shown_.erase(it);
+  }
+
+ private:
+  struct Shown {
+    base::SysTime started;
+    std::unique_ptr<JobProgress> progress;  // finishes its line when the download ends
+  };
+  std::mutex mutex_;
+  std::map<std::string, Shown, std::less<>> shown_;
+};
+
 std::atomic<bool> g_partial_noted{false};
+
 }  // namespace
+
+void show_job_downloads() {
+  // Never destroyed: a transfer may still tell it while the process ends.
+  static auto* downloads = new JobDownloads;
+  base::set_process_download_progress([](std::string_view url, std::uint64_t received, std::uint64_t total,
+                                         bool done) { downloads->told(url, received, total, done); });
+}
 
 void note_partial(std::string_view what, std::string_view reason) {
   g_partial_noted = true;
-  progress("partial {}: {}", what, reason.empty() ? std::string_view("part of it could not be read") : reason);
+  progress("partial {}: {}", what,
+           reason.empty() ? std::string_view("part of it could not be read") : reason);
 }
 
 bool partial_result_noted() {

@@ -91,6 +91,7 @@ class JobProgress {
               std::chrono::milliseconds pipe_every = std::chrono::seconds(5));
   // On standard error, a terminal when it is one, against the process clock.
   static JobProgress on_stderr(std::string what);
+  static std::unique_ptr<JobProgress> owned_on_stderr(std::string what);
   ~JobProgress();
   JobProgress(const JobProgress&) = delete;
   JobProgress& operator=(const JobProgress&) = delete;
@@ -115,6 +116,13 @@ class JobProgress {
   bool open_line_ = false;
   bool finished_ = false;
 };
+// The job's downloads that take a while, on standard error as JobProgress
+// shows them: "downloading KLOT20220317_000842_V06: 1.2 of 2.7 MB". A body is
+// shown once it has been arriving for a second and is large (256 KiB or more,
+// told by its length or by what came): a quick one and the tiles of a map
+// stay silent. For every HTTP client of the process, from the job's start.
+void show_job_downloads();
+
 // A result that holds less than its source had (a volume cut short or with
 // records left out, a damaged product): the job still gives what it read, and
 // says so with a "partial <what>: <reason>" line on standard error. Such a job

@@ -112,7 +112,10 @@ std::optional<std::chrono::milliseconds> job_time_limit(const Command& command) 
 
 int run_command(const Command& command) {
   using M = RunMode;
-  if (const auto limit = job_time_limit(command)) start_job_time_limit(*limit);
+  if (const auto limit = job_time_limit(command)) {
+    start_job_time_limit(*limit);
+    show_job_downloads();
+  }
   struct Visit {
     int operator()(const cmd::Version&) const { return print_version(); }
     int operator()(const cmd::Help&) const {

@@ -20,14 +20,24 @@ std::shared_ptr<const PreparedAnswer> ResponseCache::fresh_answer(std::string_vi
                                                                   std::chrono::steady_clock::duration max_age,
                                                                   std::string_view content_type) const {
   const auto now = now_();
+  std::shared_ptr<const std::string> body;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    const CachedBody& e = it->second;
+    if (!(e.stored > now || now - e.stored < max_age)) return nullptr;
+    if (e.answer) return e.answer;
+    body = e.body;
+  }
+  // Built once per store (each key is answered with one content type), and
+  // after the lock: two that build it at once keep the first one kept.
+  auto built = prepare_answer("200 OK", content_type, *body);
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(key);
-  if (it == entries_.end()) return nullptr;
-  const CachedBody& e = it->second;
-  if (!(e.stored > now || now - e.stored < max_age)) return nullptr;
-  // Built once per store: each key is answered with one content type.
-  if (!e.answer) e.answer = prepare_answer("200 OK", content_type, *e.body);
-  return e.answer;
+  if (it == entries_.end() || it->second.body != body) return built;  // stored again meanwhile
+  if (!it->second.answer) it->second.answer = std::move(built);
+  return it->second.answer;
 }
 
 std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::string_view key) const {
@@ -39,7 +49,11 @@ std::optional<std::chrono::steady_clock::duration> ResponseCache::age(std::strin
 }
 
 void ResponseCache::store(std::string key, std::string body) {
-  CachedBody entry{now_(), std::make_shared<const std::string>(std::move(body)), nullptr};
+  store(std::move(key), std::make_shared<const std::string>(std::move(body)));
+}
+
+void ResponseCache::store(std::string key, std::shared_ptr<const std::string> body) {
+  CachedBody entry{now_(), std::move(body), nullptr};
   {
     std::lock_guard lock(mutex_);
     std::swap(entries_[std::move(key)], entry);
@@ -51,7 +65,14 @@ void ResponseCache::store(std::string key, std::string body) {
 std::vector<std::string> ResponseCache::store_bounded(std::string key, std::string body,
                                                       std::string_view prefix, std::size_t limit,
                                                       std::size_t max_bytes) {
-  CachedBody entry{now_(), std::make_shared<const std::string>(std::move(body)), nullptr};
+  return store_bounded(std::move(key), std::make_shared<const std::string>(std::move(body)), prefix, limit,
+                       max_bytes);
+}
+
+std::vector<std::string> ResponseCache::store_bounded(std::string key, std::shared_ptr<const std::string> body,
+                                                      std::string_view prefix, std::size_t limit,
+                                                      std::size_t max_bytes) {
+  CachedBody entry{now_(), std::move(body), nullptr};
   std::vector<std::string> dropped;
   // Freed once the lock is given back.
   std::vector<decltype(entries_)::node_type> gone;

@@ -234,16 +234,26 @@ class ConnList {
 };
 
 // A loop's own epoll set (edge-triggered) of the connections it reads
-// with plain calls, looked at by `watch_ready` whenever it holds news.
-// The reactor's reads cost two system calls per kept request: asio tries a
-// read at once after every read that found bytes, and that read finds the
-// next request not yet sent; a wait of the reactor's own re-arms the
-// descriptor each time. Here a connection is added once, its read after a
-// short one waits for the set's word that more came, and one look at the
-// set serves every connection with news.
+// with plain calls and of every loop's listening socket, looked at by
+// `watch_ready` whenever it holds news. The reactor's reads cost two system
+// calls per kept request: asio tries a read at once after every read that
+// found bytes, and that read finds the next request not yet sent; a wait of
+// the reactor's own re-arms the descriptor each time. Here a connection is
+// added once, its read after a short one waits for the set's word that more
+// came, and one look at the set serves every connection with news.
 struct ReadySet {
   int fd = -1;
 };
+
+// A listener's entry in a ready set: its loop's number, tagged by the low
+// bit, which a connection's address (aligned) never has.
+std::uint64_t listener_tag(std::size_t loop) {
+  return (static_cast<std::uint64_t>(loop) << 1) | 1;
+}
+std::optional<std::size_t> tagged_listener(std::uint64_t data) {
+  if ((data & 1) == 0) return std::nullopt;
+  return static_cast<std::size_t>(data >> 1);
+}
 
 struct Conn : std::enable_shared_from_this<Conn> {
   Conn(asio::io_context& io, int fd, tcp kind, ReadySet* set)
@@ -847,9 +857,10 @@ void yield_cores_to_answers() {
   static thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
+  // The class first: a thread seen at the lowest nice value is in it already.
   const sched_param idle{};
   ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle);
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kRenderNice);
 }
 
 // One loop's listening socket on `at`, beside the other loops' ones.
@@ -966,15 +977,28 @@ std::optional<std::chrono::steady_clock::time_point> server_start_instant() {
 struct LocalServer::Impl {
   struct Loop {
     explicit Loop(std::chrono::milliseconds every) : tick_every(every) {}
+    ~Loop() {
+      if (listen_fd >= 0) ::close(listen_fd);
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
     Watchdog watchdog;  // first, so it outlives the connections the loop still holds
     asio::io_context io{1};
-    tcp::acceptor acceptor{io};
+    tcp::acceptor acceptor{io};  // until the listener is bound; then `listen_fd`
+    int listen_fd = -1;
     asio::steady_timer tick{io};
     std::chrono::milliseconds tick_every;
     tcp protocol = tcp::v4();  // the listener's, and so its connections'
     ReadySet ready;
     // The ready set's descriptor on the reactor (which closes it).
     asio::posix::stream_descriptor ready_watch{io};
+    // By loop: that loop's listener had news since this loop last found
+    // its queue empty (the ready set's word, edge-triggered).
+    std::vector<char> may_accept;
+    // The accept loop waits on this timer, which never expires, and the
+    // ready set cancels it as the word that a listener had news.
+    bool accept_waiting = false;
+    asio::steady_timer accept_signal{io};
   };
   std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
   ConnSlots slots;
@@ -996,7 +1020,7 @@ struct LocalServer::Impl {
   // another's) and serves them on `loop`; a failed accept is logged only
   // from the loop's own listener.
   Taken take_connections(Loop& loop, int listener, int batch, bool own);
-  // Gives the word to the connections of the loop's ready set that have news.
+  // Gives the ready set's word to the connections and listeners that have news.
   static awaitable<void> watch_ready(Loop& loop);
   awaitable<void> serve(Loop& loop, std::shared_ptr<Conn> c);
   awaitable<void> answer_busy(Loop& loop, std::shared_ptr<Conn> c);
@@ -1470,20 +1494,35 @@ awaitable<void> LocalServer::Impl::answer_busy(Loop& loop, std::shared_ptr<Conn>
 
 awaitable<void> LocalServer::Impl::watch_ready(Loop& loop) {
   std::array<epoll_event, 128> events;
-  for (;;) {
-    auto [ec] = co_await loop.ready_watch.async_wait(asio::posix::descriptor_base::wait_read, kTuple);
-    if (ec) co_return;
+  // Gives the word to what had news; how many did.
+  const auto look = [&loop, &events] {
+    int found = 0;
     for (;;) {
       const int n = ::epoll_wait(loop.ready.fd, events.data(), static_cast<int>(events.size()), 0);
       if (n < 0 && errno == EINTR) continue;
       // A connection in the set is alive: closing its socket takes it out.
       for (int i = 0; i < n; ++i) {
+        if (const auto listener = tagged_listener(events[i].data.u64)) {
+          loop.may_accept[*listener] = 1;
+          if (loop.accept_waiting) loop.accept_signal.cancel();
+          continue;
+        }
         Conn& c = *static_cast<Conn*>(events[i].data.ptr);
         c.may_read = true;
         if (c.read_waiting) c.read_signal.cancel();
       }
-      if (n < static_cast<int>(events.size())) break;
+      found += std::max(n, 0);
+      if (n < static_cast<int>(events.size())) return found;
     }
+  };
+  for (;;) {
+    auto [ec] = co_await loop.ready_watch.async_wait(asio::posix::descriptor_base::wait_read, kTuple);
+    if (ec) co_return;
+    // While the set keeps having news it is looked at again once those it
+    // woke have had their turn, and only a look that finds none waits on
+    // the reactor again: each such wait re-arms the set's descriptor (a
+    // system call) and then waits for the reactor's own look.
+    while (look() > 0) co_await asio::post(loop.io, asio::use_awaitable);
   }
 }
 
@@ -1503,8 +1542,7 @@ LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int lis
       if (own) base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
       return Taken::failed;
     }
-    ReadySet* const set = loop.ready.fd >= 0 ? &loop.ready : nullptr;
-    auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, set);
+    auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, &loop.ready);
     c->address = client_address(endpoint_of(peer, length).address());
     const ServerLimits& limits = state->limits;
     if (slots.admit(c, caps())) {
@@ -1520,56 +1558,53 @@ LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int lis
 
 awaitable<void> LocalServer::Impl::accept_loop(Loop& loop) {
   asio::steady_timer pause(loop.io);
-  // The listener is edge-triggered: the loop waits for it only once the
-  // queue is empty, and takes at most a batch before the loop's other
-  // connections get their turn.
+  // The listeners are edge-triggered: a queue is looked at again only once
+  // its connections are all taken, and at most a batch is taken before the
+  // loop's other connections get their turn.
   constexpr int kAcceptBatch = 64;
   // The kernel gives each connection to a loop by a hash of its addresses,
-  // not to a loop that is free: a connection can wait in the queue of a
+  // not to a loop that is free: a connection could wait in the queue of a
   // loop that is busy, or off its core while another process runs there,
-  // while this one has nothing to do. So a loop that has emptied its own
-  // queue takes what waits in another loop's, in turn, at most once per
-  // 2 ms by the coarse clock (4 ms on a kernel ticking 250 times a second):
-  // while connections come, one waits for a stalled loop a few
-  // milliseconds, not the stall, and a loop that is not stalled hardly ever
-  // loses one (it takes its queue the moment the connection comes).
-  constexpr auto kLookAtOthersEvery = std::chrono::milliseconds(2);
+  // while another loop has nothing to do. So every loop's ready set holds
+  // every listener, and a loop that has emptied its own queue takes what
+  // waits in the others': a loop that is idle wakes for a connection that
+  // came to a busy one, as the workers of one shared queue would.
   std::size_t self = 0;
   while (loops[self].get() != &loop) ++self;
-  std::size_t next_other = 1;
-  Clock::time_point next_look{};
-  bool queue_empty = true;
   for (;;) {
-    if (queue_empty) {
-      auto [ec] = co_await loop.acceptor.async_wait(tcp::acceptor::wait_read, kTuple);
-      if (ec == asio::error::operation_aborted) co_return;
-    } else {
+    bool more = false, failed = false;
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+      const std::size_t i = (self + k) % loops.size();
+      if (!loop.may_accept[i]) continue;
+      // Another loop's queue only once this one's is empty.
+      if (k > 0 && more) break;
+      switch (take_connections(loop, loops[i]->listen_fd, kAcceptBatch, k == 0)) {
+        case Taken::all:
+          loop.may_accept[i] = 0;
+          break;
+        case Taken::batch:
+          more = true;
+          break;
+        case Taken::closed:
+          if (k == 0) co_return;
+          loop.may_accept[i] = 0;
+          break;
+        case Taken::failed:
+          failed = true;
+          break;
+      }
+    }
+    if (failed) {
+      // Out of descriptors: give the open connections a moment to finish.
+      pause.expires_after(std::chrono::milliseconds(100));
+      co_await pause.async_wait(kTuple);
+    } else if (more) {
       co_await asio::post(loop.io, asio::use_awaitable);
-    }
-    queue_empty = false;
-    switch (take_connections(loop, loop.acceptor.native_handle(), kAcceptBatch, true)) {
-      case Taken::all:
-        queue_empty = true;
-        break;
-      case Taken::batch:
-        break;
-      case Taken::closed:
-        co_return;
-      case Taken::failed:
-        // Out of descriptors: give the open connections a moment to finish.
-        pause.expires_after(std::chrono::milliseconds(100));
-        co_await pause.async_wait(kTuple);
-        continue;
-    }
-    if (!queue_empty || loops.size() < 2) continue;
-    if (const auto now = coarse_now(); now >= next_look) {
-      next_look = now + kLookAtOthersEvery;
-      Loop& other = *loops[(self + next_other) % loops.size()];
-      next_other = next_other % (loops.size() - 1) + 1;
-      // Closed or empty: its own loop sees to it. Out of descriptors: that
-      // loop says so and waits; this one looks again later.
-      if (take_connections(loop, other.acceptor.native_handle(), kAcceptBatch, false) == Taken::failed)
-        next_look = now + std::chrono::milliseconds(100);
+    } else {
+      loop.accept_waiting = true;
+      loop.accept_signal.expires_at(Clock::time_point::max());
+      co_await loop.accept_signal.async_wait(kTuple);
+      loop.accept_waiting = false;
     }
   }
 }
@@ -1585,13 +1620,17 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   const auto tick = std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
   for (std::size_t i = 0; i < loop_count; ++i) {
     impl->loops.push_back(std::make_unique<Impl::Loop>(tick));
-    // Without a ready set of its own, a loop reads every connection through the reactor.
     Impl::Loop& loop = *impl->loops.back();
+    loop.may_accept.assign(loop_count, 0);
     const int set = ::epoll_create1(EPOLL_CLOEXEC);
+    if (set < 0) return base::fail(fmt::format("cannot create an event set: {}", std::strerror(errno)));
     std::error_code e;
-    if (set >= 0) loop.ready_watch.assign(set, e);
-    if (set >= 0 && !e) loop.ready.fd = set;
-    if (set >= 0 && e) ::close(set);
+    loop.ready_watch.assign(set, e);
+    if (e) {
+      ::close(set);
+      return base::fail(fmt::format("cannot watch an event set: {}", e.message()));
+    }
+    loop.ready.fd = set;
   }
 
   std::error_code ec;
@@ -1630,10 +1669,25 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   }
   if (!bound)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, last.message()));
-  tcp::acceptor& listener = impl->loops[0]->acceptor;
-  const auto local = listener.local_endpoint(ec);
+  const auto local = impl->loops[0]->acceptor.local_endpoint(ec);
   if (ec)
     return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
+  // The listeners leave the reactor, which would wake for their news too,
+  // and join every loop's ready set: a loop's own queue and the others'
+  // wake it alike.
+  for (auto& loop : impl->loops) {
+    loop->listen_fd = loop->acceptor.release(ec);
+    if (ec)
+      return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, ec.message()));
+  }
+  for (auto& loop : impl->loops)
+    for (std::size_t i = 0; i < impl->loops.size(); ++i) {
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLET;
+      ev.data.u64 = listener_tag(i);
+      if (::epoll_ctl(loop->ready.fd, EPOLL_CTL_ADD, impl->loops[i]->listen_fd, &ev) != 0)
+        return base::fail(fmt::format("cannot listen on {}:{}: {}", config.bind, config.port, std::strerror(errno)));
+    }
   // Beyond this machine anyone on the network could read the user's places:
   // only with a token.
   if (!local.address().is_loopback() && config.token.empty())
@@ -1690,7 +1744,7 @@ void LocalServer::run() {
     Impl::Loop& loop = *impl_->loops[i];
     asio::co_spawn(loop.io, impl_->accept_loop(loop), asio::detached);
     asio::co_spawn(loop.io, loop.watchdog.run(loop.tick, loop.tick_every), asio::detached);
-    if (loop.ready.fd >= 0) asio::co_spawn(loop.io, Impl::watch_ready(loop), asio::detached);
+    asio::co_spawn(loop.io, Impl::watch_ready(loop), asio::detached);
     if (i > 0)
       others.emplace_back([&loop] {
         ::pthread_setname_np(::pthread_self(), "serve-loop");

@@ -124,11 +124,16 @@ class ResponseCache {
   // Time since `key` was stored; none when it never was.
   std::optional<std::chrono::steady_clock::duration> age(std::string_view key) const;
   void store(std::string key, std::string body);
+  // A body already shared (a caller that keeps it too): stored without a copy.
+  void store(std::string key, std::shared_ptr<const std::string> body);
   // Stores, first dropping the oldest entries with `prefix` until fewer than
   // `limit` of them are held and their bodies with this one take at most
   // `max_bytes`. Gives the keys dropped.
   std::vector<std::string> store_bounded(std::string key, std::string body, std::string_view prefix,
                                          std::size_t limit, std::size_t max_bytes = SIZE_MAX);
+  std::vector<std::string> store_bounded(std::string key, std::shared_ptr<const std::string> body,
+                                         std::string_view prefix, std::size_t limit,
+                                         std::size_t max_bytes = SIZE_MAX);
   std::size_t count_prefix(std::string_view prefix) const;
   // The fresh entry as a whole "200 OK" answer of `content_type`, built on
   // the first such call after the store and shared from then on.

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "test-support/http_server.hpp"
@@ -268,8 +269,73 @@ TEST(HttpClient, ATransferThatStopsMovingFailsAtTheStallLimit) {
       continue;
     }
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), fmt::format("request to {}{} stalled: nothing moved for 2 s", server.base_url(), c.path));
+    EXPECT_EQ(r.error(),
+              fmt::format("request to {}{} stalled: nothing moved for 2 s", server.base_url(), c.path));
   }
+}
+
+// The process's download observer hears a body as it comes and once more at
+// its end, whole or broken off, with the address as the caller named it;
+// streamed bodies are not told.
+TEST(HttpClient, TheDownloadObserverHearsEachBodyToItsEnd) {
+  FixtureServer server;
+  const std::string body(700 * 1024, 'x');
+  server.route("GET", "/whole", [&](const FixtureRequest&) { return FixtureResponse{200, {}, body}; });
+  server.route("GET", "/cut", [&](const FixtureRequest&) {
+    FixtureResponse r{200, {}, body};
+    r.missing_bytes = 1000;
+    return r;
+  });
+  struct Told {
+    std::string url;
+    std::uint64_t received, total;
+    bool done;
+  };
+  std::mutex mutex;
+  std::vector<Told> told;
+  base::set_process_download_progress(
+      [&](std::string_view url, std::uint64_t received, std::uint64_t total, bool done) {
+        const std::lock_guard lock(mutex);
+        told.push_back({std::string(url), received, total, done});
+      });
+  const auto client = make_client();
+  const struct {
+    const char* path;
+    bool whole;
+  } cases[] = {{"/whole", true}, {"/cut", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    told.clear();
+    const auto r = client.get(server.base_url() + c.path + "?key=secret");
+    EXPECT_EQ(r.has_value(), c.whole);
+    ASSERT_FALSE(told.empty());
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].url, server.base_url() + c.path) << "the address without its query";
+      EXPECT_GE(told[i].received, last);
+      last = told[i].received;
+      EXPECT_EQ(told[i].done, i + 1 == told.size()) << "done once, at the end";
+    }
+    EXPECT_EQ(told.back().total, body.size() + (c.whole ? 0 : 1000));
+    if (c.whole)
+      EXPECT_EQ(told.back().received, body.size());
+    else
+      EXPECT_LT(told.back().received, body.size() + 1000);
+  }
+
+  told.clear();
+  std::string streamed;
+  base::HttpStreamHooks hooks;
+  hooks.on_body = [&](long, std::string_view piece) {
+    streamed += piece;
+    return true;
+  };
+  base::HttpRequest req;
+  req.url = server.base_url() + "/whole";
+  ASSERT_TRUE(base::send_streamed(client, req, hooks));
+  EXPECT_EQ(streamed.size(), body.size());
+  EXPECT_TRUE(told.empty()) << "a streamed body is its consumer's to show";
+  base::set_process_download_progress(nullptr);
 }
 
 TEST(HttpClient, CancellingEndsTransfersInFlightAndRefusesNewOnes) {

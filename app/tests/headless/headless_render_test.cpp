@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include <fmt/core.h>
 
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/icon/codec.hpp"
 #include "app/headless/corner_note.hpp"
+#include "app/icon/codec.hpp"
 #include "app/image/image.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
@@ -124,8 +124,10 @@ TEST_F(HeadlessRender, ArchiveDayPicksTheVolumeNearestTheTime) {
   };
   // 00:08:42 is minute 8 of the day, 00:15:00 minute 15.
   const Case cases[] = {
-      {"0:10", "KLOT20220317_000842_V06", 0},     {"0:11", "KLOT20220317_000842_V06", 0},
-      {"0:12", "KLOT20220317_001500_V06", 1},     {"00:13", "KLOT20220317_001500_V06", 1},
+      {"0:10", "KLOT20220317_000842_V06", 0},
+      {"0:11", "KLOT20220317_000842_V06", 0},
+      {"0:12", "KLOT20220317_001500_V06", 1},
+      {"00:13", "KLOT20220317_001500_V06", 1},
       // No H:MM time of day: refused, where it once gave the day's newest volume.
       {"+0:+13", "", 2},
       {"00:10:00", "", 2},
@@ -138,7 +140,8 @@ TEST_F(HeadlessRender, ArchiveDayPicksTheVolumeNearestTheTime) {
     EXPECT_EQ(r.status, c.status) << c.time << "\n" << r.err;
     EXPECT_EQ(std::filesystem::exists(at("a.png")), c.status == 0) << c.time;
     if (c.status == 2) {
-      EXPECT_EQ(lines_of(r.err).back(), "--time: '" + c.time + "' is not a time of day (H:MM, 0:00 to 23:59)");
+      EXPECT_EQ(lines_of(r.err).back(),
+                "--time: '" + c.time + "' is not a time of day (H:MM, 0:00 to 23:59)");
       EXPECT_EQ(r.err.find("archive frame: "), std::string::npos) << r.err;
       continue;
     }
@@ -218,7 +221,8 @@ TEST_F(HeadlessRender, ADeepListingThatIsNoListingIsRefusedAsSuch) {
       {"the key inside a nest",
        "<ListBucketResult><Contents><Key>" + nest("2022/03/25/KLOT/KLOT20220325_050000_V06") +
            "</Key></Contents></ListBucketResult>",
-       "error decoding S3 list objects response: the listing is damaged: its Key holds other elements instead "
+       "error decoding S3 list objects response: the listing is damaged: its Key holds other elements "
+       "instead "
        "of text"},
   };
   for (const Case& c : cases) {
@@ -229,8 +233,9 @@ TEST_F(HeadlessRender, ADeepListingThatIsNoListingIsRefusedAsSuch) {
     const auto r = run({"--headless", "none.png", "KLOT"}, "2022-03-25T06:00:00Z");
     EXPECT_EQ(r.status, 1);
     const std::string last = lines_of(r.err).back();
-    EXPECT_TRUE(last.starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT volumes "
-                                 "of 2022-03-22: "))
+    EXPECT_TRUE(
+        last.starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT volumes "
+                         "of 2022-03-22: "))
         << last.substr(0, 300);
     EXPECT_TRUE(last.ends_with(c.cause)) << last.substr(0, 300);
     EXPECT_EQ(last.find("no volumes"), std::string::npos) << last.substr(0, 300);
@@ -247,8 +252,9 @@ TEST_F(HeadlessRender, ARefusedDownloadNamesItsStatus) {
   const auto r = run({"--headless", "r.png", "KLOT", "--date", "2022-03-17"}, "2022-03-17T00:30:00Z");
   EXPECT_EQ(r.status, 1);
   const std::string last = lines_of(r.err).back();
-  EXPECT_TRUE(last.starts_with("headless render failed: downloading KLOT20220317_000842_V06: error getting AWS S3 "
-                               "object: HTTP status 503 Service Unavailable for https://"))
+  EXPECT_TRUE(
+      last.starts_with("headless render failed: downloading KLOT20220317_000842_V06: error getting AWS S3 "
+                       "object: HTTP status 503 Service Unavailable for https://"))
       << last;
   EXPECT_TRUE(last.ends_with("/2022/03/17/KLOT/KLOT20220317_000842_V06: Please reduce your request rate."))
       << last;
@@ -315,7 +321,8 @@ TEST_F(HeadlessRender, ListedNamesAreCheckedBeforeTheyBecomeKeysOrFiles) {
   const auto r = run({"--headless", "n.png", "KLOT", "--date", "2022-03-17"}, "2022-03-20T12:00:00Z");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("archive frame: KLOT20220317_235959_V06..%2F..%2Fx\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: downloading KLOT20220317_235959_V06..%2F..%2Fx: "))
+  EXPECT_TRUE(lines_of(r.err).back().starts_with(
+      "headless render failed: downloading KLOT20220317_235959_V06..%2F..%2Fx: "))
       << r.err;
   for (const auto& req : store.requests())
     EXPECT_EQ(req.path.find("235959"), std::string::npos) << req.target;
@@ -377,6 +384,46 @@ TEST_F(HeadlessRender, SnapshotLoopShowsEachPassOnStandardErrorOnly) {
   EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
   EXPECT_EQ(lines[4], "wrote snap.png");
   EXPECT_EQ(err->find("snapshot failed"), std::string::npos) << *err;
+}
+
+// A volume that takes seconds to come says so on standard error while it
+// comes (a line when it starts to show, the last state when it is in), and
+// standard output holds what a quick download prints; a quick one shows no
+// download line at all.
+TEST_F(HeadlessRender, ASlowVolumeDownloadShowsItsProgressOnStandardErrorOnly) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real_volume());
+  auto quick = run({"--headless", "quick.png", "KLOT"}, "2022-03-17T00:30:00Z");
+  ASSERT_EQ(quick.status, 0) << quick.err;
+  EXPECT_EQ(quick.err.find("downloading "), std::string::npos) << quick.err;
+
+  // The body in eight pieces, 400 ms apart: at least 2.8 s however fast the machine.
+  const std::string bytes = slurp(volume);
+  test_support::FixtureResponse slow{200, {{"Content-Type", "application/octet-stream"}}, {}};
+  const std::size_t piece = bytes.size() / 8 + 1;
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    slow.parts.emplace_back(std::chrono::milliseconds(400), bytes.substr(at, piece));
+  store.server().route("GET", "/" + bucket + "/2022/03/17/KLOT/KLOT20220317_000842_V06",
+                       [slow](const test_support::FixtureRequest&) { return slow; });
+  const auto r = run({"--headless", "radar.png", "KLOT"}, "2022-03-17T00:30:00Z");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_EQ(out[0], lines_of(quick.out)[0]);
+  EXPECT_TRUE(out[1].starts_with("adapter: ")) << out[1];
+  EXPECT_EQ(out[2], "wrote radar.png");
+  std::vector<std::string> shown;
+  for (const auto& line : lines_of(r.err))
+    if (line.starts_with("downloading ")) shown.push_back(line);
+  ASSERT_GE(shown.size(), 2u) << r.err;
+  // On a pipe: whole lines, the first as it starts to show, at most one per
+  // few seconds after it, the last with every byte.
+  EXPECT_LE(shown.size(), 3u) << r.err;
+  EXPECT_TRUE(shown.front().starts_with("downloading KLOT20220317_000842_V06: ")) << shown.front();
+  EXPECT_EQ(shown.back(),
+            fmt::format("downloading KLOT20220317_000842_V06: {} MB",
+                        base::fixed_number(static_cast<double>(bytes.size()) / 1'000'000.0, 1)));
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a pipe gets no rewritten line";
 }
 
 TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
@@ -505,7 +552,8 @@ std::size_t note_ink(const Png& png) {
   std::size_t n = 0;
   for (std::uint32_t y = png.image.height * 3 / 4; y < png.image.height; ++y)
     for (std::uint32_t x = 0; x < png.image.width / 2; ++x)
-      n += png.at(x, y) == std::array<std::uint8_t, 4>{gustline::kCornerNoteInk[0], gustline::kCornerNoteInk[1],
+      n += png.at(x, y) == std::array<std::uint8_t, 4>{gustline::kCornerNoteInk[0],
+                                                       gustline::kCornerNoteInk[1],
                                                        gustline::kCornerNoteInk[2], 255};
   return n;
 }

@@ -1264,7 +1264,7 @@ TEST_F(LocalServerTest, ConnectionsWaitingForAStalledLoopAreTakenByAnother) {
   ASSERT_TRUE(send_all(stall, get_request("/stall", port)));
   ASSERT_TRUE(held.wait_for(1));
   // The first connections, half of them the stalled loop's, must all be
-  // answered; the later ones, which keep coming, wake the other loop.
+  // answered by the other loop.
   constexpr std::size_t kWatched = 16;
   std::vector<int> fds;
   std::vector<bool> done;

@@ -7,8 +7,10 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -556,7 +558,8 @@ std::vector<ThreadPriority> thread_priorities(int pid) {
 // starts) runs at the lowest priority and in the idle class, which gives
 // the core back the moment an event loop has work (a nice value alone sets
 // the share, and a render that took the core keeps it for its time slice),
-// while the event loops run at the normal one.
+// while the event loops run at the normal one (the one the server was
+// started with: a test run under `nice` starts it lower).
 TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   // The render waits on its thread meanwhile.
   slow_radar_archive();
@@ -564,7 +567,11 @@ TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   const int fd = connect_loopback(port);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(send_all(fd, get_request("/snapshot.png?site=KTLX&size=256", port)));
-  const auto lowered = [](const ThreadPriority& p) { return p.nice == 19; };
+  const int normal = ::getpriority(PRIO_PROCESS, 0);
+  // Started at the lowest nice value, a render thread is told by its class alone.
+  const auto lowered = [normal](const ThreadPriority& p) {
+    return normal < 19 ? p.nice == 19 : p.policy == SCHED_IDLE;
+  };
   EXPECT_TRUE(test_support::wait_until(
       [&] {
         const auto threads = thread_priorities(program->pid());
@@ -575,7 +582,7 @@ TEST_F(ServeCommand, RendersRunAtTheLowestPriority) {
   for (const auto& t : threads)
     if (lowered(t)) EXPECT_EQ(t.policy, SCHED_IDLE) << "a render thread outside the idle class";
   EXPECT_GE(std::count_if(threads.begin(), threads.end(),
-                          [](const ThreadPriority& p) { return p.nice == 0 && p.policy == SCHED_OTHER; }),
+                          [normal](const ThreadPriority& p) { return p.nice == normal && p.policy == SCHED_OTHER; }),
             2)
       << "the main thread and an event loop at least";
   EXPECT_EQ(split_answer(round_trip(port, get_request("/health.json", port)).bytes).status, "200 OK");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <latch>
 #include <thread>
 
@@ -291,6 +293,48 @@ TEST(ServeCacheBound, ByCountAndByBytesOldestFirst) {
   // One body larger than the bound alone is still answered, alone.
   EXPECT_EQ(cache.store_bounded("/img?f", std::string(500, 'f'), "/img?", 3, 100).size(), 3u);
   EXPECT_EQ(cache.count_prefix("/img?"), 1u);
+}
+
+// Render threads store and drop images of megabytes at the lowest priority
+// while the loops take the same lock for the health answer's counts: a
+// body freed under the lock would hold every loop for as long as the
+// render thread is kept off its core. Each body here, as it is freed, asks
+// the cache from another thread, which must have its answer meanwhile.
+TEST(ServeCacheLock, NotHeldWhileABodyIsFreed) {
+  std::vector<std::future<std::size_t>> askers;
+  bool checking = true;
+  int freed = 0, answered_meanwhile = 0;
+  ResponseCache cache;
+  const auto body = [&](char c) {
+    return std::shared_ptr<const std::string>(new std::string(1 << 20, c), [&](const std::string* p) {
+      if (checking) {
+        askers.push_back(std::async(std::launch::async, [&] { return cache.count_prefix("/img?"); }));
+        // Generous: the other thread needs only the lock.
+        answered_meanwhile += askers.back().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        ++freed;
+      }
+      delete p;
+    });
+  };
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } cases[] = {
+      {"replaced by a store", [&] { cache.store("/status.json", body('b')); }},
+      {"replaced by a bounded store of its key", [&] { cache.store_bounded("/img?a", body('c'), "/img?", 2); }},
+      {"dropped for a newer one", [&] { cache.store_bounded("/img?b", body('d'), "/img?", 1); }},
+  };
+  cache.store("/status.json", body('a'));
+  cache.store_bounded("/img?a", body('a'), "/img?", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = freed;
+    c.step();
+    for (auto& a : askers) a.wait();  // the lock is free now, whatever the answer
+    EXPECT_EQ(freed, before + 1);
+    EXPECT_EQ(answered_meanwhile, freed);
+  }
+  checking = false;
 }
 
 }  // namespace

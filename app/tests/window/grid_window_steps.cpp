@@ -108,11 +108,16 @@ std::array<int, 2> grids_at(const gustline::Pane& view, double lon, double lat) 
 }
 
 bool grids_in_map(int x, int y) {
-  return x >= 20 && x < kGridsW - 90 && y >= 90 && y < kGridsH - 110;
+  // The pill grows a line when a failing feed's next try is named.
+  const bool pill = x < 320 && y < 130;
+  return x >= 20 && x < kGridsW - 90 && y >= 90 && y < kGridsH - 110 && !pill;
 }
 
 bool grids_in_toasts(int x, int y) {
-  return x >= 860 && y >= 330 && y < 640;
+  const bool column = x >= 860 && y >= 330 && y < 640;
+  // A radar error's toast stands over the time bar for its few seconds.
+  const bool over_time_bar = x >= 380 && x < 900 && y >= 655;
+  return column || over_time_bar;
 }
 
 std::size_t grids_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,

@@ -87,11 +87,13 @@ gustline::Pane grids_view(const char* site, double lon, double lat, double zoom)
 // Where (lon, lat) stands on the screen of a pane filling the window.
 std::array<int, 2> grids_at(const gustline::Pane& view, double lon, double lat);
 
-// The map area clear of the chrome: the pill and chips at the top, the time
-// bar at the bottom, the colour bar on the right.
+// The map area clear of the chrome: the pill and chips at the top (a line
+// taller when a failing feed's next try is named), the time bar at the
+// bottom, the colour bar on the right.
 bool grids_in_map(int x, int y);
-// The error toasts of the feeds the window cannot reach stack at the right
-// and come and go on their own clock: a region that changes on its own.
+// The error toasts of the feeds the window cannot reach stack at the right,
+// a radar error's over the time bar, and come and go on their own clock: a
+// region that changes on its own.
 bool grids_in_toasts(int x, int y);
 
 // Pixels of the map area inside [x0, x1) x [y0, y1) that differ between the shots.
