@@ -6,13 +6,14 @@
 
 #include "app/render/mercator.hpp"
 #include "base/numeric.hpp"
+#include "dezova/features/earth_distance.hpp"
 
 namespace gustline {
 
 namespace {
 
 // The shader's sphere.
-constexpr double kEarthKm = 6371.0;
+constexpr double kEarthDiameterKm = 2 * 6371.0;
 // A lit ring's cells are joined into quads of at most this many degrees,
 // whose chords lie at most this far from their arcs.
 constexpr double kCoverWidestDegrees = 45;
@@ -22,14 +23,11 @@ constexpr double kCoverBulgeKm = 2;
 constexpr double kCoverMargin = 0.005;
 
 // The Web-Mercator point `km` along the great circle leaving the site at
-// `bearing` (radians east of north). The longitude is not wrapped: the
+// `bearing` (degrees east of north). The longitude is not wrapped: the
 // shader measures it from the site's meridian.
-std::array<float, 2> cover_point(double lat0, double lon0, double bearing, double km) {
-  const double d = km / kEarthKm;
-  const double s = std::sin(lat0) * std::cos(d) + std::cos(lat0) * std::sin(d) * std::cos(bearing);
-  const double lat = std::asin(std::clamp(s, -1.0, 1.0));
-  const double lon = lon0 + std::atan2(std::sin(bearing) * std::sin(d) * std::cos(lat0), std::cos(d) - std::sin(lat0) * s);
-  return {static_cast<float>(mercator_x(lon * base::kDegPerRad)), static_cast<float>(mercator_y(lat * base::kDegPerRad))};
+std::array<float, 2> cover_point(const Radar& r, double bearing, double km) {
+  const auto [lon, lat] = dezova::destination_point(r.radar_lon, r.radar_lat, bearing, km, kEarthDiameterKm);
+  return {static_cast<float>(mercator_x(lon)), static_cast<float>(mercator_y(lat))};
 }
 
 void push_quad(std::vector<RadarCoverVertex>& out, const std::array<std::array<float, 2>, 4>& p,
@@ -125,7 +123,6 @@ std::vector<RadarCoverVertex> radar_cover(const RadarUpload& up) {
   }
 
   std::vector<RadarCoverVertex> out;
-  const double lat0 = r.radar_lat * base::kRadPerDeg, lon0 = r.radar_lon * base::kRadPerDeg;
   const double row_degrees = 360.0 / rows;
   for (std::uint32_t b = 0; b < blocks; ++b) {
     const std::uint32_t g0 = b * gate_step, g1 = std::min(gates, g0 + gate_step);
@@ -153,13 +150,13 @@ std::vector<RadarCoverVertex> radar_cover(const RadarUpload& up) {
       // touch the outer arc; a margin takes the map's curving of both.
       const double span = (r1 - r0) * row_degrees;
       const double pad = 0.02 * span + 0.01;
-      const double b0 = (r0 * row_degrees - pad) * base::kRadPerDeg, b1 = (r1 * row_degrees + pad) * base::kRadPerDeg;
-      const double half = (b1 - b0) / 2;
+      const double b0 = r0 * row_degrees - pad, b1 = r1 * row_degrees + pad;
+      const double half = (b1 - b0) / 2 * base::kRadPerDeg;
       const double inner = std::max(0.0, inner_km * (1 - kCoverMargin) - 0.1);
       const double outer = outer_km / std::cos(half) * (1 + kCoverMargin) + 0.1;
       push_quad(out,
-                {cover_point(lat0, lon0, b0, inner), cover_point(lat0, lon0, b1, inner),
-                 cover_point(lat0, lon0, b1, outer), cover_point(lat0, lon0, b0, outer)},
+                {cover_point(r, b0, inner), cover_point(r, b1, inner), cover_point(r, b1, outer),
+                 cover_point(r, b0, outer)},
                 {static_cast<float>(r0), static_cast<float>(r1), static_cast<float>(g0), static_cast<float>(g1)});
     }
   }
