@@ -6,8 +6,8 @@
 // alerts fixture's warnings moved over the view, and per case 60 s (or the
 // seconds given) of the process's CPU from /proc, the rasteriser's threads
 // included, and its resident memory at the end. The window is pinned to two
-// cores (taskset) and draws on Mesa's software rasteriser; run under
-// xvfb-run. Cases: one pane with the warnings in view and the pointer still;
+// cores (taskset; 0,1 unless --cores names others) and draws on Mesa's
+// software rasteriser; run under xvfb-run. Cases: one pane with the warnings in view and the pointer still;
 // the same with the alerts layer switched off; four panes with the warnings;
 // the pointer moving slowly over the map (xdotool, 4 px every 40 ms) with the
 // alerts layer off and on; the 6-frame loop playing (R) with it off and on.
@@ -17,12 +17,13 @@
 // time includes the rasteriser's painting): a moment switch (2, then 1), a
 // tilt switch (PageUp, then PageDown), a pan by a pointer drag (8 px every
 // 40 ms) and the 6-frame loop playing, each the frames drawn within 2 s of
-// each input (the loop's over 6 s), as their count, median and longest and
-// the count over 50 ms. The first site chosen, the wait from the site to its
-// first sweep on screen beside the volume's download and decode, from the
-// same log, is told for each window too.
+// each input (a switch's until 2 s after its first map redraw, since its
+// image is built off the frame; the loop's over 6 s), as their count, median
+// and longest and the count over 50 ms. The first site chosen, the wait from
+// the site to its first sweep on screen beside the volume's download and
+// decode, from the same log, is told for each window too.
 //
-//   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] LABEL=/path/to/gustline ...
+//   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -108,6 +109,8 @@ struct Case {
 constexpr gustline::LogicalKey kFourPanesKey = gustline::LogicalKey::F2, kAlertsLayerKey = gustline::LogicalKey::F4;
 constexpr int kLoopFrames = 6;
 constexpr const char* kNow = "2026-12-15T18:00:00Z";
+// The cores the window runs on (taskset's list).
+std::string g_cores = "0,1";
 
 // The alerts service's documents moved from Oklahoma over KLOT, their times
 // moved so that the first was sent ten minutes before the window's clock.
@@ -211,13 +214,20 @@ class StormDayWindow {
     };
     if (frame_times) env["GUSTLINE_TEST_FRAME_TIMES"] = "1";
     err_ = home_.path() / "window.err";
-    pid_ = spawn({"taskset", "-c", "0,1", exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env, err_);
+    pid_ = spawn({"taskset", "-c", g_cores, exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env, err_);
   }
   ~StormDayWindow() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    // The window's log kept for a look, when asked for.
+    if (const char* logs = std::getenv("WINDOW_COST_LOGS")) {
+      static int n = 0;
+      std::error_code ec;
+      std::filesystem::copy_file(err_, fmt::format("{}/window-{}.log", logs, ++n),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
   }
   StormDayWindow(const StormDayWindow&) = delete;
   StormDayWindow& operator=(const StormDayWindow&) = delete;
@@ -328,15 +338,33 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
   // the site dialog (F3, its filter, its first row) once the window stands.
   StormDayWindow window(exe, klot, true, "KDVN");
   if (window.pid() <= 0) return out;
+  // Up to `limit` for the window's log to hold `text` past `from`.
+  const auto log_shows = [&](std::size_t from, const char* text, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string log = window.log();
+      if (log.size() > from && log.find(text, from) != std::string::npos) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  log_shows(0, "window: first frame drawn", 60s);
   std::this_thread::sleep_for(10s);
-  tap("F3");
-  std::this_thread::sleep_for(1s);
-  run_quiet({"xdotool", "mousemove", "590", "124", "click", "1"});
-  run_quiet({"xdotool", "type", "KLOT"});
-  std::this_thread::sleep_for(500ms);
-  const std::size_t before_choice = window.log().size();
-  run_quiet({"xdotool", "mousemove", "550", "185", "click", "1"});
-  std::this_thread::sleep_for(15s);
+  std::size_t before_choice = 0;
+  // A pick the dialog missed (it opened late on a loaded machine) is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    tap("F3");
+    std::this_thread::sleep_for(1s);
+    run_quiet({"xdotool", "mousemove", "590", "124", "click", "1"});
+    run_quiet({"xdotool", "type", "KLOT"});
+    std::this_thread::sleep_for(500ms);
+    before_choice = window.log().size();
+    run_quiet({"xdotool", "mousemove", "550", "185", "click", "1"});
+    if (log_shows(before_choice, "radar: KLOT chosen, first sweep on screen", 15s)) break;
+    tap("Escape");
+    std::this_thread::sleep_for(1s);
+  }
+  std::this_thread::sleep_for(5s);
   const std::string settled = window.log().substr(before_choice);
   {
     // KLOT's newest volume: its download and decode, and the wait.
@@ -352,21 +380,37 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
   run_quiet({"xdotool", "mousemove", "5", "795"});
   if (!alerts_layer) tap("F4");
   std::this_thread::sleep_for(2s);
-  const auto frames_after = [&](const std::function<void()>& act, std::chrono::milliseconds span) {
+  // The frames of `span` after `act`; with `redrawn`, of `span` after the
+  // first frame that drew the map again (a switch waits for its image, built
+  // off the frame, up to 10 s).
+  const auto frames_after = [&](const std::function<void()>& act, std::chrono::milliseconds span,
+                                bool redrawn = false) {
     const std::size_t from = window.log().size();
     act();
+    if (redrawn) log_shows(from, ", map redrawn", 10s);
     std::this_thread::sleep_for(span);
-    return frame_times_in(window.log(), from);
+    if (const char* shots = std::getenv("WINDOW_COST_SHOTS")) {
+      static int n = 0;
+      run_quiet({"import", "-window", "root", fmt::format("{}/frames-{}.png", shots, ++n)});
+    }
+    const std::string log = window.log();
+    // Each frame's line, for a look at what a case drew, when asked for.
+    if (std::getenv("WINDOW_COST_VERBOSE")) {
+      std::istringstream lines(log.substr(std::min(from, log.size())));
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("frame:") != std::string::npos) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+    return frame_times_in(log, from);
   };
   const auto both = [](std::vector<FrameTime> a, const std::vector<FrameTime>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
   out.emplace_back("moment switch (2, 1)",
-                   frame_summary(both(frames_after([] { tap("2"); }, 2s), frames_after([] { tap("1"); }, 2s))));
+                   frame_summary(both(frames_after([] { tap("2"); }, 2s, true), frames_after([] { tap("1"); }, 2s, true))));
   out.emplace_back("tilt switch (PgUp, PgDn)",
-                   frame_summary(both(frames_after([] { tap("Page_Up"); }, 2s),
-                                      frames_after([] { tap("Page_Down"); }, 2s))));
+                   frame_summary(both(frames_after([] { tap("Page_Up"); }, 2s, true),
+                                      frames_after([] { tap("Page_Down"); }, 2s, true))));
   out.emplace_back("pan step (drag)", frame_summary(frames_after(
                                           [] {
                                             run_quiet({"xdotool", "mousemove", "640", "400", "mousedown", "1"});
@@ -401,6 +445,8 @@ int main(int argc, char** argv) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--cores" && i + 1 < argc) {
+      g_cores = argv[++i];
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
     } else if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -409,7 +455,7 @@ int main(int argc, char** argv) {
   }
   if (exes.empty()) {
     std::fprintf(stderr,
-                 "usage: window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] "
+                 "usage: window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
                  "LABEL=/path/to/gustline ...\n");
     return 2;
   }

@@ -5,9 +5,10 @@
 // look carries only the work it draws. On a software rasteriser this
 // fragment work is most of a frame that draws the map again, so what does
 // not change across the quad is worked out per vertex: the site's latitude
-// terms, and the two quantities linear in the world position (exact when
-// interpolated); the sines and cosines of the small angles within a sweep's
-// quad are series, not library calls.
+// terms, and at the view's centre the two quantities linear in the world
+// position, which each fragment steps from there to its own pixel; the sines
+// and cosines of the small angles within a sweep's quad are series, not
+// library calls.
 
 layout(std140) uniform Radar {
   float radar_lat;
@@ -32,25 +33,32 @@ layout(std140) uniform Radar {
   float _pad2;
 } radar;
 
+// The viewport (x, y, width, height in pixels): a fragment finds its place
+// from its own pixel, so the quads of the cover and one quad over the whole
+// range give each pixel the same numbers, bit for bit.
+uniform vec4 viewport_px;
+
 #ifdef VERTEX
 layout(location = 0) in vec2 world;
-out vec2 v_world;
-// The Mercator PI * (1 - 2y), whose Gudermannian is the latitude, from the
-// site's own; and the radians east of the site's meridian.
-out float v_dm;
-out float v_dlon;
+// The rows and gates (first, past the last) of the cover cell this quad draws.
+layout(location = 1) in vec4 cell;
+flat out vec4 v_cell;
+// At the view's centre: the Mercator PI * (1 - 2y), whose Gudermannian is the
+// latitude, from the site's own, and the radians east of the site's
+// meridian; both are linear in the world position.
+flat out vec2 v_centre;
 flat out vec2 v_site;  // the site latitude's sine and cosine
 flat out vec2 v_site_m;  // sinh and cosh of the site's Mercator m
 void main() {
   gl_Position = world_to_clip(world);
-  v_world = world;
+  v_cell = cell;
   float lat0 = radar.radar_lat * PI / 180.0;
   v_site = vec2(sin(lat0), cos(lat0));
   // m of the site: asinh(tan(lat0)).
   float m0 = log(v_site.x / v_site.y + 1.0 / v_site.y);
   v_site_m = vec2(sinh(m0), cosh(m0));
-  v_dm = PI * (1.0 - 2.0 * world.y) - m0;
-  v_dlon = ((world.x * 360.0 - 180.0) - radar.radar_lon) * PI / 180.0;
+  v_centre = vec2(((camera.center.x * 360.0 - 180.0) - radar.radar_lon) * PI / 180.0,
+                  PI * (1.0 - 2.0 * camera.center.y) - m0);
 }
 #endif
 
@@ -59,9 +67,8 @@ uniform usampler2D sweep_tex;
 uniform sampler2D lut_tex;
 uniform usampler2D precip_flag_tex;
 
-in vec2 v_world;
-in float v_dm;
-in float v_dlon;
+flat in vec4 v_cell;
+flat in vec2 v_centre;
 flat in vec2 v_site;
 flat in vec2 v_site_m;
 layout(location = 0) out vec4 out_color;
@@ -111,8 +118,10 @@ void main() {
   // great-circle range without the loss of precision near the site that
   // cosines of small angles would bring, and the point's parts along the
   // site's east and north give the bearing.
-  float dm = v_dm;
-  float dlon = v_dlon;
+  vec2 ndc = (gl_FragCoord.xy - viewport_px.xy) / viewport_px.zw * 2.0 - 1.0;
+  vec2 from_centre = ndc / camera.scale;
+  float dlon = v_centre.x + from_centre.x * (2.0 * PI);
+  float dm = v_centre.y - from_centre.y * (2.0 * PI);
   if (!(abs(dlon) <= kSeriesReach && abs(dm) <= kSeriesReach)) discard;
   // sinh and cosh of m as the sum of the site's m and the step from it.
   float sinh_dm = small_sinh(dm);
@@ -140,12 +149,16 @@ void main() {
   float az_bin = az / 360.0 * radar.az_bins;
   int nbins = int(radar.az_bins);
   if (nbins <= 0) discard;
+  // The layer is drawn as quads over the cells that can show a colour, with
+  // margins that overlap: only the quad of the cell holding the point draws it.
+  int row = int(az_bin);
+  if (row >= nbins) row -= nbins;
+  int gate = int(gate_f);
+  if (row < int(v_cell.x) || row >= int(v_cell.y) || gate < int(v_cell.z) || gate >= int(v_cell.w)) discard;
 
   float raw;
 #ifndef RADAR_SMOOTH
-  int row = int(az_bin);
-  if (row >= nbins) row -= nbins;
-  raw = float(texelFetch(sweep_tex, ivec2(int(gate_f), row), 0).r);
+  raw = float(texelFetch(sweep_tex, ivec2(gate, row), 0).r);
 #else
   {
     // The four cells round the point, weighed by the sharpened shares, those
@@ -191,7 +204,7 @@ void main() {
 #ifdef RADAR_TINT
   {
     float lat = atan(sin_lat, cos_lat) * 180.0 / PI;
-    float lon = v_world.x * 360.0 - 180.0;
+    float lon = (camera.center.x + from_centre.x) * 360.0 - 180.0;
     float u = (lon - radar.flag_west) / (radar.flag_east - radar.flag_west);
     float v = (radar.flag_north - lat) / (radar.flag_north - radar.flag_south);
     if (u >= 0.0 && u < 1.0 && v >= 0.0 && v < 1.0) {

@@ -39,15 +39,6 @@ const StormCell* find_cell_within_km(const std::vector<StormCell>& cells, double
   return best;
 }
 
-std::array<double, 2> destination_point(double lon, double lat, double bearing_deg, double km) {
-  const double p1 = lat * base::kRadPerDeg, l1 = lon * base::kRadPerDeg, th = bearing_deg * base::kRadPerDeg,
-               d = km / (dezova::kEarthDiameterKm / 2);
-  const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(th));
-  const double l2 =
-      l1 + std::atan2(std::sin(th) * std::sin(d) * std::cos(p1), std::cos(d) - std::sin(p1) * std::sin(p2));
-  return {l2 * base::kDegPerRad, p2 * base::kDegPerRad};
-}
-
 std::array<double, 2> mercator_fraction(double lon, double lat) {
   const double s = std::sin(std::clamp(lat, -kMercatorLatLimit, kMercatorLatLimit) * base::kRadPerDeg);
   return {(lon + 180.0) / 360.0, 0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)};

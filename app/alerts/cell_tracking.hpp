@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dezova/features/earth_distance.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
 namespace gustline {
@@ -49,7 +50,7 @@ const StormCell* find_cell_within_km(const std::vector<StormCell>& cells, double
 
 // Great-circle end point (lon, lat) from a start, a bearing in degrees and a
 // distance in km; the longitude is not wrapped.
-std::array<double, 2> destination_point(double lon, double lat, double bearing_deg, double km);
+using dezova::destination_point;
 
 // Web-mercator fractions of the world (x east, y south) of a point.
 std::array<double, 2> mercator_fraction(double lon, double lat);

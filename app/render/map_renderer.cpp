@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "app/render/gl.hpp"
+#include "app/render/radar_cover.hpp"
 #include "app/render/shader_sources.hpp"
 #include "app/render/wind_gpu.hpp"
 #include "base/log.hpp"
@@ -145,6 +146,11 @@ std::optional<RadarLayer> make_radar_layer(const RadarUpload& up) {
       gl::make_texture_2d(GL_R8UI, up.gates, up.rows, GL_RED_INTEGER, GL_UNSIGNED_BYTE, up.codes.data());
   layer.uniform = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Radar), &r, GL_STATIC_DRAW);
   layer.look = radar_look(r);
+  layer.whole_vertices = radar_whole_quad(up);
+  layer.whole = gl::make_buffer(GL_ARRAY_BUFFER, std::span<const RadarCoverVertex>(layer.whole_vertices));
+  layer.cover_vertices = radar_cover(up);
+  if (!layer.cover_vertices.empty())
+    layer.cover = gl::make_buffer(GL_ARRAY_BUFFER, std::span<const RadarCoverVertex>(layer.cover_vertices));
   layer.lut = gl::make_texture_2d(GL_SRGB8_ALPHA8, 256, 3, GL_RGBA, GL_UNSIGNED_BYTE, up.lut.data());
   const auto nx = base::sat_cast<std::uint32_t>(r.flag_nx);
   const auto ny = base::sat_cast<std::uint32_t>(r.flag_ny);
@@ -356,16 +362,12 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
     view.camera_buf = gl::make_buffer(GL_UNIFORM_BUFFER, sizeof(Camera), nullptr, GL_DYNAMIC_DRAW);
     view.tile_vbuf =
         gl::make_buffer(GL_ARRAY_BUFFER, kTileVertexCapacity * sizeof(TileVertex), nullptr, GL_DYNAMIC_DRAW);
-    view.radar_vbuf = gl::make_buffer(GL_ARRAY_BUFFER, 12 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
   }
 
-  // 12-13: camera, radar quad and layer, tile vertices, draw lists.
+  // 12-13: camera, radar layer, tile vertices, draw lists.
   gl::write_buffer(view.camera_buf, GL_UNIFORM_BUFFER, 0, sizeof(Camera), &frame.camera);
-  if (radar) {
-    const auto v = quad_vertices(frame.radar->quad);
-    gl::write_buffer(view.radar_vbuf, GL_ARRAY_BUFFER, 0, sizeof v, v.data());
-    view.radar = std::move(radar);
-  }
+  view.camera = frame.camera;
+  if (radar) view.radar = std::move(radar);
   if (!quads.empty())
     gl::write_buffer(view.tile_vbuf, GL_ARRAY_BUFFER, 0, quads.size() * sizeof(TileVertex), quads.data());
   view.tile_draws = std::move(tile_draws);
@@ -413,15 +415,32 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
 
   draw_grid_layers(r, view, GridStage::under);
 
-  if (view.draw_radar && view.radar) {
+  if (view.draw_radar && view.radar && !view.radar->cover_vertices.empty()) {
     const gl::Handle& look = r.radar_looks[view.radar->look];
-    glUseProgram(look ? look.id() : r.radar_pipeline.id());
+    const GLuint program = look ? look.id() : r.radar_pipeline.id();
+    glUseProgram(program);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glUniform4f(glGetUniformLocation(program, "viewport_px"), static_cast<float>(viewport[0]),
+                static_cast<float>(viewport[1]), static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
     glBindBufferBase(GL_UNIFORM_BUFFER, kLayerBinding, view.radar->uniform.id());
     bind_texture(1, GL_TEXTURE_2D, view.radar->sweep.id());
     bind_texture(2, GL_TEXTURE_2D, view.radar->lut.id());
     bind_texture(3, GL_TEXTURE_2D, view.radar->precip_flag.id());
-    set_vertices(view.radar_vbuf.id(), VertexLayout::quad);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Where the cover fills most of the view (close up to the echoes) the
+    // whole quad is cheaper: it draws the same pixels without the quads'
+    // margins and edges.
+    const float half_x = 1 / std::abs(view.camera.scale_x), half_y = 1 / std::abs(view.camera.scale_y);
+    const std::array<float, 4> seen = {view.camera.center_x - half_x, view.camera.center_y - half_y,
+                                       view.camera.center_x + half_x, view.camera.center_y + half_y};
+    const auto& cover = view.radar->cover_vertices;
+    const bool whole = r.radar_quads == MapRenderer::RadarQuads::cheaper
+                           ? radar_cover_area(cover, seen) > kCoverMostShare * radar_cover_area(view.radar->whole_vertices, seen)
+                           : r.radar_quads == MapRenderer::RadarQuads::whole;
+    // A cover vertex is a place and the cell it draws, as a coloured vertex is a place and a colour.
+    static_assert(sizeof(RadarCoverVertex) == sizeof(ColorVertex));
+    set_vertices(whole ? view.radar->whole.id() : view.radar->cover.id(), VertexLayout::color);
+    glDrawArrays(GL_TRIANGLES, 0, whole ? 6 : static_cast<GLsizei>(cover.size()));
   }
 
   draw_grid_layers(r, view, GridStage::over);

@@ -16,6 +16,7 @@
 #include "app/render/gl_handle.hpp"
 #include "app/render/grid_draw_order.hpp"
 #include "app/render/map_frame.hpp"
+#include "app/render/radar_cover.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
@@ -46,6 +47,10 @@ struct RadarLayer {
   gl::Handle sweep;        // "sweep_tex"
   gl::Handle lut;          // "radar_lut"
   gl::Handle precip_flag;  // "radar_precip_flag"
+  // The `radar_cover` quads, kept besides on the CPU to weigh them against
+  // `whole`, the `radar_whole_quad`, in each view.
+  gl::Handle cover, whole;
+  std::vector<RadarCoverVertex> cover_vertices, whole_vertices;
   std::uint8_t look = 0;   // `radar_look` of its record
 };
 
@@ -55,8 +60,8 @@ inline constexpr std::size_t kRadarLooks = 8;
 
 struct ViewResources {
   gl::Handle camera_buf;
+  Camera camera;  // what `camera_buf` holds
   gl::Handle tile_vbuf;
-  gl::Handle radar_vbuf;
   std::optional<RadarLayer> radar;
   std::vector<TileKey> tile_draws;  // quad i uses vertices 6i .. 6i + 5
   std::vector<VectorTileKey> vector_draws;
@@ -133,6 +138,11 @@ class MapRenderer {
   // paints of a view from its pictures: what a frame cost, for the tests.
   std::uint64_t layer_draws = 0;
   std::uint64_t view_paints = 0;
+  // How sweeps are drawn: over their cover or as one quad over the whole
+  // range, whichever costs fewer fragments in the view, or always one of the
+  // two (the peers of tests and benchmarks; both draw the same pixels).
+  enum class RadarQuads : std::uint8_t { cheaper, whole, cover };
+  RadarQuads radar_quads = RadarQuads::cheaper;
 };
 
 // A cache every view draws from changed: every picture is drawn again.
