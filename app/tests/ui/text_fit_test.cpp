@@ -63,7 +63,9 @@ TEST(TextFit, EveryTextStaysInsideItsWindow) {
   verification.error =
       "The storm report service answered 503 Service Unavailable; the day's warnings were not scored, try again "
       "in a few minutes";
-  const VerificationState form{.office = "LOT", .day = "2024-05-20"};
+  VerificationState form;
+  form.office = "LOT";
+  form.day = "2024-05-20";
   SettingsWindowState settings_state;
   settings_state.page = SettingsPage::Storage;
   settings_state.cache_results = std::vector<CacheUsageRow>{
