@@ -54,12 +54,15 @@
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
 #include "app/render/palettes.hpp"
+#include "app/render/radar_cover.hpp"
+#include "app/render/radar_lut.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tests/gl_window_shell.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "bench/storm_day.hpp"
+#include "dezova/analysis/sweep_image.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/data.hpp"
@@ -586,6 +589,44 @@ void BM_StormDayMapLayers(benchmark::State& state) {
   state.SetLabel(fmt::format("{}, {} x {}", r.gl->adapter(), cache.width, cache.height));
 }
 
+// The sweep's cover is worked out on the frame thread, once per radar
+// upload (a new sweep, moment, tilt, threshold or smoothing), beside the
+// sweep image that was built off the frame: both timed per sweep of the
+// real KLOT volume, reflectivity at the lowest tilt (0) and velocity at the
+// second (1), smoothed or not. `cover_per_image` is what the frame pays
+// for every sweep image's worth of work the jobs did.
+void BM_RadarCoverAgainstSweepImage(benchmark::State& state) {
+  const auto volume = klot_volume();
+  if (!volume) return state.SkipWithError("shared data level2/KLOT20220317_000842_V06 not found or not decodable");
+  const bool velocity = state.range(0) == 1;
+  const bool smoothing = state.range(1) == 1;
+  const auto moment = velocity ? dezova::Moment::Velocity : dezova::Moment::Reflectivity;
+  const std::size_t tilt = velocity ? 1 : 0;
+  const auto& table = builtin_color_tables()[velocity ? 1 : 0].table;
+  double image_ms = 0, cover_ms = 0;
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto image = dezova::build_sweep_image(*volume, moment, tilt, nullptr);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!image) return state.SkipWithError(image.error().c_str());
+    const RadarUpload up = build_radar_uniform_and_lut(*image, table, std::nullopt, smoothing, std::nullopt, nullptr);
+    const auto t2 = std::chrono::steady_clock::now();
+    const auto cover = radar_cover(up);
+    const auto t3 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(cover.data());
+    vertices = cover.size();
+    image_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    cover_ms += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    state.SetIterationTime(std::chrono::duration<double>(t3 - t2).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["image_ms"] = image_ms / n;
+  state.counters["cover_ms"] = cover_ms / n;
+  state.counters["cover_per_image"] = image_ms > 0 ? cover_ms / image_ms : 0;
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameIdle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -603,6 +644,11 @@ BENCHMARK(BM_StormDayPaintedEvent)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(BM_StormDayMapLayers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_RadarCoverAgainstSweepImage)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK(BM_FrameMomentSwitch)
     ->Arg(0)
     ->Arg(1)
