@@ -286,6 +286,43 @@ TEST(FetchStarts, APastScanShowsNoWarningsUntilItsSlotArrivesAndAFailedFetchIsAs
   EXPECT_EQ((*r.app.feeds.visible_warnings)[0].title, "live warning");
 }
 
+// A loop of the past steps between five-minute slots; where two slots hold
+// the same warnings the visible list stays the one the overlay mesh was built
+// from (its identity keys the mesh, whose rebuild drops the loop's kept
+// pictures), and a slot with other warnings gives a new list.
+TEST(FetchStarts, SlotsWithTheSameWarningsKeepOneVisibleList) {
+  StartsRecord r;
+  overlay_on(r.app.overlays, OverlayKind::Alerts) = true;
+  const base::SysTime t{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + 20h + 1min};
+  const std::int64_t first = five_minute_slot(t), second = five_minute_slot(t + 5min),
+                     third = five_minute_slot(t + 10min);
+  const auto arrive = [&](std::int64_t slot, std::vector<dezova::GeoFeature> warnings) {
+    r.app.layer_results->send(LayerAnswer(layer_payload::ArchivedWarnings{slot, std::move(warnings)}));
+    process_alert_feed_results(r.app, r.t0);
+  };
+  show_past_scan(r.pane(), t);
+  r.run(view_feed_starts(r.app, r.t0));
+  arrive(first, {fetch_starts_warning("tornado warning")});
+  arrive(second, {fetch_starts_warning("tornado warning")});
+  arrive(third, {fetch_starts_warning("tornado warning"), fetch_starts_warning("severe thunderstorm warning")});
+  const auto shown_at = [&](base::SysTime when) {
+    r.pane().scan->time = when;
+    r.run(view_feed_starts(r.app, r.t0 + 1s));
+    return r.app.feeds.visible_warnings;
+  };
+  const auto a = shown_at(t);
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->size(), 1u);
+  const auto b = shown_at(t + 5min);
+  EXPECT_EQ(b, a) << "the same warnings in the next slot";
+  const auto c = shown_at(t + 10min);
+  ASSERT_EQ(c->size(), 2u);
+  EXPECT_NE(c, a);
+  const auto d = shown_at(t);
+  EXPECT_EQ(*d, *a);
+  EXPECT_NE(d, c) << "back to the first slot's warnings";
+}
+
 TEST(FetchStarts, MrmsProductPaths) {
   const struct {
     GridOverlayKind kind;

@@ -98,11 +98,14 @@ TEST(IdlePaint, APulsingWarningPaintsOnlyItsOutlineAtItsRateAndNeverTheMap) {
     EXPECT_GE(shell.painted(), c.min_steps);
     EXPECT_LE(shell.painted(), c.max_steps);
     EXPECT_EQ(outside, 0) << "a step painted more than the outline's area";
-    if (c.max_steps == 0)
+    if (c.max_steps == 0) {
       EXPECT_GE(soonest, 100ms) << "a still window asks for frames at its idle pace only";
-    else
+    } else {
       EXPECT_LT(soonest, 100ms) << "the next step is asked for";
-    if (c.battery_saver) EXPECT_GE(soonest, 50ms) << "the battery saver's pace";
+    }
+    if (c.battery_saver) {
+      EXPECT_GE(soonest, 50ms) << "the battery saver's pace";
+    }
   }
 }
 
