@@ -324,6 +324,11 @@ void collect_visible_warning_features(App& app) {
   // answers again.
   src.strength = app.feeds.visible_strengths = overlay_strengths(app);
   Features visible = collect_visible_features(src, sel);
+  // The list's identity keys the overlay mesh, and a new mesh drops every
+  // kept map picture: a refresh that brings the same warnings back (the live
+  // feed's every two minutes, a loop of the past stepping onto a slot that
+  // holds the same ones) keeps the list, so the map is not drawn again.
+  if (app.feeds.visible_warnings && *app.feeds.visible_warnings == visible) return;
   app.feeds.visible_warnings = std::make_shared<const Features>(std::move(visible));
 }
 

@@ -58,13 +58,7 @@ void view_feeds_archive(App& app, Instant now, std::vector<LayerRequest>& out) {
     const std::int64_t b = five_minute_slot(*past);
     if (s.warnings_slot_shown != b) {
       s.warnings_slot_shown = b;
-      // The list's identity keys the overlay mesh, and a new mesh drops every
-      // kept map picture: a loop of the past stepping onto a slot that holds
-      // the same warnings keeps the list, so its frames are shown from their
-      // pictures instead of redrawn at every step.
-      const auto before = f.visible_warnings;
       collect_visible_warning_features(app);
-      if (before && f.visible_warnings && *before == *f.visible_warnings) f.visible_warnings = before;
     }
     LayerRequest probe{rq::ArchivedWarnings{b}};
     if (view_feeds_archive_due(app, f.archived_warnings, f.archived_warnings_pending, s.warnings_failed_at, b,

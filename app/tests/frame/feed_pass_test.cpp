@@ -138,11 +138,42 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
       app.layer_results->send(LayerAnswer{first.id, pl::SpcOutlook{{feed_pass_feature("Day 2 old")}, 2}}));
   ASSERT_TRUE(
       app.layer_results->send(LayerAnswer{second.id, pl::SpcOutlook{{feed_pass_feature("Day 2 new")}, 2}}));
-  send(pl::Spotters{});  // untracked: applied
+  send(pl::Spotters{{dezova::Spotter{.name = "Unit 12", .lat = 35.2, .lon = -97.4}}});  // untracked: applied
   pass();
   EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
-  EXPECT_NE(app.feeds.visible_warnings, visible_after_first) << "the second pass applied the untracked answer";
+  ASSERT_EQ(app.feeds.spotters.size(), 1u) << "the second pass applied the untracked answer";
+  EXPECT_EQ(app.feeds.spotters[0].name, "Unit 12");
+  EXPECT_EQ(app.feeds.visible_warnings, visible_after_first) << "nothing drawn among the warnings changed";
+}
+
+// The visible list's identity keys the overlay mesh and with it every kept
+// map picture: a refresh that brings back what is drawn keeps the list, one
+// that changes a drawn polygon, or what is switched on, gives a new one.
+TEST_F(FeedPass, ARefreshThatChangesNothingDrawnKeepsTheVisibleList) {
+  overlay_on(app.overlays, OverlayKind::Mds) = true;
+  send(pl::MesoscaleDiscussions{{feed_pass_feature("MD 0101")}});
+  pass();
+  const auto first = app.feeds.visible_warnings;
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 1u);
+
+  send(pl::MesoscaleDiscussions{{feed_pass_feature("MD 0101")}});
+  pass();
+  EXPECT_EQ(app.feeds.visible_warnings, first) << "the same discussion again";
+
+  auto moved = feed_pass_feature("MD 0101");
+  moved.rings[0][1].first = -95.5;
+  send(pl::MesoscaleDiscussions{{moved}});
+  pass();
+  ASSERT_NE(app.feeds.visible_warnings, first) << "a polygon moved";
+  EXPECT_EQ(app.feeds.visible_warnings->at(0).rings, moved.rings);
+
+  const auto before_off = app.feeds.visible_warnings;
+  overlay_on(app.overlays, OverlayKind::Mds) = false;
+  collect_visible_warning_features(app);
+  ASSERT_NE(app.feeds.visible_warnings, before_off) << "the layer switched off";
+  EXPECT_TRUE(app.feeds.visible_warnings->empty());
 }
 
 // Later results of a kind win; stale days and other sites are dropped; the

@@ -111,6 +111,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   TestRecord app({.panes = {std::nullopt}, .runtime = RuntimeThreads{2, 2}});
   std::atomic<int> repaints{0};
   app.repaint = [&] { ++repaints; };
+  overlay_on(app.overlays, OverlayKind::Alerts) = true;
   app.http_client = std::make_shared<base::HttpClient>(test_support::rewritten_client_options(
       {{std::string(dezova::service::kNwsApi), server.base_url()},
        {std::string(dezova::service::kNoaaMapServices), server.base_url()}}));
@@ -155,6 +156,8 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   EXPECT_FALSE(app.alert_features.empty());
   EXPECT_FALSE(app.seen_alert_keys.items().empty());
   EXPECT_NE(app.feeds.visible_warnings, visible_before) << "the visible list is built anew after the alerts";
+  ASSERT_TRUE(app.feeds.visible_warnings);
+  EXPECT_FALSE(app.feeds.visible_warnings->empty()) << "the warnings that came are drawn";
   frame(t0 + 119s);
   EXPECT_EQ(app.last_feed_refresh, t0);
   EXPECT_EQ(count("/alerts/active"), 1u);
