@@ -19,7 +19,9 @@
 // 40 ms) and the 6-frame loop playing, each the frames drawn within 2 s of
 // each input (a switch's until 2 s after its first map redraw, since its
 // image is built off the frame; the loop's over 6 s), as their count, median
-// and longest and the count over 50 ms. The first site chosen, the wait from
+// and longest and the count over 50 ms; and, while the loop's volumes come
+// in with the pointer on the map, the frame thread's own work per frame. The
+// first site chosen, the wait from
 // the site to its first sweep on screen beside the volume's download and
 // decode, from the same log, is told for each window too.
 //
@@ -323,6 +325,16 @@ std::string frame_summary(std::vector<FrameTime> frames) {
                      frames.size(), frames[frames.size() / 2].ms, longest.ms, longest.frame_ms, longest.paint_ms, over);
 }
 
+// The frame thread's own work per frame (the painting left out): its longest
+// and how many frames spent over 16 ms on it.
+std::string own_work_summary(std::vector<FrameTime> frames) {
+  if (frames.empty()) return "no frame";
+  std::ranges::sort(frames, {}, &FrameTime::frame_ms);
+  const auto over = std::ranges::count_if(frames, [](const FrameTime& f) { return f.frame_ms > 16.0; });
+  return fmt::format("{:3} frames  own work median {:5.1f} ms  longest {:5.1f} ms  over 16 ms {:3}", frames.size(),
+                     frames[frames.size() / 2].frame_ms, frames.back().frame_ms, over);
+}
+
 std::optional<double> logged_ms(const std::string& log, const std::regex& pattern) {
   std::smatch m;
   if (!std::regex_search(log, m, pattern)) return std::nullopt;
@@ -422,9 +434,18 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
                                             run_quiet({"xdotool", "mousemove", "5", "795"});
                                           },
                                           2s)));
+  // The loop's volumes arrive with the pointer resting on the echoes, so the
+  // readout is built over each new sweep: what the frame thread itself
+  // spends on a frame while they come in, painting apart.
+  run_quiet({"xdotool", "mousemove", "640", "400"});
+  std::this_thread::sleep_for(1s);
+  const std::size_t arriving = window.log().size();
   tap("r");
   // Every frame of the loop fetched and shown once before the count.
   std::this_thread::sleep_for(25s);
+  out.emplace_back("volumes in, pointer on map", own_work_summary(frame_times_in(window.log(), arriving)));
+  run_quiet({"xdotool", "mousemove", "5", "795"});
+  std::this_thread::sleep_for(1s);
   out.emplace_back("loop step (R)", frame_summary(frames_after([] {}, 6s)));
   tap("r");
   return out;
