@@ -36,7 +36,8 @@ std::optional<LayerRequest> freezing_level_request(App& app, Instant now) {
 }
 
 void refresh_site_freezing_level(App& app, Instant now) {
-  if (auto request = freezing_level_request(app, now)) spawn_app_task(app, std::move(*request), now);
+  if (auto request = freezing_level_request(app, now))
+    spawn_app_task({app, app, app}, std::move(*request), now);
 }
 
 bool freezing_level_wanted(const App& app) {

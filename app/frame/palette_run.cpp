@@ -164,7 +164,7 @@ void show_hint_once(App& app, std::string_view key, std::string_view text) {
   auto& seen = app.settings.hints_seen;
   if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
   seen.emplace_back(key);
-  request_settings_save(app);
+  request_settings_save(app, app);
   push_status_toast(app, std::string(text), ToastKind::Info);
 }
 
@@ -173,7 +173,7 @@ void set_active_pane_basemap(App& app, BasemapKind kind) {
   const auto key = basemap_key(kind);
   if (app.settings.basemap == key) return;
   app.settings.basemap = std::string(key);
-  request_settings_save(app);
+  request_settings_save(app, app);
 }
 
 void run_palette_action(App& app, const PaletteAction& action, ActionHost& host) {

@@ -255,7 +255,7 @@ constexpr FramePhase kFramePhases[] = {
        c.cheat_sheet_drawn = draw_cheat_sheet(sheet, rows, c.in.ui_time, c.accent, c.dark);
      }},
     // The first-run guide's position fix, before the guide draws on it.
-    {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
+    {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.app, c.app, c.app, c.in.now); }},
     {"first run", P::Draw,
      [](FrameContext& c) {
        if (c.app.ui->first_run.open)
@@ -402,7 +402,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // Every frame: a guide shut by any way counts as done.
     {"first run outcome", P::Apply,
-     [](FrameContext& c) { apply_first_run_outcome(c.app, c.windows.guides.first_run, c.in.now); }},
+     [](FrameContext& c) { apply_first_run_outcome(c.app, c.app, c.app, c.app, c.windows.guides.first_run, c.in.now); }},
     // Every frame: the tour's second stop keeps the panel open.
     {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.app, c.windows.guides.tour); }},
     {"help outcome", P::Apply,

@@ -28,7 +28,7 @@ void save_unless_asked(App& app, Instant now) {
     if (app.settings_saves.in_flight()) return;
     if (app.settings_save_retry_at && now < *app.settings_save_retry_at) return;
   }
-  request_settings_save(app);
+  request_settings_save(app, app);
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names
   return warning;
 }
 
-void request_settings_save(App& app) {
-  app.settings_saves.request(app.runtime.get(), app.settings, app.repaint);
+void request_settings_save(AppSettings& settings, const AppServices& services) {
+  settings.settings_saves.request(services.runtime.get(), settings.settings, services.repaint);
 }
 
 void request_settings_save_with_toast(App& app, std::string saved, std::string failed) {
-  request_settings_save(app);
+  request_settings_save(app, app);
   app.settings_save_toasts.push_back({app.settings_saves.last_number(), std::move(saved), std::move(failed)});
   // Without a runtime the write ran at once: its toast is given now.
   if (!app.runtime) take_settings_save_answers(app, app.last_settings_check.value_or(Instant{}));
@@ -130,7 +130,7 @@ void save_app_state(App& app) {
   if (const auto& last = app.settings_saves.last_requested();
       last && *last == app.settings && app.settings_saves.in_flight())
     return;
-  request_settings_save(app);
+  request_settings_save(app, app);
 }
 
 }  // namespace gustline

@@ -19,6 +19,8 @@
 namespace gustline {
 
 struct App;
+struct AppServices;
+struct AppSettings;
 
 inline constexpr std::chrono::seconds kSettingsCheckInterval{1};
 inline constexpr std::chrono::seconds kSettingsRetryDelay{30};
@@ -37,8 +39,9 @@ StringList overlay_names(const OverlaySwitches& switches);
 bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names);
 
 // Hands the live settings to the off-frame writer: every save of the window
-// goes through this (the frame never writes the file itself).
-void request_settings_save(App& app);
+// goes through this (the frame never writes the file itself). The writer
+// runs on the services' runtime and asks for a repaint when it answers.
+void request_settings_save(AppSettings& settings, const AppServices& services);
 // The same, with a toast once the write answers: `saved` when the file holds
 // it, else `failed` with the reason.
 void request_settings_save_with_toast(App& app, std::string saved, std::string failed);

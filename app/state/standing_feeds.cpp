@@ -30,7 +30,7 @@ std::vector<LayerRequest> standing_feed_requests(const App& app) {
 
 void refresh_standing_feeds(App& app, Instant now) {
   app.last_feed_refresh = now;
-  for (auto& request : standing_feed_requests(app)) spawn_app_task(app, std::move(request), now);
+  for (auto& request : standing_feed_requests(app)) spawn_app_task({app, app, app}, std::move(request), now);
 }
 
 bool standing_feeds_due(const std::optional<Instant>& last, Instant now) {

@@ -40,7 +40,7 @@ using StartsRecord = StartRecord;
 
 TEST(FetchStarts, TheSeamRecordsTheRequestAndTracksIt) {
   StartsRecord r;
-  spawn_app_task(r.app, rq::Recon{});
+  spawn_app_task({r.app, r.app, r.app}, rq::Recon{});
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<rq::Recon>(r.started[0].first));
   const LayerSlot slot = layer_slot_of(LayerRequest{rq::Recon{}});

@@ -164,7 +164,7 @@ TEST(FrameStages, PluginsRunOnTheirIntervalOneRunAtATime) {
     sync_placefile_layers(r.app);
     ASSERT_EQ(r.app.feeds.placefile_layers.size(), 1u);
     EXPECT_EQ(r.app.feeds.placefile_layers[0].key, "plugin:radar");
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0, r.wall));
+    start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0, r.wall));
     ASSERT_EQ(r.started.size(), 1u);
     const auto& run = std::get<rq::Plugin>(r.started[0].first).invocation;
     EXPECT_EQ(run.name, "plugin:radar");
@@ -172,13 +172,13 @@ TEST(FrameStages, PluginsRunOnTheirIntervalOneRunAtATime) {
     EXPECT_EQ(run.view.product, "REF");
     EXPECT_EQ(run.view.time, r.wall);
     // Due again, but its run has not answered: none overlaps it.
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
+    start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
     EXPECT_EQ(r.started.size(), 1u) << c.refresh;
     r.started[0].second.end();
     r.take();
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again - 1s, r.wall));
+    start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + c.again - 1s, r.wall));
     EXPECT_EQ(r.take(), 0u) << c.refresh;
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
+    start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
     EXPECT_EQ(r.take(), 1u) << c.refresh;
   }
 }
@@ -190,7 +190,7 @@ TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   sync_placefile_layers(r.app);
   ASSERT_EQ(r.app.feeds.placefile_layers.size(), 1u) << "one layer per source, however often the list is synced";
   EXPECT_TRUE(r.app.feeds.placefile_layers[0].enabled);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0, r.wall));
+  start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0, r.wall));
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_EQ(std::get<rq::Placefile>(r.started[0].first).source, "http://a/pf.txt");
   // Its answer: a file that asks for 10 s is fetched again after 15 s.
@@ -200,15 +200,15 @@ TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   r.take();
   process_alert_feed_results(r.app, r.t0 + 1s);
   ASSERT_TRUE(r.app.feeds.placefile_layers[0].loaded);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 14s, r.wall));
+  start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + 14s, r.wall));
   EXPECT_EQ(r.take(), 0u);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 15s, r.wall));
+  start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + 15s, r.wall));
   EXPECT_EQ(r.take(), 1u);
   // Off: no fetch; removed from the settings: its state goes.
   r.app.settings.placefiles[0].enabled = false;
   sync_placefile_layers(r.app);
   EXPECT_FALSE(r.app.feeds.placefile_layers[0].enabled);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 100s, r.wall));
+  start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.t0 + 100s, r.wall));
   EXPECT_EQ(r.take(), 0u);
   r.app.settings.placefiles.clear();
   sync_placefile_layers(r.app);

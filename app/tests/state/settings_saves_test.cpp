@@ -74,7 +74,7 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
        [](App& a) {
          FirstRunOutcome out;
          out.closed = true;
-         apply_first_run_outcome(a, out, Instant{} + 100h);
+         apply_first_run_outcome(a, a, a, a, out, Instant{} + 100h);
        },
        [](const Settings& s) { return s.setup_done; }},
       {"the precipitation tint switched in the panel",

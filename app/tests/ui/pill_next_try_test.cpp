@@ -139,7 +139,7 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
     pass(std::chrono::floor<std::chrono::seconds>(start + round.at - clock.now()));
     app.settings.time_display = round.display;
     // Asked, failed, and the failure taken as the frame takes it.
-    spawn_app_task(app, layer_request::ActiveAlerts{});
+    spawn_app_task({app, app, app}, layer_request::ActiveAlerts{});
     ASSERT_TRUE(ticket);
     ticket->fail(error);
     ticket->end();
@@ -231,7 +231,8 @@ TEST_F(PillBackoff, AFeedFailingWithShortRetriesKeepsOneRow) {
   for (int second = 0; second < 600; ++second) {
     SCOPED_TRACE(second);
     if (second > 0) pass(1s);
-    if (!app.layer_requests.in_flight(slot)) spawn_app_task(app, layer_request::ActiveAlerts{}, now);
+    if (!app.layer_requests.in_flight(slot))
+      spawn_app_task({app, app, app}, layer_request::ActiveAlerts{}, now);
     // Its sixth try waits 64 s: from there the row names a time.
     const auto* failing = app.layer_requests.backoff().failure(slot);
     if (!started.empty() && failing && failing->failures == 5) break;
