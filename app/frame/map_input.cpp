@@ -125,9 +125,9 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
 }
 
-bool cells_pickable(const App& app, const Pane& pane) {
-  if (!overlay_on(app.overlays, OverlayKind::Cells)) return false;
-  if (app.feeds.cells.cells_site != pane.site) return false;
+bool cells_pickable(const AppMapState& map, const AppFeeds& feeds, const Pane& pane) {
+  if (!overlay_on(map.overlays, OverlayKind::Cells)) return false;
+  if (feeds.feeds.cells.cells_site != pane.site) return false;
   return !pane.scan || pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size();
 }
 
@@ -146,7 +146,7 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
   in.fires = f.wildfires.incidents;
   in.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
   in.air_quality = f.air_quality;
-  in.cells_pickable = cells_pickable(app, pane);
+  in.cells_pickable = cells_pickable(app, app, pane);
   in.cells = f.cells.cells;
   in.features = f.visible_warnings.get();
   in.units = app.settings.velocity_unit;

@@ -101,7 +101,7 @@ void palette_all_tilts(App& app) {
   const bool srv = active.srv;
   std::vector<std::uint64_t> chosen;
   if (active.scan) chosen = distinct_tilts(active.scan->tilt_angles);
-  set_pane_count(app, 4);
+  set_pane_count(app, app, 4);
   for (std::size_t i = 0; i < app.panes.size(); ++i) {
     app.panes[i].product = product;
     app.panes[i].srv = srv;
@@ -202,7 +202,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           if (static_cast<std::size_t>(a.window) < EnumNames<WindowKind>::names.size())
             palette_open_window(app, a.window, host);
         } else if constexpr (std::is_same_v<A, pa::SetPanes>) {
-          set_pane_count(app, a.panes);
+          set_pane_count(app, app, a.panes);
           if (a.panes >= 2) show_hint_once(app, "panes", kPaletteHintPanes);
         } else if constexpr (std::is_same_v<A, pa::CycleBasemap>) {
           set_active_pane_basemap(app, next_usable_basemap(pane.basemap, app.settings));
@@ -233,9 +233,9 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           app.ui->help.open = true;
           app.ui->help.query = glossary_search_word(a.item);
         } else if constexpr (std::is_same_v<A, pa::SaveWorkspace>) {
-          save_current_workspace(app);
+          save_current_workspace(app, app, app, app);
         } else if constexpr (std::is_same_v<A, pa::ApplyWorkspace>) {
-          const auto applied = apply_workspace(app, a.index);
+          const auto applied = apply_workspace(app, app, app, a.index);
           if (!applied) return;
           if (applied->drawer) run_palette_action(app, pa::OpenWindow{*applied->drawer}, host);
           host.refresh_visible_warnings();

@@ -260,7 +260,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   };
 
   // The first standing-feed refresh, before the first frame.
-  refresh_standing_feeds(a, std::chrono::steady_clock::now());
+  refresh_standing_feeds(a, a, a, a, std::chrono::steady_clock::now());
   return app;
 }
 

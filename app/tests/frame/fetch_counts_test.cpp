@@ -104,7 +104,7 @@ class RadarFetchCounts : public ::testing::Test {
   // Every fetch the frames started has answered and its job has returned
   // (a lane drops a request whose key is still running).
   bool settled() {
-    drain_radar_messages(app, now);
+    drain_radar_messages(app, app, app, now);
     const auto idle = [](const std::unique_ptr<base::BlockingLane>& lane) { return !lane || lane->pending() == 0; };
     return !pane().loading && !pane().frame_list_loading && app.prefetching.empty() && idle(app.volume_lane) &&
            idle(app.prefetch_lane);

@@ -131,9 +131,9 @@ class PaletteEditorWindow : public ::testing::Test {
   void SetUp() override { app.ui->palette_editor.open = true; }
   // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
-    palette_editor_intake(app);
+    palette_editor_intake(app, app);
     if (const auto out = show_palette_editor_window(app.ui->drawer, app.ui->palette_editor))
-      apply_palette_editor_outcome(app, *out, folder.path());
+      apply_palette_editor_outcome(app, app, app, app, *out, folder.path());
   }
 
   const test_support::UiMotionOff still;

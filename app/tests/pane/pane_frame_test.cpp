@@ -57,8 +57,8 @@ class PaneFrame : public ::testing::Test {
   void draw() {
     map_area();
     FrameActionHost host(app);
-    mini_loop_step(app, app.frame_times.now, host);
-    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, *outcome);
+    mini_loop_step(app, app, app, app.frame_times.now, host);
+    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, app, *outcome);
   }
   void frame() {
     ui.frame([&] { draw(); });

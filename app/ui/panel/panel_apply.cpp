@@ -179,7 +179,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
     app.place_search.search_status = {"Searching…", now};
     start_place_search(app.place_search, app, *o.place_request, PlaceSearchOrigin::Panel);
   }
-  if (o.map.basemap) choose_active_basemap(app, *o.map.basemap);
+  if (o.map.basemap) choose_active_basemap(app, app, *o.map.basemap);
   request_basemap_previews(app, o.map.wanted_previews);
   if (o.map.smooth) {
     app.settings.smooth_radar = *o.map.smooth;
