@@ -44,10 +44,10 @@ const std::vector<dezova::StormReport>& map_cards_reports(const AppFeeds& feeds)
 // Shows the card and asks for its picture unless the key was asked for.
 void map_cards_show(AppUi& app, AppFeeds& feeds, AppServices& services, FeatureDetail detail,
                     ScreenPoint click, std::function<void(ImageReply)> fetch) {
-  feeds.storm_cell_card.reset();
-  feeds.alerts_at_point.reset();
+  app.ui->storm_cells_window.card.reset();
+  app.ui->active_warnings.at_point.reset();
   const std::optional<std::string> key = detail.image_key;
-  app.ui->feature_details = std::move(detail);
+  app.ui->feature_details.card = std::move(detail);
   app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   if (!key || !feeds.feeds.pictures_asked.insert(*key).second) return;
   if (!services.runtime || !services.http_client) return;

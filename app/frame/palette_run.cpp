@@ -62,11 +62,13 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
     case WindowKind::StormTable:
       *flag = !*flag;
       // The first opening of a run: most severe first.
-      if (*flag && !app.ui->storm_cells_window.sort_initialised)
-        app.ui->storm_cells_window = {.open = true,
-                                      .sort_descending = true,
-                                      .sort_initialised = true,
-                                      .sort_column = StormCellSortColumn::Severity};
+      if (*flag && !app.ui->storm_cells_window.sort_initialised) {
+        // The sort only: a cell card picked before stays up.
+        StormCellWindowState& table = app.ui->storm_cells_window;
+        table.sort_descending = true;
+        table.sort_initialised = true;
+        table.sort_column = StormCellSortColumn::Severity;
+      }
       return;
     case WindowKind::Digest:
       *flag = true;

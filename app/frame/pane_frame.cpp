@@ -383,7 +383,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   observers.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
   if (observed.picked_spotter) {
-    app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+    app.ui->feature_details.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
     if (input.pointer) app.ui->popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
   }
 

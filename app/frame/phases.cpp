@@ -158,7 +158,7 @@ constexpr FramePhase kFramePhases[] = {
     {"settings key capture", P::Intake,
      [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
     // A file picked in a dialog.
-    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app, c.app); }},
+    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app); }},
     // Close to background.
     {"close to tray", P::Intake,
      [](FrameContext& c) {
@@ -296,7 +296,7 @@ constexpr FramePhase kFramePhases[] = {
          c.windows.verification = draw_verification_window(verification_view(c.app, c.app, c.app),
                                                            c.app.ui->verification, c.app.ui->drawer);
      }},
-    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app, c.app); }},
+    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
     {"active warnings", P::Draw,
      [](FrameContext& c) {
        if (const auto view = active_warnings_view(c.app))
@@ -363,7 +363,7 @@ constexpr FramePhase kFramePhases[] = {
     {"feature details", P::Draw,
      [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app, c.app); }},
     // A clicked spotter's details for that popup.
-    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app, c.app); }},
+    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app); }},
 
     // The pictures of the map's cards and the station cards' cameras, then the open station cards.
     {"card pictures", P::Intake,

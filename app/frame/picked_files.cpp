@@ -11,7 +11,6 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
-#include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
@@ -135,7 +134,7 @@ PickFolders user_pick_folders() {
   return {colortables_dir(), marker_icon_folder()};
 }
 
-void carry_out_picked_file(AppUi& app, AppMapState& map, AppSettings& settings, const PickedFile& picked,
+void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& picked,
                            const PickFolders& folders) {
   switch (picked.kind) {
     case PickKind::SettingsBundle:
@@ -149,7 +148,7 @@ void carry_out_picked_file(AppUi& app, AppMapState& map, AppSettings& settings, 
     case PickKind::Palette:
       if (picked.context == kPaletteEditorContext) {
         if (auto text = read_picked_file(picked.path))
-          map.picked_palette_text = std::move(*text);
+          app.ui->palette_editor.picked_text = std::move(*text);
         else
           push_status_toast(app, fmt::format("Palette import failed: {}", text.error()), ToastKind::Error);
       } else {
@@ -173,10 +172,10 @@ void carry_out_picked_file(AppUi& app, AppMapState& map, AppSettings& settings, 
   }
 }
 
-void take_picked_file(AppUi& app, AppMapState& map, AppSettings& settings) {
+void take_picked_file(AppUi& app, AppSettings& settings) {
   auto picked = take_global_picked_file();
   if (!picked) return;
-  carry_out_picked_file(app, map, settings, *picked, user_pick_folders());
+  carry_out_picked_file(app, settings, *picked, user_pick_folders());
 }
 
 }  // namespace gustline

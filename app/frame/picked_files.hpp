@@ -15,7 +15,6 @@
 
 namespace gustline {
 
-struct AppMapState;
 struct AppSettings;
 struct AppUi;
 
@@ -37,10 +36,10 @@ struct PickFolders {
 PickFolders user_pick_folders();
 
 // Carries out one request on the record.
-void carry_out_picked_file(AppUi& app, AppMapState& map, AppSettings& settings, const PickedFile& picked,
+void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& picked,
                            const PickFolders& folders);
 
 // Once a frame: the slot's request, if any, carried out with the user's folders.
-void take_picked_file(AppUi& app, AppMapState& map, AppSettings& settings);
+void take_picked_file(AppUi& app, AppSettings& settings);
 
 }  // namespace gustline

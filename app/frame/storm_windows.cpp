@@ -63,9 +63,9 @@ void draw_storm_table(AppUi& app, AppMapState& map, AppSettings& settings, AppFe
 // The selected cell's popover, at the place a pick asked for when it did.
 std::optional<StormCellPopoverOutcome> draw_storm_cell_popover(AppUi& app, AppSettings& settings,
                                                                AppFeeds& feeds) {
-  if (!feeds.storm_cell_card) return std::nullopt;
-  if (!storm_cell_finite(*feeds.storm_cell_card)) return StormCellPopoverOutcome{.open = false};
-  const StormCell& cell = *feeds.storm_cell_card;
+  if (!app.ui->storm_cells_window.card) return std::nullopt;
+  if (!storm_cell_finite(*app.ui->storm_cells_window.card)) return StormCellPopoverOutcome{.open = false};
+  const StormCell& cell = *app.ui->storm_cells_window.card;
   const auto& tracked = feeds.feeds.cells.tracked;
   const bool following = tracked && storm_cell_key(tracked->cell) == storm_cell_key(cell);
   const auto& history = feeds.feeds.cells.history;
@@ -73,7 +73,7 @@ std::optional<StormCellPopoverOutcome> draw_storm_cell_popover(AppUi& app, AppSe
   const std::span<const CellSample> samples =
       found == history.end() ? std::span<const CellSample>{} : std::span<const CellSample>(found->second);
   std::optional<ImVec2> open_at;
-  if (const auto& at = feeds.storm_popover_at) open_at = ImVec2((*at)[0], (*at)[1]);
+  if (const auto& at = app.ui->storm_cells_window.popover_at) open_at = ImVec2((*at)[0], (*at)[1]);
   const auto result = show_storm_cell_popover(
       cell.id,
       [&](bool follows, bool& follow_clicked, bool& volume_clicked) {
@@ -106,7 +106,7 @@ std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
 std::optional<StormCellsOutcome> draw_storm_cells_window(AppUi& app, AppMapState& map, AppSettings& settings,
                                                          AppFeeds& feeds, ImU32 accent) {
   const bool table = app.ui->storm_cells_window.open;
-  if (!table && !feeds.storm_cell_card) return std::nullopt;
+  if (!table && !app.ui->storm_cells_window.card) return std::nullopt;
   StormCellsOutcome out;
   if (table) draw_storm_table(app, map, settings, feeds, accent, out);
   out.popover = draw_storm_cell_popover(app, settings, feeds);

@@ -177,11 +177,11 @@ TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
   frame();
   ASSERT_TRUE(app.ui->palette_editor.table);
   const ColorTable loaded = *app.ui->palette_editor.table;
-  app.picked_palette_text = "no colour lines here\n";
+  app.ui->palette_editor.picked_text = "no colour lines here\n";
   frame();
-  EXPECT_FALSE(app.picked_palette_text);
+  EXPECT_FALSE(app.ui->palette_editor.picked_text);
   EXPECT_EQ(*app.ui->palette_editor.table, loaded);
-  app.picked_palette_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
+  app.ui->palette_editor.picked_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
   frame();
   ASSERT_EQ(app.ui->palette_editor.table->stops.size(), 2u);
   EXPECT_EQ(app.ui->palette_editor.table->stops[1].value, 20);

@@ -96,8 +96,8 @@ TEST(StormWindowsSeverity, TheActivePanesListAndItsSeverities) {
 TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   StormWindowsRecord r;
   apply_storm_table_pick(r.app, r.app, r.app, "K3");
-  ASSERT_TRUE(r.app.storm_cell_card);
-  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
   const auto at = mercator_fraction(-82.6, 28.3);
   EXPECT_DOUBLE_EQ(r.pane().center_x, at[0]);
   EXPECT_DOUBLE_EQ(r.pane().center_y, at[1]);
@@ -106,20 +106,20 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   r.pane().zoom = 11;
   apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_EQ(r.pane().zoom, 11);
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
   // The copy keeps its values while the list is replaced.
   r.app.feeds.cells.cells[0].max_dbz = 20;
-  EXPECT_EQ(r.app.storm_cell_card->max_dbz, 50);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->max_dbz, 50);
   // A cell whose position is not a number is not pickable: the camera stays.
   r.app.feeds.cells.cells.push_back(storm_windows_cell("N1", std::nan(""), 28));
   const double x = r.pane().center_x;
   apply_storm_table_pick(r.app, r.app, r.app, "N1");
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
   EXPECT_EQ(r.pane().center_x, x);
   EXPECT_TRUE(std::isfinite(r.pane().center_y));
   r.archived();
   apply_storm_table_pick(r.app, r.app, r.app, "K3");
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6") << "a pick does nothing on an archived scan";
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6") << "a pick does nothing on an archived scan";
 }
 
 // A picked row's cell lands where neither the 720-point table nor the
@@ -170,13 +170,13 @@ TEST(StormWindowsPick, FliesTheCellToThePlacementAndOpensThePopoverThere) {
   EXPECT_NEAR(at.x, placement.cell.x, 0.01);
   EXPECT_NEAR(at.y, placement.cell.y, 0.01);
   EXPECT_EQ(r.pane().zoom, 9.5);
-  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
+  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
   ASSERT_EQ(r.app.ui->popovers.entries.size(), 1u) << "the open cell popover opens again at the new place";
   EXPECT_EQ(r.app.ui->popovers.entries[0].key, "forecast");
   // Without a placement (a pick from elsewhere) the cell is the pane's middle.
   apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_DOUBLE_EQ(r.pane().center_x, mercator_fraction(-82.0, 27.9)[0]);
-  EXPECT_FALSE(r.app.storm_popover_at);
+  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at);
 }
 
 // The mesocyclone product names no storm: each of its rows reads "MDA", and
@@ -200,9 +200,9 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
     EXPECT_NE(v.pos, "—");
     keys.insert(v.key);
     apply_storm_table_pick(app, app, app, v.key);
-    ASSERT_TRUE(app.storm_cell_card);
-    EXPECT_EQ(app.storm_cell_card->lon, cells[v.index].lon);
-    EXPECT_EQ(app.storm_cell_card->lat, cells[v.index].lat);
+    ASSERT_TRUE(app.ui->storm_cells_window.card);
+    EXPECT_EQ(app.ui->storm_cells_window.card->lon, cells[v.index].lon);
+    EXPECT_EQ(app.ui->storm_cells_window.card->lat, cells[v.index].lat);
     EXPECT_DOUBLE_EQ(app.panes[0].center_x, mercator_fraction(cells[v.index].lon, cells[v.index].lat)[0]);
   }
   EXPECT_EQ(keys.size(), cells.size());
@@ -210,9 +210,9 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
   // Follow one, then another: the second replaces the first, it does not
   // read as the same cell and stop the follow.
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  app.storm_cell_card = cells[2];
+  app.ui->storm_cells_window.card = cells[2];
   apply_storm_cell_popover(app, app, app, follow, t0);
-  app.storm_cell_card = cells[5];
+  app.ui->storm_cells_window.card = cells[5];
   apply_storm_cell_popover(app, app, app, follow, t0);
   ASSERT_TRUE(app.feeds.cells.tracked);
   EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
@@ -226,11 +226,11 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   StormWindowsRecord r;
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  r.app.storm_cell_card = r.app.feeds.cells.cells[1];
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[1];
   r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost K9"), r.t0};
-  r.app.storm_popover_at = std::array<float, 2>{400, 80};
+  r.app.ui->storm_cells_window.popover_at = std::array<float, 2>{400, 80};
   EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0));
-  EXPECT_FALSE(r.app.storm_popover_at) << "the place the pick asked for was taken";
+  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at) << "the place the pick asked for was taken";
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
   EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
@@ -238,7 +238,7 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
-  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "D6") << "another cell replaces the followed one";
   // With no storm-cell site nothing happens and the hint stays.
@@ -250,7 +250,7 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   EXPECT_TRUE(r.app.ui->storm_follow.transient_hint);
   // "See in 3D" and the close: the crop goes round the cell, the 3D view is asked for.
   EXPECT_TRUE(apply_storm_cell_popover(r.app, r.app, r.app, {.open = false, .volume_clicked = true}, r.t0));
-  EXPECT_FALSE(r.app.storm_cell_card);
+  EXPECT_FALSE(r.app.ui->storm_cells_window.card);
   EXPECT_EQ(r.app.ui->radar_tools.volume3d.camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
   EXPECT_NE(r.app.ui->radar_tools.volume3d.camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
   EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, {.volume_clicked = true}, r.t0))
@@ -262,16 +262,16 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
 // the place its popover opens at.
 TEST(StormWindowsPopover, ThePickOfTheFrameOutlivesTheOldPopoversClose) {
   StormWindowsRecord r;
-  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
   const auto placement = storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300);
   StormCellsOutcome out;
   out.picked_key = "K3";
   out.placement = placement;
   out.popover = StormCellPopoverOutcome{.open = false};
   EXPECT_FALSE(apply_storm_cells_outcome(r.app, r.app, r.app, r.app, out, r.t0));
-  ASSERT_TRUE(r.app.storm_cell_card);
-  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
-  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
+  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -388,7 +388,9 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   const test_support::UiMotionOff still;  // no slide: the rows stand still for the clicks
-  r.app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  r.app.ui->storm_cells_window.open = true;
+  r.app.ui->storm_cells_window.sort_descending = true;
+  r.app.ui->storm_cells_window.sort_initialised = true;
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
@@ -401,7 +403,7 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm attributes", "row K3"));
   ASSERT_TRUE(ui.click("row K3", draw));
-  ASSERT_TRUE(r.app.storm_cell_card);
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
   EXPECT_EQ(r.pane().zoom, 8);
   // The cell lands right of the 720-point table, not at the middle under it,
   // and its popover opens over the table's right end.
@@ -455,7 +457,9 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const std::string top_key = storm_cell_key(top), second_key = storm_cell_key(second);
 
   const test_support::UiMotionOff still;
-  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window.sort_descending = true;
+  app.ui->storm_cells_window.sort_initialised = true;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] { (void)draw_storm_cells_window(app, app, app, app, IM_COL32(90, 160, 255, 255)); };
   ui.frame(draw);
@@ -495,10 +499,12 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   TestRecord app({.panes = {std::optional<std::string>{}}, .settled_settings = true});
   app.feeds.cells.cells_site = "KTBW";
   app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
-  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window.sort_descending = true;
+  app.ui->storm_cells_window.sort_initialised = true;
   const FrameInput in = focused_frame_at(Instant{} + 100h);
   const auto id_or_none = [](const std::optional<StormCell>& c) { return c ? c->id : std::string("none"); };
-  const auto card = [&] { return id_or_none(app.storm_cell_card); };
+  const auto card = [&] { return id_or_none(app.ui->storm_cells_window.card); };
   const auto followed = [&] {
     return id_or_none(app.feeds.cells.tracked ? std::optional(app.feeds.cells.tracked->cell) : std::nullopt);
   };

@@ -242,7 +242,9 @@ TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
     // The cards a click at the screen's far corner opens.
     const std::pair<const char*, std::function<void(App&)>> cards[] = {
         {kFeatureDetailsWindow,
-         [](App& a) { a.ui->feature_details = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"}; }},
+         [](App& a) {
+           a.ui->feature_details.card = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"};
+         }},
         {kPointForecastTitle, [](App& a) { a.ui->point_windows.forecast_open = true; }},
     };
     for (const auto& [name, open] : cards) {

@@ -45,7 +45,7 @@ void palette_editor_intake(AppUi& app, AppMapState& map) {
     editor.table = map.color_tables->tables[m];
     editor.loaded = m;
   }
-  if (auto text = std::exchange(map.picked_palette_text, std::nullopt)) {
+  if (auto text = std::exchange(app.ui->palette_editor.picked_text, std::nullopt)) {
     if (auto parsed = parse_pal_color_table(*text)) {
       editor.table = std::move(*parsed);
       editor.loaded = m;

@@ -22,19 +22,19 @@ void apply_storm_table_pick(AppUi& app, AppMapState& map, AppFeeds& feeds, std::
   const auto it =
       std::find_if(cells.begin(), cells.end(), [&](const StormCell& c) { return storm_cell_key(c) == key; });
   if (it == cells.end() || !storm_cell_finite(*it)) return;
-  feeds.storm_cell_card = *it;
+  app.ui->storm_cells_window.card = *it;
   const auto at = mercator_fraction(it->lon, it->lat);
   if (pane.zoom <= 8) pane.zoom = 8;
   pane.center_x = at[0];
   pane.center_y = at[1];
-  feeds.storm_popover_at.reset();
+  app.ui->storm_cells_window.popover_at.reset();
   if (placement) {
     // The cell goes where the table and its popover leave it in view.
     const double s = world_points(pane.zoom);
     const PaneRect& r = placement->pane;
     pane.center_x -= (double{placement->cell.x} - (double{r.min_x} + double{r.width()} / 2)) / s;
     pane.center_y -= (double{placement->cell.y} - (double{r.min_y} + double{r.height()} / 2)) / s;
-    feeds.storm_popover_at = placement->popover;
+    app.ui->storm_cells_window.popover_at = placement->popover;
   }
   keep_camera_in_range(pane);
   // A popover already open for another cell opens again at the new place.
@@ -44,9 +44,9 @@ void apply_storm_table_pick(AppUi& app, AppMapState& map, AppFeeds& feeds, std::
 bool apply_storm_cell_popover(AppUi& app, AppMapState& map, AppFeeds& feeds,
                               const StormCellPopoverOutcome& outcome, Instant now) {
   // The place a pick asked for was the popover's as it was drawn.
-  feeds.storm_popover_at.reset();
-  if (!feeds.storm_cell_card) return false;
-  const StormCell cell = *feeds.storm_cell_card;
+  app.ui->storm_cells_window.popover_at.reset();
+  if (!app.ui->storm_cells_window.card) return false;
+  const StormCell cell = *app.ui->storm_cells_window.card;
   auto& tracked = feeds.feeds.cells.tracked;
   if (outcome.follow_clicked) {
     if (tracked && storm_cell_key(tracked->cell) == storm_cell_key(cell)) {
@@ -56,7 +56,7 @@ bool apply_storm_cell_popover(AppUi& app, AppMapState& map, AppFeeds& feeds,
       app.ui->storm_follow.transient_hint.reset();
     }
   }
-  if (!outcome.open) feeds.storm_cell_card.reset();
+  if (!outcome.open) app.ui->storm_cells_window.card.reset();
   if (!outcome.volume_clicked) return false;
   const Pane* pane = storm_cells_active_pane(map);
   app.ui->radar_tools.volume3d.camera.crop = storm_crop_box(cell, pane ? pane->site : std::nullopt);
