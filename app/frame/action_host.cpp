@@ -181,7 +181,7 @@ void FrameActionHost::start_live_stream(std::size_t pane, std::string site, rada
 }
 
 void FrameActionHost::start_storm_cells(std::string site) {
-  spawn_app_task(app_, layer_request::StormCells{std::move(site)});
+  spawn_app_task({app_, app_, app_}, layer_request::StormCells{std::move(site)});
 }
 
 void FrameActionHost::start_volume3d_build(radar_archive::SharedScan scan, ColorTable table,

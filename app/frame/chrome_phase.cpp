@@ -55,13 +55,13 @@ void apply_app_menu_outcome(App& app, const AppMenuOutcome& o, WindowRequests& w
     if (!app.chase_mode) app.last_followed_fix.reset();
   }
   if (o.chase_log) app.settings.chase_log = *o.chase_log;
-  apply_chase_track_action(app, o.track);
+  apply_chase_track_action(app, app, o.track);
   // The one connect step of the GPS row (the reader on the configured port).
   if (o.connect_gps) apply_gps_row_action(app, GpsRowAction::Connect);
   if (o.disconnect_gps) apply_gps_row_action(app, GpsRowAction::Disconnect);
   if (o.share_position) app.settings.share_position = *o.share_position;
   apply_share_fields_edit(app.settings, o.share_fields);
-  apply_radio_row_outcome(app, o.radio);
+  apply_radio_row_outcome(app, app, app, o.radio);
   if (o.share_card) app.settings.share_card = *o.share_card;
   apply_capture_rows_action(app, o.capture);
   if (o.clear_measurement) app.measure_points.clear();

@@ -17,7 +17,7 @@ EscapeTarget escape_target(const AppUi& app, const AppMapState& map, std::uint64
   // older frame's entries are stale once their owners stopped calling.
   if (app.ui->popovers.frame_nr == frame_nr && !app.ui->popovers.entries.empty()) return T::Popover;
   if (app.ui->point_windows.forecast_open) return T::Forecast;
-  if (app.ui->feature_details) return T::FeatureDetails;
+  if (app.ui->feature_details.card) return T::FeatureDetails;
   if (app.ui->basemap_popup.open) return T::BasemapPicker;
   if (app.ui->first_run.open) return T::Welcome;
   if (app.ui->site_dialog) return T::SiteDialog;
@@ -36,7 +36,7 @@ void close_escape_target(AppUi& app, EscapeTarget target) {
       app.ui->tour.open = false;
       break;
     case EscapeTarget::FeatureDetails:
-      app.ui->feature_details.reset();
+      app.ui->feature_details.card.reset();
       break;
     case EscapeTarget::EventLibrary:
       app.ui->event_library.open = false;

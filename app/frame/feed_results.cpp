@@ -152,10 +152,11 @@ struct Apply {
                                 app.chase_position};
       run_lightning_alarm(ctx, cell_grid_of(p.grid));
     }
-    apply_grid_result(app, kind, p.grid);
+    apply_grid_result(app, app, kind, p.grid);
   }
   void operator()(pl::ModelDifference& p) {
-    apply_model_diff_result(app, std::move(p.grid), fmt::format("{} − {}", p.first_label, p.second_label));
+    apply_model_diff_result(app, app, std::move(p.grid),
+                            fmt::format("{} − {}", p.first_label, p.second_label));
   }
   // Filed under the site the request named, not the one shown now.
   void operator()(pl::FreezingLevels& p) {
@@ -175,7 +176,7 @@ struct Apply {
     f.probsevere = std::move(p.features);
   }
   void operator()(pl::HrrrField& p) {
-    apply_grid_result(app, GridOverlayKind::Hrrr, p.field.grid);
+    apply_grid_result(app, app, GridOverlayKind::Hrrr, p.field.grid);
     f.hrrr_run_time = p.field.run_time;
     f.hrrr_valid_time = dezova::hrrr_valid_time(p.field);
   }
@@ -255,7 +256,7 @@ struct Apply {
     }
   }
   void operator()(pl::Level3Mosaic& p) {
-    apply_grid_result(app, GridOverlayKind::Mosaic, model_grid_of(p.mosaic));
+    apply_grid_result(app, app, GridOverlayKind::Mosaic, model_grid_of(p.mosaic));
     f.mosaic_sites = std::move(p.mosaic.sites);
     f.mosaic_oldest = p.mosaic.oldest;
   }

@@ -13,7 +13,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // The freezing-level request of the active pane's radar when one is due,
 // stamping the request time; none without a known site. Due: never asked, or
@@ -21,13 +24,13 @@ struct App;
 // this site's (another radar's, or none after a failed fetch) and no request
 // is under way, 30 s since the last one: a switch to another radar does not
 // wait out the last one's window.
-std::optional<LayerRequest> freezing_level_request(App& app, Instant now);
+std::optional<LayerRequest> freezing_level_request(AppMapState& map, AppFeeds& feeds, Instant now);
 
 // Starts the freezing-level fetch of the active site when one is due.
-void refresh_site_freezing_level(App& app, Instant now);
+void refresh_site_freezing_level(AppMapState& map, AppFeeds& feeds, AppServices& services, Instant now);
 
 // Whether the ZDR-column detector wants the active site's freezing level and
 // the last answer is not for that site (its layer or a rule asks for columns).
-bool freezing_level_wanted(const App& app);
+bool freezing_level_wanted(const AppMapState& map, const AppSettings& settings, const AppFeeds& feeds);
 
 }  // namespace gustline

@@ -10,7 +10,11 @@
 #include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/pane/camera.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
@@ -23,9 +27,9 @@ constexpr std::size_t kSummaryTitles = 4;
 
 }  // namespace
 
-void future_radar_step(App& app) {
-  FetchStarts& s = app.fetch_starts;
-  Pane& pane = app.panes.at(app.active_pane);
+void future_radar_step(AppMapState& map, AppFeeds& feeds) {
+  FetchStarts& s = feeds.fetch_starts;
+  Pane& pane = map.panes.at(map.active_pane);
   const std::size_t count = pane.frame_keys.size();
   if (count > 0 && pane.frame_cursor >= count) {
     s.hrrr_hour = static_cast<std::uint8_t>(pane.frame_cursor - count + 1);
@@ -50,36 +54,36 @@ std::optional<std::pair<std::string, std::string>> held_alert_summary(const std:
   return std::pair{std::move(title), std::move(body)};
 }
 
-void held_alert_summary_step(App& app, int local_hour) {
-  FetchStarts& s = app.fetch_starts;
-  const bool quiet_now = in_quiet_hours(app.settings, local_hour);
-  if (!quiet_now && s.quiet_was_active && app.quiet_pending_list) {
+void held_alert_summary_step(AppSettings& settings, AppFeeds& feeds, AppAlerts& alerts, int local_hour) {
+  FetchStarts& s = feeds.fetch_starts;
+  const bool quiet_now = in_quiet_hours(settings.settings, local_hour);
+  if (!quiet_now && s.quiet_was_active && alerts.quiet_pending_list) {
     std::vector<TextPair> held;
     {
-      std::lock_guard lock(app.quiet_pending_list->mutex);
-      held.swap(app.quiet_pending_list->entries);
+      std::lock_guard lock(alerts.quiet_pending_list->mutex);
+      held.swap(alerts.quiet_pending_list->entries);
     }
-    if (auto summary = held_alert_summary(held); summary && app.feeds.outputs.notify)
-      app.feeds.outputs.notify(app.settings, summary->first, summary->second, false);
+    if (auto summary = held_alert_summary(held); summary && feeds.feeds.outputs.notify)
+      feeds.feeds.outputs.notify(settings.settings, summary->first, summary->second, false);
   }
   s.quiet_was_active = quiet_now;
 }
 
-std::vector<TourStop> warning_tour_stops(const App& app) {
-  std::vector<TourStop> stops = warning_tour_stops(app.alert_features);
+std::vector<TourStop> warning_tour_stops(const AppAlerts& alerts) {
+  std::vector<TourStop> stops = warning_tour_stops(alerts.alert_features);
   std::ranges::stable_sort(stops, {}, &TourStop::not_tornado);
   return stops;
 }
 
-bool warning_tour_step(App& app, Instant now) {
+bool warning_tour_step(AppUi& app, AppMapState& map, AppAlerts& alerts, Instant now) {
   if (!app.ui->streamer_tour) return false;
   if (!interval_passed(app.ui->tour_last_step, now, std::chrono::seconds(12))) return false;
-  const auto stops = warning_tour_stops(app);
+  const auto stops = warning_tour_stops(alerts);
   if (stops.empty()) return false;
   app.ui->tour_last_step = now;
   app.ui->tour_index = (app.ui->tour_index + 1) % stops.size();
   const TourStop& stop = stops[app.ui->tour_index];
-  Pane& pane = app.panes.at(app.active_pane);
+  Pane& pane = map.panes.at(map.active_pane);
   const auto [x, y] = mercator_fraction(stop.lon, stop.lat);
   pane.center_x = x;
   pane.center_y = y;

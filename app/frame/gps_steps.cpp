@@ -6,7 +6,9 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/chase.hpp"
 #include "app/alerts/home_status.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/log.hpp"
@@ -32,19 +34,20 @@ bool gps_steps_ascii_iequal(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void gps_fix_intake(App& app, std::int64_t now_unix) {
-  if (!app.gps_fixes) {
-    app.gps_position_stale = app.gps_fix.has_value();
+void gps_fix_intake(AppMapState& map, AppSettings& settings, std::int64_t now_unix) {
+  if (!map.gps_fixes) {
+    map.gps_position_stale = map.gps_fix.has_value();
     return;
   }
-  const auto fix = app.gps_fixes->latest();
+  const auto fix = map.gps_fixes->latest();
   if (fix && track_position_usable(fix->longitude, fix->latitude)) {
-    app.gps_fix = *fix;
-    app.gps_fix_unix = now_unix;
-    if (app.settings.chase_log) record_chase_point(app.chase_track, fix->longitude, fix->latitude, now_unix);
+    map.gps_fix = *fix;
+    map.gps_fix_unix = now_unix;
+    if (settings.settings.chase_log)
+      record_chase_point(map.chase_track, fix->longitude, fix->latitude, now_unix);
   }
-  app.gps_position_stale =
-      app.gps_fix && gps_position_stale(app.gps_fixes->link(), app.gps_fix_unix, now_unix);
+  map.gps_position_stale =
+      map.gps_fix && gps_position_stale(map.gps_fixes->link(), map.gps_fix_unix, now_unix);
 }
 
 std::optional<std::string> chase_lookahead_site(const ChaseTrack& track, std::string_view shown_site) {
@@ -71,29 +74,29 @@ std::optional<std::string> chase_lookahead_site(const ChaseTrack& track, std::st
   return std::string(site);
 }
 
-void gps_follow_step(App& app, Instant now) {
-  if (!app.chase_mode) {
-    app.last_followed_fix.reset();
+void gps_follow_step(AppMapState& map, AppSettings& settings, AppServices& services, Instant now) {
+  if (!map.chase_mode) {
+    map.last_followed_fix.reset();
     return;
   }
-  if (!app.gps_fix || gps_steps_same_fix(app.last_followed_fix, *app.gps_fix)) return;
-  const GpsPosition fix = *app.gps_fix;
-  if (app.panes.empty()) return;
-  const double zoom = std::max(active_pane(app).zoom, 8.0);
-  point_active_pane_at_site(app, nearest_nexrad_site(fix.latitude, fix.longitude), fix.longitude,
+  if (!map.gps_fix || gps_steps_same_fix(map.last_followed_fix, *map.gps_fix)) return;
+  const GpsPosition fix = *map.gps_fix;
+  if (map.panes.empty()) return;
+  const double zoom = std::max(active_pane(map).zoom, 8.0);
+  point_active_pane_at_site(map, nearest_nexrad_site(fix.latitude, fix.longitude), fix.longitude,
                             fix.latitude, zoom, std::nullopt);
-  app.last_followed_fix = fix;
-  if (!app.settings.chase_log) return;
-  const std::string shown = active_pane(app).site.value_or("");
-  auto site = chase_lookahead_site(app.chase_track, shown);
+  map.last_followed_fix = fix;
+  if (!settings.settings.chase_log) return;
+  const std::string shown = active_pane(map).site.value_or("");
+  auto site = chase_lookahead_site(map.chase_track, shown);
   if (!site) return;
-  if (app.last_prewarm && app.last_prewarm->first == *site &&
-      now - app.last_prewarm->second < kChasePrewarmRepeat)
+  if (map.last_prewarm && map.last_prewarm->first == *site &&
+      now - map.last_prewarm->second < kChasePrewarmRepeat)
     return;
-  app.last_prewarm = {*site, now};
+  map.last_prewarm = {*site, now};
   base::log_debug("gustline::app", "chase: warming {} ahead of the handoff", *site);
-  if (!app.runtime) return;
-  base::Runtime* runtime = app.runtime.get();
+  if (!services.runtime) return;
+  base::Runtime* runtime = services.runtime.get();
   spawn_task(*runtime, "chase pre-warm", [runtime, site = *site] { warm_chase_site(*runtime, site); });
 }
 

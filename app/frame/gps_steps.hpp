@@ -14,12 +14,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // Takes the newest fix from the reader (a fix off the globe is dropped) and,
 // with the chase log on, records it at `now_unix`; then marks the position
 // stale or not from the reader's link and the fix's age.
-void gps_fix_intake(App& app, std::int64_t now_unix);
+void gps_fix_intake(AppMapState& map, AppSettings& settings, std::int64_t now_unix);
 
 // The speed below which no radar ahead is warmed.
 inline constexpr double kChasePrewarmKnots = 15.0;
@@ -33,6 +35,6 @@ std::optional<std::string> chase_lookahead_site(const ChaseTrack& track, std::st
 // In chase mode, each new fix points the active pane at its nearest radar;
 // with the chase log on a radar ahead is warmed, one site at most every
 // 120 s. Chase mode off forgets the followed fix.
-void gps_follow_step(App& app, Instant now);
+void gps_follow_step(AppMapState& map, AppSettings& settings, AppServices& services, Instant now);
 
 }  // namespace gustline

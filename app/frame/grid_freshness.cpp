@@ -8,7 +8,9 @@
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/field_ramps.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
 
 namespace gustline {
 namespace {
@@ -99,13 +101,14 @@ std::optional<std::chrono::minutes> grid_valid_age_limit(GridOverlayKind kind) {
   return minutes(30);
 }
 
-GridLayerFreshness grid_layer_freshness(const App& app, GridOverlayKind kind, base::SysTime now) {
+GridLayerFreshness grid_layer_freshness(const AppMapState& map, const AppFeeds& feeds, GridOverlayKind kind,
+                                        base::SysTime now) {
   GridLayerFreshness out;
-  if (const auto it = app.grid_valid_times.find(kind);
-      it != app.grid_valid_times.end() && it->second.time_since_epoch().count() != 0)
+  if (const auto it = map.grid_valid_times.find(kind);
+      it != map.grid_valid_times.end() && it->second.time_since_epoch().count() != 0)
     out.valid = std::chrono::time_point_cast<std::chrono::milliseconds>(it->second);
   if (const auto slot = grid_kind_slot(kind))
-    if (const FeedFreshness* feed = app.freshness.find(*slot)) out.feed = feed_staleness(*slot, *feed, now);
+    if (const FeedFreshness* feed = feeds.freshness.find(*slot)) out.feed = feed_staleness(*slot, *feed, now);
   if (out.valid)
     if (const auto limit = grid_valid_age_limit(kind)) out.valid_too_old = now - *out.valid > *limit;
   return out;
@@ -131,13 +134,14 @@ std::string grid_layer_title(GridOverlayKind kind) {
   }
 }
 
-std::vector<FieldTimeLine> pane_grid_time_lines(const App& app, const Pane& pane, base::SysTime now) {
+std::vector<FieldTimeLine> pane_grid_time_lines(const AppMapState& map, const AppSettings& settings,
+                                                const AppFeeds& feeds, const Pane& pane, base::SysTime now) {
   std::vector<FieldTimeLine> lines;
-  const date::time_zone* zone = site_time_zone(pane.site, app.settings.time_display);
+  const date::time_zone* zone = site_time_zone(pane.site, settings.settings.time_display);
   std::size_t shown = 0;
   for (const GridOverlayKind kind : fields_in_legend_order(pane.fields_on)) {
     if (shown++ == kGridTimeLinesShown) break;
-    const GridLayerFreshness f = grid_layer_freshness(app, kind, now);
+    const GridLayerFreshness f = grid_layer_freshness(map, feeds, kind, now);
     const std::string valid =
         f.valid ? "valid " + format_local_time_label(std::chrono::floor<std::chrono::seconds>(*f.valid), zone)
                 : std::string("loading…");
@@ -147,10 +151,10 @@ std::vector<FieldTimeLine> pane_grid_time_lines(const App& app, const Pane& pane
   return lines;
 }
 
-void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const App& app,
-                           base::SysTime now) {
+void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const AppMapState& map,
+                           const AppFeeds& feeds, base::SysTime now) {
   for (auto& [kind, opacity] : layers)
-    if (grid_layer_freshness(app, kind, now).stale()) opacity *= kStaleLayerStrength;
+    if (grid_layer_freshness(map, feeds, kind, now).stale()) opacity *= kStaleLayerStrength;
 }
 
 }  // namespace gustline

@@ -20,7 +20,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
 struct Pane;
 
 // The feed slot the kind's fetch fills; none for the layers computed from
@@ -41,7 +43,8 @@ struct GridLayerFreshness {
   bool valid_too_old = false;
   bool stale() const { return feed.has_value() || valid_too_old; }
 };
-GridLayerFreshness grid_layer_freshness(const App& app, GridOverlayKind kind, base::SysTime now);
+GridLayerFreshness grid_layer_freshness(const AppMapState& map, const AppFeeds& feeds, GridOverlayKind kind,
+                                        base::SysTime now);
 
 // The name a user knows the layer by: its legend's title, or the
 // catalogue's for the layers without a legend of their own.
@@ -55,10 +58,11 @@ std::string grid_layer_title(GridOverlayKind kind);
 // Unavailable", "⚠ the fetch has hung", "⚠ no new answer for 40 min", "⚠
 // valid 5 h ago".
 inline constexpr std::size_t kGridTimeLinesShown = 4;
-std::vector<FieldTimeLine> pane_grid_time_lines(const App& app, const Pane& pane, base::SysTime now);
+std::vector<FieldTimeLine> pane_grid_time_lines(const AppMapState& map, const AppSettings& settings,
+                                                const AppFeeds& feeds, const Pane& pane, base::SysTime now);
 
 // Each stale layer's opacity halved.
-void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const App& app,
-                           base::SysTime now);
+void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const AppMapState& map,
+                           const AppFeeds& feeds, base::SysTime now);
 
 }  // namespace gustline

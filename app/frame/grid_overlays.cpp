@@ -3,7 +3,8 @@
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/render/grid_overlay.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
 
 namespace gustline {
 namespace {
@@ -17,18 +18,18 @@ FieldGrid field_of(const dezova::ModelGrid& g) {
 
 // Only a kind the window still wants keeps its record; a kept one waits for
 // the next hand-off to the renderer.
-void store_overlay(App& app, GridUpload overlay, dezova::GridTime valid) {
-  const auto entry = app.grid_overlays.find(overlay.kind);
-  if (entry == app.grid_overlays.end()) return;
-  app.grid_overlays_fresh.insert(overlay.kind);
-  app.grid_valid_times[overlay.kind] = valid;
+void store_overlay(AppMapState& map, GridUpload overlay, dezova::GridTime valid) {
+  const auto entry = map.grid_overlays.find(overlay.kind);
+  if (entry == map.grid_overlays.end()) return;
+  map.grid_overlays_fresh.insert(overlay.kind);
+  map.grid_valid_times[overlay.kind] = valid;
   entry->second = std::move(overlay);
 }
 
 // The fetch starts pace each field by when it last started; a field shown
 // again must not wait out that pace with nothing on screen.
-void make_fetch_due(App& app, GridOverlayKind kind) {
-  FetchStarts& s = app.fetch_starts;
+void make_fetch_due(AppFeeds& feeds, GridOverlayKind kind) {
+  FetchStarts& s = feeds.fetch_starts;
   s.grid_started_at.erase(kind);
   if (kind == K::Hrrr) s.hrrr_requested = false;
   if (kind == K::GlmFed) s.glm_grid_at.reset();
@@ -37,7 +38,8 @@ void make_fetch_due(App& app, GridOverlayKind kind) {
 
 }  // namespace
 
-void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& grid) {
+void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
+                       const dezova::ModelGrid& grid) {
   if (kind == GridOverlayKind::PrecipType) {
     auto raster = std::make_shared<PrecipTypeRaster>();
     raster->classes = precip_type_classes(grid.values);
@@ -47,45 +49,46 @@ void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& 
     raster->north = static_cast<float>(grid.north);
     raster->east = static_cast<float>(grid.east);
     raster->south = static_cast<float>(grid.south);
-    app.precip_type_raster = std::move(raster);
-    ++app.precip_type_generation;
+    feeds.precip_type_raster = std::move(raster);
+    ++feeds.precip_type_generation;
   }
   // Table 0 is reflectivity.
-  store_overlay(app, build_grid_overlay(app.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
+  store_overlay(map, build_grid_overlay(map.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
 }
 
-void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description) {
-  store_overlay(app, build_model_diff_overlay(field_of(grid), app.model_diff_selector), grid.valid_time);
-  app.model_diff_grid = std::move(grid);
-  app.model_diff_description = std::move(description);
+void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGrid grid,
+                             std::string description) {
+  store_overlay(map, build_model_diff_overlay(field_of(grid), feeds.model_diff_selector), grid.valid_time);
+  feeds.model_diff_grid = std::move(grid);
+  feeds.model_diff_description = std::move(description);
 }
 
-void sync_grid_overlay_entries(App& app) {
-  for (auto it = app.grid_overlays.begin(); it != app.grid_overlays.end();) {
-    if (grid_kind_shown(app, it->first)) {
+void sync_grid_overlay_entries(AppMapState& map, AppFeeds& feeds) {
+  for (auto it = map.grid_overlays.begin(); it != map.grid_overlays.end();) {
+    if (grid_kind_shown(map, it->first)) {
       ++it;
       continue;
     }
-    app.grid_overlays_fresh.erase(it->first);
-    app.grid_valid_times.erase(it->first);
-    app.grid_overlays_dropped.insert(it->first);
-    it = app.grid_overlays.erase(it);
+    map.grid_overlays_fresh.erase(it->first);
+    map.grid_valid_times.erase(it->first);
+    map.grid_overlays_dropped.insert(it->first);
+    it = map.grid_overlays.erase(it);
   }
-  for (const Pane& pane : app.panes)
+  for (const Pane& pane : map.panes)
     for (const GridOverlayKind kind : pane.fields_on) {
-      if (app.grid_overlays.try_emplace(kind).second) make_fetch_due(app, kind);
+      if (map.grid_overlays.try_emplace(kind).second) make_fetch_due(feeds, kind);
     }
 }
 
-GridHandOff take_grid_hand_off(App& app) {
+GridHandOff take_grid_hand_off(AppMapState& map) {
   GridHandOff out;
-  out.removals.assign(app.grid_overlays_dropped.begin(), app.grid_overlays_dropped.end());
-  app.grid_overlays_dropped.clear();
-  for (const GridOverlayKind kind : app.grid_overlays_fresh) {
-    const auto entry = app.grid_overlays.find(kind);
-    if (entry != app.grid_overlays.end() && entry->second) out.uploads.push_back(*entry->second);
+  out.removals.assign(map.grid_overlays_dropped.begin(), map.grid_overlays_dropped.end());
+  map.grid_overlays_dropped.clear();
+  for (const GridOverlayKind kind : map.grid_overlays_fresh) {
+    const auto entry = map.grid_overlays.find(kind);
+    if (entry != map.grid_overlays.end() && entry->second) out.uploads.push_back(*entry->second);
   }
-  app.grid_overlays_fresh.clear();
+  map.grid_overlays_fresh.clear();
   return out;
 }
 

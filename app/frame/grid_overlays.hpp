@@ -21,19 +21,22 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
 
 // Stores `grid` as the overlay of `kind` (and the precipitation classes for
 // PrecipType). Reflectivity-like kinds take the user's reflectivity table.
-void apply_grid_result(App& app, GridOverlayKind kind, const dezova::ModelGrid& grid);
+void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
+                       const dezova::ModelGrid& grid);
 // The difference of two models, coded by `model_diff_selector`; the grid and
 // its description (which models, which times) are kept for the legend.
-void apply_model_diff_result(App& app, dezova::ModelGrid grid, std::string description);
+void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGrid grid,
+                             std::string description);
 
 // Adds an empty entry for each kind some pane shows and has none, and makes
 // its fetch due now (an earlier answer was dropped with the entry); removes
 // the entries of kinds no pane shows, marking their layers for release.
-void sync_grid_overlay_entries(App& app);
+void sync_grid_overlay_entries(AppMapState& map, AppFeeds& feeds);
 
 // What the renderer has not had yet: the records that arrived since the last
 // hand-off (each once) and the kinds dropped since.
@@ -41,6 +44,6 @@ struct GridHandOff {
   std::vector<GridUpload> uploads;
   std::vector<GridOverlayKind> removals;
 };
-GridHandOff take_grid_hand_off(App& app);
+GridHandOff take_grid_hand_off(AppMapState& map);
 
 }  // namespace gustline

@@ -14,30 +14,37 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 inline constexpr auto kLightningPollInterval = std::chrono::seconds(20);
 
 // Flash density is wanted: a pane shows it, or an enabled alert rule reacts
 // to it or to its jumps.
-bool lightning_density_wanted(const App& app);
+bool lightning_density_wanted(const AppMapState& map, const AppSettings& settings);
 // The dots layer is on, or the density is wanted.
-bool lightning_wanted(const App& app);
+bool lightning_wanted(const AppMapState& map, const AppSettings& settings);
 
 // Starts a poll when lightning is wanted, none is in flight and the last
 // start is at least kLightningPollInterval ago. True when it started one.
-bool start_lightning_poll(App& app, Instant now);
+bool start_lightning_poll(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
+                          Instant now);
 
 // Runs the user's enabled rules with `trigger` (flash density or its jump)
 // over the grid's cells: per rule the strongest qualifying cell inside its
 // place is recorded as a detection and, when its conditions hold, fires it.
-void evaluate_alert_rules_frame(App& app, const RuleTrigger& trigger, const dezova::ModelGrid& grid);
+void evaluate_alert_rules_frame(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                AppServices& services, const RuleTrigger& trigger,
+                                const dezova::ModelGrid& grid);
 
 // At most once a minute while the density is wanted: bins the flashes of the
 // last `glm_fed_window_min` minutes into `glm_fed_cell_deg` cells, runs the
 // density rules, the jump rules over the rise since the previous grid, and,
 // when a pane shows the density, hands the grid to the display over the layer
 // channel. `wall_now` dates the window. True when it built a grid.
-bool lightning_density_step(App& app, Instant now, base::SysTime wall_now);
+bool lightning_density_step(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
+                            Instant now, base::SysTime wall_now);
 
 }  // namespace gustline

@@ -6,9 +6,14 @@
 #include <utility>
 
 #include "app/actions/camera_links.hpp"
-#include "app/pane/time_labels.hpp"
 #include "app/pane/card_details.hpp"
-#include "app/state/app.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
+#include "app/state/share_state.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -29,91 +34,100 @@ StationSource map_cards_source(dezova::StationSource s) {
   }
 }
 
-const std::vector<dezova::StormReport>& map_cards_reports(const App& app) {
-  const auto& f = app.feeds;
+const std::vector<dezova::StormReport>& map_cards_reports(const AppFeeds& feeds) {
+  const auto& f = feeds.feeds;
   const std::vector<dezova::StormReport>* archived =
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
   return archived ? *archived : f.storm_reports;
 }
 
 // Shows the card and asks for its picture unless the key was asked for.
-void map_cards_show(App& app, FeatureDetail detail, ScreenPoint click, std::function<void(ImageReply)> fetch) {
-  app.storm_cell_card.reset();
-  app.alerts_at_point.reset();
+void map_cards_show(AppUi& app, AppFeeds& feeds, AppServices& services, FeatureDetail detail,
+                    ScreenPoint click, std::function<void(ImageReply)> fetch) {
+  app.ui->storm_cells_window.card.reset();
+  app.ui->active_warnings.at_point.reset();
   const std::optional<std::string> key = detail.image_key;
-  app.ui->feature_details = std::move(detail);
+  app.ui->feature_details.card = std::move(detail);
   app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
-  if (!key || !app.feeds.pictures_asked.insert(*key).second) return;
-  if (!app.runtime || !app.http_client) return;
-  app.runtime->spawn([fetch = std::move(fetch), reply = ImageReply{app.feeds.picture_results, app.repaint}] {
-    fetch(reply);
-  });
+  if (!key || !feeds.feeds.pictures_asked.insert(*key).second) return;
+  if (!services.runtime || !services.http_client) return;
+  services.runtime->spawn([fetch = std::move(fetch), reply = ImageReply{feeds.feeds.picture_results,
+                                                                        services.repaint}] { fetch(reply); });
 }
 
 }  // namespace
 
-MapClickLayers map_click_layers(const App& app, std::size_t pane) {
+MapClickLayers map_click_layers(const AppMapState& map, const AppFeeds& feeds, const AppShare& share,
+                                std::size_t pane) {
   MapClickLayers layers;
-  if (pane < app.panes.size() && cells_pickable(app, app.panes[pane]))
-    for (const auto& c : app.feeds.cells.cells) layers.storm_cells.push_back({c.lon, c.lat});
-  for (const auto& [id, peer] : app.peers) layers.peers.push_back({{peer.lon, peer.lat}, peer.video_url});
-  for (const auto& r : map_cards_reports(app)) layers.storm_reports.push_back({r.lon, r.lat});
-  for (const auto& w : app.feeds.webcams) layers.webcams.push_back({w.lon, w.lat});
-  for (const auto& s : app.feeds.station_readings) layers.stations.push_back({{s.lon, s.lat}, map_cards_source(s.source)});
-  for (const auto& p : app.feeds.damage.points) layers.survey_points.push_back({p.lon, p.lat});
+  if (pane < map.panes.size() && cells_pickable(map, feeds, map.panes[pane]))
+    for (const auto& c : feeds.feeds.cells.cells) layers.storm_cells.push_back({c.lon, c.lat});
+  for (const auto& [id, peer] : share.peers) layers.peers.push_back({{peer.lon, peer.lat}, peer.video_url});
+  for (const auto& r : map_cards_reports(feeds)) layers.storm_reports.push_back({r.lon, r.lat});
+  for (const auto& w : feeds.feeds.webcams) layers.webcams.push_back({w.lon, w.lat});
+  for (const auto& s : feeds.feeds.station_readings)
+    layers.stations.push_back({{s.lon, s.lat}, map_cards_source(s.source)});
+  for (const auto& p : feeds.feeds.damage.points) layers.survey_points.push_back({p.lon, p.lat});
   return layers;
 }
 
-void open_webcam_card(App& app, const dezova::WebcamSite& camera, ScreenPoint click) {
+void open_webcam_card(AppUi& app, AppFeeds& feeds, AppServices& services, const dezova::WebcamSite& camera,
+                      ScreenPoint click) {
   FeatureDetail detail = webcam_card_detail(camera);
   const dezova::Webcam* view = webcam_card_view(camera);
   const std::uint64_t id = view ? view->id : 0;
   const std::optional<std::string> url = view ? view->image_url : std::nullopt;
   const std::string key = detail.image_key.value_or(std::string());
-  map_cards_show(app, std::move(detail), click, [client = app.http_client, key, url, id](const ImageReply& reply) {
-    run_webcam_image_task(reply, *client, key, url, id);
-  });
+  map_cards_show(app, feeds, services, std::move(detail), click,
+                 [client = services.http_client, key, url, id](const ImageReply& reply) {
+                   run_webcam_image_task(reply, *client, key, url, id);
+                 });
 }
 
-void open_survey_card(App& app, const dezova::DamagePoint& survey, ScreenPoint click) {
+void open_survey_card(AppUi& app, AppFeeds& feeds, AppServices& services, const dezova::DamagePoint& survey,
+                      ScreenPoint click) {
   FeatureDetail detail = survey_card_detail(survey);
   const std::string key = detail.image_key.value_or(std::string());
   const std::string url = survey.image.value_or(std::string());
-  map_cards_show(app, std::move(detail), click, [client = app.http_client, key, url](const ImageReply& reply) {
-    run_survey_photo_task(reply, *client, url, key);
-  });
+  map_cards_show(app, feeds, services, std::move(detail), click,
+                 [client = services.http_client, key, url](const ImageReply& reply) {
+                   run_survey_photo_task(reply, *client, url, key);
+                 });
 }
 
-void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, ActionHost& host) {
-  const auto& f = app.feeds;
+void apply_map_click(AppUi& app, AppFeeds& feeds, AppShare& share, AppServices& services,
+                     const MapClickResult& result, ScreenPoint click, ActionHost& host) {
+  const auto& f = feeds.feeds;
   switch (result.kind) {
     case MapClick::station_card:
-      if (result.index < f.station_readings.size()) open_station_card(app, f.station_readings[result.index]);
+      if (result.index < f.station_readings.size())
+        open_station_card(app, feeds, services, f.station_readings[result.index]);
       break;
     case MapClick::peer_link: {
-      auto it = app.peers.begin();
-      if (result.index >= app.peers.size()) break;
+      auto it = share.peers.begin();
+      if (result.index >= share.peers.size()) break;
       std::advance(it, static_cast<std::ptrdiff_t>(result.index));
       open_camera_link(app, host, it->second.name, it->second.video_url);
       break;
     }
     case MapClick::webcam_card:
-      if (result.index < f.webcams.size()) open_webcam_card(app, dezova::WebcamSite(f.webcams[result.index]), click);
+      if (result.index < f.webcams.size())
+        open_webcam_card(app, feeds, services, dezova::WebcamSite(f.webcams[result.index]), click);
       break;
     case MapClick::survey_card:
       if (result.index < f.damage.points.size())
-        open_survey_card(app, dezova::DamagePoint(f.damage.points[result.index]), click);
+        open_survey_card(app, feeds, services, dezova::DamagePoint(f.damage.points[result.index]), click);
       break;
     default:
       break;
   }
 }
 
-void take_card_pictures(App& app) {
-  while (auto picture = app.feeds.picture_results->try_recv()) {
+void take_card_pictures(AppFeeds& feeds, AppServices& services) {
+  while (auto picture = feeds.feeds.picture_results->try_recv()) {
     // A key is asked for once a run: its failure stays, in place of the picture.
     if (picture->failure) {
-      app.feeds.picture_failures[picture->key] = std::move(*picture->failure);
+      feeds.feeds.picture_failures[picture->key] = std::move(*picture->failure);
       continue;
     }
     // The message is premultiplied; the toolkit blends straight alpha.
@@ -124,18 +138,20 @@ void take_card_pictures(App& app) {
       for (std::size_t c = 0; c < 3; ++c)
         image.pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[i + c] * 255u + a / 2) / a));
     }
-    app.feeds.picture_textures[picture->key] = app.ui_textures.load("pficon:" + picture->key, image);
+    feeds.feeds.picture_textures[picture->key] = services.ui_textures.load("pficon:" + picture->key, image);
   }
 }
 
-std::optional<StationCardsOutcome> draw_station_cards_window(const App& app) {
-  const auto& cards = app.feeds.watched_stations;
+std::optional<StationCardsOutcome> draw_station_cards_window(const AppUi& app, const AppMapState& map,
+                                                             const AppSettings& settings,
+                                                             const AppFeeds& feeds) {
+  const auto& cards = feeds.feeds.watched_stations;
   if (cards.empty()) return std::nullopt;
   const std::optional<std::string> site =
-      app.active_pane < app.panes.size() ? app.panes[app.active_pane].site : std::nullopt;
-  const date::time_zone* zone = site_time_zone(site, app.settings.time_display);
-  return draw_station_cards(
-      station_cards_view_model(cards, app.frame_times.wall, zone, app.feeds.field_mill_kv_per_m.has_value()));
+      map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
+  const date::time_zone* zone = site_time_zone(site, settings.settings.time_display);
+  return draw_station_cards(station_cards_view_model(cards, app.frame_times.wall, zone,
+                                                     feeds.feeds.field_mill_kv_per_m.has_value()));
 }
 
 }  // namespace gustline

@@ -10,27 +10,38 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppShare;
+struct AppUi;
 
 // The peers, storm reports, webcams, stations and survey points the pane
 // draws, in the record's order, and the tracked storm cells when pane
 // `pane` can pick them.
-MapClickLayers map_click_layers(const App& app, std::size_t pane);
+MapClickLayers map_click_layers(const AppMapState& map, const AppFeeds& feeds, const AppShare& share,
+                                std::size_t pane);
 
 // A webcam's or survey's card in the details popup beside `click`; the
 // picture is asked for once per key and run (a known key fetches nothing).
-void open_webcam_card(App& app, const dezova::WebcamSite& camera, ScreenPoint click);
-void open_survey_card(App& app, const dezova::DamagePoint& survey, ScreenPoint click);
+void open_webcam_card(AppUi& app, AppFeeds& feeds, AppServices& services, const dezova::WebcamSite& camera,
+                      ScreenPoint click);
+void open_survey_card(AppUi& app, AppFeeds& feeds, AppServices& services, const dezova::DamagePoint& survey,
+                      ScreenPoint click);
 
 // Carries out a click's outcome on the lists `layers` was made from.
-void apply_map_click(App& app, const MapClickResult& result, ScreenPoint click, ActionHost& host);
+void apply_map_click(AppUi& app, AppFeeds& feeds, AppShare& share, AppServices& services,
+                     const MapClickResult& result, ScreenPoint click, ActionHost& host);
 
 // The arrived pictures of the cards, each a "pficon:<key>" picture, and
 // the reasons of those that failed.
-void take_card_pictures(App& app);
+void take_card_pictures(AppFeeds& feeds, AppServices& services);
 
 // The open station cards, each in its window, times in the active pane's
 // site zone; what the user closed waits for `apply_station_cards_outcome`.
-std::optional<StationCardsOutcome> draw_station_cards_window(const App& app);
+std::optional<StationCardsOutcome> draw_station_cards_window(const AppUi& app, const AppMapState& map,
+                                                             const AppSettings& settings,
+                                                             const AppFeeds& feeds);
 
 }  // namespace gustline

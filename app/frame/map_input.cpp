@@ -125,9 +125,9 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   return open && (in.keyboard_click || (in.clicked && !in.primary_releases.empty()));
 }
 
-bool cells_pickable(const App& app, const Pane& pane) {
-  if (!overlay_on(app.overlays, OverlayKind::Cells)) return false;
-  if (app.feeds.cells.cells_site != pane.site) return false;
+bool cells_pickable(const AppMapState& map, const AppFeeds& feeds, const Pane& pane) {
+  if (!overlay_on(map.overlays, OverlayKind::Cells)) return false;
+  if (feeds.feeds.cells.cells_site != pane.site) return false;
   return !pane.scan || pane.frame_keys.empty() || pane.frame_cursor + 1 >= pane.frame_keys.size();
 }
 
@@ -146,7 +146,7 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
   in.fires = f.wildfires.incidents;
   in.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
   in.air_quality = f.air_quality;
-  in.cells_pickable = cells_pickable(app, pane);
+  in.cells_pickable = cells_pickable(app, app, pane);
   in.cells = f.cells.cells;
   in.features = f.visible_warnings.get();
   in.units = app.settings.velocity_unit;
@@ -157,7 +157,7 @@ void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, S
 
 void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
   const auto popup = [&](FeatureDetail detail) {
-    app.ui->feature_details = std::move(detail);
+    app.ui->feature_details.card = std::move(detail);
     app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   };
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
@@ -165,26 +165,27 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
     app.ui->point_windows.tropical_open = true;
     open_tropical_product(app, app, app, storm->key, app.ui->point_windows.tropical_product_kind);
   } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
-    app.storm_cell_card.reset();
-    app.alerts_at_point.reset();
+    app.ui->storm_cells_window.card.reset();
+    app.ui->active_warnings.at_point.reset();
     popup(std::move(point->detail));
   } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
-    if (card->index < app.feeds.cells.cells.size()) app.storm_cell_card = app.feeds.cells.cells[card->index];
-    app.ui->feature_details.reset();
+    if (card->index < app.feeds.cells.cells.size())
+      app.ui->storm_cells_window.card = app.feeds.cells.cells[card->index];
+    app.ui->feature_details.card.reset();
   } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
-    app.storm_cell_card.reset();
+    app.ui->storm_cells_window.card.reset();
     popup(std::move(cell->detail));
   } else if (auto* features = std::get_if<interrogate_pick::Features>(&pick)) {
     if (!features->alerts.empty()) {
-      app.alerts_at_point = std::move(features->alerts);
-      app.ui->feature_details.reset();
+      app.ui->active_warnings.at_point = std::move(features->alerts);
+      app.ui->feature_details.card.reset();
       app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
     } else {
-      app.alerts_at_point.reset();
+      app.ui->active_warnings.at_point.reset();
       if (features->detail)
         popup(std::move(*features->detail));
       else
-        app.ui->feature_details.reset();
+        app.ui->feature_details.card.reset();
     }
   }
 }

@@ -16,6 +16,8 @@
 namespace gustline {
 
 struct App;
+struct AppFeeds;
+struct AppMapState;
 
 struct PaneGesture {
   ScreenPoint centre;
@@ -74,7 +76,7 @@ struct ClickStation {
 
 // The storm cells answer a click in a pane that shows their radar (or
 // neither names one) and its newest frame (or no scan), with Cells on.
-bool cells_pickable(const App& app, const Pane& pane);
+bool cells_pickable(const AppMapState& map, const AppFeeds& feeds, const Pane& pane);
 
 // The clickable points of the feed layers, in list order; each list is
 // searched only with its layer's switch on (and the Interrogate tool).

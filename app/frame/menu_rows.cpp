@@ -1,10 +1,16 @@
 #include "app/frame/menu_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/alerts/radio.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/log.hpp"
@@ -17,41 +23,43 @@ constexpr std::string_view kMenuRowsLog = "gustline::app";
 
 }  // namespace
 
-void apply_chase_track_action(App& app, ChaseTrackAction action) {
+void apply_chase_track_action(AppMapState& map, AppServices& services, ChaseTrackAction action) {
   switch (action) {
     case ChaseTrackAction::None:
       return;
     case ChaseTrackAction::Mark:
-      add_chase_mark(app.chase_track);
+      add_chase_mark(map.chase_track);
       return;
     case ChaseTrackAction::SaveGpx:
-      save_text_via_dialog(app, "chase.gpx", "gpx", chase_track_to_gpx(app.chase_track), "GPX save failed: ");
+      save_text_via_dialog(services, "chase.gpx", "gpx", chase_track_to_gpx(map.chase_track),
+                           "GPX save failed: ");
       return;
     case ChaseTrackAction::Clear:
-      app.chase_track = {};
+      map.chase_track = {};
       return;
   }
 }
 
-void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome) {
-  if (outcome.pick) app.radio_pick = *outcome.pick;
+void apply_radio_row_outcome(AppUi& app, AppSettings& settings, AppAlerts& alerts,
+                             const RadioRowOutcome& outcome) {
+  if (outcome.pick) alerts.radio_pick = *outcome.pick;
   if (outcome.stop) {
-    if (app.weather_radio) app.weather_radio->stop();
-    app.radio_playing.reset();
+    if (alerts.weather_radio) alerts.weather_radio->stop();
+    alerts.radio_playing.reset();
   }
   if (outcome.play) {
-    const auto& streams = app.settings.nwr_streams;
-    const auto it = std::ranges::find(streams, app.radio_pick, &NwrStream::name);
+    const auto& streams = settings.settings.nwr_streams;
+    const auto it = std::ranges::find(streams, alerts.radio_pick, &NwrStream::name);
     if (it == streams.end()) return;
-    if (!app.weather_radio) app.weather_radio = std::make_unique<WeatherRadio>();
+    if (!alerts.weather_radio) alerts.weather_radio = std::make_unique<WeatherRadio>();
     // One player: Play stops and joins the previous stream first.
-    if (auto s = app.weather_radio->play(it->url, app.settings.alert_volume); !s) {
+    if (auto s = alerts.weather_radio->play(it->url, settings.settings.alert_volume); !s) {
       base::log_warn(kMenuRowsLog, "weather radio: {}", s.error());
       push_status_toast(app, fmt::format("Weather radio: {}", s.error()), ToastKind::Error);
-      app.radio_playing.reset();
+      alerts.radio_playing.reset();
       return;
     }
-    app.radio_playing = it->name;
+    alerts.radio_playing = it->name;
   }
 }
 
@@ -66,28 +74,28 @@ void apply_share_section_outcome(Settings& settings, const ShareSectionOutcome& 
   apply_share_fields_edit(settings, outcome.fields);
 }
 
-void apply_gps_row_action(App& app, GpsRowAction action) {
+void apply_gps_row_action(AppMapState& map, GpsRowAction action) {
   switch (action) {
     case GpsRowAction::None:
       return;
     case GpsRowAction::Connect:
       if (auto reader = spawn_gpsd_thread(gpsd_port())) {
         base::log_info(kMenuRowsLog, "GPS: reading positions from gpsd on port {}", gpsd_port());
-        app.gps_fixes = std::move(*reader);
-        app.chase_mode = true;
+        map.gps_fixes = std::move(*reader);
+        map.chase_mode = true;
       } else {
         base::log_warn(kMenuRowsLog, "no position source available");
       }
       return;
     case GpsRowAction::Disconnect:
-      app.gps_fixes.reset();
+      map.gps_fixes.reset();
       return;
   }
 }
 
-void drain_dialog_toasts(App& app) {
+void drain_dialog_toasts(AppUi& app, AppServices& services) {
   // Stamped with the frame's clock, which their expiry is measured against.
-  while (auto t = app.dialog_toasts->try_recv())
+  while (auto t = services.dialog_toasts->try_recv())
     push_toast(app.toasts, std::move(t->text), t->kind, app.frame_times.now);
 }
 

@@ -11,17 +11,22 @@
 
 namespace gustline {
 
-struct App;
+struct AppAlerts;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
-void apply_chase_track_action(App& app, ChaseTrackAction action);
-void apply_radio_row_outcome(App& app, const RadioRowOutcome& outcome);
+void apply_chase_track_action(AppMapState& map, AppServices& services, ChaseTrackAction action);
+void apply_radio_row_outcome(AppUi& app, AppSettings& settings, AppAlerts& alerts,
+                             const RadioRowOutcome& outcome);
 void apply_share_fields_edit(Settings& settings, const ShareFieldsEdit& edit);
 void apply_share_section_outcome(Settings& settings, const ShareSectionOutcome& outcome);
 // Connect starts the gpsd reader (a loopback connect, answered at once) and
 // turns chase mode on; with no gpsd only a warning is logged.
-void apply_gps_row_action(App& app, GpsRowAction action);
+void apply_gps_row_action(AppMapState& map, GpsRowAction action);
 
 // Once a frame: the dialogs' toasts.
-void drain_dialog_toasts(App& app);
+void drain_dialog_toasts(AppUi& app, AppServices& services);
 
 }  // namespace gustline

@@ -37,7 +37,7 @@ void take_overlay_mesh(App& app) {
 
 void update_overlay_mesh(App& app, base::UtcTime now) {
   take_overlay_mesh(app);
-  const auto items = collect_visible_placefile_items(app, now);
+  const auto items = collect_visible_placefile_items(app, app, app, app, now);
   const auto& warnings = app.feeds.visible_warnings;
   if ((!warnings || warnings->empty()) && items.empty()) {
     app.overlay_mesh_ready = false;

@@ -62,11 +62,13 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
     case WindowKind::StormTable:
       *flag = !*flag;
       // The first opening of a run: most severe first.
-      if (*flag && !app.ui->storm_cells_window.sort_initialised)
-        app.ui->storm_cells_window = {.open = true,
-                                      .sort_descending = true,
-                                      .sort_initialised = true,
-                                      .sort_column = StormCellSortColumn::Severity};
+      if (*flag && !app.ui->storm_cells_window.sort_initialised) {
+        // The sort only: a cell card picked before stays up.
+        StormCellWindowState& table = app.ui->storm_cells_window;
+        table.sort_descending = true;
+        table.sort_initialised = true;
+        table.sort_column = StormCellSortColumn::Severity;
+      }
       return;
     case WindowKind::Digest:
       *flag = true;
@@ -101,7 +103,7 @@ void palette_all_tilts(App& app) {
   const bool srv = active.srv;
   std::vector<std::uint64_t> chosen;
   if (active.scan) chosen = distinct_tilts(active.scan->tilt_angles);
-  set_pane_count(app, 4);
+  set_pane_count(app, app, 4);
   for (std::size_t i = 0; i < app.panes.size(); ++i) {
     app.panes[i].product = product;
     app.panes[i].srv = srv;
@@ -164,7 +166,7 @@ void show_hint_once(App& app, std::string_view key, std::string_view text) {
   auto& seen = app.settings.hints_seen;
   if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
   seen.emplace_back(key);
-  request_settings_save(app);
+  request_settings_save(app, app);
   push_status_toast(app, std::string(text), ToastKind::Info);
 }
 
@@ -173,7 +175,7 @@ void set_active_pane_basemap(App& app, BasemapKind kind) {
   const auto key = basemap_key(kind);
   if (app.settings.basemap == key) return;
   app.settings.basemap = std::string(key);
-  request_settings_save(app);
+  request_settings_save(app, app);
 }
 
 void run_palette_action(App& app, const PaletteAction& action, ActionHost& host) {
@@ -202,7 +204,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           if (static_cast<std::size_t>(a.window) < EnumNames<WindowKind>::names.size())
             palette_open_window(app, a.window, host);
         } else if constexpr (std::is_same_v<A, pa::SetPanes>) {
-          set_pane_count(app, a.panes);
+          set_pane_count(app, app, a.panes);
           if (a.panes >= 2) show_hint_once(app, "panes", kPaletteHintPanes);
         } else if constexpr (std::is_same_v<A, pa::CycleBasemap>) {
           set_active_pane_basemap(app, next_usable_basemap(pane.basemap, app.settings));
@@ -233,9 +235,9 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           app.ui->help.open = true;
           app.ui->help.query = glossary_search_word(a.item);
         } else if constexpr (std::is_same_v<A, pa::SaveWorkspace>) {
-          save_current_workspace(app);
+          save_current_workspace(app, app, app, app);
         } else if constexpr (std::is_same_v<A, pa::ApplyWorkspace>) {
-          const auto applied = apply_workspace(app, a.index);
+          const auto applied = apply_workspace(app, app, app, a.index);
           if (!applied) return;
           if (applied->drawer) run_palette_action(app, pa::OpenWindow{*applied->drawer}, host);
           host.refresh_visible_warnings();

@@ -215,7 +215,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
   // A field of a stale feed, or one valid too long ago, is drawn weaker, as
   // every stale layer is.
-  dim_stale_grid_layers(f.grid_opacities, app, app.clock->now());
+  dim_stale_grid_layers(f.grid_opacities, app, app, app.clock->now());
   // The grids are shared by every view: the first pane hands over what
   // arrived or went since the last frame, once.
   if (flags.first_pane) {
@@ -383,7 +383,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   observers.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
   const FieldObserverView observed = field_observer_view(observers, app.label_register);
   if (observed.picked_spotter) {
-    app.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
+    app.ui->feature_details.picked_spotter = app.feeds.spotters[*observed.picked_spotter];
     if (input.pointer) app.ui->popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
   }
 
@@ -541,8 +541,9 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
 void apply_map_pane_clicks(App& app, std::span<const MapPaneClick> clicks, ActionHost& host) {
   for (const MapPaneClick& c : clicks) {
     if (c.pane >= app.panes.size()) continue;
-    const MapClickResult result = handle_map_click(app, c.pane, c.rect, c.at, map_click_layers(app, c.pane));
-    apply_map_click(app, result, c.at, host);
+    const MapClickResult result =
+        handle_map_click(app, c.pane, c.rect, c.at, map_click_layers(app, app, app, c.pane));
+    apply_map_click(app, app, app, app, result, c.at, host);
   }
 }
 

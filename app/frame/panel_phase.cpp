@@ -49,7 +49,7 @@ WindowRequests apply_panel_row(App& app, const MainPanelOutcome& outcome, Action
   apply_main_panel_outcome(app, outcome, now);
   PanelState& panel = app.ui->panel;
   if (outcome.layer_options && outcome.layer_options->requests.layers_changed) collect_visible_warning_features(app);
-  apply_startup_pack_outcome(app, outcome.map.startup);
+  apply_startup_pack_outcome(app, app, app, app, outcome.map.startup);
   if (outcome.command) {
     run_palette_action(app, *outcome.command, host);
     panel.search_text.clear();

@@ -158,7 +158,7 @@ constexpr FramePhase kFramePhases[] = {
     {"settings key capture", P::Intake,
      [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
     // A file picked in a dialog.
-    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app); }},
+    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app); }},
     // Close to background.
     {"close to tray", P::Intake,
      [](FrameContext& c) {
@@ -178,26 +178,26 @@ constexpr FramePhase kFramePhases[] = {
     {"gps", P::Intake,
      [](FrameContext& c) {
        c.unix_now = std::chrono::floor<std::chrono::seconds>(c.in.wall).time_since_epoch().count();
-       gps_fix_intake(c.app, c.unix_now);
-       gps_follow_step(c.app, c.in.now);
+       gps_fix_intake(c.app, c.app, c.unix_now);
+       gps_follow_step(c.app, c.app, c.app, c.in.now);
      }},
     // Position sharing with peers.
-    {"sharing", P::Intake, [](FrameContext& c) { share_step(c.app, c.in.now, c.unix_now); }},
+    {"sharing", P::Intake, [](FrameContext& c) { share_step(c.app, c.app, c.app, c.app, c.in.now, c.unix_now); }},
     // The cloud sign-in and settings sync.
     {"cloud", P::Intake, [](FrameContext& c) { cloud_intake_step(c.app, c.app.settings); }},
     // HRRR future radar while the active pane stands past its newest frame.
-    {"future radar", P::Intake, [](FrameContext& c) { future_radar_step(c.app); }},
+    {"future radar", P::Intake, [](FrameContext& c) { future_radar_step(c.app, c.app); }},
     // Background-failure notices.
     {"task errors", P::Intake,
      [](FrameContext& c) {
        drain_task_errors(c.app, c.in.now);
-       drain_dialog_toasts(c.app);
+       drain_dialog_toasts(c.app, c.app);
      }},
     // Radar-data intake.
-    {"radar intake", P::Intake, [](FrameContext& c) { drain_radar_messages(c.app, c.in.now); }},
+    {"radar intake", P::Intake, [](FrameContext& c) { drain_radar_messages(c.app, c.app, c.app, c.in.now); }},
     // The gridded fields' entries follow what the panes show, before their
     // answers are taken and their fetches started.
-    {"grid layers", P::Intake, [](FrameContext& c) { sync_grid_overlay_entries(c.app); }},
+    {"grid layers", P::Intake, [](FrameContext& c) { sync_grid_overlay_entries(c.app, c.app); }},
     // Finished layer results.
     {"layer results", P::Intake, [](FrameContext& c) { process_alert_feed_results(c.app, c.in.now); }},
     // The fetch starts of the view, the gridded layers, the switched
@@ -213,7 +213,7 @@ constexpr FramePhase kFramePhases[] = {
     {"point answers", P::Intake,
      [](FrameContext& c) {
        take_point_answers(c.app);
-       if (freezing_level_wanted(c.app)) refresh_site_freezing_level(c.app, c.in.now);
+       if (freezing_level_wanted(c.app, c.app, c.app)) refresh_site_freezing_level(c.app, c.app, c.app, c.in.now);
      }},
     // The GOES image times the map's satellite basemap asked for.
     {"satellite times", P::Intake, [](FrameContext& c) { drain_satellite_times(c.app.satellite); }},
@@ -255,7 +255,7 @@ constexpr FramePhase kFramePhases[] = {
        c.cheat_sheet_drawn = draw_cheat_sheet(sheet, rows, c.in.ui_time, c.accent, c.dark);
      }},
     // The first-run guide's position fix, before the guide draws on it.
-    {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.in.now); }},
+    {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.app, c.app, c.app, c.in.now); }},
     {"first run", P::Draw,
      [](FrameContext& c) {
        if (c.app.ui->first_run.open)
@@ -296,7 +296,7 @@ constexpr FramePhase kFramePhases[] = {
          c.windows.verification = draw_verification_window(verification_view(c.app, c.app, c.app),
                                                            c.app.ui->verification, c.app.ui->drawer);
      }},
-    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app, c.app); }},
+    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
     {"active warnings", P::Draw,
      [](FrameContext& c) {
        if (const auto view = active_warnings_view(c.app))
@@ -311,7 +311,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
-     [](FrameContext& c) { c.windows.storm_cells = draw_storm_cells_window(c.app, c.accent); }},
+     [](FrameContext& c) { c.windows.storm_cells = draw_storm_cells_window(c.app, c.app, c.app, c.app, c.accent); }},
     {"zone name card", P::Draw,
      [](FrameContext& c) {
        if (const auto view = zone_name_card_view(c.app.ui->place_windows))
@@ -351,7 +351,7 @@ constexpr FramePhase kFramePhases[] = {
        if (drain_offline_pack(c.app)) request_ui_frame_within(0.25);
      }},
     // The colour-table editor, its working copy loaded (or a picked file read) first.
-    {"palette editor intake", P::Intake, [](FrameContext& c) { palette_editor_intake(c.app); }},
+    {"palette editor intake", P::Intake, [](FrameContext& c) { palette_editor_intake(c.app, c.app); }},
     {"palette editor", P::Draw,
      [](FrameContext& c) {
        c.windows.palette_editor = show_palette_editor_window(c.app.ui->drawer, c.app.ui->palette_editor);
@@ -363,21 +363,21 @@ constexpr FramePhase kFramePhases[] = {
     {"feature details", P::Draw,
      [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app, c.app); }},
     // A clicked spotter's details for that popup.
-    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app, c.app); }},
+    {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app); }},
 
     // The pictures of the map's cards and the station cards' cameras, then the open station cards.
     {"card pictures", P::Intake,
      [](FrameContext& c) {
-       take_station_card_pictures(c.app);
-       take_card_pictures(c.app);
+       take_station_card_pictures(c.app, c.app, c.app);
+       take_card_pictures(c.app, c.app);
      }},
-    {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app); }},
+    {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app, c.app, c.app, c.app); }},
     // The video window of a direct camera stream, its player's newest frame taken first.
     {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app, c.app); }},
     {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
     // The follow badge and the chase HUD.
     {"storm follow", P::Draw,
-     [](FrameContext& c) { c.windows.storm_follow = draw_storm_follow(c.app, c.in.now, c.accent); }},
+     [](FrameContext& c) { c.windows.storm_follow = draw_storm_follow(c.app, c.app, c.app, c.app, c.in.now, c.accent); }},
 
     // The window outcomes, applied once all are drawn; the strip's share
     // click handed on after its own apply.
@@ -402,7 +402,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // Every frame: a guide shut by any way counts as done.
     {"first run outcome", P::Apply,
-     [](FrameContext& c) { apply_first_run_outcome(c.app, c.windows.guides.first_run, c.in.now); }},
+     [](FrameContext& c) { apply_first_run_outcome(c.app, c.app, c.app, c.app, c.windows.guides.first_run, c.in.now); }},
     // Every frame: the tour's second stop keeps the panel open.
     {"tour outcome", P::Apply, [](FrameContext& c) { apply_tour_outcome(c.app, c.app, c.windows.guides.tour); }},
     {"help outcome", P::Apply,
@@ -444,7 +444,7 @@ constexpr FramePhase kFramePhases[] = {
     // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
     {"storm cells outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.storm_cells && apply_storm_cells_outcome(c.app, *c.windows.storm_cells, c.in.now))
+       if (c.windows.storm_cells && apply_storm_cells_outcome(c.app, c.app, c.app, c.app, *c.windows.storm_cells, c.in.now))
          start_volume3d_build(c.app, c.host);
      }},
     {"storm digest outcome", P::Apply,
@@ -484,7 +484,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"palette editor outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, *c.windows.palette_editor, colortables_dir());
+       if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, c.app, c.app, c.app, *c.windows.palette_editor, colortables_dir());
      }},
     {"time window outcomes", P::Apply,
      [](FrameContext& c) {
@@ -511,7 +511,7 @@ constexpr FramePhase kFramePhases[] = {
        close_cheat_sheet_on_input(c.app.ui->cheat_sheet, c.cheat_sheet_drawn, c.leftover_keys, ImGui::GetIO());
      }},
     // The warning tour, then the motion governor.
-    {"warning tour", P::After, [](FrameContext& c) { warning_tour_step(c.app, c.in.now); }},
+    {"warning tour", P::After, [](FrameContext& c) { warning_tour_step(c.app, c.app, c.app, c.in.now); }},
     {"motion governor", P::After,
      [](FrameContext& c) {
        if (MotionGovernor* governor = motion_governor())
@@ -541,8 +541,8 @@ constexpr FramePhase kFramePhases[] = {
     {"map area", P::Draw,
      [](FrameContext& c) {
        const auto items = collect_visible_placefile_items(
-           c.app, std::chrono::time_point_cast<std::chrono::nanoseconds>(c.in.wall));
-       c.windows.map_area = draw_map_area(c.app, placefile_symbols(c.app, items));
+           c.app, c.app, c.app, c.app, std::chrono::time_point_cast<std::chrono::nanoseconds>(c.in.wall));
+       c.windows.map_area = draw_map_area(c.app, placefile_symbols(c.app, c.app, items));
      }},
     // The place searches' answers, and the preview tiles the basemap pickers show.
     {"place search answers", P::Intake, [](FrameContext& c) { drain_place_search(c.app, c.in.now); }},
@@ -574,7 +574,7 @@ constexpr FramePhase kFramePhases[] = {
     // it), then its window.
     {"mini loop playback", P::Intake,
      [](FrameContext& c) {
-       if (const auto within = mini_loop_step(c.app, c.in.now, c.host)) request_ui_frame_within(*within);
+       if (const auto within = mini_loop_step(c.app, c.app, c.app, c.in.now, c.host)) request_ui_frame_within(*within);
      }},
     {"mini loop", P::Draw, [](FrameContext& c) { c.windows.mini_loop = draw_mini_loop_window(c.app); }},
     // The last run's crash report while the record holds one, above the rest.
@@ -606,7 +606,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"basemap picker outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.basemap_popup) apply_basemap_popup_outcome(c.app, *c.windows.basemap_popup);
+       if (c.windows.basemap_popup) apply_basemap_popup_outcome(c.app, c.app, c.app, c.app, *c.windows.basemap_popup);
      }},
     // A frame the card was drawn counts down its capture's wait.
     {"caption stamp outcome", P::Apply,
@@ -615,14 +615,14 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"mini loop outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, *c.windows.mini_loop);
+       if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, c.app, *c.windows.mini_loop);
      }},
     {"crash notice outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.crash_notice) apply_crash_notice_outcome(c.app, *c.windows.crash_notice);
      }},
     // Settings autosave.
-    {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.in.now); }},
+    {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.app, c.app, c.app, c.in.now); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
     {"captures", P::After,
      [](FrameContext& c) {

@@ -11,7 +11,8 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
@@ -35,7 +36,8 @@ std::optional<std::size_t> picked_marker_index(std::string_view context) {
   return v;
 }
 
-base::Status import_settings_bundle(App& app, const PickedFile& picked, const PickFolders& folders) {
+base::Status import_settings_bundle(AppSettings& settings, const PickedFile& picked,
+                                    const PickFolders& folders) {
   auto text = read_picked_file(picked.path);
   if (!text) return base::fail(text.error());
   auto bundle = read_settings_bundle(*text);
@@ -58,16 +60,16 @@ base::Status import_settings_bundle(App& app, const PickedFile& picked, const Pi
   }
   // Another machine's plug-ins and sounds wait for a yes here, and this
   // machine's secrets and device-local keys stay.
-  auto adopted = adopt_foreign_settings(app.settings, std::move(incoming));
-  app.settings = std::move(adopted.settings);
-  app.pending_confirmations = std::move(adopted.pending);
+  auto adopted = adopt_foreign_settings(settings.settings, std::move(incoming));
+  settings.settings = std::move(adopted.settings);
+  settings.pending_confirmations = std::move(adopted.pending);
   return {};
 }
 
-void import_marker_icon(App& app, const PickedFile& picked, const PickFolders& folders) {
+void import_marker_icon(AppSettings& settings, const PickedFile& picked, const PickFolders& folders) {
   const auto target =
       picked_marker_index(picked.context).and_then([&](std::size_t i) -> std::optional<std::size_t> {
-        if (i < app.settings.markers.size()) return i;
+        if (i < settings.settings.markers.size()) return i;
         return std::nullopt;
       });
   const std::string file_name = picked_path_text(picked.path.filename());
@@ -79,14 +81,14 @@ void import_marker_icon(App& app, const PickedFile& picked, const PickFolders& f
     if (!copied) {
       base::log_warn(kPickedMarkerLog, "marker icon copy failed ({}): {}", file_name, copied.error());
     } else if (target) {
-      app.settings.markers[*target].icon = file_name;
+      settings.settings.markers[*target].icon = file_name;
       return;
     }
   }
   base::log_warn(kPickedAppLog, "marker icon import went nowhere (marker {})", picked.context);
 }
 
-void import_gpx_track(App& app, const PickedFile& picked) {
+void import_gpx_track(AppUi& app, const PickedFile& picked) {
   auto text = read_picked_file(picked.path);
   if (!text) {
     push_status_toast(app, fmt::format("GPX import failed: {}", text.error()), ToastKind::Error);
@@ -132,10 +134,11 @@ PickFolders user_pick_folders() {
   return {colortables_dir(), marker_icon_folder()};
 }
 
-void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders& folders) {
+void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& picked,
+                           const PickFolders& folders) {
   switch (picked.kind) {
     case PickKind::SettingsBundle:
-      if (auto s = import_settings_bundle(app, picked, folders); !s) {
+      if (auto s = import_settings_bundle(settings, picked, folders); !s) {
         base::log_warn(kPickedAppLog, "settings import failed: {}", s.error());
         push_status_toast(app, fmt::format("Settings import failed: {}", s.error()), ToastKind::Error);
       } else {
@@ -145,20 +148,20 @@ void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders
     case PickKind::Palette:
       if (picked.context == kPaletteEditorContext) {
         if (auto text = read_picked_file(picked.path))
-          app.picked_palette_text = std::move(*text);
+          app.ui->palette_editor.picked_text = std::move(*text);
         else
           push_status_toast(app, fmt::format("Palette import failed: {}", text.error()), ToastKind::Error);
       } else {
-        app.settings.palettes[picked.context] = picked_path_text(picked.path);
+        settings.settings.palettes[picked.context] = picked_path_text(picked.path);
       }
       return;
     case PickKind::MarkerIcon:
-      import_marker_icon(app, picked, folders);
+      import_marker_icon(settings, picked, folders);
       return;
     case PickKind::AlertSoundFile:
       for (const auto& row : kAlertSoundRows)
         if (row.label == picked.context) {
-          app.settings.*row.key = alert_sound::Custom{picked_path_text(picked.path)};
+          settings.settings.*row.key = alert_sound::Custom{picked_path_text(picked.path)};
           return;
         }
       base::log_warn(kPickedAppLog, "no alert sound row named '{}'", picked.context);
@@ -169,10 +172,10 @@ void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders
   }
 }
 
-void take_picked_file(App& app) {
+void take_picked_file(AppUi& app, AppSettings& settings) {
   auto picked = take_global_picked_file();
   if (!picked) return;
-  carry_out_picked_file(app, *picked, user_pick_folders());
+  carry_out_picked_file(app, settings, *picked, user_pick_folders());
 }
 
 }  // namespace gustline

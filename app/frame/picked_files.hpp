@@ -15,7 +15,8 @@
 
 namespace gustline {
 
-struct App;
+struct AppSettings;
+struct AppUi;
 
 // Files handed over by a dialog are read whole on the frame: only regular
 // files (a named pipe would block it) and at most this many bytes.
@@ -35,9 +36,10 @@ struct PickFolders {
 PickFolders user_pick_folders();
 
 // Carries out one request on the record.
-void carry_out_picked_file(App& app, const PickedFile& picked, const PickFolders& folders);
+void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& picked,
+                           const PickFolders& folders);
 
 // Once a frame: the slot's request, if any, carried out with the user's folders.
-void take_picked_file(App& app);
+void take_picked_file(AppUi& app, AppSettings& settings);
 
 }  // namespace gustline

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "app/frame/layer_strengths.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/ui/placefile_manager/placefile_manager_view.hpp"
 
 namespace gustline {
@@ -18,28 +21,32 @@ float view_height_nmi(float height_px, double zoom, double center_y) {
                             cos_lat / 1.852);
 }
 
-std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const App& app, base::UtcTime now) {
+std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const AppMapState& map,
+                                                                  const AppSettings& settings,
+                                                                  const AppFeeds& feeds,
+                                                                  const AppServices& services,
+                                                                  base::UtcTime now) {
   std::vector<VisiblePlacefileItem> out;
-  if (app.panes.empty() || app.active_pane >= app.panes.size()) return out;
-  const Pane& pane = app.panes[app.active_pane];
-  const float height = view_height_nmi(app.map_viewport_size[1], pane.zoom, pane.center_y);
+  if (map.panes.empty() || map.active_pane >= map.panes.size()) return out;
+  const Pane& pane = map.panes[map.active_pane];
+  const float height = view_height_nmi(map.map_viewport_size[1], pane.zoom, pane.center_y);
   struct Source {
     std::string key;
     float opacity;
   };
   // A layer of a stale feed is drawn weaker, as every stale layer is.
-  const auto strength = [&](const LayerRequest& feed) { return feed_layer_strength(app, app, feed); };
+  const auto strength = [&](const LayerRequest& feed) { return feed_layer_strength(feeds, services, feed); };
   std::vector<Source> sources;
   // A source switched off draws nothing, whatever content its layer still holds.
-  for (const auto& p : app.settings.placefiles)
+  for (const auto& p : settings.settings.placefiles)
     if (p.enabled) sources.push_back({p.url, p.opacity * strength(layer_request::Placefile{p.url})});
-  for (const auto& p : app.settings.plugins) {
+  for (const auto& p : settings.settings.plugins) {
     if (!p.enabled) continue;
     PluginInvocation run;
     run.name = plugin_layer_key(p.name);
     sources.push_back({run.name, strength(layer_request::Plugin{run})});
   }
-  const auto& layers = app.feeds.placefile_layers;
+  const auto& layers = feeds.feeds.placefile_layers;
   for (const auto& source : sources) {
     const auto it = std::ranges::find(layers, source.key, &PlacefileLayer::key);
     if (it == layers.end() || !it->payload) continue;
@@ -81,10 +88,11 @@ dezova::Rgba placefile_symbol_colour(dezova::Rgba c, float opacity) {
 
 }  // namespace
 
-std::vector<PlacefileSymbol> placefile_symbols(const App& app, const std::vector<VisiblePlacefileItem>& items) {
+std::vector<PlacefileSymbol> placefile_symbols(const AppMapState& map, const AppFeeds& feeds,
+                                               const std::vector<VisiblePlacefileItem>& items) {
   namespace ps = dezova::placefile_shape;
   std::vector<PlacefileSymbol> out;
-  const auto& layers = app.feeds.placefile_layers;
+  const auto& layers = feeds.feeds.placefile_layers;
   for (const auto& v : items) {
     if (v.item == nullptr) continue;
     PlacefileSymbol s;
@@ -110,8 +118,8 @@ std::vector<PlacefileSymbol> placefile_symbols(const App& app, const std::vector
     const auto& files = layers[v.layer].payload->icon_files;
     const auto file = files.find(icon->icon->file);
     if (file == files.end() || file->second.width == 0 || file->second.height == 0) continue;
-    const auto loaded = app.placefile_icons.icons.find(file->second.file_name);
-    if (loaded == app.placefile_icons.icons.end() || !loaded->second) continue;
+    const auto loaded = map.placefile_icons.icons.find(file->second.file_name);
+    if (loaded == map.placefile_icons.icons.end() || !loaded->second) continue;
     const UiTexture& sheet = *loaded->second;
     const std::uint32_t columns = sheet.width / file->second.width;
     const std::uint32_t rows = sheet.height / file->second.height;

@@ -17,7 +17,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 struct VisiblePlacefileItem {
   const dezova::PlacefileItem* item = nullptr;  // inside the layer's placefile
@@ -29,7 +32,11 @@ struct VisiblePlacefileItem {
 // active pane's zoom and latitude).
 float view_height_nmi(float height_px, double zoom, double center_y);
 
-std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const App& app, base::UtcTime now);
+std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const AppMapState& map,
+                                                                  const AppSettings& settings,
+                                                                  const AppFeeds& feeds,
+                                                                  const AppServices& services,
+                                                                  base::UtcTime now);
 
 // As the overlay mesh takes them.
 std::vector<PlacefileOverlayEntry> placefile_overlay_entries(const std::vector<VisiblePlacefileItem>& items);
@@ -51,7 +58,8 @@ struct PlacefileSymbol {
 // The symbols of the visible items, in their order: text items and labelled
 // places as labels, icons whose sheet has arrived as icons (an icon whose
 // sheet is pending or failed is left out).
-std::vector<PlacefileSymbol> placefile_symbols(const App& app, const std::vector<VisiblePlacefileItem>& items);
+std::vector<PlacefileSymbol> placefile_symbols(const AppMapState& map, const AppFeeds& feeds,
+                                               const std::vector<VisiblePlacefileItem>& items);
 
 // A fingerprint of the visible set (which items of which layer, at which
 // opacity): the mesh is rebuilt when it changes.

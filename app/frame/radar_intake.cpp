@@ -12,7 +12,9 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/timeline.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "base/log.hpp"
 #include "dezova/analysis/sweep_image.hpp"
@@ -103,8 +105,9 @@ bool chosen_frame(const Pane& pane, const std::string& key) {
   return pane_behind_newest(pane) && pane.frame_keys[pane.frame_cursor] == key;
 }
 
-void after_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
-  Pane& pane = app.panes[index];
+void after_scan(AppMapState& map, AppSettings& settings, AppServices& services, std::size_t index,
+                base::SysTime scan_time, const ScanChime& chime) {
+  Pane& pane = map.panes[index];
   pane.loading = false;
   pane.error.clear();
   pane.next_try.reset();
@@ -112,23 +115,24 @@ void after_scan(App& app, std::size_t index, base::SysTime scan_time, const Scan
   pane.fetch_failed = false;
   clamp_tilt(pane);
   update_available_moments(pane);
-  app.pending_loads.erase(index);
-  chime_new_scan(app, index, scan_time, chime);
+  map.pending_loads.erase(index);
+  chime_new_scan(map, settings, services, index, scan_time, chime);
 }
 
-void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
-  app.radar_backoff.succeeded(v.key);
-  if (v.newest) app.radar_backoff.succeeded(newest_volume_backoff_key(v.site));
+void apply_volume(AppMapState& map, AppSettings& settings, AppServices& services, radar_fetch::Volume v,
+                  const ScanChime& chime) {
+  map.radar_backoff.succeeded(v.key);
+  if (v.newest) map.radar_backoff.succeeded(newest_volume_backoff_key(v.site));
   auto shared = std::make_shared<const radar_archive::RadarScan>(std::move(v.scan));
-  app.volume_cache.put(v.key, shared);
-  Pane& pane = app.panes[v.pane];
+  map.volume_cache.put(v.key, shared);
+  Pane& pane = map.panes[v.pane];
   const bool show = !pane.live || follow_newest(pane, v.key, v.scan_time);
   if (show) {
     // The pane's own guard keeps a pane that follows its newest volume from
     // stepping back to an older one that answered late.
-    const auto installed =
-        install_pane_scan(pane, v.pane, app.radar_build_keys,
-                          {v.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, v.key)});
+    const auto installed = install_pane_scan(
+        pane, v.pane, map.radar_build_keys,
+        {v.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, v.key)});
     if (installed == ScanInstall::installed) {
       pane.scan->name = v.key;
       pane.scan->time = v.scan_time;
@@ -138,39 +142,39 @@ void apply_volume(App& app, radar_fetch::Volume v, const ScanChime& chime) {
   // Not shown after all: its first sweep is not shown in its place either.
   if (pane.first_sweep && pane.first_sweep->name == v.key) {
     pane.first_sweep.reset();
-    app.radar_build_keys.erase(v.pane);
+    map.radar_build_keys.erase(v.pane);
   }
-  after_scan(app, v.pane, v.scan_time, chime);
+  after_scan(map, settings, services, v.pane, v.scan_time, chime);
 }
 
 // On screen ahead of its volume, under the volume's rules, and only while
 // the pane still waits for that volume: nothing is cached, chimed or
 // detected, and the pane stays loading until the volume comes.
-void apply_first_sweep(App& app, radar_fetch::FirstSweep f) {
-  Pane& pane = app.panes[f.pane];
+void apply_first_sweep(AppMapState& map, radar_fetch::FirstSweep f) {
+  Pane& pane = map.panes[f.pane];
   // Its volume came first (or the pane shows it already).
-  if (app.volume_cache.contains(f.key) || (pane.scan && pane.scan->name == f.key)) return;
+  if (map.volume_cache.contains(f.key) || (pane.scan && pane.scan->name == f.key)) return;
   if (pane.live ? !newest_follow_shows(pane, f.key, f.scan_time)
                 : !pane.frame_keys.empty() &&
                       (pane.frame_cursor >= pane.frame_keys.size() || pane.frame_keys[pane.frame_cursor] != f.key))
     return;
   auto shared = std::make_shared<const radar_archive::RadarScan>(std::move(f.scan));
-  const auto installed =
-      install_first_sweep(pane, f.pane, app.radar_build_keys,
-                          {f.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, f.key)},
-                          f.tilt);
+  const auto installed = install_first_sweep(
+      pane, f.pane, map.radar_build_keys,
+      {f.site, pane.data_generation, std::move(shared), false, {}, chosen_frame(pane, f.key)}, f.tilt);
   if (installed != ScanInstall::installed) return;
   pane.first_sweep->name = std::move(f.key);
   pane.first_sweep->time = f.scan_time;
 }
 
-void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const ScanChime& chime) {
+void apply_live_update(AppMapState& map, AppSettings& settings, AppServices& services,
+                       radar_fetch::LiveUpdate u, Instant now, const ScanChime& chime) {
   // Only the stream the window runs for this pane may change it: updates of a
   // stream that was stopped (a site switch, a newer stream) are stale.
-  if (!app.live_stream_of || app.live_stream_of->pane != u.pane ||
-      app.live_stream_of->generation != u.generation || !u.scan)
+  if (!map.live_stream_of || map.live_stream_of->pane != u.pane ||
+      map.live_stream_of->generation != u.generation || !u.scan)
     return;
-  Pane& pane = app.panes[u.pane];
+  Pane& pane = map.panes[u.pane];
   if (!pane.live) return;
   const std::uint16_t pattern = u.scan->coverage_pattern.number;
   if (pane_behind_newest(pane)) {
@@ -179,39 +183,40 @@ void apply_live_update(App& app, radar_fetch::LiveUpdate u, Instant now, const S
     if (hold_live_frame(pane, {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts}) !=
         ScanInstall::installed)
       return;
-    app.live_stream_failures = 0;
+    map.live_stream_failures = 0;
     pane.coverage_label = coverage_pattern_label(pattern);
     pane.live_frame->name = std::move(u.chunk_name);
     pane.live_frame->time = u.scan_time;
     pane.updated_at = now;
     for (std::size_t m = 0; m < kMomentCount; ++m) pane.available_moments[m] |= pane.live_frame->moments[m];
-    chime_new_scan(app, u.pane, u.scan_time, chime);
+    chime_new_scan(map, settings, services, u.pane, u.scan_time, chime);
     return;
   }
   const auto installed =
-      install_pane_scan(pane, u.pane, app.radar_build_keys,
+      install_pane_scan(pane, u.pane, map.radar_build_keys,
                         {u.site, pane.data_generation, std::move(u.scan), true, u.changed_tilts});
   if (installed != ScanInstall::installed) return;
-  app.live_stream_failures = 0;
+  map.live_stream_failures = 0;
   pane.coverage_label = coverage_pattern_label(pattern);
   pane.scan->name = std::move(u.chunk_name);
   pane.scan->time = u.scan_time;
   pane.updated_at = now;
-  after_scan(app, u.pane, u.scan_time, chime);
+  after_scan(map, settings, services, u.pane, u.scan_time, chime);
 }
 
-void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
-  Pane& pane = app.panes[f.pane];
+void apply_load_failed(AppMapState& map, AppServices& services, radar_fetch::LoadFailed f, Instant now) {
+  Pane& pane = map.panes[f.pane];
   pane.loading = false;
   // The frame on screen stays; the pane says the newer one did not come.
   pane.newer_fetching.reset();
   // Not asked again before its turn, however often the frame comes round.
-  const Instant retry = app.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
-  pane.next_try = record_time_of(app, retry, now);
+  const Instant retry =
+      map.radar_backoff.failed(f.key ? *f.key : newest_volume_backoff_key(f.site), f.error, now);
+  pane.next_try = record_time_of(services, retry, now);
   // A first sweep whose volume then failed stands for nothing.
   if (pane.first_sweep) {
     pane.first_sweep.reset();
-    app.radar_build_keys.erase(f.pane);
+    map.radar_build_keys.erase(f.pane);
   }
   // A newest volume still being written is expected while the radar scans.
   if (is_incomplete_volume_error(f.error)) {
@@ -225,8 +230,8 @@ void apply_load_failed(App& app, radar_fetch::LoadFailed f, Instant now) {
 
 }  // namespace
 
-base::SysTime record_time_of(const App& app, Instant at, Instant now) {
-  return app.clock->now() + std::chrono::ceil<base::SysTime::duration>(at - now);
+base::SysTime record_time_of(const AppServices& services, Instant at, Instant now) {
+  return services.clock->now() + std::chrono::ceil<base::SysTime::duration>(at - now);
 }
 
 std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day) {
@@ -262,36 +267,38 @@ void update_available_moments(Pane& pane) {
   pane.product = dezova::kAllMoments[std::size_t(std::find(seen.begin(), seen.end(), true) - seen.begin())];
 }
 
-void chime_new_scan(App& app, std::size_t index, base::SysTime scan_time, const ScanChime& chime) {
-  const Settings& s = app.settings;
-  if (!s.scan_chime || index != app.active_pane || index >= app.panes.size() || !app.panes[index].live)
+void chime_new_scan(AppMapState& map, AppSettings& settings, AppServices& services, std::size_t index,
+                    base::SysTime scan_time, const ScanChime& chime) {
+  const Settings& s = settings.settings;
+  if (!s.scan_chime || index != map.active_pane || index >= map.panes.size() || !map.panes[index].live)
     return;
-  if (!app.last_chimed_scan) {
-    app.last_chimed_scan = scan_time;
+  if (!map.last_chimed_scan) {
+    map.last_chimed_scan = scan_time;
     return;
   }
-  if (scan_time <= *app.last_chimed_scan) return;
-  app.last_chimed_scan = scan_time;
-  const auto wall = (chime.clock ? *chime.clock : *app.clock).now();
+  if (scan_time <= *map.last_chimed_scan) return;
+  map.last_chimed_scan = scan_time;
+  const auto wall = (chime.clock ? *chime.clock : *services.clock).now();
   const int hour = chime.local_hour ? chime.local_hour(wall) : system_local_hour(wall);
   if (s.mute_alerts || in_quiet_hours(s, hour)) return;
   if (chime.play)
     chime.play(s.scan_sound, s.alert_volume);
-  else if (app.runtime)
-    play_alert_sound(*app.runtime, s.scan_sound, s.alert_volume);
+  else if (services.runtime)
+    play_alert_sound(*services.runtime, s.scan_sound, s.alert_volume);
 }
 
-void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime) {
+void apply_radar_message(AppMapState& map, AppSettings& settings, AppServices& services,
+                         RadarFetchMessage message, Instant now, const ScanChime& chime) {
   if (const auto* ended = std::get_if<radar_fetch::LiveEnded>(&message)) {
     // Its own end, not the window's stop (which forgets the stream first).
-    if (apply_live_ended(app.live_stream_of, *ended)) ++app.live_stream_failures;
+    if (apply_live_ended(map.live_stream_of, *ended)) ++map.live_stream_failures;
     return;
   }
   std::vector<std::optional<std::string>> sites;
-  sites.reserve(app.panes.size());
-  for (const auto& p : app.panes) sites.push_back(p.site);
+  sites.reserve(map.panes.size());
+  for (const auto& p : map.panes) sites.push_back(p.site);
   if (!message_for_current_pane(message, sites)) return;
-  Pane& pane = app.panes[message_pane(message)];
+  Pane& pane = map.panes[message_pane(message)];
   std::visit(
       [&](auto&& m) {
         using M = std::decay_t<decltype(m)>;
@@ -301,47 +308,48 @@ void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const
           pane.next_try.reset();
           pane.newer_fetching.reset();
           pane.fetch_failed = false;
-          app.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
+          map.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
         } else if constexpr (std::is_same_v<M, radar_fetch::NewestFetching>) {
           if (pane.live) pane.newer_fetching = m.scan_time;
         } else if constexpr (std::is_same_v<M, radar_fetch::LoadFailed>) {
-          apply_load_failed(app, std::move(m), now);
+          apply_load_failed(map, services, std::move(m), now);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameList>) {
           pane.frame_list_loading = false;
           pane.relist_fresh = false;
-          app.radar_backoff.succeeded(frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}));
+          map.radar_backoff.succeeded(frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}));
           if (pane.selected_day != std::chrono::year_month_day{m.date}) return;
           pane.frame_list_for = {{m.site, pane.selected_day}};
-          take_frame_list(pane, std::move(m.keys), m.site, app.settings.live_loop_frames);
-          app.pending_loads.erase(m.pane);
+          take_frame_list(pane, std::move(m.keys), m.site, settings.settings.live_loop_frames);
+          map.pending_loads.erase(m.pane);
         } else if constexpr (std::is_same_v<M, radar_fetch::FrameListFailed>) {
           pane.frame_list_loading = false;
           pane.relist_fresh = false;
-          pane.frame_list_retry_at = app.radar_backoff.failed(
+          pane.frame_list_retry_at = map.radar_backoff.failed(
               frame_list_backoff_key(m.site, std::chrono::year_month_day{m.date}), m.error, now);
-          pane.next_try = record_time_of(app, *pane.frame_list_retry_at, now);
+          pane.next_try = record_time_of(services, *pane.frame_list_retry_at, now);
         } else if constexpr (std::is_same_v<M, radar_fetch::PrefetchFailed>) {
-          app.prefetching.erase(m.key);
-          app.radar_backoff.failed(m.key, m.error, now);
+          map.prefetching.erase(m.key);
+          map.radar_backoff.failed(m.key, m.error, now);
         } else if constexpr (std::is_same_v<M, radar_fetch::Prefetched>) {
-          app.prefetching.erase(m.key);
-          app.radar_backoff.succeeded(m.key);
-          app.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));
+          map.prefetching.erase(m.key);
+          map.radar_backoff.succeeded(m.key);
+          map.volume_cache.put(m.key, std::make_shared<const radar_archive::RadarScan>(std::move(m.scan)));
         } else if constexpr (std::is_same_v<M, radar_fetch::Volume>) {
-          apply_volume(app, std::move(m), chime);
+          apply_volume(map, settings, services, std::move(m), chime);
         } else if constexpr (std::is_same_v<M, radar_fetch::FirstSweep>) {
-          apply_first_sweep(app, std::move(m));
+          apply_first_sweep(map, std::move(m));
         } else if constexpr (std::is_same_v<M, radar_fetch::LiveUpdate>) {
-          apply_live_update(app, std::move(m), now, chime);
+          apply_live_update(map, settings, services, std::move(m), now, chime);
         }
       },
       std::move(message));
 }
 
-void drain_radar_messages(App& app, Instant now, const ScanChime& chime) {
-  if (!app.radar_messages) return;
-  while (auto message = app.radar_messages->try_recv())
-    apply_radar_message(app, std::move(*message), now, chime);
+void drain_radar_messages(AppMapState& map, AppSettings& settings, AppServices& services, Instant now,
+                          const ScanChime& chime) {
+  if (!map.radar_messages) return;
+  while (auto message = map.radar_messages->try_recv())
+    apply_radar_message(map, settings, services, std::move(*message), now, chime);
 }
 
 }  // namespace gustline

@@ -18,7 +18,9 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // How the new-scan chime sounds and tells the hour; the real player and the
 // process's time zone unless a test gives its own.
@@ -34,14 +36,16 @@ struct ScanChime {
 std::string frame_list_backoff_key(std::string_view site, std::chrono::year_month_day day);
 std::string newest_volume_backoff_key(std::string_view site);
 
-void drain_radar_messages(App& app, Instant now, const ScanChime& chime = {});
+void drain_radar_messages(AppMapState& map, AppSettings& settings, AppServices& services, Instant now,
+                          const ScanChime& chime = {});
 
 // One message, as the drain applies it.
-void apply_radar_message(App& app, RadarFetchMessage message, Instant now, const ScanChime& chime = {});
+void apply_radar_message(AppMapState& map, AppSettings& settings, AppServices& services,
+                         RadarFetchMessage message, Instant now, const ScanChime& chime = {});
 
 // A moment of the frame's steady time (`at`, seen at the frame's `now`) on
 // the record's clock, as the screen tells it.
-base::SysTime record_time_of(const App& app, Instant at, Instant now);
+base::SysTime record_time_of(const AppServices& services, Instant at, Instant now);
 
 // "VCP 212 (Precipitation, SZ-2)" for the known patterns, "VCP 99" for others.
 std::string coverage_pattern_label(std::uint16_t number);
@@ -54,6 +58,7 @@ void update_available_moments(Pane& pane);
 // Plays the scan sound for a newer scan of the active pane when it follows
 // its newest frame and the chime is on, outside quiet hours and unless alerts
 // are muted; the first scan after start only sets the reference time.
-void chime_new_scan(App& app, std::size_t pane, base::SysTime scan_time, const ScanChime& chime = {});
+void chime_new_scan(AppMapState& map, AppSettings& settings, AppServices& services, std::size_t pane,
+                    base::SysTime scan_time, const ScanChime& chime = {});
 
 }  // namespace gustline

@@ -102,7 +102,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   di.references = app.dealias_references.get();
   di.builds = &builds;
   const PaneDetections found = run_pane_detectors(di, st.detections);
-  if (found.wants_freezing_level) refresh_site_freezing_level(app, input.now);
+  if (found.wants_freezing_level) refresh_site_freezing_level(app, app, app, input.now);
 
   if (active) {
     std::optional<std::array<double, 2>> gps;
@@ -258,7 +258,7 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
     fi.model_diff = ModelDiffLegend{model_diff_legend_title(app.model_diff_selector),
                                     static_cast<float>(scale.range), static_cast<float>(scale.step)};
   }
-  const std::vector<FieldTimeLine> times = pane_grid_time_lines(app, pane, app.clock->now());
+  const std::vector<FieldTimeLine> times = pane_grid_time_lines(app, app, app, pane, app.clock->now());
   fi.time_lines = times;
   fi.text_width = text_width;
   fi.units = {app.settings.velocity_unit, app.settings.temp_unit};

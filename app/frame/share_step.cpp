@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "app/share/gpx.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/state/share_state.hpp"
 #include "base/log.hpp"
 #include "base/runtime.hpp"
@@ -18,46 +20,49 @@ namespace {
 
 constexpr std::string_view kShareStepLog = "gustline::share";
 
-void share_step_start(App& app, std::int64_t now_unix) {
+void share_step_start(AppShare& share, std::int64_t now_unix) {
   auto state = std::make_unique<ShareState>();
   state->share_id = make_share_id(now_unix, static_cast<std::uint32_t>(::getpid()));
-  auto socket = ShareSocket::bind(app.share_transport.bind_address, app.share_transport.port);
+  auto socket = ShareSocket::bind(share.share_transport.bind_address, share.share_transport.port);
   if (!socket) {
     base::log_warn(kShareStepLog, "position sharing: UDP bind on :{} failed, LAN transport off",
-                   app.share_transport.port);
+                   share.share_transport.port);
   } else if (auto copy = socket->duplicate(); !copy) {
     base::log_warn(kShareStepLog, "position sharing: {}, LAN transport off", copy.error());
   } else {
     state->receiver = std::thread(run_share_receiver, std::move(*copy), state->peers_in);
     state->socket = std::move(*socket);
   }
-  app.share_state = std::move(state);
+  share.share_state = std::move(state);
 }
 
-void share_step_send(App& app, Instant now, std::int64_t now_unix) {
-  ShareState& state = *app.share_state;
-  const auto& s = app.settings;
+void share_step_send(AppMapState& map, AppSettings& settings, AppShare& share, AppServices& services,
+                     Instant now, std::int64_t now_unix) {
+  ShareState& state = *share.share_state;
+  const auto& s = settings.settings;
   // Without a fix there is nothing to send, but the relay's list is still
   // read: someone at home watches the chasers.
-  if (!app.gps_fix && s.share_relay.empty()) return;
-  if (app.last_share_send && (now < *app.last_share_send || now - *app.last_share_send < kShareSendInterval))
+  if (!map.gps_fix && s.share_relay.empty()) return;
+  if (share.last_share_send &&
+      (now < *share.last_share_send || now - *share.last_share_send < kShareSendInterval))
     return;
-  app.last_share_send = now;
+  share.last_share_send = now;
   std::optional<Peer> own;
-  if (app.gps_fix)
+  if (map.gps_fix)
     own = Peer{state.share_id,
                s.share_name.empty() ? "me" : s.share_name,
-               app.gps_fix->longitude,
-               app.gps_fix->latitude,
+               map.gps_fix->longitude,
+               map.gps_fix->latitude,
                now_unix,
                s.share_video_url};
   if (own && state.socket) {
-    const auto targets = app.share_transport.targets.value_or(share_broadcast_targets(outbound_ipv4_guess()));
+    const auto targets =
+        share.share_transport.targets.value_or(share_broadcast_targets(outbound_ipv4_guess()));
     if (auto sent = state.socket->send_peer(*own, targets); !sent)
       base::log_debug(kShareStepLog, "position broadcast failed: {}", sent.error());
   }
-  if (!s.share_relay.empty() && app.runtime)
-    state.relay.start(*app.runtime, ShareRelayRun{state.peers_in, own, s.share_relay, state.share_id});
+  if (!s.share_relay.empty() && services.runtime)
+    state.relay.start(*services.runtime, ShareRelayRun{state.peers_in, own, s.share_relay, state.share_id});
 }
 
 }  // namespace
@@ -109,21 +114,22 @@ std::string outbound_ipv4_guess() {
   return out;
 }
 
-void share_step(App& app, Instant now, std::int64_t now_unix) {
-  if (!app.settings.share_position) {
-    if (app.share_state) {
-      app.share_state.reset();
-      app.peers.clear();
+void share_step(AppMapState& map, AppSettings& settings, AppShare& share, AppServices& services, Instant now,
+                std::int64_t now_unix) {
+  if (!settings.settings.share_position) {
+    if (share.share_state) {
+      share.share_state.reset();
+      share.peers.clear();
     }
     return;
   }
-  if (!app.share_state) share_step_start(app, now_unix);
+  if (!share.share_state) share_step_start(share, now_unix);
   bool changed = false;
-  while (auto p = app.share_state->peers_in->try_recv())
-    changed |= merge_peer(app.peers, std::move(*p), app.share_state->share_id, now_unix);
-  changed |= prune_peers(app.peers, now_unix) > 0;
-  if (changed && app.repaint) app.repaint();
-  share_step_send(app, now, now_unix);
+  while (auto p = share.share_state->peers_in->try_recv())
+    changed |= merge_peer(share.peers, std::move(*p), share.share_state->share_id, now_unix);
+  changed |= prune_peers(share.peers, now_unix) > 0;
+  if (changed && services.repaint) services.repaint();
+  share_step_send(map, settings, share, services, now, now_unix);
 }
 
 }  // namespace gustline

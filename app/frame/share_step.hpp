@@ -17,7 +17,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppShare;
 
 inline constexpr std::int64_t kPeerMaxAgeSeconds = 300;
 inline constexpr std::chrono::seconds kShareSendInterval{10};
@@ -39,6 +42,7 @@ std::string make_share_id(std::int64_t now_unix, std::uint32_t pid);
 // (a UDP connect sends nothing); empty without one.
 std::string outbound_ipv4_guess();
 
-void share_step(App& app, Instant now, std::int64_t now_unix);
+void share_step(AppMapState& map, AppSettings& settings, AppShare& share, AppServices& services, Instant now,
+                std::int64_t now_unix);
 
 }  // namespace gustline

@@ -19,7 +19,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // The map's ring colour of each cell: a tracked cell wears the ramp colour of
 // its severity, so the strong ones stand out; a cell from a detection alone
@@ -30,14 +33,16 @@ std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
 // The table in the side drawer while open and the selected cell's popover;
 // none while neither shows. What the user did waits for
 // `apply_storm_cells_outcome`.
-std::optional<StormCellsOutcome> draw_storm_cells_window(App& app, ImU32 accent);
+std::optional<StormCellsOutcome> draw_storm_cells_window(AppUi& app, AppMapState& map, AppSettings& settings,
+                                                         AppFeeds& feeds, ImU32 accent);
 
 // The follow badge and the chase card (not in streamer mode) at `now`; what
 // the user did and the sentence due wait for `apply_storm_follow_outcome`.
-StormFollowOutcome draw_storm_follow(const App& app, Instant now, ImU32 accent);
+StormFollowOutcome draw_storm_follow(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                                     const AppFeeds& feeds, Instant now, ImU32 accent);
 
 // The Storm Digest window in the drawer while open; what the user did waits
 // for `apply_storm_digest_outcome`.
-std::optional<StormDigestOutcome> draw_storm_digest_window(App& app);
+std::optional<StormDigestOutcome> draw_storm_digest_window(AppUi& app);
 
 }  // namespace gustline

@@ -5,7 +5,10 @@
 
 #include <fmt/core.h>
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tasks/url_template.hpp"
 #include "app/tiles/cache.hpp"
@@ -79,17 +82,19 @@ std::vector<TileDownloadRequest> terrain_pack_requests(const std::optional<std::
   return out;
 }
 
-TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
-  TilePackState& pack = app.tile_pack;
+TilePackStart start_offline_pack(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                 PrefetchConfig config) {
+  TilePackState& pack = map.tile_pack;
   if (pack.job) return TilePackStart::running;
-  if (app.panes.empty() || app.active_pane >= app.panes.size() || !app.runtime) return TilePackStart::nothing;
-  const Pane& pane = app.panes[app.active_pane];
+  if (map.panes.empty() || map.active_pane >= map.panes.size() || !services.runtime)
+    return TilePackStart::nothing;
+  const Pane& pane = map.panes[map.active_pane];
   const B kind = pane.basemap == B::automatic ? B::dark : pane.basemap;
-  const auto [lo, hi] = active_pane_tile_zoom_range(app, app, app);
-  const ViewBounds box = active_pane_view_bounds(app);
-  const Settings& st = app.settings;
+  const auto [lo, hi] = active_pane_tile_zoom_range(map, services, settings);
+  const ViewBounds box = active_pane_view_bounds(map);
+  const Settings& st = settings.settings;
   set_terrain_detail(st.pack_hires_dem ? 1 : 0);
-  const TileStore* store = app.tile_store.get();
+  const TileStore* store = services.tile_store.get();
   const auto layers =
       offline_pack_layers({kind, lo, hi, st.pack_include_vector, st.pack_include_satellite, st.pack_hires_dem,
                            store ? store->custom_max_zoom : std::uint8_t{19}});
@@ -103,9 +108,9 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   }
 
   const std::optional<std::string> vector_template =
-      app.vector_tiles ? app.vector_tiles->tile_template : std::nullopt;
+      map.vector_tiles ? map.vector_tiles->tile_template : std::nullopt;
   const std::optional<std::filesystem::path> vector_folder =
-      app.vector_tiles ? app.vector_tiles->cache_folder : std::nullopt;
+      map.vector_tiles ? map.vector_tiles->cache_folder : std::nullopt;
   std::vector<TileDownloadRequest> list;
   for (const PackLayer& l : layers) {
     switch (l.set) {
@@ -132,20 +137,21 @@ TilePackStart start_offline_pack(App& app, PrefetchConfig config) {
   pack = TilePackState{};
   pack.total = list.size();
   base::log_info(kTilePackLog, "offline pack: {} tiles to fetch", pack.total);
-  spawn_tile_prefetch_workers(*app.runtime, std::move(list), job.cancel, job.progress, std::move(config));
+  spawn_tile_prefetch_workers(*services.runtime, std::move(list), job.cancel, job.progress,
+                              std::move(config));
   pack.job = std::move(job);
   return TilePackStart::started;
 }
 
-void cancel_offline_pack(App& app) {
-  TilePackState& pack = app.tile_pack;
+void cancel_offline_pack(AppMapState& map) {
+  TilePackState& pack = map.tile_pack;
   if (!pack.job) return;
   pack.job->cancel->store(true);
   pack.job.reset();
 }
 
-bool drain_offline_pack(App& app) {
-  TilePackState& pack = app.tile_pack;
+bool drain_offline_pack(AppMapState& map) {
+  TilePackState& pack = map.tile_pack;
   if (!pack.job) return false;
   // Read before the drain: whatever the workers sent before they ended is
   // then in the queue.
@@ -169,18 +175,19 @@ bool drain_offline_pack(App& app) {
   return true;
 }
 
-void apply_startup_pack_outcome(App& app, const StartupPackOutcome& o) {
-  Settings& st = app.settings;
-  if (o.save_start_view && !app.panes.empty() && app.active_pane < app.panes.size()) {
-    const Pane& pane = app.panes[app.active_pane];
+void apply_startup_pack_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                const StartupPackOutcome& o) {
+  Settings& st = settings.settings;
+  if (o.save_start_view && !map.panes.empty() && map.active_pane < map.panes.size()) {
+    const Pane& pane = map.panes[map.active_pane];
     if (pane.site) st.start_view = StartView{*pane.site, pane.center_x, pane.center_y, pane.zoom};
   }
   if (o.clear_start_view) st.start_view.reset();
   if (o.include_vector) st.pack_include_vector = *o.include_vector;
   if (o.include_satellite) st.pack_include_satellite = *o.include_satellite;
   if (o.hires_dem) st.pack_hires_dem = *o.hires_dem;
-  if (o.cancel) cancel_offline_pack(app);
-  if (o.download) start_offline_pack(app);
+  if (o.cancel) cancel_offline_pack(map);
+  if (o.download) start_offline_pack(app, map, settings, services);
 }
 
 }  // namespace gustline

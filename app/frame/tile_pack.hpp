@@ -17,7 +17,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 struct TileStore;
 
 // More tiles than this (2000 MB at 25 kB a tile) is no pack: refused before
@@ -45,15 +48,17 @@ enum class TilePackStart : std::uint8_t {
 };
 
 // The pack of the active pane's view. `config` is for tests (rewrites).
-TilePackStart start_offline_pack(App& app, PrefetchConfig config = {});
-void cancel_offline_pack(App& app);
+TilePackStart start_offline_pack(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                 PrefetchConfig config = {});
+void cancel_offline_pack(AppMapState& map);
 // Takes the outcomes that arrived. The job ends when every tile answered, or
 // when the workers ended without answering all (the rest count as failed).
 // True while it still runs (the caller asks for a frame in 250 ms).
-bool drain_offline_pack(App& app);
+bool drain_offline_pack(AppMapState& map);
 
 // What the "Startup & offline" body asked for: the startup view saved from
 // the active pane or cleared, the pack options, a download or its cancel.
-void apply_startup_pack_outcome(App& app, const StartupPackOutcome& outcome);
+void apply_startup_pack_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                const StartupPackOutcome& outcome);
 
 }  // namespace gustline

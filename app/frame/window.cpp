@@ -545,7 +545,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     }
     if (in.now - last_save >= kAutoSaveInterval) {
       last_save = in.now;
-      save_app_state(*app);
+      save_app_state(*app, *app, *app, *app);
       save_ui_memory(ui_memory_writer, app->runtime.get());
     }
   }
@@ -553,7 +553,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // hook once more, then the record, while its GL context is still current for
   // the renderer's resources.
   if (on_closing) on_closing();
-  save_app_state(*app);
+  save_app_state(*app, *app, *app, *app);
   save_ui_memory(ui_memory_writer, app->runtime.get());
   // The last saves are on disk before the record (and the process) goes.
   app->settings_saves.wait_idle();

@@ -10,8 +10,11 @@
 #include "app/pane/camera.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/render/mercator.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/state/settings_copy.hpp"
-#include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
@@ -125,21 +128,21 @@ void workspace_apply_pane(Pane& pane, const PaneSnap& snap, std::uint64_t snap_t
 
 }  // namespace
 
-void set_pane_count(App& app, std::uint64_t n) {
+void set_pane_count(AppMapState& map, AppSettings& settings, std::uint64_t n) {
   const std::size_t count = std::clamp<std::uint64_t>(n, 1, 4);
-  const Pane model = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-  if (app.panes.size() > count) app.panes.resize(count);
+  const Pane model = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
+  if (map.panes.size() > count) map.panes.resize(count);
   std::optional<base::SysTime> seek;
   // The cursor may stand on a pending slot past the loaded frames.
   if (!model.live && model.frame_cursor < model.frame_keys.size())
     seek = parse_compact_timestamp(model.frame_keys[model.frame_cursor]);
-  while (app.panes.size() < count) {
+  while (map.panes.size() < count) {
     Pane p = new_pane(model.site, model.center_x, model.center_y, model.zoom);
     p.basemap = model.basemap;
     choose_pane_tilt(p, model.tilt);
     p.selected_day = model.selected_day;
-    p.smooth = app.settings.smooth_radar;
-    p.product = dezova::kAllMoments[app.panes.size() % kMomentCount];
+    p.smooth = settings.settings.smooth_radar;
+    p.product = dezova::kAllMoments[map.panes.size() % kMomentCount];
     if (seek) {
       p.live = false;
       p.selected_time = seek;
@@ -168,11 +171,11 @@ void set_pane_count(App& app, std::uint64_t n) {
     } else {
       p.reload = true;
     }
-    app.panes.push_back(std::move(p));
+    map.panes.push_back(std::move(p));
   }
-  app.active_pane = std::min(app.active_pane, app.panes.size() - 1);
-  app.radar_build_keys.clear();
-  app.view_labels.clear();
+  map.active_pane = std::min(map.active_pane, map.panes.size() - 1);
+  map.radar_build_keys.clear();
+  map.view_labels.clear();
 }
 
 std::vector<std::string> grid_overlay_keys_on_pane(const Pane& pane) {
@@ -185,10 +188,10 @@ std::vector<std::string> grid_overlay_keys_on_any_pane(const std::vector<Pane>& 
   });
 }
 
-Workspace snapshot_workspace(const App& app) {
+Workspace snapshot_workspace(const AppUi& app, const AppMapState& map, const AppSettings& settings) {
   Workspace w;
-  w.name = fmt::format("Workspace {}", app.settings.workspaces.size() + 1);
-  for (const Pane& p : app.panes) {
+  w.name = fmt::format("Workspace {}", settings.settings.workspaces.size() + 1);
+  for (const Pane& p : map.panes) {
     PaneSnap s;
     s.site = p.site;
     s.moment = p.product;
@@ -204,30 +207,31 @@ Workspace snapshot_workspace(const App& app) {
         s.thresholds.emplace_back(dezova::kAllMoments[m], *p.thresholds[m]);
     w.panes.push_back(std::move(s));
   }
-  w.active = app.active_pane;
-  w.link_cameras = overlay_on(app.overlays, OverlayKind::LinkCameras);
+  w.active = map.active_pane;
+  w.link_cameras = overlay_on(map.overlays, OverlayKind::LinkCameras);
   for (std::size_t i = 0; i < kOverlayKindCount; ++i) {
     const auto o = static_cast<OverlayKind>(i);
-    if (!workspace_keeps_switch(o) && app.overlays[i]) w.overlays_on.emplace_back(kOverlayKindNames[i]);
+    if (!workspace_keeps_switch(o) && map.overlays[i]) w.overlays_on.emplace_back(kOverlayKindNames[i]);
   }
   w.adopt_site = false;
-  w.fields_on = grid_overlay_keys_on_any_pane(app.panes);
+  w.fields_on = grid_overlay_keys_on_any_pane(map.panes);
   Chrome c;
   c.panel_open = app.ui->panel.open;
-  c.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  c.alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
   c.basemap_open = app.ui->basemap_popup.open;
   if (!app.ui->drawer.stack.empty()) c.drawer = app.ui->drawer.stack.back();
   w.chrome = c;
   return w;
 }
 
-void save_current_workspace(App& app) {
-  Workspace w = snapshot_workspace(app);
+void save_current_workspace(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services) {
+  Workspace w = snapshot_workspace(app, map, settings);
   const std::string name = w.name;
-  app.settings.workspaces.push_back(std::move(w));
+  settings.settings.workspaces.push_back(std::move(w));
   // Said once the write answers; a write that fails is also shown by the
   // settings notice, and tried again.
-  request_settings_save_with_toast(app, fmt::format("Saved \u2014 rename \"{}\" in Settings", name),
+  request_settings_save_with_toast(app, settings, services,
+                                   fmt::format("Saved \u2014 rename \"{}\" in Settings", name),
                                    fmt::format("Could not save \"{}\"", name));
 }
 
@@ -237,18 +241,19 @@ std::optional<WindowKind> drawer_window_of_title(std::string_view title) {
   return std::nullopt;
 }
 
-std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index) {
-  if (index >= app.settings.workspaces.size()) return std::nullopt;
-  const Workspace w = app.settings.workspaces[index];
+std::optional<WorkspaceApplied> apply_workspace(AppUi& app, AppMapState& map, AppSettings& settings,
+                                                std::uint64_t index) {
+  if (index >= settings.settings.workspaces.size()) return std::nullopt;
+  const Workspace w = settings.settings.workspaces[index];
   WorkspaceApplied out;
   if (!w.panes.empty()) {
     std::optional<std::string> adopted;
     const bool adopt = w.adopt_site;
-    if (adopt) adopted = active_pane(app).site;
-    set_pane_count(app, w.panes.size());
-    const std::size_t n = std::min(w.panes.size(), app.panes.size());
+    if (adopt) adopted = active_pane(map).site;
+    set_pane_count(map, settings, w.panes.size());
+    const std::size_t n = std::min(w.panes.size(), map.panes.size());
     for (std::size_t k = 0; k < n; ++k) {
-      Pane& pane = app.panes[k];
+      Pane& pane = map.panes[k];
       const PaneSnap& snap = w.panes[k];
       const std::optional<std::string> site = !snap.site && adopted ? adopted : snap.site;
       // The tilt is held to the scan the pane keeps; a pane that changes
@@ -269,22 +274,22 @@ std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index) {
       for (const auto& key : snap.fields_on.empty() ? w.fields_on : snap.fields_on)
         if (auto kind = grid_overlay_from_field_key(key)) pane.fields_on.insert(*kind);
     }
-    app.active_pane = std::min<std::uint64_t>(w.active, app.panes.size() - 1);
-    overlay_on(app.overlays, OverlayKind::LinkCameras) = w.link_cameras;
+    map.active_pane = std::min<std::uint64_t>(w.active, map.panes.size() - 1);
+    overlay_on(map.overlays, OverlayKind::LinkCameras) = w.link_cameras;
     for (std::size_t i = 0; i < kOverlayKindCount; ++i) {
       const auto o = static_cast<OverlayKind>(i);
       if (workspace_keeps_switch(o)) continue;
-      app.overlays[i] =
+      map.overlays[i] =
           std::find(w.overlays_on.begin(), w.overlays_on.end(), kOverlayKindNames[i]) != w.overlays_on.end();
     }
     if (w.chrome) {
       app.ui->panel.open = w.chrome->panel_open;
-      overlay_on(app.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
+      overlay_on(map.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
       app.ui->basemap_popup.open = w.chrome->basemap_open;
       if (w.chrome->drawer) out.drawer = drawer_window_of_title(*w.chrome->drawer);
     }
-    app.radar_build_keys.clear();
-    app.view_labels.clear();
+    map.radar_build_keys.clear();
+    map.view_labels.clear();
   }
   push_status_toast(app, "Workspace: " + w.name, ToastKind::Info);
   return out;

@@ -15,26 +15,28 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 struct Pane;
 
 // The pane list becomes n long (0 counts as 1, at most 4): new panes copy the
 // active pane's site, view, basemap, tilt and day, and the time of its
 // archived frame when it does not follow live; pane i shows moment i mod 7.
 // Surplus panes go, the active index stays inside the list.
-void set_pane_count(App& app, std::uint64_t n);
+void set_pane_count(AppMapState& map, AppSettings& settings, std::uint64_t n);
 
 // Field keys in the order a saved `fields_on` list has.
 std::vector<std::string> grid_overlay_keys_on_pane(const Pane& pane);
 std::vector<std::string> grid_overlay_keys_on_any_pane(const std::vector<Pane>& panes);
 
 // The layout as it stands, named "Workspace <n + 1>" after the n saved.
-Workspace snapshot_workspace(const App& app);
+Workspace snapshot_workspace(const AppUi& app, const AppMapState& map, const AppSettings& settings);
 
 // Appends the snapshot, writes the settings and tells the user; a write that
 // fails is an error toast, not "Saved".
-void save_current_workspace(App& app);
-
+void save_current_workspace(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services);
 
 // The window a drawer title reopens; none for any other text.
 std::optional<WindowKind> drawer_window_of_title(std::string_view title);
@@ -44,6 +46,7 @@ std::optional<WindowKind> drawer_window_of_title(std::string_view title);
 struct WorkspaceApplied {
   std::optional<WindowKind> drawer;
 };
-std::optional<WorkspaceApplied> apply_workspace(App& app, std::uint64_t index);
+std::optional<WorkspaceApplied> apply_workspace(AppUi& app, AppMapState& map, AppSettings& settings,
+                                                std::uint64_t index);
 
 }  // namespace gustline

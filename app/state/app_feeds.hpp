@@ -54,18 +54,8 @@ struct AppFeeds {
   // when set, each request and its ticket go here instead of to the runtime,
   // so tests see what the frame starts.
   std::function<void(LayerRequest, LayerTicket)> layer_task_hook;
-  // The spotter a click picked this frame; whoever opens its card takes it.
-  std::optional<dezova::Spotter> picked_spotter;
   // When the active site's freezing level was last asked for (one in 900 s).
   std::optional<Instant> freezing_level_requested_at;
-  // What an Interrogate click picked besides the details popup: the warnings
-  // at the point and the storm-cell card (a tropical storm's pick is the
-  // tropical window's own state).
-  std::optional<std::vector<AlertAtPoint>> alerts_at_point;
-  std::optional<dezova::StormCell> storm_cell_card;
-  // Where the card's popover opens when a table row picked the cell (top-left,
-  // points); taken by the popover's first frame. Without it: at the pointer.
-  std::optional<std::array<float, 2>> storm_popover_at;
   // Satellite lightning: the feed the background polls merge into (made on the
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;

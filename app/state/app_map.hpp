@@ -139,8 +139,6 @@ struct AppMapState {
   ChaseTrack chase_track;
   std::optional<GpsPosition> last_followed_fix;
   std::optional<std::pair<std::string, Instant>> last_prewarm;
-  // A palette the colour-table editor imported, until the editor takes it.
-  std::optional<std::string> picked_palette_text;
   // Marker icons as UI textures (app/frame/marker_icons): the cache by icon
   // name, the upload the shell sets once its GL context is current (none
   // without a window: nothing is loaded), and the GL names, which go with

@@ -201,7 +201,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   // 25 to 27. State of the last run.
   a.cloud = open_cloud_session(app_dir("config"));
   // The record outlives its session; the copy saved is the live one.
-  a.cloud.save_settings = [&a](const Settings&) { request_settings_save(a); };
+  a.cloud.save_settings = [&a](const Settings&) { request_settings_save(a, a); };
   a.cloud.write_state = [&a](CloudSession::StateFile file, std::function<void()> write) {
     a.cloud_file_writers[static_cast<std::size_t>(file)].post(a.runtime.get(), std::move(write));
   };
@@ -261,7 +261,7 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   };
 
   // The first standing-feed refresh, before the first frame.
-  refresh_standing_feeds(a, std::chrono::steady_clock::now());
+  refresh_standing_feeds(a, a, a, a, std::chrono::steady_clock::now());
   return app;
 }
 

@@ -2,7 +2,11 @@
 
 #include "app/alerts/mqtt.hpp"
 #include "app/settings/settings_file.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "base/log.hpp"
 
 #include <fmt/format.h>
@@ -14,21 +18,21 @@ constexpr OverlayKind kWarningOverlays[] = {
     OverlayKind::Fires, OverlayKind::Tropical, OverlayKind::ProbSevere, OverlayKind::Aviation,
     OverlayKind::Tfr,   OverlayKind::Alerts,   OverlayKind::Mds};
 
-void reload_colour_tables(App& app) {
-  app.color_tables = load_configured_color_tables(resolve_moment_palettes(app.settings));
-  app.installed_palettes = app.settings.palettes;
+void reload_colour_tables(AppMapState& map, AppSettings& settings) {
+  map.color_tables = load_configured_color_tables(resolve_moment_palettes(settings.settings));
+  map.installed_palettes = settings.settings.palettes;
 }
 
 // Hands the live settings to the writer unless that very copy is on its
 // way, or failed and waits out its retry delay: a change made since a
 // failed write is tried at once.
-void save_unless_asked(App& app, Instant now) {
-  const auto& last = app.settings_saves.last_requested();
-  if (last && *last == app.settings) {
-    if (app.settings_saves.in_flight()) return;
-    if (app.settings_save_retry_at && now < *app.settings_save_retry_at) return;
+void save_unless_asked(AppSettings& settings, AppServices& services, Instant now) {
+  const auto& last = settings.settings_saves.last_requested();
+  if (last && *last == settings.settings) {
+    if (settings.settings_saves.in_flight()) return;
+    if (settings.settings_save_retry_at && now < *settings.settings_save_retry_at) return;
   }
-  request_settings_save(app);
+  request_settings_save(settings, services);
 }
 
 }  // namespace
@@ -60,21 +64,24 @@ bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names
   return warning;
 }
 
-void request_settings_save(App& app) {
-  app.settings_saves.request(app.runtime.get(), app.settings, app.repaint);
+void request_settings_save(AppSettings& settings, const AppServices& services) {
+  settings.settings_saves.request(services.runtime.get(), settings.settings, services.repaint);
 }
 
-void request_settings_save_with_toast(App& app, std::string saved, std::string failed) {
-  request_settings_save(app);
-  app.settings_save_toasts.push_back({app.settings_saves.last_number(), std::move(saved), std::move(failed)});
+void request_settings_save_with_toast(AppUi& app, AppSettings& settings, AppServices& services,
+                                      std::string saved, std::string failed) {
+  request_settings_save(settings, services);
+  settings.settings_save_toasts.push_back(
+      {settings.settings_saves.last_number(), std::move(saved), std::move(failed)});
   // Without a runtime the write ran at once: its toast is given now.
-  if (!app.runtime) take_settings_save_answers(app, app.last_settings_check.value_or(Instant{}));
+  if (!services.runtime)
+    take_settings_save_answers(app, settings, settings.last_settings_check.value_or(Instant{}));
 }
 
-void take_settings_save_answers(App& app, Instant now) {
-  for (auto& answer : app.settings_saves.take_answers()) {
+void take_settings_save_answers(AppUi& app, AppSettings& settings, Instant now) {
+  for (auto& answer : settings.settings_saves.take_answers()) {
     // A later write stands for the ones it replaced.
-    auto& toasts = app.settings_save_toasts;
+    auto& toasts = settings.settings_save_toasts;
     for (auto it = toasts.begin(); it != toasts.end();) {
       if (it->number > answer.number) {
         ++it;
@@ -88,49 +95,51 @@ void take_settings_save_answers(App& app, Instant now) {
     }
     if (answer.error) {
       const auto file = settings_file_path();
-      app.settings_save_failure =
+      settings.settings_save_failure =
           fmt::format("Settings could not be saved ({}); changes stay unsaved{} until a save succeeds",
                       *answer.error, file ? " in " + file->string() : std::string());
-      app.settings_save_retry_at = now + kSettingsRetryDelay;
+      settings.settings_save_retry_at = now + kSettingsRetryDelay;
       continue;
     }
-    app.saved_settings = clone_settings(*answer.written);
-    app.settings_save_failure.reset();
-    app.settings_save_retry_at.reset();
+    settings.saved_settings = clone_settings(*answer.written);
+    settings.settings_save_failure.reset();
+    settings.settings_save_retry_at.reset();
   }
 }
 
-void save_settings_if_changed(App& app, Instant now) {
-  take_settings_save_answers(app, now);
-  if (app.last_settings_check && now - *app.last_settings_check < kSettingsCheckInterval) return;
-  app.last_settings_check = now;
-  app.settings.overlays_on = overlay_names(app.overlays);
+void save_settings_if_changed(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                              Instant now) {
+  take_settings_save_answers(app, settings, now);
+  if (settings.last_settings_check && now - *settings.last_settings_check < kSettingsCheckInterval) return;
+  settings.last_settings_check = now;
+  settings.settings.overlays_on = overlay_names(map.overlays);
   // Whether or not the file gets written, the relay follows the live settings.
-  if (app.mqtt) app.mqtt->update(app.settings);
-  if (app.settings == app.saved_settings) return;
-  if (app.settings.palettes != app.installed_palettes) reload_colour_tables(app);
-  save_unless_asked(app, now);
+  if (services.mqtt) services.mqtt->update(settings.settings);
+  if (settings.settings == settings.saved_settings) return;
+  if (settings.settings.palettes != map.installed_palettes) reload_colour_tables(map, settings);
+  save_unless_asked(settings, services, now);
   // Without a runtime the write ran at once: its answer is taken now.
-  take_settings_save_answers(app, now);
+  take_settings_save_answers(app, settings, now);
 }
 
-void save_app_state(App& app) {
-  if (!app.settings.start_view) {
+void save_app_state(AppMapState& map, AppSettings& settings, AppAlerts& alerts, AppServices& services) {
+  if (!settings.settings.start_view) {
     base::log_debug("gustline::app", "remembering the last view for next launch");
-    const Pane& pane = active_pane(app);
-    if (pane.site) app.settings.last_view = StartView{*pane.site, pane.center_x, pane.center_y, pane.zoom};
+    const Pane& pane = active_pane(map);
+    if (pane.site)
+      settings.settings.last_view = StartView{*pane.site, pane.center_x, pane.center_y, pane.zoom};
   }
   {
-    std::lock_guard lock(app.quiet_pending_list->mutex);
-    app.settings.quiet_pending = app.quiet_pending_list->entries;
+    std::lock_guard lock(alerts.quiet_pending_list->mutex);
+    settings.settings.quiet_pending = alerts.quiet_pending_list->entries;
   }
-  if (app.settings == app.saved_settings) return;
+  if (settings.settings == settings.saved_settings) return;
   // The hook runs on its own interval, so it writes even while the frame's
   // check waits out a retry.
-  if (const auto& last = app.settings_saves.last_requested();
-      last && *last == app.settings && app.settings_saves.in_flight())
+  if (const auto& last = settings.settings_saves.last_requested();
+      last && *last == settings.settings && settings.settings_saves.in_flight())
     return;
-  request_settings_save(app);
+  request_settings_save(settings, services);
 }
 
 }  // namespace gustline

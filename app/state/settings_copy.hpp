@@ -18,7 +18,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppAlerts;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 inline constexpr std::chrono::seconds kSettingsCheckInterval{1};
 inline constexpr std::chrono::seconds kSettingsRetryDelay{30};
@@ -37,26 +40,29 @@ StringList overlay_names(const OverlaySwitches& switches);
 bool switch_on_named_overlays(OverlaySwitches& switches, const StringList& names);
 
 // Hands the live settings to the off-frame writer: every save of the window
-// goes through this (the frame never writes the file itself).
-void request_settings_save(App& app);
+// goes through this (the frame never writes the file itself). The writer
+// runs on the services' runtime and asks for a repaint when it answers.
+void request_settings_save(AppSettings& settings, const AppServices& services);
 // The same, with a toast once the write answers: `saved` when the file holds
 // it, else `failed` with the reason.
-void request_settings_save_with_toast(App& app, std::string saved, std::string failed);
+void request_settings_save_with_toast(AppUi& app, AppSettings& settings, AppServices& services,
+                                      std::string saved, std::string failed);
 // Takes the writer's answers: a written copy becomes the saved one and ends
 // a failure notice; a failed write sets `settings_save_failure` and the
 // retry delay.
-void take_settings_save_answers(App& app, Instant now);
+void take_settings_save_answers(AppUi& app, AppSettings& settings, Instant now);
 
 // The frame's check: takes the writer's answers; at most once per
 // kSettingsCheckInterval it rebuilds `overlays_on`, and when the settings
 // differ from the copy it re-installs the colour tables if the palettes
 // changed and hands the settings to the writer.
-void save_settings_if_changed(App& app, Instant now);
+void save_settings_if_changed(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                              Instant now);
 
 // The save hook: remembers the active pane's view in `last_view` (unless a
 // start view is set), mirrors the held notifications into `quiet_pending`,
 // and hands the settings to the writer when they differ from the copy. The
 // close then waits for the writer (`app.settings_saves.wait_idle()`).
-void save_app_state(App& app);
+void save_app_state(AppMapState& map, AppSettings& settings, AppAlerts& alerts, AppServices& services);
 
 }  // namespace gustline

@@ -15,17 +15,21 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 inline constexpr std::chrono::seconds kStandingFeedInterval{120};
 
 // The requests of one refresh, in the order they are started.
-std::vector<LayerRequest> standing_feed_requests(const App& app);
+std::vector<LayerRequest> standing_feed_requests(const AppMapState& map, const AppSettings& settings);
 
 // Stamps `last_feed_refresh` with `now` and starts the requests on the
 // record's runtime (none without a runtime or client). Cannot fail: every
 // fetch succeeds or fails on its own, a failure into the task error list.
-void refresh_standing_feeds(App& app, Instant now);
+void refresh_standing_feeds(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
+                            Instant now);
 
 // The frame's rule: due when no refresh happened yet or the last one is 120
 // whole seconds old or older; never when the stored instant is ahead of `now`.

@@ -16,15 +16,15 @@
 
 #include "app/pane/feature_detail.hpp"
 #include "app/platform/instant.hpp"
-#include "base/channel.hpp"
-#include "base/result.hpp"
 #include "app/ui/about/about_state.hpp"
 #include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/basemap_popup/basemap_popup_state.hpp"
+#include "app/ui/chase_replay/chase_replay_state.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/climatology/climatology_state.hpp"
 #include "app/ui/drawer/drawer_state.hpp"
 #include "app/ui/event_library/event_library_state.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/help/help_state.hpp"
 #include "app/ui/mini_loop/mini_loop_state.hpp"
@@ -35,7 +35,6 @@
 #include "app/ui/placefile_manager/placefile_manager_state.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/radar_tools/radar_tools_state.hpp"
-#include "app/ui/chase_replay/chase_replay_state.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/site_dialog/site_dialog_state.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
@@ -44,6 +43,8 @@
 #include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
+#include "base/channel.hpp"
+#include "base/result.hpp"
 
 namespace gustline {
 
@@ -68,7 +69,7 @@ struct UiState {
   PlacefileManagerState placefile_manager;
   // The details of the map feature last clicked ("Feature Details") and the
   // click it stands beside; closing it clears both.
-  std::optional<FeatureDetail> feature_details;
+  FeatureDetailsState feature_details;
   std::optional<std::array<float, 2>> popover_anchor;
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;

@@ -14,11 +14,14 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // Bit i of the mask: CompositeLocal, VilLocal, VilDensity, EtopLocal,
 // HailMehs, HailPosh.
-std::uint8_t derived_layer_mask(const App& app);
+std::uint8_t derived_layer_mask(const AppMapState& map);
 // One of those six.
 bool is_derived_layer_kind(GridOverlayKind kind);
 
@@ -34,7 +37,8 @@ struct DerivedLayerJob {
 // last computation's. A volume of fewer than two reflectivity sweeps starts
 // none. Starts the freezing-level fetch when the hail layers need one for
 // the active site.
-std::optional<DerivedLayerJob> derived_layer_start(App& app, Instant now);
+std::optional<DerivedLayerJob> derived_layer_start(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                                   AppServices& services, Instant now);
 
 // The job's reflectivity sweeps and grids, each grid sent through `send`.
 void run_derived_layer_job(const PayloadSink<GridPayload>& send, const std::function<void()>& repaint,

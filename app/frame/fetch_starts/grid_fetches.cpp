@@ -6,7 +6,9 @@
 
 #include "app/frame/fetch_starts/start_rules.hpp"
 #include "app/pane/mosaic_sites.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/state/view_bounds.hpp"
 
 namespace gustline {
@@ -19,30 +21,30 @@ std::uint8_t overlay_byte(GridOverlayKind kind) {
   return static_cast<std::uint8_t>(kind);
 }
 
-void record_grid_start(App& app, GridOverlayKind kind, Instant now) {
-  app.fetch_starts.grid_started_at[kind] = now;
+void record_grid_start(AppFeeds& feeds, GridOverlayKind kind, Instant now) {
+  feeds.fetch_starts.grid_started_at[kind] = now;
 }
 
-void grid_fetches_mosaic(App& app, Instant now, std::vector<LayerRequest>& out) {
-  if (!grid_kind_shown(app, K::Mosaic) || !view_laid_out(app)) return;
-  const Pane& pane = app.panes.at(app.active_pane);
+void grid_fetches_mosaic(AppMapState& map, AppFeeds& feeds, Instant now, std::vector<LayerRequest>& out) {
+  if (!grid_kind_shown(map, K::Mosaic) || !view_laid_out(map)) return;
+  const Pane& pane = map.panes.at(map.active_pane);
   if (!pane.live) return;
-  const ViewBounds v = active_pane_view_bounds(app);
+  const ViewBounds v = active_pane_view_bounds(map);
   auto sites = choose_mosaic_sites(pane.site.value_or(""), dezova::ViewBox{v.west, v.east, v.south, v.north});
   if (sites.empty()) return;
-  FetchStarts& s = app.fetch_starts;
+  FetchStarts& s = feeds.fetch_starts;
   const StartBox bounds = start_box_of(v);
-  const bool due = grid_kind_due(app, K::Mosaic, now);
-  const bool start = (s.mosaic_bounds == bounds) ? due : (sites != app.feeds.mosaic_sites || due);
+  const bool due = grid_kind_due(feeds, K::Mosaic, now);
+  const bool start = (s.mosaic_bounds == bounds) ? due : (sites != feeds.feeds.mosaic_sites || due);
   if (!start) return;
-  record_grid_start(app, K::Mosaic, now);
+  record_grid_start(feeds, K::Mosaic, now);
   s.mosaic_bounds = bounds;
   out.push_back(rq::Level3Mosaic{std::move(sites)});
 }
 
-void grid_fetches_hrrr_param(App& app, Instant now, std::vector<LayerRequest>& out) {
-  FetchStarts& s = app.fetch_starts;
-  auto& result = app.feeds.contours;
+void grid_fetches_hrrr_param(AppFeeds& feeds, Instant now, std::vector<LayerRequest>& out) {
+  FetchStarts& s = feeds.fetch_starts;
+  auto& result = feeds.feeds.contours;
   if (s.hrrr_param_field == 0) {
     if (!result.lines.empty()) result = {};
     s.hrrr_param_last_model = kNeverRequested;
@@ -64,58 +66,61 @@ void grid_fetches_hrrr_param(App& app, Instant now, std::vector<LayerRequest>& o
 constexpr std::array kMrmsKinds = {K::Mrms, K::PrecipType, K::PrecipRate, K::Qpe1h, K::Qpe24h, K::FlashFlood,
                                    K::HailSwath, K::Rotation, K::Mesh, K::AzShear, K::Lightning};
 
-void grid_fetches_mrms(App& app, Instant now, std::vector<LayerRequest>& out) {
+void grid_fetches_mrms(AppMapState& map, AppSettings& settings, AppFeeds& feeds, Instant now,
+                       std::vector<LayerRequest>& out) {
   for (const auto kind : kMrmsKinds) {
-    const bool wanted = grid_kind_shown(app, kind) || (kind == K::PrecipType && app.settings.precip_tint);
-    if (!wanted || !grid_kind_due(app, kind, now)) continue;
-    record_grid_start(app, kind, now);
-    out.push_back(rq::Mrms{std::string(mrms_product_path(kind, app.mesh_window_minutes, app.rotation_track_minutes,
-                                                         app.settings.lightning_minutes)),
-                           overlay_byte(kind)});
+    const bool wanted =
+        grid_kind_shown(map, kind) || (kind == K::PrecipType && settings.settings.precip_tint);
+    if (!wanted || !grid_kind_due(feeds, kind, now)) continue;
+    record_grid_start(feeds, kind, now);
+    out.push_back(
+        rq::Mrms{std::string(mrms_product_path(kind, map.mesh_window_minutes, map.rotation_track_minutes,
+                                               settings.settings.lightning_minutes)),
+                 overlay_byte(kind)});
   }
 }
 
-void grid_fetches_models(App& app, Instant now, std::vector<LayerRequest>& out) {
-  FetchStarts& s = app.fetch_starts;
-  if (grid_kind_shown(app, K::SnowBands) && grid_kind_due(app, K::SnowBands, now)) {
-    record_grid_start(app, K::SnowBands, now);
+void grid_fetches_models(AppMapState& map, AppFeeds& feeds, Instant now, std::vector<LayerRequest>& out) {
+  FetchStarts& s = feeds.fetch_starts;
+  if (grid_kind_shown(map, K::SnowBands) && grid_kind_due(feeds, K::SnowBands, now)) {
+    record_grid_start(feeds, K::SnowBands, now);
     out.push_back(rq::SnowBands{});
   }
   for (const auto kind : {K::Cape, K::Srh}) {
-    if (!grid_kind_shown(app, kind) || !grid_kind_due(app, kind, now)) continue;
-    record_grid_start(app, kind, now);
+    if (!grid_kind_shown(map, kind) || !grid_kind_due(feeds, kind, now)) continue;
+    record_grid_start(feeds, kind, now);
     out.push_back(rq::RegionalField{static_cast<std::uint8_t>(s.cape_mixed_layer ? 1 : 0), s.meso_model,
                                     overlay_byte(kind), s.srh_depth_km});
   }
   constexpr std::array<std::pair<GridOverlayKind, std::uint8_t>, 5> kGlobal = {
       {{K::GlobalMslp, 0}, {K::GlobalHeight500, 1}, {K::GlobalTemp2m, 2}, {K::GlobalWind10m, 3}, {K::GlobalPrecip, 4}}};
   for (const auto& [kind, field] : kGlobal) {
-    if (!grid_kind_shown(app, kind)) continue;
+    if (!grid_kind_shown(map, kind)) continue;
     const auto it = s.global_model_requests.find(kind);
     const bool changed = it == s.global_model_requests.end() || it->second.first != s.global_model ||
                          it->second.second != s.global_model_hour;
-    if (!changed && !grid_kind_due(app, kind, now)) continue;
-    record_grid_start(app, kind, now);
+    if (!changed && !grid_kind_due(feeds, kind, now)) continue;
+    record_grid_start(feeds, kind, now);
     s.global_model_requests[kind] = {s.global_model, s.global_model_hour};
     out.push_back(rq::GlobalField{s.global_model_hour, overlay_byte(kind), field, s.global_model});
   }
-  if (grid_kind_shown(app, K::ModelDiff)) {
-    const std::uint8_t field = app.model_diff_selector;
+  if (grid_kind_shown(map, K::ModelDiff)) {
+    const std::uint8_t field = feeds.model_diff_selector;
     const bool changed = s.model_diff_last_field == kNeverRequested || s.model_diff_last_field != field ||
                          s.model_diff_last_hour != s.global_model_hour;
-    if (changed || grid_kind_due(app, K::ModelDiff, now)) {
-      record_grid_start(app, K::ModelDiff, now);
+    if (changed || grid_kind_due(feeds, K::ModelDiff, now)) {
+      record_grid_start(feeds, K::ModelDiff, now);
       s.model_diff_last_field = field;
       s.model_diff_last_hour = s.global_model_hour;
       out.push_back(rq::ModelDifference{s.global_model_hour, field});
     }
   }
   for (const auto kind : {K::UpdraftHelicity, K::Smoke, K::Snowfall, K::ThunderProb}) {
-    if (!grid_kind_shown(app, kind)) continue;
+    if (!grid_kind_shown(map, kind)) continue;
     const auto it = s.hrrr_hours_requests.find(kind);
     const bool changed = it == s.hrrr_hours_requests.end() || it->second != s.hrrr_hour;
-    if (!changed && !grid_kind_due(app, kind, now)) continue;
-    record_grid_start(app, kind, now);
+    if (!changed && !grid_kind_due(feeds, kind, now)) continue;
+    record_grid_start(feeds, kind, now);
     s.hrrr_hours_requests[kind] = s.hrrr_hour;
     out.push_back(rq::HrrrProduct{overlay_byte(kind), s.hrrr_hour});
   }
@@ -159,12 +164,12 @@ std::chrono::seconds grid_refresh_interval(GridOverlayKind kind) {
   }
 }
 
-bool grid_kind_shown(const App& app, GridOverlayKind kind) {
-  return std::ranges::any_of(app.panes, [&](const Pane& p) { return p.fields_on.contains(kind); });
+bool grid_kind_shown(const AppMapState& map, GridOverlayKind kind) {
+  return std::ranges::any_of(map.panes, [&](const Pane& p) { return p.fields_on.contains(kind); });
 }
 
-bool grid_kind_due(const App& app, GridOverlayKind kind, Instant now) {
-  const auto& started = app.fetch_starts.grid_started_at;
+bool grid_kind_due(const AppFeeds& feeds, GridOverlayKind kind, Instant now) {
+  const auto& started = feeds.fetch_starts.grid_started_at;
   const auto it = started.find(kind);
   if (it == started.end()) return true;
   return interval_passed(it->second, now, grid_refresh_interval(kind));
@@ -229,32 +234,34 @@ std::string_view mrms_product_path(GridOverlayKind kind, std::uint16_t hail_swat
   }
 }
 
-std::vector<LayerRequest> mosaic_starts(App& app, Instant now) {
+std::vector<LayerRequest> mosaic_starts(AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  if (app.panes.empty() || app.active_pane >= app.panes.size()) return out;
-  grid_fetches_mosaic(app, now, out);
+  if (map.panes.empty() || map.active_pane >= map.panes.size()) return out;
+  grid_fetches_mosaic(map, feeds, now, out);
   return out;
 }
 
-std::vector<LayerRequest> hrrr_param_starts(App& app, Instant now) {
+std::vector<LayerRequest> hrrr_param_starts(AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  grid_fetches_hrrr_param(app, now, out);
+  grid_fetches_hrrr_param(feeds, now, out);
   return out;
 }
 
-std::vector<LayerRequest> grid_fetch_starts(App& app, Instant now) {
+std::vector<LayerRequest> grid_fetch_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                            Instant now) {
   std::vector<LayerRequest> out;
-  grid_fetches_mrms(app, now, out);
-  grid_fetches_models(app, now, out);
+  grid_fetches_mrms(map, settings, feeds, now, out);
+  grid_fetches_models(map, feeds, now, out);
   return out;
 }
 
-std::vector<LayerRequest> snowfall_analysis_starts(App& app, Instant now) {
+std::vector<LayerRequest> snowfall_analysis_starts(AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  FetchStarts& s = app.fetch_starts;
-  if (!grid_kind_shown(app, K::SnowAnalysis)) return out;
-  if (s.snow_analysis_last == s.snow_analysis_window && !grid_kind_due(app, K::SnowAnalysis, now)) return out;
-  record_grid_start(app, K::SnowAnalysis, now);
+  FetchStarts& s = feeds.fetch_starts;
+  if (!grid_kind_shown(map, K::SnowAnalysis)) return out;
+  if (s.snow_analysis_last == s.snow_analysis_window && !grid_kind_due(feeds, K::SnowAnalysis, now))
+    return out;
+  record_grid_start(feeds, K::SnowAnalysis, now);
   s.snow_analysis_last = s.snow_analysis_window;
   out.push_back(rq::SnowAnalysis{s.snow_analysis_window});
   return out;

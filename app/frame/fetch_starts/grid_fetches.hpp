@@ -14,17 +14,19 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
 
 // How long a kind's grid stays current before it is fetched (or computed) again.
 std::chrono::seconds grid_refresh_interval(GridOverlayKind kind);
 
 // Some pane shows the kind.
-bool grid_kind_shown(const App& app, GridOverlayKind kind);
+bool grid_kind_shown(const AppMapState& map, GridOverlayKind kind);
 
 // Due: never started, or its refresh interval has passed (not for a start the
 // clock reports as ahead of now).
-bool grid_kind_due(const App& app, GridOverlayKind kind, Instant now);
+bool grid_kind_due(const AppFeeds& feeds, GridOverlayKind kind, Instant now);
 
 // The MRMS product path of a kind (empty for a kind that is no MRMS product),
 // with the window settings of the hail swath, the rotation track and the
@@ -35,15 +37,16 @@ std::string_view mrms_product_path(GridOverlayKind kind, std::uint16_t hail_swat
 // Each stamps what it starts and returns the requests. The Level III mosaic
 // of the sites around a live active pane's view: when the site list changes,
 // or when it is due.
-std::vector<LayerRequest> mosaic_starts(App& app, Instant now);
+std::vector<LayerRequest> mosaic_starts(AppMapState& map, AppFeeds& feeds, Instant now);
 // The HRRR parameter field: at once on a new field or model (the old one is
 // emptied), else every 900 s; switched off, it forgets its last request.
-std::vector<LayerRequest> hrrr_param_starts(App& app, Instant now);
+std::vector<LayerRequest> hrrr_param_starts(AppFeeds& feeds, Instant now);
 // MRMS, snow bands, CAPE and SRH, the global fields, the model difference and
 // the HRRR forecast hours, in that order.
-std::vector<LayerRequest> grid_fetch_starts(App& app, Instant now);
+std::vector<LayerRequest> grid_fetch_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                            Instant now);
 
 // The snowfall analysis, which the frame starts after the wind upkeep.
-std::vector<LayerRequest> snowfall_analysis_starts(App& app, Instant now);
+std::vector<LayerRequest> snowfall_analysis_starts(AppMapState& map, AppFeeds& feeds, Instant now);
 
 }  // namespace gustline

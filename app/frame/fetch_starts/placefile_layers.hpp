@@ -17,22 +17,26 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // Removes the states of sources no longer listed, copies every `enabled`,
 // appends a state for a new source; counts `overlay_generation` up when
 // anything changed.
-void sync_placefile_layers(App& app);
+void sync_placefile_layers(AppSettings& settings, AppFeeds& feeds);
 
 // The scan time a plug-in is given: the time in the active pane's current
 // frame name, else `now`.
-base::UtcTime plugin_run_time(const App& app, base::UtcTime now);
+base::UtcTime plugin_run_time(const AppMapState& map, base::UtcTime now);
 
 // Fetches and plug-in runs due this frame, their layers stamped. A plug-in is
 // due every max(refresh_secs, 5) s, a placefile once and then, when it asks
 // for a refresh, every max(interval, 15) s; a source whose last fetch or run
 // is still in flight is never due, so runs do not overlap.
-std::vector<LayerRequest> placefile_layer_starts(App& app, Instant now, base::UtcTime wall_now);
+std::vector<LayerRequest> placefile_layer_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                                 Instant now, base::UtcTime wall_now);
 
 // The next icon sheet of one loaded layer's table, from `cursor` on, whose
 // URL `requested` does not hold; the cursor stays after it. None at the
@@ -52,6 +56,6 @@ std::optional<std::string> next_pending_icon_file(const Requested& requested,
 // The icon sheets: the downloads that arrived become "pficon:" textures; a
 // sheet an enabled layer names that has no entry yet is marked pending and
 // fetched once (a failed one stays pending). Returns the URLs it started.
-std::vector<std::string> placefile_icon_step(App& app);
+std::vector<std::string> placefile_icon_step(AppMapState& map, AppFeeds& feeds, AppServices& services);
 
 }  // namespace gustline

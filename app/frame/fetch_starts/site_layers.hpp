@@ -14,18 +14,21 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
 
 // Takes every finished blockage image; the last one stays on show.
-void drain_blockage_results(App& app);
+void drain_blockage_results(AppFeeds& feeds, AppServices& services);
 
 // The blockage job due for the active pane's view and tilt, stamped as
 // started: when the key differs from the image on show and from the last
 // job, and the last job started 0.6 s ago or more (the view has settled).
 // Switched off, the image and the last job are forgotten.
-std::optional<BlockageJob> blockage_start(App& app, Instant now);
+std::optional<BlockageJob> blockage_start(AppMapState& map, AppFeeds& feeds, AppServices& services,
+                                          Instant now);
 
 // The rest, in frame order; each stamps what it starts.
-std::vector<LayerRequest> site_layer_starts(App& app, Instant now);
+std::vector<LayerRequest> site_layer_starts(AppMapState& map, AppFeeds& feeds, Instant now);
 
 }  // namespace gustline

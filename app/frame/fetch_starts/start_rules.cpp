@@ -42,8 +42,8 @@ dezova::LatLonBox lat_lon_box(const StartBox& box) {
   return dezova::LatLonBox{box.south, box.west, box.north, box.east};
 }
 
-void start_layer_requests(App& app, std::vector<LayerRequest> requests, std::optional<Instant> now) {
-  for (auto& request : requests) spawn_app_task(app, std::move(request), now);
+void start_layer_requests(AppTasks tasks, std::vector<LayerRequest> requests, std::optional<Instant> now) {
+  for (auto& request : requests) spawn_app_task(tasks, std::move(request), now);
 }
 
 }  // namespace gustline

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/pane/view_bounds.hpp"
+#include "app/state/app_tasks.hpp"
 #include "app/state/fetch_starts.hpp"
 #include "app/tasks/layer_request.hpp"
 
 namespace gustline {
 
-struct App;
 struct AppMapState;
 
 // Due: never started, or at least `interval` ago. An instant the clock
@@ -36,6 +36,7 @@ dezova::LatLonBox lat_lon_box(const StartBox& box);
 
 // Hands every request to the one seam (spawn_app_task), in order; with the
 // frame's `now`, one whose slot is backing off after a failure is left out.
-void start_layer_requests(App& app, std::vector<LayerRequest> requests, std::optional<Instant> now = std::nullopt);
+void start_layer_requests(AppTasks tasks, std::vector<LayerRequest> requests,
+                          std::optional<Instant> now = std::nullopt);
 
 }  // namespace gustline

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "app/frame/fetch_starts/start_rules.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/state/standing_feeds.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/tasks/layer_tickets.hpp"
@@ -17,11 +20,11 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 }  // namespace
 
-std::vector<LayerRequest> river_gauge_starts(App& app, Instant now) {
+std::vector<LayerRequest> river_gauge_starts(AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  FetchStarts& s = app.fetch_starts;
-  if (!overlay_on(app.overlays, OverlayKind::Gauges) || !view_laid_out(app)) return out;
-  const ViewBounds v = active_pane_view_bounds(app);
+  FetchStarts& s = feeds.fetch_starts;
+  if (!overlay_on(map.overlays, OverlayKind::Gauges) || !view_laid_out(map)) return out;
+  const ViewBounds v = active_pane_view_bounds(map);
   if (v.east - v.west > 12) return out;
   bool start = !s.gauges_at || !s.gauges_box;
   if (!start) {
@@ -41,14 +44,14 @@ std::chrono::seconds tropical_retry_wait(std::uint8_t failures_before) {
   return std::min<seconds>(seconds(900), seconds(30 * (1 << std::min<int>(failures_before, 5))));
 }
 
-std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
+std::vector<LayerRequest> recon_tropical_starts(AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  FetchStarts& s = app.fetch_starts;
-  if (overlay_on(app.overlays, OverlayKind::Recon) && interval_passed(s.recon_at, now, seconds(600))) {
+  FetchStarts& s = feeds.fetch_starts;
+  if (overlay_on(map.overlays, OverlayKind::Recon) && interval_passed(s.recon_at, now, seconds(600))) {
     s.recon_at = now;
     out.push_back(rq::Recon{});
   }
-  if (!overlay_on(app.overlays, OverlayKind::Tropical)) {
+  if (!overlay_on(map.overlays, OverlayKind::Tropical)) {
     // Switched on again, the layer asks at once.
     s.tropical_at.reset();
     s.tropical_failures = 0;
@@ -56,8 +59,8 @@ std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
   }
   rq::Tropical request{s.tropical_wind_radii, s.tropical_wind_radii_kt, s.tropical_storm_surge};
   const LayerSlot slot = layer_slot_of(request);
-  if (app.layer_requests.in_flight(slot)) return out;
-  const bool failed = app.layer_requests.failed(slot);
+  if (feeds.layer_requests.in_flight(slot)) return out;
+  const bool failed = feeds.layer_requests.failed(slot);
   if (!interval_passed(s.tropical_at, now, failed ? tropical_retry_wait(s.tropical_failures) : seconds(900)))
     return out;
   s.tropical_failures = failed ? static_cast<std::uint8_t>(std::min(s.tropical_failures + 1, 16)) : 0;
@@ -66,16 +69,18 @@ std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now) {
   return out;
 }
 
-void alert_refresh_step(App& app, Instant now) {
-  if (standing_feeds_due(app.last_feed_refresh, now)) refresh_standing_feeds(app, now);
+void alert_refresh_step(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
+                        Instant now) {
+  if (standing_feeds_due(feeds.last_feed_refresh, now))
+    refresh_standing_feeds(map, settings, feeds, services, now);
 }
 
-std::vector<LayerRequest> wind_field_starts(App& app, Instant now) {
+std::vector<LayerRequest> wind_field_starts(AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  if (!overlay_on(app.overlays, OverlayKind::Wind)) return out;
-  FetchStarts& s = app.fetch_starts;
-  auto& selector = app.feeds.hrrr_wind_selector;  // level and hour of the last start (level 2: none)
-  auto& in_flight = app.feeds.wind_fetch_started;
+  if (!overlay_on(map.overlays, OverlayKind::Wind)) return out;
+  FetchStarts& s = feeds.fetch_starts;
+  auto& selector = feeds.feeds.hrrr_wind_selector;  // level and hour of the last start (level 2: none)
+  auto& in_flight = feeds.feeds.wind_fetch_started;
   const std::uint8_t level = s.wind_upper_level ? 1 : 0;
   const bool changed = selector[0] == kHrrrWindOff || selector[0] != level || selector[1] != s.hrrr_hour;
   const bool wanted = interval_passed(s.wind_started_at, now, changed ? milliseconds(200) : milliseconds(900'000));
@@ -86,15 +91,17 @@ std::vector<LayerRequest> wind_field_starts(App& app, Instant now) {
   return out;
 }
 
-std::vector<LayerRequest> mping_fronts_starts(App& app, Instant now) {
+std::vector<LayerRequest> mping_fronts_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                              Instant now) {
   std::vector<LayerRequest> out;
-  FetchStarts& s = app.fetch_starts;
-  const std::string key(dezova::trim_whitespace(app.settings.mping_key));
-  if (overlay_on(app.overlays, OverlayKind::Mping) && !key.empty() && interval_passed(s.mping_at, now, seconds(300))) {
+  FetchStarts& s = feeds.fetch_starts;
+  const std::string key(dezova::trim_whitespace(settings.settings.mping_key));
+  if (overlay_on(map.overlays, OverlayKind::Mping) && !key.empty() &&
+      interval_passed(s.mping_at, now, seconds(300))) {
     s.mping_at = now;
     out.push_back(rq::MpingReports{key});
   }
-  if (overlay_on(app.overlays, OverlayKind::Fronts) && interval_passed(s.fronts_at, now, seconds(1800))) {
+  if (overlay_on(map.overlays, OverlayKind::Fronts) && interval_passed(s.fronts_at, now, seconds(1800))) {
     s.fronts_at = now;
     out.push_back(rq::Fronts{});
   }

@@ -13,22 +13,27 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
 
 // Each stamps what it starts and returns the requests.
-std::vector<LayerRequest> river_gauge_starts(App& app, Instant now);
+std::vector<LayerRequest> river_gauge_starts(AppMapState& map, AppFeeds& feeds, Instant now);
 // How long the tropical layer waits after a failed fetch before it asks
 // again, by the failures before that one: 30 s, doubling, at most 900 s.
 std::chrono::seconds tropical_retry_wait(std::uint8_t failures_before);
 // Reconnaissance and tropical products (a failed tropical fetch asked again
 // sooner, a layer switched on asked at once); then the alert feeds when 120 s have
 // passed (started by the standing-feed refresh itself).
-std::vector<LayerRequest> recon_tropical_starts(App& app, Instant now);
-void alert_refresh_step(App& app, Instant now);
+std::vector<LayerRequest> recon_tropical_starts(AppMapState& map, AppFeeds& feeds, Instant now);
+void alert_refresh_step(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
+                        Instant now);
 // The HRRR wind field of the animated wind: a changed level or hour after a
 // 200 ms pause, else every 900 s; while a fetch is in flight (60 s at most)
 // none starts.
-std::vector<LayerRequest> wind_field_starts(App& app, Instant now);
-std::vector<LayerRequest> mping_fronts_starts(App& app, Instant now);
+std::vector<LayerRequest> wind_field_starts(AppMapState& map, AppFeeds& feeds, Instant now);
+std::vector<LayerRequest> mping_fronts_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,
+                                              Instant now);
 
 }  // namespace gustline

@@ -139,7 +139,7 @@ std::int64_t half_hour_slot(base::SysTime t) {
 std::vector<LayerRequest> view_feed_starts(App& app, Instant now) {
   std::vector<std::string> stills;
   std::vector<LayerRequest> out = view_feed_starts(app, now, stills);
-  for (const std::string& url : stills) start_camera_still_fetch(app, url);
+  for (const std::string& url : stills) start_camera_still_fetch(app, app, url);
   return out;
 }
 

@@ -276,6 +276,24 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   EXPECT_EQ(app.contour_field, ContourField::Cape);
 }
 
+TEST_F(PaletteActions, TheTablesFirstOpeningSortsBySeverityAndKeepsAPickedCard) {
+  // A map click picked a cell and its popover's place before the table was ever opened.
+  auto& table = app.ui->storm_cells_window;
+  dezova::StormCell cell;
+  cell.id = "K3";
+  table.card = cell;
+  table.popover_at = std::array<float, 2>{400, 80};
+  table.sort_column = StormCellSortColumn::Id;
+  run(pa::OpenWindow{WindowKind::StormTable});
+  EXPECT_TRUE(table.open);
+  EXPECT_TRUE(table.sort_initialised);
+  EXPECT_TRUE(table.sort_descending);
+  EXPECT_EQ(table.sort_column, StormCellSortColumn::Severity);
+  ASSERT_TRUE(table.card) << "the first opening sets the sort only";
+  EXPECT_EQ(table.card->id, "K3");
+  EXPECT_EQ(table.popover_at, (std::array<float, 2>{400, 80}));
+}
+
 TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   const auto volume3d_open = [&] { return app.ui->radar_tools.volume3d.open; };
   // No volume on screen: the window opens, nothing starts.

@@ -64,10 +64,10 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
        flag(WindowKind::ChaseReplay)},
       {"feature details",
        [](LoadedScreen& s) {
-         s.app.ui->feature_details = FeatureDetail{.title = "Storm cell K4", .text = "Max dBZ 61"};
+         s.app.ui->feature_details.card = FeatureDetail{.title = "Storm cell K4", .text = "Max dBZ 61"};
          s.settle();
        },
-       [](const App& a) { return a.ui->feature_details.has_value(); }},
+       [](const App& a) { return a.ui->feature_details.card.has_value(); }},
       {"tour card", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Tour}); },
        [](const App& a) { return a.ui->tour.open; }},
   };

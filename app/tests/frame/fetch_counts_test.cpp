@@ -104,7 +104,7 @@ class RadarFetchCounts : public ::testing::Test {
   // Every fetch the frames started has answered and its job has returned
   // (a lane drops a request whose key is still running).
   bool settled() {
-    drain_radar_messages(app, now);
+    drain_radar_messages(app, app, app, now);
     const auto idle = [](const std::unique_ptr<base::BlockingLane>& lane) { return !lane || lane->pending() == 0; };
     return !pane().loading && !pane().frame_list_loading && app.prefetching.empty() && idle(app.volume_lane) &&
            idle(app.prefetch_lane);
@@ -278,7 +278,8 @@ TEST(LayerFetchCounts, AFailingLayerIsStartedOnlyOnTheBackOffSchedule) {
   };
   Instant now = Instant{} + 1000h;
   for (auto t = 0ms; t < 60s; t += kFrameStep, now += kFrameStep) {
-    if (started.empty() || started.back().cell->ended.load()) spawn_app_task(app, layer_request::Spotters{}, now);
+    if (started.empty() || started.back().cell->ended.load())
+      spawn_app_task({app, app, app}, layer_request::Spotters{}, now);
     fail_all();
   }
   const auto bound = base::backoff_tries_within(app.layer_requests.backoff().schedule(), 60s);
@@ -287,10 +288,10 @@ TEST(LayerFetchCounts, AFailingLayerIsStartedOnlyOnTheBackOffSchedule) {
   EXPECT_LE(started.size(), bound);
 
   const std::size_t before = started.size();
-  spawn_app_task(app, layer_request::Spotters{});  // the user's own
+  spawn_app_task({app, app, app}, layer_request::Spotters{});  // the user's own
   ASSERT_EQ(started.size(), before + 1);
   EXPECT_TRUE(app.layer_requests.accept(started.back().id));
-  spawn_app_task(app, layer_request::Spotters{}, now);
+  spawn_app_task({app, app, app}, layer_request::Spotters{}, now);
   EXPECT_EQ(started.size(), before + 2) << "an answer ends the back-off";
 }
 

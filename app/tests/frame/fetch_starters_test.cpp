@@ -20,7 +20,7 @@ TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
   gustline::TestRecord app({.panes = {"KTLX", "KLOT"}});
   app.active_pane = 0;
   const gustline::Instant t0{1000s};
-  const auto first = gustline::freezing_level_request(app, t0);
+  const auto first = gustline::freezing_level_request(app, app, t0);
   ASSERT_TRUE(first);
   const auto& levels = std::get<gustline::layer_request::FreezingLevels>(*first);
   EXPECT_EQ(levels.lon, double{-97.2778f});
@@ -30,25 +30,25 @@ TEST(FetchStarters, FreezingLevelOncePer900Seconds) {
   // Whole seconds: 899.9 s is still 899.
   // KTLX's level arrives: it is asked for again after 900 whole seconds.
   app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KTLX", 3500, 6800};
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899s));
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 899'999ms));
+  EXPECT_FALSE(gustline::freezing_level_request(app, app, t0 + 899s));
+  EXPECT_FALSE(gustline::freezing_level_request(app, app, t0 + 899'999ms));
 
   // A switch to KLOT, whose level is not held, does not wait out KTLX's
   // window: 30 s after the last request, and never while one is under way.
   app.active_pane = 1;
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 29s));
-  const auto second = gustline::freezing_level_request(app, t0 + 30s);
+  EXPECT_FALSE(gustline::freezing_level_request(app, app, t0 + 29s));
+  const auto second = gustline::freezing_level_request(app, app, t0 + 30s);
   ASSERT_TRUE(second);
   EXPECT_EQ(std::get<gustline::layer_request::FreezingLevels>(*second).site, "KLOT");
   EXPECT_NEAR(std::get<gustline::layer_request::FreezingLevels>(*second).lat, 41.6, 0.1);
   EXPECT_EQ(app.freezing_level_requested_at, t0 + 30s);
   const auto ticket = app.layer_requests.issue(gustline::layer_slot_of(*second));
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 120s)) << "KLOT's request is under way";
+  EXPECT_FALSE(gustline::freezing_level_request(app, app, t0 + 120s)) << "KLOT's request is under way";
   ticket.end();  // it failed: asked again 30 s after it was sent
-  EXPECT_TRUE(gustline::freezing_level_request(app, t0 + 120s));
+  EXPECT_TRUE(gustline::freezing_level_request(app, app, t0 + 120s));
   app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KLOT", 3000, 6000};
-  EXPECT_FALSE(gustline::freezing_level_request(app, t0 + 120s + 899s)) << "KLOT's own window";
-  EXPECT_TRUE(gustline::freezing_level_request(app, t0 + 120s + 900s));
+  EXPECT_FALSE(gustline::freezing_level_request(app, app, t0 + 120s + 899s)) << "KLOT's own window";
+  EXPECT_TRUE(gustline::freezing_level_request(app, app, t0 + 120s + 900s));
 }
 
 TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
@@ -56,12 +56,12 @@ TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
   for (const std::optional<std::string>& site :
        {std::optional<std::string>{}, std::optional<std::string>{"KXYZ"}}) {
     app.panes[0].site = site;
-    EXPECT_FALSE(gustline::freezing_level_request(app, gustline::Instant{5000s}));
+    EXPECT_FALSE(gustline::freezing_level_request(app, app, gustline::Instant{5000s}));
     EXPECT_FALSE(app.freezing_level_requested_at);
   }
   // Without a runtime the starter returns quietly.
   app.panes[0].site = "KTLX";
-  gustline::refresh_site_freezing_level(app, gustline::Instant{5000s});
+  gustline::refresh_site_freezing_level(app, app, app, gustline::Instant{5000s});
   EXPECT_EQ(app.freezing_level_requested_at, gustline::Instant{5000s});
 }
 
@@ -69,22 +69,22 @@ TEST(FetchStarters, FreezingLevelWithoutAKnownSiteStartsNothing) {
 // enabled rule wants columns and the answer held is not for the active site.
 TEST(FetchStarters, FreezingLevelWantedForColumnsOfTheActiveSite) {
   gustline::TestRecord app({.panes = {"KTLX"}});
-  EXPECT_FALSE(gustline::freezing_level_wanted(app));  // nothing wants columns
+  EXPECT_FALSE(gustline::freezing_level_wanted(app, app, app));  // nothing wants columns
   gustline::AlertRule rule;
   rule.trigger = gustline::rule_trigger::ZdrColumn{};
   app.settings.alert_rules = {rule};
-  EXPECT_FALSE(gustline::freezing_level_wanted(app));  // the rule is off
+  EXPECT_FALSE(gustline::freezing_level_wanted(app, app, app));  // the rule is off
   app.settings.alert_rules[0].enabled = true;
-  EXPECT_TRUE(gustline::freezing_level_wanted(app));
+  EXPECT_TRUE(gustline::freezing_level_wanted(app, app, app));
   app.settings.alert_rules.clear();
   overlay_on(app.overlays, gustline::OverlayKind::ZdrColumns) = true;
-  EXPECT_TRUE(gustline::freezing_level_wanted(app));
+  EXPECT_TRUE(gustline::freezing_level_wanted(app, app, app));
   app.feeds.freezing_levels = gustline::FreezingLevelsAt{"KFWS", 3900, 6100};
-  EXPECT_TRUE(gustline::freezing_level_wanted(app));  // another site's answer
+  EXPECT_TRUE(gustline::freezing_level_wanted(app, app, app));  // another site's answer
   app.feeds.freezing_levels->site = "KTLX";
-  EXPECT_FALSE(gustline::freezing_level_wanted(app));
+  EXPECT_FALSE(gustline::freezing_level_wanted(app, app, app));
   app.panes[0].site.reset();
-  EXPECT_FALSE(gustline::freezing_level_wanted(app));
+  EXPECT_FALSE(gustline::freezing_level_wanted(app, app, app));
 }
 
 TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {

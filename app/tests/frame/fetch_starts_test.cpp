@@ -40,7 +40,7 @@ using StartsRecord = StartRecord;
 
 TEST(FetchStarts, TheSeamRecordsTheRequestAndTracksIt) {
   StartsRecord r;
-  spawn_app_task(r.app, rq::Recon{});
+  spawn_app_task({r.app, r.app, r.app}, rq::Recon{});
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<rq::Recon>(r.started[0].first));
   const LayerSlot slot = layer_slot_of(LayerRequest{rq::Recon{}});
@@ -59,7 +59,7 @@ TEST(FetchStarts, AFailedTropicalFetchIsAskedAgainSoonerAndASwitchOnAsksAtOnce) 
   LayerTicket ticket;
   // How many tropical requests a frame at `at` starts; the last one's ticket is kept.
   const auto step = [&](Instant at) {
-    r.run(recon_tropical_starts(r.app, at));
+    r.run(recon_tropical_starts(r.app, r.app, at));
     const auto n = r.of_kind<rq::Tropical>().size();
     if (!r.started.empty()) ticket = r.started.back().second;
     r.take();
@@ -132,14 +132,14 @@ TEST(FetchStarts, AViewNotLaidOutYetAsksForNothing) {
   r.pane().fields_on.insert(K::Mosaic);
   r.app.map_viewport_size = {0, 0};  // the first frame, before the map area's layout
   r.run(view_feed_starts(r.app, r.t0));
-  r.run(river_gauge_starts(r.app, r.t0));
-  r.run(mosaic_starts(r.app, r.t0));
+  r.run(river_gauge_starts(r.app, r.app, r.t0));
+  r.run(mosaic_starts(r.app, r.app, r.t0));
   EXPECT_EQ(r.take(), 0u);
   r.app.map_viewport_size = {800, 600};
   r.view(-88, 41.6, 4);
   r.run(view_feed_starts(r.app, r.t0 + 1s));
-  r.run(river_gauge_starts(r.app, r.t0 + 1s));
-  r.run(mosaic_starts(r.app, r.t0 + 1s));
+  r.run(river_gauge_starts(r.app, r.app, r.t0 + 1s));
+  r.run(mosaic_starts(r.app, r.app, r.t0 + 1s));
   EXPECT_EQ(r.take(), 4u);
 }
 
@@ -347,17 +347,17 @@ TEST(FetchStarts, MrmsStartsOnceEvery120SecondsWhetherOrNotItsResultCame) {
   StartsRecord r;
   r.pane().fields_on.insert(K::Mrms);
   r.app.settings.precip_tint = true;  // the precipitation flags are fetched unshown
-  r.run(grid_fetch_starts(r.app, r.t0));
+  r.run(grid_fetch_starts(r.app, r.app, r.app, r.t0));
   const auto first = r.of_kind<rq::Mrms>();
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].product, "CONUS/MergedReflectivityQCComposite_00.50");
   EXPECT_EQ(first[1].overlay, static_cast<std::uint8_t>(K::PrecipType));
   r.take();
   for (auto at : {r.t0 + 1s, r.t0 + 119s}) {
-    r.run(grid_fetch_starts(r.app, at));
+    r.run(grid_fetch_starts(r.app, r.app, r.app, at));
     EXPECT_EQ(r.take(), 0u);
   }
-  r.run(grid_fetch_starts(r.app, r.t0 + 120s));
+  r.run(grid_fetch_starts(r.app, r.app, r.app, r.t0 + 120s));
   EXPECT_EQ(r.take(), 2u);
 }
 
@@ -398,18 +398,18 @@ TEST(FetchStarts, MosaicStartsWhenTheSiteListChangesOrWhenDue) {
   StartsRecord r;
   r.pane().fields_on.insert(K::Mosaic);
   r.view(-88, 41.6, 5);
-  r.run(mosaic_starts(r.app, r.t0));
+  r.run(mosaic_starts(r.app, r.app, r.t0));
   ASSERT_EQ(r.of_kind<rq::Level3Mosaic>().size(), 1u);
   r.app.feeds.mosaic_sites = r.of_kind<rq::Level3Mosaic>()[0].sites;
   r.take();
   r.view(-88.01, 41.6, 5);  // panned: the same sites
-  r.run(mosaic_starts(r.app, r.t0 + 5s));
+  r.run(mosaic_starts(r.app, r.app, r.t0 + 5s));
   EXPECT_EQ(r.take(), 0u);
   r.view(-97, 35, 5);  // elsewhere: other sites
-  r.run(mosaic_starts(r.app, r.t0 + 6s));
+  r.run(mosaic_starts(r.app, r.app, r.t0 + 6s));
   EXPECT_EQ(r.take(), 1u);
   r.pane().live = false;
-  r.run(mosaic_starts(r.app, r.t0 + 600s));
+  r.run(mosaic_starts(r.app, r.app, r.t0 + 600s));
   EXPECT_EQ(r.take(), 0u);  // a pane in the archive has no live mosaic
 }
 
@@ -419,7 +419,7 @@ TEST(FetchStarts, RiverGaugesRefetchWhenTheViewLeavesAQuarterOfThePaddedBox) {
   r.app.map_viewport_size = {800, 600};
   r.view(-90, 40, 4);
   const ViewBounds v = active_pane_view_bounds(r.app);
-  r.run(river_gauge_starts(r.app, r.t0));
+  r.run(river_gauge_starts(r.app, r.app, r.t0));
   const auto first = r.of_kind<rq::RiverGauges>();
   ASSERT_EQ(first.size(), 1u);
   EXPECT_NEAR(first[0].box.east - first[0].box.west, 1.4 * (v.east - v.west), 1e-9);
@@ -442,11 +442,11 @@ TEST(FetchStarts, RiverGaugesRefetchWhenTheViewLeavesAQuarterOfThePaddedBox) {
   };
   for (const auto& c : cases) {
     r.view(c.lon, c.lat, 4);
-    r.run(river_gauge_starts(r.app, r.t0 + c.at));
+    r.run(river_gauge_starts(r.app, r.app, r.t0 + c.at));
     EXPECT_EQ(r.take(), c.starts ? 1u : 0u) << c.at.count();
   }
   r.view(-90, 40, 15);  // wider than 12 degrees: none
-  r.run(river_gauge_starts(r.app, r.t0 + 2000s));
+  r.run(river_gauge_starts(r.app, r.app, r.t0 + 2000s));
   EXPECT_EQ(r.take(), 0u);
 }
 
@@ -454,7 +454,7 @@ TEST(FetchStarts, WindWaitsTwoHundredMillisecondsForAChangeAndSixtySecondsForALo
   StartsRecord r;
   overlay_on(r.app.overlays, OverlayKind::Wind) = true;
   auto& s = r.app.fetch_starts;
-  r.run(wind_field_starts(r.app, r.t0));
+  r.run(wind_field_starts(r.app, r.app, r.t0));
   EXPECT_EQ(r.take(), 1u);
   r.app.feeds.wind_fetch_started.reset();  // its answer came
   s.hrrr_hour = 1;
@@ -470,7 +470,7 @@ TEST(FetchStarts, WindWaitsTwoHundredMillisecondsForAChangeAndSixtySecondsForALo
   };
   for (const auto& c : cases) {
     if (c.answered) r.app.feeds.wind_fetch_started.reset();
-    r.run(wind_field_starts(r.app, c.at));
+    r.run(wind_field_starts(r.app, r.app, c.at));
     EXPECT_EQ(r.take(), c.starts);
     s.hrrr_hour = static_cast<std::uint8_t>(s.hrrr_hour + (c.starts ? 1 : 0));
   }
@@ -490,7 +490,7 @@ TEST(FetchStarts, BlockageJobsWaitForTheViewToSettle) {
   StartsRecord r;
   overlay_on(r.app.overlays, OverlayKind::Blockage) = true;
   r.pane().scan = fetch_starts_tilted_scan("v", 2);
-  const auto first = blockage_start(r.app, r.t0);
+  const auto first = blockage_start(r.app, r.app, r.app, r.t0);
   ASSERT_TRUE(first);
   EXPECT_DOUBLE_EQ(first->tilt_deg, 0.5);
   EXPECT_DOUBLE_EQ(first->antenna_height_m, dezova::radar_tower_height_m("KLOT"));
@@ -510,7 +510,7 @@ TEST(FetchStarts, BlockageJobsWaitForTheViewToSettle) {
   for (const auto& c : cases) {
     r.pane().center_x = x0 + c.dx;
     r.pane().tilt = c.tilt;
-    EXPECT_EQ(blockage_start(r.app, r.t0 + c.after).has_value(), c.starts) << c.after.count();
+    EXPECT_EQ(blockage_start(r.app, r.app, r.app, r.t0 + c.after).has_value(), c.starts) << c.after.count();
   }
   // The image for the view on show arrives: nothing more starts for it.
   std::vector<RgbaImage> uploaded;
@@ -525,38 +525,38 @@ TEST(FetchStarts, BlockageJobsWaitForTheViewToSettle) {
   shown.image = {{60, 30, 0, 120, 0, 0, 0, 0}, 2, 1};  // premultiplied: half of (120, 60, 0) at alpha 120 (about 47 %)
   r.app.fetch_starts.blockage_results->send(older);
   r.app.fetch_starts.blockage_results->send(shown);
-  drain_blockage_results(r.app);
+  drain_blockage_results(r.app, r.app);
   EXPECT_FALSE(r.app.fetch_starts.blockage_started);
   ASSERT_EQ(uploaded.size(), 2u);  // each replaces the one before; the last stays
   ASSERT_TRUE(r.app.fetch_starts.blockage_texture);
   EXPECT_EQ(r.app.fetch_starts.blockage_texture->width, 2u);
   EXPECT_EQ(uploaded[1].pixels, (std::vector<std::uint8_t>{128, 64, 0, 120, 0, 0, 0, 0}))
       << "the toolkit draws straight alpha";
-  EXPECT_FALSE(blockage_start(r.app, r.t0 + 5s));
+  EXPECT_FALSE(blockage_start(r.app, r.app, r.app, r.t0 + 5s));
   // Switched off, the image goes; on again it is computed anew.
   overlay_on(r.app.overlays, OverlayKind::Blockage) = false;
-  EXPECT_FALSE(blockage_start(r.app, r.t0 + 6s));
+  EXPECT_FALSE(blockage_start(r.app, r.app, r.app, r.t0 + 6s));
   EXPECT_FALSE(r.app.fetch_starts.blockage_image);
   EXPECT_FALSE(r.app.fetch_starts.blockage_texture);
   overlay_on(r.app.overlays, OverlayKind::Blockage) = true;
-  EXPECT_TRUE(blockage_start(r.app, r.t0 + 6s));
+  EXPECT_TRUE(blockage_start(r.app, r.app, r.app, r.t0 + 6s));
 }
 
 TEST(FetchStarts, LevelThreeRastersStartOnASiteChangeAndTheSitesFeedsFollowIt) {
   StartsRecord r;
   r.pane().fields_on.insert(K::Vil);
   overlay_on(r.app.overlays, OverlayKind::Hodo) = true;
-  r.run(site_layer_starts(r.app, r.t0));
+  r.run(site_layer_starts(r.app, r.app, r.t0));
   ASSERT_EQ(r.of_kind<rq::Level3Grid>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::Level3Grid>()[0].site, "KLOT");
   EXPECT_EQ(r.of_kind<rq::WindProfile>().size(), 1u);
   r.take();
   r.app.feeds.wind_profile_site = "KLOT";
   r.app.feeds.wind_profile.resize(2);
-  r.run(site_layer_starts(r.app, r.t0 + 60s));
+  r.run(site_layer_starts(r.app, r.app, r.t0 + 60s));
   EXPECT_EQ(r.take(), 0u);
   r.pane().site = "KTLX";
-  r.run(site_layer_starts(r.app, r.t0 + 61s));
+  r.run(site_layer_starts(r.app, r.app, r.t0 + 61s));
   EXPECT_EQ(r.of_kind<rq::Level3Grid>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::WindProfile>().size(), 1u);
   EXPECT_TRUE(r.app.feeds.wind_profile.empty()) << "another site's profile is not shown for this one";
@@ -579,7 +579,7 @@ TEST(FetchStarts, FlightRestrictionsAskAgainAfterFiveSecondsWhileSomeAreLeft) {
   };
   for (const auto& c : cases) {
     r.app.feeds.tfr_pending = c.pending;
-    r.run(site_layer_starts(r.app, r.t0 + c.at));
+    r.run(site_layer_starts(r.app, r.app, r.t0 + c.at));
     const auto started = r.of_kind<rq::FlightRestrictions>();
     EXPECT_EQ(started.size(), c.starts ? 1u : 0u) << c.at.count();
     if (!started.empty()) {
@@ -592,12 +592,12 @@ TEST(FetchStarts, FlightRestrictionsAskAgainAfterFiveSecondsWhileSomeAreLeft) {
 TEST(FetchStarts, HrrrFieldFollowsTheForecastHourAtOnce) {
   StartsRecord r;
   r.pane().fields_on.insert(K::Hrrr);
-  r.run(site_layer_starts(r.app, r.t0));
+  r.run(site_layer_starts(r.app, r.app, r.t0));
   EXPECT_EQ(r.take(), 1u);
-  r.run(site_layer_starts(r.app, r.t0 + 1s));
+  r.run(site_layer_starts(r.app, r.app, r.t0 + 1s));
   EXPECT_EQ(r.take(), 0u);
   r.app.fetch_starts.hrrr_hour = 3;
-  r.run(site_layer_starts(r.app, r.t0 + 2s));
+  r.run(site_layer_starts(r.app, r.app, r.t0 + 2s));
   ASSERT_EQ(r.of_kind<rq::HrrrField>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::HrrrField>()[0].hour, 3);
 }
@@ -637,7 +637,7 @@ TEST(FetchStarts, OpenStationCardsFetchTheirStillsAgainEveryMinute) {
     s.name = id;
     s.lat = 35.18;
     s.lon = -97.44;
-    open_station_card(r.app, s);
+    open_station_card(r.app, r.app, r.app, s);
   }
   ASSERT_EQ(r.app.feeds.watched_stations.size(), 2u);
   EXPECT_EQ(stills_fetched(), 2u) << "each card asked once when its camera was attached";
@@ -688,6 +688,9 @@ std::size_t starts_of(const StartRecord& r) {
 TEST(FetchStarts, EachFeedKeyGoesWithItsLayersRequest) {
   using Starts = std::vector<LayerRequest> (*)(App&, Instant);
   const Starts view_starts = [](App& app, Instant now) { return view_feed_starts(app, now); };
+  const Starts mping_starts = [](App& app, Instant now) { return mping_fronts_starts(app, app, app, now); };
+  const Starts aviation_starts = [](App& app, Instant now) { return site_layer_starts(app, app, now); };
+  const Starts recon_starts = [](App& app, Instant now) { return recon_tropical_starts(app, app, now); };
   const struct {
     const char* what;
     OverlayKind overlay;
@@ -713,12 +716,12 @@ TEST(FetchStarts, EachFeedKeyGoesWithItsLayersRequest) {
       {"the Windy key", OverlayKind::Webcams, view_starts, starts_of<rq::Webcams>,
        [](Settings& s) { s.windy_key = "windy-4"; },
        [](const StartRecord& r) { return r.of_kind<rq::Webcams>().at(0).windy_key == "windy-4"; }, true},
-      {"the mPING key", OverlayKind::Mping, mping_fronts_starts, starts_of<rq::MpingReports>,
+      {"the mPING key", OverlayKind::Mping, mping_starts, starts_of<rq::MpingReports>,
        [](Settings& s) { s.mping_key = "  mping-5\n"; },
        [](const StartRecord& r) { return r.of_kind<rq::MpingReports>().at(0).key == "mping-5"; }, false},
-      {"aviation hazards", OverlayKind::Aviation, site_layer_starts, starts_of<rq::AviationHazards>, nullptr,
+      {"aviation hazards", OverlayKind::Aviation, aviation_starts, starts_of<rq::AviationHazards>, nullptr,
        nullptr, true},
-      {"reconnaissance", OverlayKind::Recon, recon_tropical_starts, starts_of<rq::Recon>, nullptr, nullptr, true},
+      {"reconnaissance", OverlayKind::Recon, recon_starts, starts_of<rq::Recon>, nullptr, nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

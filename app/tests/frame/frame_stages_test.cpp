@@ -38,7 +38,7 @@ using StagesRecord = StartRecord;
 TEST(FrameStages, ScrubbingPastTheNewestFrameShowsTheFutureRadarOnlyWhileThere) {
   StagesRecord r;
   Pane& p = r.pane();
-  future_radar_step(r.app);
+  future_radar_step(r.app, r.app);
   EXPECT_FALSE(p.fields_on.contains(K::Hrrr)) << "a pane without frames";
   p.frame_keys = {"a", "b", "c"};
   const struct {
@@ -48,12 +48,12 @@ TEST(FrameStages, ScrubbingPastTheNewestFrameShowsTheFutureRadarOnlyWhileThere) 
   } cases[] = {{2, false, 0}, {3, true, 1}, {4, true, 2}, {1, false, 2}};
   for (const auto& c : cases) {
     p.frame_cursor = c.cursor;
-    future_radar_step(r.app);
+    future_radar_step(r.app, r.app);
     EXPECT_EQ(p.fields_on.contains(K::Hrrr), c.shown) << c.cursor;
     EXPECT_EQ(r.app.fetch_starts.hrrr_hour, c.hour) << c.cursor;
   }
   p.fields_on.insert(K::Hrrr);  // switched on by hand: left alone
-  future_radar_step(r.app);
+  future_radar_step(r.app, r.app);
   EXPECT_TRUE(p.fields_on.contains(K::Hrrr));
 }
 
@@ -79,10 +79,10 @@ TEST(FrameStages, QuietHoursEndInOneSummaryOfWhatWasHeld) {
     r.app.settings.quiet_hours = true;
     r.app.settings.quiet_start_hour = c.start;
     r.app.settings.quiet_end_hour = c.end;
-    held_alert_summary_step(r.app, c.quiet_hour);
+    held_alert_summary_step(r.app, r.app, r.app, c.quiet_hour);
     for (int i = 1; i <= 7; ++i) r.app.quiet_pending_list->entries.emplace_back("Alert " + std::to_string(i), "body");
-    held_alert_summary_step(r.app, c.after_hour);
-    held_alert_summary_step(r.app, c.after_hour);  // a second frame sends nothing more
+    held_alert_summary_step(r.app, r.app, r.app, c.after_hour);
+    held_alert_summary_step(r.app, r.app, r.app, c.after_hour);  // a second frame sends nothing more
     ASSERT_EQ(sent.size(), c.summary ? 1u : 0u) << c.start << "-" << c.end;
     if (!c.summary) continue;
     EXPECT_EQ(sent[0].first, "7 alerts while you were away");
@@ -128,13 +128,13 @@ TEST(FrameStages, TheTourVisitsTornadoWarningsFirstEveryTwelveSeconds) {
     double lon;
   } cases[] = {{0s, true, -90}, {11s, false, -90}, {12s, true, -100}, {24s, true, -95}};
   for (const auto& c : cases) {
-    EXPECT_EQ(warning_tour_step(r.app, r.t0 + c.at), c.moves) << c.at.count();
+    EXPECT_EQ(warning_tour_step(r.app, r.app, r.app, r.t0 + c.at), c.moves) << c.at.count();
     EXPECT_NEAR(r.pane().center_x * 360 - 180, c.lon, 1e-9);
     EXPECT_TRUE(std::isfinite(r.pane().center_y));
   }
   EXPECT_EQ(r.pane().zoom, 8.5);
   r.pane().zoom = 10;
-  EXPECT_TRUE(warning_tour_step(r.app, r.t0 + 36s));
+  EXPECT_TRUE(warning_tour_step(r.app, r.app, r.app, r.t0 + 36s));
   EXPECT_EQ(r.pane().zoom, 10);
 }
 
@@ -161,10 +161,10 @@ TEST(FrameStages, PluginsRunOnTheirIntervalOneRunAtATime) {
   for (const auto& c : cases) {
     StagesRecord r;
     r.app.settings.plugins = {PluginConfig{"radar", "echo", {"x"}, c.refresh, true}};
-    sync_placefile_layers(r.app);
+    sync_placefile_layers(r.app, r.app);
     ASSERT_EQ(r.app.feeds.placefile_layers.size(), 1u);
     EXPECT_EQ(r.app.feeds.placefile_layers[0].key, "plugin:radar");
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0, r.wall));
+    start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.app, r.app, r.t0, r.wall));
     ASSERT_EQ(r.started.size(), 1u);
     const auto& run = std::get<rq::Plugin>(r.started[0].first).invocation;
     EXPECT_EQ(run.name, "plugin:radar");
@@ -172,13 +172,16 @@ TEST(FrameStages, PluginsRunOnTheirIntervalOneRunAtATime) {
     EXPECT_EQ(run.view.product, "REF");
     EXPECT_EQ(run.view.time, r.wall);
     // Due again, but its run has not answered: none overlaps it.
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
+    start_layer_requests({r.app, r.app, r.app},
+                         placefile_layer_starts(r.app, r.app, r.app, r.t0 + c.again, r.wall));
     EXPECT_EQ(r.started.size(), 1u) << c.refresh;
     r.started[0].second.end();
     r.take();
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again - 1s, r.wall));
+    start_layer_requests({r.app, r.app, r.app},
+                         placefile_layer_starts(r.app, r.app, r.app, r.t0 + c.again - 1s, r.wall));
     EXPECT_EQ(r.take(), 0u) << c.refresh;
-    start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + c.again, r.wall));
+    start_layer_requests({r.app, r.app, r.app},
+                         placefile_layer_starts(r.app, r.app, r.app, r.t0 + c.again, r.wall));
     EXPECT_EQ(r.take(), 1u) << c.refresh;
   }
 }
@@ -186,11 +189,11 @@ TEST(FrameStages, PluginsRunOnTheirIntervalOneRunAtATime) {
 TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   StagesRecord r;
   r.app.settings.placefiles = {PlacefileConfig{"http://a/pf.txt", true, 1.0f}};
-  sync_placefile_layers(r.app);
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
+  sync_placefile_layers(r.app, r.app);
   ASSERT_EQ(r.app.feeds.placefile_layers.size(), 1u) << "one layer per source, however often the list is synced";
   EXPECT_TRUE(r.app.feeds.placefile_layers[0].enabled);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0, r.wall));
+  start_layer_requests({r.app, r.app, r.app}, placefile_layer_starts(r.app, r.app, r.app, r.t0, r.wall));
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_EQ(std::get<rq::Placefile>(r.started[0].first).source, "http://a/pf.txt");
   // Its answer: a file that asks for 10 s is fetched again after 15 s.
@@ -200,18 +203,21 @@ TEST(FrameStages, PlacefileLayersFollowTheSettingsAndTheirOwnRefresh) {
   r.take();
   process_alert_feed_results(r.app, r.t0 + 1s);
   ASSERT_TRUE(r.app.feeds.placefile_layers[0].loaded);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 14s, r.wall));
+  start_layer_requests({r.app, r.app, r.app},
+                       placefile_layer_starts(r.app, r.app, r.app, r.t0 + 14s, r.wall));
   EXPECT_EQ(r.take(), 0u);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 15s, r.wall));
+  start_layer_requests({r.app, r.app, r.app},
+                       placefile_layer_starts(r.app, r.app, r.app, r.t0 + 15s, r.wall));
   EXPECT_EQ(r.take(), 1u);
   // Off: no fetch; removed from the settings: its state goes.
   r.app.settings.placefiles[0].enabled = false;
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
   EXPECT_FALSE(r.app.feeds.placefile_layers[0].enabled);
-  start_layer_requests(r.app, placefile_layer_starts(r.app, r.t0 + 100s, r.wall));
+  start_layer_requests({r.app, r.app, r.app},
+                       placefile_layer_starts(r.app, r.app, r.app, r.t0 + 100s, r.wall));
   EXPECT_EQ(r.take(), 0u);
   r.app.settings.placefiles.clear();
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
   EXPECT_TRUE(r.app.feeds.placefile_layers.empty());
 }
 
@@ -242,7 +248,7 @@ TEST(FrameStages, VisibleItemsByViewHeightTimeRangeAndSwitch) {
   StagesRecord r;
   r.app.settings.placefiles = {PlacefileConfig{"http://a", true, 0.5f}, PlacefileConfig{"http://a", true, 0.25f}};
   r.app.settings.plugins = {PluginConfig{"radar", "x", {}, 60, true}};
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
   auto& layers = r.app.feeds.placefile_layers;
   dezova::Placefile pf;
   pf.items = {stages_polygon(0), stages_polygon(120),
@@ -262,7 +268,7 @@ TEST(FrameStages, VisibleItemsByViewHeightTimeRangeAndSwitch) {
   for (const auto& c : cases) {
     r.pane().zoom = c.zoom;
     r.pane().center_y = 0.5;
-    const auto items = collect_visible_placefile_items(r.app, r.wall);
+    const auto items = collect_visible_placefile_items(r.app, r.app, r.app, r.app, r.wall);
     EXPECT_EQ(items.size(), c.count) << c.zoom;
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().opacity, 0.5f);
@@ -271,13 +277,13 @@ TEST(FrameStages, VisibleItemsByViewHeightTimeRangeAndSwitch) {
   // A placefile switched off draws nothing, whatever its layer still holds.
   r.app.settings.placefiles[0].enabled = false;
   r.app.settings.placefiles[1].enabled = false;
-  EXPECT_TRUE(collect_visible_placefile_items(r.app, r.wall).empty());
+  EXPECT_TRUE(collect_visible_placefile_items(r.app, r.app, r.app, r.app, r.wall).empty());
 }
 
 TEST(FrameStages, TheMeshFollowsTheVisibleItemsNotOnlyTheLayerList) {
   StagesRecord r;
   r.app.settings.placefiles = {PlacefileConfig{"http://a", true, 1.0f}};
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
   update_overlay_mesh(r.app, r.wall);
   EXPECT_FALSE(r.app.overlay_mesh_ready) << "nothing loaded, nothing drawn";
   const auto rebuilt = [&](base::UtcTime at) {
@@ -306,7 +312,7 @@ TEST(FrameStages, TheMeshFollowsTheVisibleItemsNotOnlyTheLayerList) {
   // Back in range, then switched off.
   EXPECT_TRUE(rebuilt(r.wall));
   r.app.settings.placefiles[0].enabled = false;
-  sync_placefile_layers(r.app);
+  sync_placefile_layers(r.app, r.app);
   update_overlay_mesh(r.app, r.wall);
   EXPECT_FALSE(r.app.overlay_mesh_ready);
 }
@@ -324,33 +330,33 @@ TEST(FrameStages, DerivedLayersStartOneComputationPerKey) {
 
   StagesRecord r;
   r.pane().scan = scan;
-  EXPECT_FALSE(derived_layer_start(r.app, r.t0)) << "nothing wanted";
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0)) << "nothing wanted";
   r.pane().fields_on.insert(K::VilLocal);
-  auto job = derived_layer_start(r.app, r.t0);
+  auto job = derived_layer_start(r.app, r.app, r.app, r.app, r.t0);
   ASSERT_TRUE(job);
   EXPECT_EQ(job->request.wanted, 0x0F) << "the volume group whole";
   EXPECT_EQ(r.app.fetch_starts.derived_key->mask, 0x02);
   EXPECT_FALSE(job->request.freezing_levels);
-  EXPECT_FALSE(derived_layer_start(r.app, r.t0 + 1s)) << "the same key";
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 1s)) << "the same key";
   r.app.settings.etop_dbz = 30;
-  EXPECT_TRUE(derived_layer_start(r.app, r.t0 + 2s));
-  EXPECT_FALSE(derived_layer_start(r.app, r.t0 + 3s));
+  EXPECT_TRUE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 2s));
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 3s));
 
   // Hail on a live pane: the freezing level is asked for; when it comes for
   // this site the key changes and the hail group is computed.
   r.pane().fields_on.insert(K::HailPosh);
-  EXPECT_TRUE(derived_layer_start(r.app, r.t0 + 4s));
+  EXPECT_TRUE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 4s));
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<rq::FreezingLevels>(r.started[0].first));
   r.app.feeds.freezing_levels = FreezingLevelsAt{"KLOT", 3200.7, 6100};
-  auto hail = derived_layer_start(r.app, r.t0 + 5s);
+  auto hail = derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 5s);
   ASSERT_TRUE(hail);
   ASSERT_TRUE(hail->request.freezing_levels);
   EXPECT_EQ(hail->request.freezing_levels->first, 3200.7);
   EXPECT_EQ(r.app.fetch_starts.derived_key->freezing_m, 3200);
   // Scrubbing back: the hail group is dropped.
   r.pane().live = false;
-  auto past = derived_layer_start(r.app, r.t0 + 6s);
+  auto past = derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 6s);
   ASSERT_TRUE(past);
   EXPECT_EQ(past->request.wanted, 0x0F);
   EXPECT_EQ(r.app.fetch_starts.derived_key->mask, 0x02);
@@ -363,8 +369,8 @@ TEST(FrameStages, DerivedLayersStartOneComputationPerKey) {
   // A volume of one tilt starts nothing, frame after frame.
   r.pane().scan->tilt_count = 1;
   r.pane().scan->name = "one tilt";
-  EXPECT_FALSE(derived_layer_start(r.app, r.t0 + 7s));
-  EXPECT_FALSE(derived_layer_start(r.app, r.t0 + 8s));
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 7s));
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 8s));
 }
 
 TEST(FrameStages, LightningDensityOnceAMinuteWithItsJumpAMinuteLater) {
@@ -379,7 +385,7 @@ TEST(FrameStages, LightningDensityOnceAMinuteWithItsJumpAMinuteLater) {
     ++fired;
   };
   flashes_at(wall - 1min, 3);
-  EXPECT_FALSE(lightning_density_step(r.app, r.t0, wall)) << "nothing wants it";
+  EXPECT_FALSE(lightning_density_step(r.app, r.app, r.app, r.app, r.t0, wall)) << "nothing wants it";
 
   // A jump rule alone: grids every minute, nothing for the display.
   AlertRule jump;
@@ -388,18 +394,18 @@ TEST(FrameStages, LightningDensityOnceAMinuteWithItsJumpAMinuteLater) {
   jump.place = rule_place::Anywhere{};
   jump.enabled = true;
   r.app.settings.alert_rules = {jump};
-  ASSERT_TRUE(lightning_density_step(r.app, r.t0, wall));
+  ASSERT_TRUE(lightning_density_step(r.app, r.app, r.app, r.app, r.t0, wall));
   EXPECT_EQ(fired, 0) << "the first grid has nothing to rise from";
   EXPECT_FALSE(r.app.layer_results->try_recv());
-  EXPECT_FALSE(lightning_density_step(r.app, r.t0 + 59s, wall + 59s));
+  EXPECT_FALSE(lightning_density_step(r.app, r.app, r.app, r.app, r.t0 + 59s, wall + 59s));
   flashes_at(wall + 30s, 5);
-  ASSERT_TRUE(lightning_density_step(r.app, r.t0 + 60s, wall + 60s));
+  ASSERT_TRUE(lightning_density_step(r.app, r.app, r.app, r.app, r.t0 + 60s, wall + 60s));
   EXPECT_EQ(fired, 1) << "the rise since the previous grid";
   EXPECT_EQ(r.app.feeds.rules.recent_detections.size(), 1u);
 
   // Shown on a pane: the grid reaches the display as a grid of its own kind.
   r.pane().fields_on.insert(K::GlmFed);
-  ASSERT_TRUE(lightning_density_step(r.app, r.t0 + 120s, wall + 120s));
+  ASSERT_TRUE(lightning_density_step(r.app, r.app, r.app, r.app, r.t0 + 120s, wall + 120s));
   auto shown = r.app.layer_results->try_recv();
   ASSERT_TRUE(shown);
   const auto* grid = std::get_if<layer_payload::Grid>(&shown->payload);

@@ -77,21 +77,21 @@ struct GpsStepsTest : ::testing::Test {
 
 TEST_F(GpsStepsTest, IntakeKeepsTheNewestUsableFix) {
   for (int i = 0; i < 10; ++i) fixes->send({-88.0 + i * 0.01, 41.0});
-  gps_fix_intake(app, 5000);
+  gps_fix_intake(app, app, 5000);
   EXPECT_EQ(app.gps_fix, (GpsPosition{-87.91, 41.0}));
   EXPECT_TRUE(app.chase_track.points.empty()) << "the chase log is off";
   app.settings.chase_log = true;
   fixes->send({-87.5, 41.0});
-  gps_fix_intake(app, 5001);
+  gps_fix_intake(app, app, 5001);
   EXPECT_EQ(app.chase_track.points, (std::vector<TrackPoint>{{-87.5, 41.0, 5001}}));
   for (const GpsPosition bad : {GpsPosition{NAN, 41.0}, GpsPosition{-87.0, INFINITY},
                                 GpsPosition{-181.0, 41.0}, GpsPosition{-87.0, -90.5}}) {
     fixes->send(bad);
-    gps_fix_intake(app, 9000);
+    gps_fix_intake(app, app, 9000);
     EXPECT_EQ(app.gps_fix, (GpsPosition{-87.5, 41.0}));
   }
   EXPECT_EQ(app.chase_track.points.size(), 1u);
-  gps_fix_intake(app, 9999);  // nothing waiting
+  gps_fix_intake(app, app, 9999);  // nothing waiting
   EXPECT_EQ(app.chase_track.points.size(), 1u);
 }
 
@@ -99,17 +99,17 @@ TEST_F(GpsStepsTest, IntakeKeepsTheNewestUsableFix) {
 // turns stale after 10 s without one, and when the reader is disconnected.
 TEST_F(GpsStepsTest, APositionWithoutNewFixesTurnsStaleAndTheMenuSaysSo) {
   fixes->send({-88.0, 41.0});
-  gps_fix_intake(app, 5000);
+  gps_fix_intake(app, app, 5000);
   EXPECT_FALSE(app.gps_position_stale);
-  gps_fix_intake(app, 5010);
+  gps_fix_intake(app, app, 5010);
   EXPECT_FALSE(app.gps_position_stale);
-  gps_fix_intake(app, 5011);
+  gps_fix_intake(app, app, 5011);
   EXPECT_TRUE(app.gps_position_stale) << "11 s without a fix";
   fixes->send({-88.0, 41.01});
-  gps_fix_intake(app, 5012);
+  gps_fix_intake(app, app, 5012);
   EXPECT_FALSE(app.gps_position_stale) << "a new fix is fresh again";
   app.gps_fixes.reset();
-  gps_fix_intake(app, 5013);
+  gps_fix_intake(app, app, 5013);
   EXPECT_TRUE(app.gps_position_stale) << "disconnected: the last fix stays, as old";
 
   struct Case {
@@ -141,30 +141,30 @@ TEST_F(GpsStepsTest, APositionWithoutNewFixesTurnsStaleAndTheMenuSaysSo) {
 
 TEST_F(GpsStepsTest, ChaseModeFollowsEachNewFixOnce) {
   app.gps_fix = GpsPosition{-88.0, 41.7};
-  gps_follow_step(app, t0);
+  gps_follow_step(app, app, app, t0);
   EXPECT_EQ(app.panes[0].site, "KTLX") << "chase mode is off";
   app.chase_mode = true;
-  gps_follow_step(app, t0);
+  gps_follow_step(app, app, app, t0);
   EXPECT_EQ(app.panes[0].site, "KLOT");
   EXPECT_EQ(app.panes[0].zoom, 8.0);
   // The user pans away and changes the radar: the same fix leaves it so.
   app.panes[0].site = "KILX";
   app.panes[0].center_x = 0.1;
   app.panes[0].zoom = 10.0;
-  gps_follow_step(app, t0 + 1s);
+  gps_follow_step(app, app, app, t0 + 1s);
   EXPECT_EQ(app.panes[0].site, "KILX");
   EXPECT_EQ(app.panes[0].center_x, 0.1);
   app.gps_fix = GpsPosition{-88.0, 41.71};
-  gps_follow_step(app, t0 + 2s);
+  gps_follow_step(app, app, app, t0 + 2s);
   EXPECT_EQ(app.panes[0].site, "KLOT");
   EXPECT_EQ(app.panes[0].zoom, 10.0) << "the larger of the pane's zoom and 8";
   // Chase mode off and on again: the same fix re-centres at once.
   app.chase_mode = false;
-  gps_follow_step(app, t0 + 3s);
+  gps_follow_step(app, app, app, t0 + 3s);
   EXPECT_FALSE(app.last_followed_fix);
   app.panes[0].site = "KILX";
   app.chase_mode = true;
-  gps_follow_step(app, t0 + 4s);
+  gps_follow_step(app, app, app, t0 + 4s);
   EXPECT_EQ(app.panes[0].site, "KLOT");
 }
 
@@ -174,21 +174,21 @@ TEST_F(GpsStepsTest, PrewarmNeedsTheChaseLogAndRepeatsAfter120Seconds) {
   const auto n = app.chase_track.points.back();
   auto new_fix = [&](double nudge) { app.gps_fix = GpsPosition{n.lon + nudge, n.lat}; };
   new_fix(0.0);
-  gps_follow_step(app, t0);
+  gps_follow_step(app, app, app, t0);
   EXPECT_FALSE(app.last_prewarm) << "the chase log is off";
   app.settings.chase_log = true;
   new_fix(1e-6);
-  gps_follow_step(app, t0);
+  gps_follow_step(app, app, app, t0);
   ASSERT_TRUE(app.last_prewarm);
   EXPECT_EQ(*app.last_prewarm, (std::pair<std::string, Instant>{"KMKX", t0}));
   new_fix(2e-6);
-  gps_follow_step(app, t0 + 119s);
+  gps_follow_step(app, app, app, t0 + 119s);
   EXPECT_EQ(app.last_prewarm->second, t0) << "suppressed at 119 s";
   new_fix(3e-6);
-  gps_follow_step(app, t0 + 120s);
+  gps_follow_step(app, app, app, t0 + 120s);
   EXPECT_EQ(app.last_prewarm->second, t0 + 120s);
   // The same fix again is no new fix: nothing runs.
-  gps_follow_step(app, t0 + 500s);
+  gps_follow_step(app, app, app, t0 + 500s);
   EXPECT_EQ(app.last_prewarm->second, t0 + 120s);
 }
 
@@ -225,8 +225,8 @@ TEST(GpsDrive, ChaseModeFollowsTheFakeDaemonPastKlot) {
       [&] {
         ++unix_now;
         now += 1s;
-        gps_fix_intake(app, unix_now);
-        gps_follow_step(app, now);
+        gps_fix_intake(app, app, unix_now);
+        gps_follow_step(app, app, app, now);
         return app.chase_track.points.size() >= 4;
       },
       60s))

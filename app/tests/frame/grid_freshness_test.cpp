@@ -38,7 +38,7 @@ struct GridFreshnessRecord {
   // The field switched on in the pane and its answer taken in, valid at `valid`.
   void answer(GridOverlayKind kind, std::optional<base::SysTime> valid) {
     app.panes[0].fields_on.insert(kind);
-    sync_grid_overlay_entries(app);
+    sync_grid_overlay_entries(app, app);
     if (!valid) return;
     dezova::ModelGrid g;
     g.nx = 2;
@@ -56,7 +56,7 @@ struct GridFreshnessRecord {
   }
   float opacity(GridOverlayKind kind) {
     auto layers = pane_field_layers(app.panes[0], {});
-    dim_stale_grid_layers(layers, app, kGridFreshnessNow);
+    dim_stale_grid_layers(layers, app, app, kGridFreshnessNow);
     for (const auto& [k, o] : layers)
       if (k == kind) return o;
     return -1;
@@ -126,9 +126,9 @@ TEST(GridFreshness, EachLayerSaysWhenItsFieldIsValidAndWhyItIsStale) {
       ASSERT_TRUE(slot);
       c.feed(r.app.freshness, *slot);
     }
-    EXPECT_EQ(pane_grid_time_lines(r.app, r.app.panes[0], kGridFreshnessNow), c.lines);
+    EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow), c.lines);
     const bool stale = c.lines.size() > 1;
-    EXPECT_EQ(grid_layer_freshness(r.app, c.kind, kGridFreshnessNow).stale(), stale);
+    EXPECT_EQ(grid_layer_freshness(r.app, r.app, c.kind, kGridFreshnessNow).stale(), stale);
     EXPECT_FLOAT_EQ(r.opacity(c.kind), stale ? 0.5f : 1.0f) << "a stale layer is drawn at half its opacity";
   }
 }
@@ -137,7 +137,7 @@ TEST(GridFreshness, TheFieldWithTheLegendComesFirstAndASwitchedOffFieldForgetsIt
   GridFreshnessRecord r;
   for (const auto kind : {K::Hca, K::Rotation, K::Mrms, K::Cape, K::PrecipRate})
     r.answer(kind, kGridFreshnessNow - minutes(3));
-  const auto lines = pane_grid_time_lines(r.app, r.app.panes[0], kGridFreshnessNow);
+  const auto lines = pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow);
   ASSERT_EQ(lines.size(), kGridTimeLinesShown) << "a few layers, not a wall of text";
   EXPECT_EQ(lines[0].text, "Rotation · valid 2026-12-15 17:57Z") << "the legend's own field";
   EXPECT_EQ(lines[1].text, "Hydrometeor class · valid 2026-12-15 17:57Z");
@@ -146,15 +146,16 @@ TEST(GridFreshness, TheFieldWithTheLegendComesFirstAndASwitchedOffFieldForgetsIt
 
   // In the radar's own zone when times are shown there.
   r.app.settings.time_display = TimeDisplay::SiteLocal;
-  EXPECT_EQ(pane_grid_time_lines(r.app, r.app.panes[0], kGridFreshnessNow)[0].text,
+  EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow)[0].text,
             "Rotation · valid Dec 15, 11:57 AM CST");
 
   // Off and on again: no time until the new answer comes.
   r.app.panes[0].fields_on.erase(K::Rotation);
-  sync_grid_overlay_entries(r.app);
+  sync_grid_overlay_entries(r.app, r.app);
   EXPECT_FALSE(r.app.grid_valid_times.contains(K::Rotation));
   r.answer(K::Rotation, std::nullopt);
-  EXPECT_EQ(pane_grid_time_lines(r.app, r.app.panes[0], kGridFreshnessNow)[0].text, "Rotation · loading…");
+  EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow)[0].text,
+            "Rotation · loading…");
 }
 
 }  // namespace

@@ -191,15 +191,15 @@ TEST(GridLayersFrame, AFieldShownAgainIsFetchedAtOnceNotAfterItsRefreshInterval)
     app.fetch_starts.grid_started_at[kind] = now;
     ASSERT_FALSE(grid_kind_due(app, kind, now));
     app.panes[0].fields_on.insert(kind);
-    sync_grid_overlay_entries(app);
+    sync_grid_overlay_entries(app, app);
     EXPECT_TRUE(grid_kind_due(app, kind, now)) << "its earlier answer went with its entry";
     app.fetch_starts.grid_started_at[kind] = now;
-    sync_grid_overlay_entries(app);
+    sync_grid_overlay_entries(app, app);
     EXPECT_FALSE(grid_kind_due(app, kind, now)) << "a field already shown keeps its pace";
   }
   app.fetch_starts.hrrr_requested = true;
   app.panes[0].fields_on.insert(K::Hrrr);
-  sync_grid_overlay_entries(app);
+  sync_grid_overlay_entries(app, app);
   EXPECT_FALSE(app.fetch_starts.hrrr_requested);
 }
 
@@ -279,7 +279,7 @@ TEST(GridLayersFrame, TheLightningWindowSettingPicksTheDensityProductFetched) {
     TestRecord app{{.panes = {"KLOT"}}};
     app.settings.lightning_minutes = minutes;
     app.panes[0].fields_on = {K::Lightning};
-    const auto starts = grid_fetch_starts(app, Instant{} + std::chrono::hours(1));
+    const auto starts = grid_fetch_starts(app, app, app, Instant{} + std::chrono::hours(1));
     ASSERT_EQ(starts.size(), 1u);
     const auto* mrms = std::get_if<layer_request::Mrms>(&starts[0]);
     ASSERT_TRUE(mrms);
@@ -300,19 +300,20 @@ TEST(GridLayersFrame, LightningDensitySwitchedOnWaitsForTheFeedsFirstPollNotAMin
   const Instant t0 = Instant{} + std::chrono::hours(1);
   const auto wall =
       base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 6} + std::chrono::hours(20)};
-  EXPECT_FALSE(lightning_density_step(app, t0, wall)) << "no feed yet";
+  EXPECT_FALSE(lightning_density_step(app, app, app, app, t0, wall)) << "no feed yet";
   app.glm_feed = std::make_shared<dezova::SharedGlmFeed>();
   app.glm_feed->in_flight = true;
-  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(1), wall))
+  EXPECT_FALSE(lightning_density_step(app, app, app, app, t0 + std::chrono::seconds(1), wall))
       << "its first poll still runs";
   app.glm_feed->feed.flashes.push_back(dezova::GlmFlash{-88.0, 41.6, 0, wall - std::chrono::minutes(1)});
   app.glm_feed->in_flight = false;
-  EXPECT_TRUE(lightning_density_step(app, t0 + std::chrono::seconds(2), wall))
+  EXPECT_TRUE(lightning_density_step(app, app, app, app, t0 + std::chrono::seconds(2), wall))
       << "the poll landed: the density comes at once";
   auto shown = app.layer_results->try_recv();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(std::holds_alternative<layer_payload::Grid>(shown->payload));
-  EXPECT_FALSE(lightning_density_step(app, t0 + std::chrono::seconds(30), wall)) << "then once a minute";
+  EXPECT_FALSE(lightning_density_step(app, app, app, app, t0 + std::chrono::seconds(30), wall))
+      << "then once a minute";
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
   TestRecord app;
   app.color_tables = grid_overlays_tables(reflectivity_table());
   app.grid_overlays[K::Mrms];
-  apply_grid_result(app, K::Mrms, grid_overlays_grid({95, 20, kGridOverlaysNan, -40, 200, 0}, 3, 2));
+  apply_grid_result(app, app, K::Mrms, grid_overlays_grid({95, 20, kGridOverlaysNan, -40, 200, 0}, 3, 2));
   const auto& stored = app.grid_overlays.at(K::Mrms);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{255, 105, 0, 2, 255, 65}));
@@ -86,10 +86,10 @@ TEST(GridOverlays, ReflectivityFieldsAreCodedPlacedAndColoured) {
 TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
   TestRecord app;
   app.grid_overlays[K::Mrms];
-  apply_grid_result(app, K::Hrrr, grid_overlays_grid({10}, 1, 1));
+  apply_grid_result(app, app, K::Hrrr, grid_overlays_grid({10}, 1, 1));
   EXPECT_EQ(app.grid_overlays.size(), 1u);
   EXPECT_FALSE(app.grid_overlays.at(K::Mrms)) << "another kind's result leaves the entry waiting";
-  apply_model_diff_result(app, grid_overlays_grid({1}, 1, 1), "HRRR 12Z minus RAP 12Z");
+  apply_model_diff_result(app, app, grid_overlays_grid({1}, 1, 1), "HRRR 12Z minus RAP 12Z");
   EXPECT_FALSE(app.grid_overlays.contains(K::ModelDiff));
   EXPECT_TRUE(app.model_diff_grid) << "the difference grid is kept for the legend all the same";
   EXPECT_EQ(app.model_diff_description, "HRRR 12Z minus RAP 12Z");
@@ -98,7 +98,7 @@ TEST(GridOverlays, FieldsSwitchedOffAreDropped) {
 TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   TestRecord app;
   app.grid_overlays[K::PrecipType];
-  apply_grid_result(app, K::PrecipType,
+  apply_grid_result(app, app, K::PrecipType,
                     grid_overlays_grid({6.0f, 3.7f, -1, 9, kGridOverlaysNan, 1e12f}, 3, 2));
   ASSERT_TRUE(app.precip_type_raster);
   const auto first = app.precip_type_raster;
@@ -110,7 +110,7 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   EXPECT_EQ(app.precip_type_generation, 1u);
   ASSERT_TRUE(app.grid_overlays.at(K::PrecipType)) << "the field is drawn too";
 
-  apply_grid_result(app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
+  apply_grid_result(app, app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
   EXPECT_NE(app.precip_type_raster, first);
   EXPECT_EQ(first->classes.size(), 6u) << "a reader of the previous raster keeps it unchanged";
   EXPECT_EQ(app.precip_type_raster->classes, (std::vector<std::uint8_t>{1, 1}));
@@ -122,7 +122,7 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   app.grid_overlays[K::ModelDiff];
   app.model_diff_selector = 0;  // range 8, scale 0.01
   apply_model_diff_result(
-      app,
+      app, app,
       grid_overlays_grid({800, 0, -800, kGridOverlaysNan, std::numeric_limits<float>::infinity(), 400}, 3, 2),
       "");
   const auto& stored = app.grid_overlays.at(K::ModelDiff);
@@ -135,7 +135,7 @@ TEST(GridOverlays, ModelDifferenceBySelector) {
   EXPECT_EQ(app.model_diff_grid->values[0], 800);
 
   app.model_diff_selector = 200;  // past the table: the last row (range 150)
-  apply_model_diff_result(app, grid_overlays_grid({150}, 1, 1), "");
+  apply_model_diff_result(app, app, grid_overlays_grid({150}, 1, 1), "");
   EXPECT_EQ(app.grid_overlays.at(K::ModelDiff)->codes, (std::vector<std::uint8_t>{255}));
 }
 
@@ -165,7 +165,7 @@ TEST(GridOverlays, EveryReflectivityLikeFieldTakesTheReflectivityTable) {
   for (const K kind : {K::Mrms, K::Hrrr, K::Mosaic, K::CompositeLocal}) {
     SCOPED_TRACE(static_cast<int>(kind));
     app.grid_overlays[kind];
-    apply_grid_result(app, kind, grid_overlays_grid({20, kGridOverlaysNan}, 2, 1));
+    apply_grid_result(app, app, kind, grid_overlays_grid({20, kGridOverlaysNan}, 2, 1));
     const auto& stored = app.grid_overlays.at(kind);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->codes, (std::vector<std::uint8_t>{105, 0}));

@@ -62,21 +62,21 @@ class LightningPolls : public ::testing::Test {
 };
 
 TEST_F(LightningPolls, OnePollAtATimeTwentySecondsApartWhileWanted) {
-  EXPECT_FALSE(start_lightning_poll(app, t0));  // nothing wants lightning
+  EXPECT_FALSE(start_lightning_poll(app, app, app, app, t0));  // nothing wants lightning
   EXPECT_EQ(listings("noaa-goes19"), 0u);
 
   overlay_on(app.overlays, OverlayKind::GlmLightning) = true;
-  ASSERT_TRUE(start_lightning_poll(app, t0));
-  EXPECT_FALSE(start_lightning_poll(app, t0 + 1s));  // in flight, and too soon
+  ASSERT_TRUE(start_lightning_poll(app, app, app, app, t0));
+  EXPECT_FALSE(start_lightning_poll(app, app, app, app, t0 + 1s));  // in flight, and too soon
   wait_for_poll();
   EXPECT_EQ(dezova::copy_glm_flashes(*app.glm_feed).size(), 33u);
   EXPECT_EQ(repaints, 1);
-  EXPECT_FALSE(start_lightning_poll(app, t0 + 19s));
+  EXPECT_FALSE(start_lightning_poll(app, app, app, app, t0 + 19s));
   EXPECT_EQ(listings("noaa-goes19"), 1u);
 
   // The next poll finds nothing new: no repaint; GOES-West joins when asked for.
   app.settings.glm_goes_west = true;
-  ASSERT_TRUE(start_lightning_poll(app, t0 + 20s));
+  ASSERT_TRUE(start_lightning_poll(app, app, app, app, t0 + 20s));
   wait_for_poll();
   EXPECT_EQ(listings("noaa-goes19"), 2u);
   EXPECT_GE(listings("noaa-goes18"), 1u);
@@ -88,11 +88,11 @@ TEST_F(LightningPolls, AnEnabledDensityRuleWantsLightning) {
   AlertRule rule;
   rule.trigger = dezova::rule_trigger::GlmJump{};
   app.settings.alert_rules.push_back(rule);
-  EXPECT_FALSE(lightning_wanted(app));  // not enabled
+  EXPECT_FALSE(lightning_wanted(app, app));  // not enabled
   app.settings.alert_rules.back().enabled = true;
-  EXPECT_TRUE(lightning_wanted(app));
+  EXPECT_TRUE(lightning_wanted(app, app));
   app.settings.alert_rules.back().trigger = dezova::rule_trigger::Tds{};
-  EXPECT_FALSE(lightning_wanted(app));
+  EXPECT_FALSE(lightning_wanted(app, app));
 }
 
 }  // namespace

@@ -131,9 +131,9 @@ class PaletteEditorWindow : public ::testing::Test {
   void SetUp() override { app.ui->palette_editor.open = true; }
   // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
-    palette_editor_intake(app);
+    palette_editor_intake(app, app);
     if (const auto out = show_palette_editor_window(app.ui->drawer, app.ui->palette_editor))
-      apply_palette_editor_outcome(app, *out, folder.path());
+      apply_palette_editor_outcome(app, app, app, app, *out, folder.path());
   }
 
   const test_support::UiMotionOff still;
@@ -177,11 +177,11 @@ TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
   frame();
   ASSERT_TRUE(app.ui->palette_editor.table);
   const ColorTable loaded = *app.ui->palette_editor.table;
-  app.picked_palette_text = "no colour lines here\n";
+  app.ui->palette_editor.picked_text = "no colour lines here\n";
   frame();
-  EXPECT_FALSE(app.picked_palette_text);
+  EXPECT_FALSE(app.ui->palette_editor.picked_text);
   EXPECT_EQ(*app.ui->palette_editor.table, loaded);
-  app.picked_palette_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
+  app.ui->palette_editor.picked_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
   frame();
   ASSERT_EQ(app.ui->palette_editor.table->stops.size(), 2u);
   EXPECT_EQ(app.ui->palette_editor.table->stops[1].value, 20);

@@ -107,7 +107,8 @@ TEST_F(PaneData, AFailedListingIsAskedForAgainAfterItsDelay) {
   step();
   ASSERT_EQ(started("list").size(), 1u);
   apply_radar_message(
-      app, radar_fetch::FrameListFailed{"KLOT", "503", 0, std::chrono::sys_days{pane().selected_day}}, now);
+      app, app, app,
+      radar_fetch::FrameListFailed{"KLOT", "503", 0, std::chrono::sys_days{pane().selected_day}}, now);
   EXPECT_FALSE(pane().frame_list_loading);
   now += 1s;
   step();
@@ -162,14 +163,16 @@ TEST_F(PaneData, AfterAReloadTheNewestPollWaitsForTheListing) {
   step();
   EXPECT_EQ(started("list").size(), 1u);
   EXPECT_TRUE(started("newest").empty()) << "the poll went out beside the reload's listing";
-  apply_radar_message(app,
-                      radar_fetch::FrameList{"KLOT", {pane().frame_keys.begin(), pane().frame_keys.end()}, 0,
+  apply_radar_message(app, app, app,
+                      radar_fetch::FrameList{"KLOT",
+                                             {pane().frame_keys.begin(), pane().frame_keys.end()},
+                                             0,
                                              std::chrono::sys_days{pane().selected_day}},
                       now);
   step();
   EXPECT_EQ(started("newest").size(), 1u);
 
-  apply_radar_message(app, radar_fetch::LoadFailed{"KLOT", "HTTP 500", 0}, now);
+  apply_radar_message(app, app, app, radar_fetch::LoadFailed{"KLOT", "HTTP 500", 0}, now);
   ASSERT_TRUE(pane().next_try);
   pane().live_polled_at = now - 1h;  // the poll interval has passed; the back-off has not
   step();
@@ -352,15 +355,18 @@ void pane_data_show_volume(Pane& pane, std::string name) {
 TEST_F(PaneData, TheNewestPollComparesTheArchiveKeyAfterALiveUpdate) {
   list_frames(3);
   const std::string newest = pane().frame_keys.back();  // 20:12
-  apply_radar_message(app, radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 12}), 0,
-                                               *parse_compact_timestamp(newest)},
+  apply_radar_message(app, app, app,
+                      radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 12}), 0,
+                                          *parse_compact_timestamp(newest)},
                       now);
   ASSERT_TRUE(pane().scan);
   app.live_stream_of = LiveStreamRecord{"KLOT", 0, 0};
   auto grown = scan_fixture::make_scan({.elevations = {0.5f, 1.5f, 2.4f, 3.4f}, .minute = 14});
-  apply_radar_message(app, radar_fetch::LiveUpdate{"KLOT", "20240506-201400-009-I", {3.4f}, grown, 0,
-                                                   *parse_compact_timestamp(newest) + 2min, 0},
-                      now);
+  apply_radar_message(
+      app, app, app,
+      radar_fetch::LiveUpdate{
+          "KLOT", "20240506-201400-009-I", {3.4f}, grown, 0, *parse_compact_timestamp(newest) + 2min, 0},
+      now);
   ASSERT_EQ(pane().scan->name, "20240506-201400-009-I");
   step();
   ASSERT_EQ(started("newest").size(), 1u);
@@ -378,7 +384,7 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
     app.volume_cache.put(pane().frame_keys[static_cast<std::size_t>(i)],
                          scan_fixture::make_scan({.minute = 10 + i}));
   const std::string newest = pane().frame_keys.back();
-  apply_radar_message(app,
+  apply_radar_message(app, app, app,
                       radar_fetch::Volume{"KLOT", newest, *scan_fixture::make_scan({.minute = 13}), 0,
                                           *parse_compact_timestamp(newest)},
                       now);
@@ -391,7 +397,7 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
     const float top = elevations.back();
     auto grown = scan_fixture::make_scan({.elevations = std::move(elevations), .minute = 13});
     apply_radar_message(
-        app,
+        app, app, app,
         radar_fetch::LiveUpdate{"KLOT",
                                 name,
                                 {top},
@@ -416,7 +422,7 @@ TEST_F(PaneData, ALiveChunkDuringTheLoopGrowsOnlyTheNewestFrame) {
   EXPECT_EQ(pane().scan->scan, *app.volume_cache.peek(pane().frame_keys[0]));
   // The poll's fallback past a newest volume still being written.
   apply_radar_message(
-      app,
+      app, app, app,
       radar_fetch::Volume{"KLOT", pane().frame_keys[2], *scan_fixture::make_scan({.minute = 12}), 0,
                           *parse_compact_timestamp(pane().frame_keys[2])},
       now);
@@ -488,7 +494,8 @@ TEST_F(PaneData, AStreamThatEndsByItselfRestartsOnThePollIntervalBackingOff) {
   ASSERT_EQ(started("live").size(), 1u);
   for (const auto wait : {30s, 60s, 120s}) {
     SCOPED_TRACE(wait.count());
-    apply_radar_message(app, radar_fetch::LiveEnded{"KLOT", 0, app.live_stream_of->generation}, now);
+    apply_radar_message(app, app, app, radar_fetch::LiveEnded{"KLOT", 0, app.live_stream_of->generation},
+                        now);
     ASSERT_FALSE(app.live_stream_of);
     now += wait - 1s;
     const auto asked = start_pane_data_tasks(app, 0, now, host);
@@ -499,9 +506,12 @@ TEST_F(PaneData, AStreamThatEndsByItselfRestartsOnThePollIntervalBackingOff) {
     step();
     EXPECT_EQ(started("live").size(), starts + 1);
   }
-  apply_radar_message(app,
-                      radar_fetch::LiveUpdate{"KLOT", "20240506-201400-009-I", {0.5f},
-                                              scan_fixture::make_scan({.minute = 14}), 0,
+  apply_radar_message(app, app, app,
+                      radar_fetch::LiveUpdate{"KLOT",
+                                              "20240506-201400-009-I",
+                                              {0.5f},
+                                              scan_fixture::make_scan({.minute = 14}),
+                                              0,
                                               *parse_compact_timestamp(pane().frame_keys.back()) + 2min,
                                               app.live_stream_of->generation},
                       now);

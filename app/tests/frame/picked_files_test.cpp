@@ -59,7 +59,7 @@ TEST_F(PickedFilesTest, BundleWithoutPalettesIsAdoptedNotCopied) {
   theirs.plugins = {{"hail", "/usr/bin/hail", {}, 60, true}};
   theirs.share_name = "Their van";
   picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {}));
-  gustline::carry_out_picked_file(app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, {});
+  gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, {});
   EXPECT_EQ(picked_last_toast(app), "Settings imported");
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(app.settings.mapbox_key, "this machine's key");
@@ -95,7 +95,7 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, c.palettes));
-    gustline::carry_out_picked_file(app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
+    gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
                                     {c.folder, folders.marker_icons});
     EXPECT_EQ(picked_last_toast(app), c.toast);
     EXPECT_EQ(app.settings.default_site, gustline::Settings{}.default_site);
@@ -104,22 +104,23 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   EXPECT_FALSE(fs::exists(*folders.colortables / "REF.pal"));
 
   picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {{"REF", "color: 10 0 0 0\n"}}));
-  gustline::carry_out_picked_file(app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, folders);
+  gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, folders);
   EXPECT_EQ(picked_last_toast(app), "Settings imported");
   EXPECT_EQ(base::read_build_tree_file(*folders.colortables / "REF.pal").value(), "color: 10 0 0 0\n");
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF.pal").string());
 }
 
 TEST_F(PickedFilesTest, PalettesForAProductAndForTheEditor) {
-  gustline::carry_out_picked_file(app, {"VEL", fs::path("/tmp/v\xFF.pal"), PickKind::Palette}, folders);
+  gustline::carry_out_picked_file(app, app, {"VEL", fs::path("/tmp/v\xFF.pal"), PickKind::Palette}, folders);
   EXPECT_EQ(app.settings.palettes.at("VEL"), "/tmp/v\xEF\xBF\xBD.pal");
   picked_write(dir.path() / "e.pal", "color: 1 2 3 4\n");
   gustline::carry_out_picked_file(
-      app, {std::string(gustline::kPaletteEditorContext), dir.path() / "e.pal", PickKind::Palette}, folders);
-  EXPECT_EQ(app.picked_palette_text, "color: 1 2 3 4\n");
+      app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "e.pal", PickKind::Palette},
+      folders);
+  EXPECT_EQ(app.ui->palette_editor.picked_text, "color: 1 2 3 4\n");
   EXPECT_FALSE(app.settings.palettes.contains(std::string(gustline::kPaletteEditorContext)));
   gustline::carry_out_picked_file(
-      app, {std::string(gustline::kPaletteEditorContext), dir.path() / "gone.pal", PickKind::Palette},
+      app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "gone.pal", PickKind::Palette},
       folders);
   EXPECT_TRUE(picked_last_toast(app).starts_with("Palette import failed: ")) << picked_last_toast(app);
 }
@@ -128,7 +129,7 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
   test_support::LogCapture log;
   app.settings.markers.resize(2);
   picked_write(dir.path() / "van.png", "png bytes");
-  gustline::carry_out_picked_file(app, {"+1", dir.path() / "van.png", PickKind::MarkerIcon}, folders);
+  gustline::carry_out_picked_file(app, app, {"+1", dir.path() / "van.png", PickKind::MarkerIcon}, folders);
   EXPECT_EQ(app.settings.markers[1].icon, "van.png");
   EXPECT_EQ(base::read_build_tree_file(*folders.marker_icons / "van.png").value(), "png bytes");
   EXPECT_FALSE(picked_logged(log, "went nowhere"));
@@ -136,11 +137,12 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
   for (const char* context : {"2", "-1", "1x", ""}) {
     SCOPED_TRACE(context);
     fs::remove(*folders.marker_icons / "van.png");
-    gustline::carry_out_picked_file(app, {context, dir.path() / "van.png", PickKind::MarkerIcon}, folders);
+    gustline::carry_out_picked_file(app, app, {context, dir.path() / "van.png", PickKind::MarkerIcon},
+                                    folders);
     EXPECT_TRUE(fs::exists(*folders.marker_icons / "van.png"));  // copied, then nobody takes it
     EXPECT_TRUE(picked_logged(log, fmt::format("marker icon import went nowhere (marker {})", context)));
   }
-  gustline::carry_out_picked_file(app, {"0", dir.path() / "missing.png", PickKind::MarkerIcon}, folders);
+  gustline::carry_out_picked_file(app, app, {"0", dir.path() / "missing.png", PickKind::MarkerIcon}, folders);
   EXPECT_TRUE(picked_logged(log, "marker icon copy failed (missing.png): "));
   EXPECT_TRUE(picked_logged(log, "marker icon import went nowhere (marker 0)"));
   EXPECT_EQ(app.settings.markers[0].icon, std::nullopt);
@@ -148,12 +150,12 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
 
 TEST_F(PickedFilesTest, AlertSoundRowsByLabel) {
   test_support::LogCapture log;
-  gustline::carry_out_picked_file(app, {"TDS", "/s/tds.ogg", PickKind::AlertSoundFile}, folders);
-  gustline::carry_out_picked_file(app, {"Emergency", "/s/e.wav", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, {"TDS", "/s/tds.ogg", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, {"Emergency", "/s/e.wav", PickKind::AlertSoundFile}, folders);
   EXPECT_EQ(app.settings.tds_sound, gustline::AlertSound(gustline::alert_sound::Custom{"/s/tds.ogg"}));
   EXPECT_EQ(app.settings.emergency_sound, gustline::AlertSound(gustline::alert_sound::Custom{"/s/e.wav"}));
   const auto before = app.settings;
-  gustline::carry_out_picked_file(app, {"warning", "/s/w.wav", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, {"warning", "/s/w.wav", PickKind::AlertSoundFile}, folders);
   EXPECT_EQ(app.settings, before);
   EXPECT_TRUE(picked_logged(log, "no alert sound row named 'warning'"));
 }
@@ -162,7 +164,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
   app.ui->chase_replay.track.points = {{1, 1, 1}, {2, 2, 2}};
   app.ui->chase_replay.label = "old.gpx";
   picked_write(dir.path() / "one.gpx", R"(<trkpt lat="35" lon="-97"/>)");
-  gustline::carry_out_picked_file(app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "No track points in that file");
   EXPECT_EQ(app.ui->chase_replay.label, "old.gpx");
 
@@ -170,7 +172,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
                R"(<trkpt lat="35" lon="-97"/><trkpt lat="35.1" lon="-97"/><trkpt lat="35.2" lon="-97"/>)");
   app.ui->chase_replay.cursor = 1;
   app.ui->chase_replay.playing = true;
-  gustline::carry_out_picked_file(app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "Loaded 3 track points");
   EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
   EXPECT_EQ(app.ui->chase_replay.label, "drive.gpx");
@@ -179,7 +181,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
 
   // A named pipe would block the frame's read until someone writes to it.
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.gpx").c_str(), 0600), 0);
-  gustline::carry_out_picked_file(app, {"", dir.path() / "pipe.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, {"", dir.path() / "pipe.gpx", PickKind::GpxTrack}, folders);
   EXPECT_TRUE(picked_last_toast(app).starts_with("GPX import failed: ")) << picked_last_toast(app);
   EXPECT_TRUE(picked_last_toast(app).ends_with("not a regular file")) << picked_last_toast(app);
 }

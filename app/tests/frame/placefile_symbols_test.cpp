@@ -59,16 +59,17 @@ TEST(PlacefileIcons, OneDownloadPerSheetAndAFailedSheetIsNotAskedAgain) {
   r.add("https://a.example/pf.txt", "https://icons.example/spotter.png");
   r.add("https://b.example/pf.txt", "https://icons.example/spotter.png");
   r.add("https://c.example/pf.txt", "https://icons.example/off.png", false);
-  EXPECT_EQ(placefile_icon_step(r.app), (std::vector<std::string>{"https://icons.example/spotter.png"}))
+  EXPECT_EQ(placefile_icon_step(r.app, r.app, r.app),
+            (std::vector<std::string>{"https://icons.example/spotter.png"}))
       << "two layers share one sheet; a switched-off layer asks for none";
   // The download failed: nothing arrives, the entry stays pending.
-  EXPECT_TRUE(placefile_icon_step(r.app).empty());
+  EXPECT_TRUE(placefile_icon_step(r.app, r.app, r.app).empty());
   ASSERT_TRUE(r.app.placefile_icons.icons.contains("https://icons.example/spotter.png"));
   EXPECT_FALSE(r.app.placefile_icons.icons.at("https://icons.example/spotter.png"));
 
   r.app.placefile_icons.results->send(
       {"https://icons.example/spotter.png", {std::vector<std::uint8_t>(64 * 32 * 4), 64, 32}});
-  EXPECT_TRUE(placefile_icon_step(r.app).empty());
+  EXPECT_TRUE(placefile_icon_step(r.app, r.app, r.app).empty());
   EXPECT_EQ(r.uploaded, (std::vector<std::string>{"pficon:https://icons.example/spotter.png"}));
   EXPECT_TRUE(r.app.placefile_icons.icons.at("https://icons.example/spotter.png"));
 }
@@ -87,7 +88,8 @@ TEST(PlacefileSymbols, IconsCutFromTheirSheetLabelsAndObjectOffsets) {
   r.add("https://a.example/pf.txt", "https://icons.example/spotter.png");
   const base::UtcTime now{};
   // The sheet has not arrived: the icon is left out, the labels show.
-  auto symbols = placefile_symbols(r.app, collect_visible_placefile_items(r.app, now));
+  auto symbols =
+      placefile_symbols(r.app, r.app, collect_visible_placefile_items(r.app, r.app, r.app, r.app, now));
   ASSERT_EQ(symbols.size(), 2u);
   EXPECT_EQ(symbols[0].text, "Chicago");
   EXPECT_DOUBLE_EQ(symbols[0].lon, -87.5);
@@ -99,7 +101,7 @@ TEST(PlacefileSymbols, IconsCutFromTheirSheetLabelsAndObjectOffsets) {
   // A 64 x 32 sheet of 16 x 16 cells: icon 6 is the second of the second row.
   r.app.placefile_icons.icons["https://icons.example/spotter.png"] =
       std::make_shared<const UiTexture>(UiTexture{"pficon:x", {}, 64, 32});
-  symbols = placefile_symbols(r.app, collect_visible_placefile_items(r.app, now));
+  symbols = placefile_symbols(r.app, r.app, collect_visible_placefile_items(r.app, r.app, r.app, r.app, now));
   ASSERT_EQ(symbols.size(), 3u);
   const PlacefileSymbol& icon = symbols[0];
   ASSERT_TRUE(icon.texture);

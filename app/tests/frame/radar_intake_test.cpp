@@ -84,7 +84,7 @@ class RadarIntake : public ::testing::Test {
     SetUp();
   }
   Pane& pane() { return app.panes[0]; }
-  void apply(RadarFetchMessage m) { apply_radar_message(app, std::move(m), now, chime); }
+  void apply(RadarFetchMessage m) { apply_radar_message(app, app, app, std::move(m), now, chime); }
   bool cached(const std::string& key) const { return app.volume_cache.contains(key); }
   // The pane shows the volume of `minute` (installed as the pane's own intake does).
   void show(int minute) {
@@ -601,7 +601,7 @@ TEST_F(RadarIntake, TheChimeSoundsForNewerScansOfTheActiveFollowingPane) {
     app.panes[0].live = true;
     c.set();
     const auto before = played.size();
-    chime_new_scan(app, 0, time_at(c.minute), chime);
+    chime_new_scan(app, app, app, 0, time_at(c.minute), chime);
     EXPECT_EQ(played.size() - before, c.sounds ? 1u : 0u) << c.what;
   }
 }

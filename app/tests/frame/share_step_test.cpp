@@ -74,8 +74,8 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
   a.settings.share_name = "Alpha";
   const Instant t0{std::chrono::hours(10)};
   const std::int64_t unix0 = 1'700'000'000;
-  share_step(a, t0, unix0);
-  share_step(b, t0, unix0);
+  share_step(a, a, a, a, t0, unix0);
+  share_step(b, b, b, b, t0, unix0);
   ASSERT_TRUE(a.share_state && a.share_state->socket && b.share_state && b.share_state->socket);
   // One process started both in the same second: the ids agree, so one is renamed.
   EXPECT_EQ(a.share_state->share_id, b.share_state->share_id);
@@ -86,12 +86,12 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
   b.share_transport.targets = std::vector<ShareTarget>{{"127.0.0.1", pa}, {"127.0.0.1", pb}};
   a.gps_fix = GpsPosition{-97.5, 35.25};
   b.gps_fix = GpsPosition{-88.0, 41.6};
-  share_step(a, t0 + 1s, unix0 + 1);
-  share_step(b, t0 + 1s, unix0 + 1);
+  share_step(a, a, a, a, t0 + 1s, unix0 + 1);
+  share_step(b, b, b, b, t0 + 1s, unix0 + 1);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
-        share_step(a, t0 + 2s, unix0 + 2);
-        share_step(b, t0 + 2s, unix0 + 2);
+        share_step(a, a, a, a, t0 + 2s, unix0 + 2);
+        share_step(b, b, b, b, t0 + 2s, unix0 + 2);
         return a.peers.size() == 1 && b.peers.size() == 1;
       },
       10s));
@@ -101,7 +101,7 @@ TEST(ShareStep, TwoStationsOnLoopbackSeeEachOther) {
   EXPECT_EQ(a.peers.begin()->first, b.share_state->share_id);
   // Sharing off: the state goes (its receiver joined) and the peers with it.
   a.settings.share_position = false;
-  share_step(a, t0 + 3s, unix0 + 3);
+  share_step(a, a, a, a, t0 + 3s, unix0 + 3);
   EXPECT_FALSE(a.share_state);
   EXPECT_TRUE(a.peers.empty());
 }
@@ -114,11 +114,11 @@ TEST(ShareStep, TwoStationsOnOneMachineShareThePort) {
   a.share_transport = ShareTransport{"0.0.0.0", 0, std::vector<ShareTarget>{}};
   const Instant t0{std::chrono::hours(10)};
   const std::int64_t unix0 = 1'700'000'000;
-  share_step(a, t0, unix0);
+  share_step(a, a, a, a, t0, unix0);
   ASSERT_TRUE(a.share_state && a.share_state->socket);
   const auto port = a.share_state->socket->port();
   b.share_transport = ShareTransport{"0.0.0.0", port, std::vector<ShareTarget>{}};
-  share_step(b, t0, unix0 + 1);
+  share_step(b, b, b, b, t0, unix0 + 1);
   ASSERT_TRUE(b.share_state && b.share_state->socket) << "the second station could not bind :" << port;
   EXPECT_EQ(b.share_state->socket->port(), port);
   for (App* s : {&a, &b}) s->share_transport.targets = std::vector<ShareTarget>{{"127.255.255.255", port}};
@@ -131,8 +131,8 @@ TEST(ShareStep, TwoStationsOnOneMachineShareThePort) {
         // Broadcasts are not acknowledged: send again until both heard.
         a.last_share_send.reset();
         b.last_share_send.reset();
-        share_step(a, t0 + 1s, unix0 + 2);
-        share_step(b, t0 + 1s, unix0 + 2);
+        share_step(a, a, a, a, t0 + 1s, unix0 + 2);
+        share_step(b, b, b, b, t0 + 1s, unix0 + 2);
         return a.peers.size() == 1 && b.peers.size() == 1;
       },
       10s));
@@ -180,16 +180,16 @@ TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
   b.gps_fix = GpsPosition{-88.0, 41.6};
   const Instant t0{std::chrono::hours(10)};
   const std::int64_t unix0 = 1'700'000'000;
-  share_step(a, t0, unix0);
+  share_step(a, a, a, a, t0, unix0);
   ASSERT_TRUE(a.share_state);
   ASSERT_TRUE(test_support::wait_until([&] { return !a.share_state->relay.in_flight(); }, 20s));
   // A second later, so the two ids (time XOR process id) differ.
-  share_step(b, t0, unix0 + 1);
+  share_step(b, b, b, b, t0, unix0 + 1);
   ASSERT_TRUE(b.share_state);
   ASSERT_NE(b.share_state->share_id, a.share_state->share_id);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
-        share_step(b, t0 + 1s, unix0 + 2);
+        share_step(b, b, b, b, t0 + 1s, unix0 + 2);
         return b.peers.size() == 1;
       },
       20s));
@@ -199,7 +199,7 @@ TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
   // Alpha's next round, 10 s on, reads Bravo back; its own report in the list is dropped.
   ASSERT_TRUE(test_support::wait_until(
       [&] {
-        share_step(a, t0 + 10s, unix0 + 10);
+        share_step(a, a, a, a, t0 + 10s, unix0 + 10);
         return a.peers.size() == 1;
       },
       20s));
@@ -214,7 +214,7 @@ TEST(ShareStep, TwoStationsSeeEachOtherThroughARelay) {
   const std::size_t posts_before = relay.server.requests().size();
   ASSERT_TRUE(test_support::wait_until(
       [&] {
-        share_step(home, t0, unix0 + 3);
+        share_step(home, home, home, home, t0, unix0 + 3);
         return home.peers.size() == 2;
       },
       20s))

@@ -34,7 +34,7 @@ struct StartRecord {
     p.center_y = 0.5 - std::log((1 + std::sin(phi)) / (1 - std::sin(phi))) / (4 * std::numbers::pi);
     p.zoom = std::log2(app.map_viewport_size[0] * 360.0 / (256.0 * width_deg));
   }
-  void run(std::vector<LayerRequest> requests) { start_layer_requests(app, std::move(requests)); }
+  void run(std::vector<LayerRequest> requests) { start_layer_requests({app, app, app}, std::move(requests)); }
   template <class R>
   std::vector<R> of_kind() const {
     std::vector<R> out;

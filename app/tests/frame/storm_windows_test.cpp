@@ -95,31 +95,31 @@ TEST(StormWindowsSeverity, TheActivePanesListAndItsSeverities) {
 
 TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   StormWindowsRecord r;
-  apply_storm_table_pick(r.app, "K3");
-  ASSERT_TRUE(r.app.storm_cell_card);
-  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
+  apply_storm_table_pick(r.app, r.app, r.app, "K3");
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
   const auto at = mercator_fraction(-82.6, 28.3);
   EXPECT_DOUBLE_EQ(r.pane().center_x, at[0]);
   EXPECT_DOUBLE_EQ(r.pane().center_y, at[1]);
   EXPECT_EQ(r.pane().zoom, 8);
   EXPECT_EQ(r.pane().site, "KTBW");
   r.pane().zoom = 11;
-  apply_storm_table_pick(r.app, "D6");
+  apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_EQ(r.pane().zoom, 11);
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
   // The copy keeps its values while the list is replaced.
   r.app.feeds.cells.cells[0].max_dbz = 20;
-  EXPECT_EQ(r.app.storm_cell_card->max_dbz, 50);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->max_dbz, 50);
   // A cell whose position is not a number is not pickable: the camera stays.
   r.app.feeds.cells.cells.push_back(storm_windows_cell("N1", std::nan(""), 28));
   const double x = r.pane().center_x;
-  apply_storm_table_pick(r.app, "N1");
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6");
+  apply_storm_table_pick(r.app, r.app, r.app, "N1");
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
   EXPECT_EQ(r.pane().center_x, x);
   EXPECT_TRUE(std::isfinite(r.pane().center_y));
   r.archived();
-  apply_storm_table_pick(r.app, "K3");
-  EXPECT_EQ(r.app.storm_cell_card->id, "D6") << "a pick does nothing on an archived scan";
+  apply_storm_table_pick(r.app, r.app, r.app, "K3");
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6") << "a pick does nothing on an archived scan";
 }
 
 // A picked row's cell lands where neither the 720-point table nor the
@@ -165,18 +165,18 @@ TEST(StormWindowsPick, FliesTheCellToThePlacementAndOpensThePopoverThere) {
   const PaneRect pane{0, 0, 1280, 800};
   const auto placement = storm_pick_placement(pane, {10, 58, 1206, 704}, 730, 300);
   r.pane().zoom = 9.5;
-  apply_storm_table_pick(r.app, "K3", placement);
+  apply_storm_table_pick(r.app, r.app, r.app, "K3", placement);
   const ScreenPoint at = project_to_screen(r.pane(), pane, -82.6, 28.3);
   EXPECT_NEAR(at.x, placement.cell.x, 0.01);
   EXPECT_NEAR(at.y, placement.cell.y, 0.01);
   EXPECT_EQ(r.pane().zoom, 9.5);
-  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
+  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
   ASSERT_EQ(r.app.ui->popovers.entries.size(), 1u) << "the open cell popover opens again at the new place";
   EXPECT_EQ(r.app.ui->popovers.entries[0].key, "forecast");
   // Without a placement (a pick from elsewhere) the cell is the pane's middle.
-  apply_storm_table_pick(r.app, "D6");
+  apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_DOUBLE_EQ(r.pane().center_x, mercator_fraction(-82.0, 27.9)[0]);
-  EXPECT_FALSE(r.app.storm_popover_at);
+  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at);
 }
 
 // The mesocyclone product names no storm: each of its rows reads "MDA", and
@@ -199,10 +199,10 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
     const StormCellRowView v = storm_cell_row_view(in, row);
     EXPECT_NE(v.pos, "—");
     keys.insert(v.key);
-    apply_storm_table_pick(app, v.key);
-    ASSERT_TRUE(app.storm_cell_card);
-    EXPECT_EQ(app.storm_cell_card->lon, cells[v.index].lon);
-    EXPECT_EQ(app.storm_cell_card->lat, cells[v.index].lat);
+    apply_storm_table_pick(app, app, app, v.key);
+    ASSERT_TRUE(app.ui->storm_cells_window.card);
+    EXPECT_EQ(app.ui->storm_cells_window.card->lon, cells[v.index].lon);
+    EXPECT_EQ(app.ui->storm_cells_window.card->lat, cells[v.index].lat);
     EXPECT_DOUBLE_EQ(app.panes[0].center_x, mercator_fraction(cells[v.index].lon, cells[v.index].lat)[0]);
   }
   EXPECT_EQ(keys.size(), cells.size());
@@ -210,10 +210,10 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
   // Follow one, then another: the second replaces the first, it does not
   // read as the same cell and stop the follow.
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  app.storm_cell_card = cells[2];
-  apply_storm_cell_popover(app, follow, t0);
-  app.storm_cell_card = cells[5];
-  apply_storm_cell_popover(app, follow, t0);
+  app.ui->storm_cells_window.card = cells[2];
+  apply_storm_cell_popover(app, app, app, follow, t0);
+  app.ui->storm_cells_window.card = cells[5];
+  apply_storm_cell_popover(app, app, app, follow, t0);
   ASSERT_TRUE(app.feeds.cells.tracked);
   EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
   // The next volume's list finds the followed cell where it is, not the first "MDA".
@@ -226,34 +226,35 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   StormWindowsRecord r;
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  r.app.storm_cell_card = r.app.feeds.cells.cells[1];
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[1];
   r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost K9"), r.t0};
-  r.app.storm_popover_at = std::array<float, 2>{400, 80};
-  EXPECT_FALSE(apply_storm_cell_popover(r.app, follow, r.t0));
-  EXPECT_FALSE(r.app.storm_popover_at) << "the place the pick asked for was taken";
+  r.app.ui->storm_cells_window.popover_at = std::array<float, 2>{400, 80};
+  EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0));
+  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at) << "the place the pick asked for was taken";
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
   EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
   EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
-  apply_storm_cell_popover(r.app, follow, r.t0);
+  apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
-  apply_storm_cell_popover(r.app, follow, r.t0);
-  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
-  apply_storm_cell_popover(r.app, follow, r.t0);
+  apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
+  apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "D6") << "another cell replaces the followed one";
   // With no storm-cell site nothing happens and the hint stays.
   r.app.feeds.cells.tracked.reset();
   r.app.feeds.cells.cells_site.reset();
   r.app.ui->storm_follow.transient_hint = std::pair{std::string("hint"), r.t0};
-  apply_storm_cell_popover(r.app, follow, r.t0);
+  apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked);
   EXPECT_TRUE(r.app.ui->storm_follow.transient_hint);
   // "See in 3D" and the close: the crop goes round the cell, the 3D view is asked for.
-  EXPECT_TRUE(apply_storm_cell_popover(r.app, {.open = false, .volume_clicked = true}, r.t0));
-  EXPECT_FALSE(r.app.storm_cell_card);
+  EXPECT_TRUE(apply_storm_cell_popover(r.app, r.app, r.app, {.open = false, .volume_clicked = true}, r.t0));
+  EXPECT_FALSE(r.app.ui->storm_cells_window.card);
   EXPECT_EQ(r.app.ui->radar_tools.volume3d.camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
   EXPECT_NE(r.app.ui->radar_tools.volume3d.camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
-  EXPECT_FALSE(apply_storm_cell_popover(r.app, {.volume_clicked = true}, r.t0)) << "no cell, no 3D";
+  EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, {.volume_clicked = true}, r.t0))
+      << "no cell, no 3D";
 }
 
 // The popover's answer is applied before the table's pick: a pick in the
@@ -261,16 +262,16 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
 // the place its popover opens at.
 TEST(StormWindowsPopover, ThePickOfTheFrameOutlivesTheOldPopoversClose) {
   StormWindowsRecord r;
-  r.app.storm_cell_card = r.app.feeds.cells.cells[0];
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
   const auto placement = storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300);
   StormCellsOutcome out;
   out.picked_key = "K3";
   out.placement = placement;
   out.popover = StormCellPopoverOutcome{.open = false};
-  EXPECT_FALSE(apply_storm_cells_outcome(r.app, out, r.t0));
-  ASSERT_TRUE(r.app.storm_cell_card);
-  EXPECT_EQ(r.app.storm_cell_card->id, "K3");
-  EXPECT_EQ(r.app.storm_popover_at, placement.popover);
+  EXPECT_FALSE(apply_storm_cells_outcome(r.app, r.app, r.app, r.app, out, r.t0));
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
+  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
+  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -324,7 +325,7 @@ struct StormWindowsChaseRecord : StormWindowsRecord {
 
 // One frame's chase step, what it speaks applied as the frame applies it.
 ChaseHudStep storm_windows_chase_frame(App& app, Instant now, ImU32 accent = 0) {
-  ChaseHudStep step = chase_hud_step(app, now, accent);
+  ChaseHudStep step = chase_hud_step(app, app, app, app, now, accent);
   apply_storm_follow_outcome(app, app, app, {.sentence = step.sentence, .spoken = step.spoken});
   return step;
 }
@@ -378,7 +379,7 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
   const auto far = destination_point(k3.lon, k3.lat, 90, 250);
   r.app.gps_fix = GpsPosition{far[0], far[1]};
   r.app.feeds.cells.tracked = TrackedCell{"KTBW", k3, r.t0};
-  const auto step = chase_hud_step(r.app, r.t0, 0);
+  const auto step = chase_hud_step(r.app, r.app, r.app, r.app, r.t0, 0);
   ASSERT_TRUE(step.hud);
   EXPECT_EQ(step.hud->closest_minutes, 120);
   EXPECT_FALSE(step.hud->danger);
@@ -387,20 +388,22 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   const test_support::UiMotionOff still;  // no slide: the rows stand still for the clicks
-  r.app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  r.app.ui->storm_cells_window.open = true;
+  r.app.ui->storm_cells_window.sort_descending = true;
+  r.app.ui->storm_cells_window.sort_initialised = true;
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
-    const auto cells = draw_storm_cells_window(r.app, IM_COL32(90, 160, 255, 255));
-    const auto follow = draw_storm_follow(r.app, now, IM_COL32(90, 160, 255, 255));
-    if (cells) apply_storm_cells_outcome(r.app, *cells, now);
+    const auto cells = draw_storm_cells_window(r.app, r.app, r.app, r.app, IM_COL32(90, 160, 255, 255));
+    const auto follow = draw_storm_follow(r.app, r.app, r.app, r.app, now, IM_COL32(90, 160, 255, 255));
+    if (cells) apply_storm_cells_outcome(r.app, r.app, r.app, r.app, *cells, now);
     apply_storm_follow_outcome(r.app, r.app, r.app, follow);
   };
   ui.frame(draw);
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm attributes", "row K3"));
   ASSERT_TRUE(ui.click("row K3", draw));
-  ASSERT_TRUE(r.app.storm_cell_card);
+  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
   EXPECT_EQ(r.pane().zoom, 8);
   // The cell lands right of the 720-point table, not at the middle under it,
   // and its popover opens over the table's right end.
@@ -454,9 +457,11 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const std::string top_key = storm_cell_key(top), second_key = storm_cell_key(second);
 
   const test_support::UiMotionOff still;
-  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window.sort_descending = true;
+  app.ui->storm_cells_window.sort_initialised = true;
   test_support::UiHarness ui{1280, 900};
-  const auto draw = [&] { (void)draw_storm_cells_window(app, IM_COL32(90, 160, 255, 255)); };
+  const auto draw = [&] { (void)draw_storm_cells_window(app, app, app, app, IM_COL32(90, 160, 255, 255)); };
   ui.frame(draw);
   ui.frame(draw);
   std::optional<test_support::DrawnWindow> table;
@@ -494,10 +499,12 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   TestRecord app({.panes = {std::optional<std::string>{}}, .settled_settings = true});
   app.feeds.cells.cells_site = "KTBW";
   app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
-  app.ui->storm_cells_window = {.open = true, .sort_descending = true, .sort_initialised = true};
+  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window.sort_descending = true;
+  app.ui->storm_cells_window.sort_initialised = true;
   const FrameInput in = focused_frame_at(Instant{} + 100h);
   const auto id_or_none = [](const std::optional<StormCell>& c) { return c ? c->id : std::string("none"); };
-  const auto card = [&] { return id_or_none(app.storm_cell_card); };
+  const auto card = [&] { return id_or_none(app.ui->storm_cells_window.card); };
   const auto followed = [&] {
     return id_or_none(app.feeds.cells.tracked ? std::optional(app.feeds.cells.tracked->cell) : std::nullopt);
   };

@@ -95,7 +95,7 @@ TEST(TilePack, AViewOfMoreThanEightyThousandTilesIsRefusedBeforeAnyList) {
   const ViewBounds v = active_pane_view_bounds(r.app);
   const auto [lo, hi] = active_pane_tile_zoom_range(r.app, r.app, r.app);
   ASSERT_GT(count_tiles_covering_bbox(v.west, v.south, v.east, v.north, lo, hi), kMaxPackTiles);
-  EXPECT_EQ(start_offline_pack(r.app), TilePackStart::too_large);
+  EXPECT_EQ(start_offline_pack(r.app, r.app, r.app, r.app), TilePackStart::too_large);
   EXPECT_FALSE(r.app.tile_pack.job);
   ASSERT_FALSE(r.app.toasts.empty());
   EXPECT_NE(r.app.toasts.back().text.find("too large"), std::string::npos);
@@ -135,8 +135,9 @@ TEST(TilePack, APackFetchesEachTileOnceThenFindsTheViewCached) {
   config.rewrites = {{"https://tile.openstreetmap.org", server.base_url()},
                      {std::string(terrain_tile_host()), server.base_url()}};
   r.app.settings.pack_include_vector = false;
-  ASSERT_EQ(start_offline_pack(r.app, config), TilePackStart::started);
-  EXPECT_EQ(start_offline_pack(r.app, config), TilePackStart::running) << "a second ask while one runs is dropped";
+  ASSERT_EQ(start_offline_pack(r.app, r.app, r.app, r.app, config), TilePackStart::started);
+  EXPECT_EQ(start_offline_pack(r.app, r.app, r.app, r.app, config), TilePackStart::running)
+      << "a second ask while one runs is dropped";
   const std::uint64_t total = r.app.tile_pack.total;
   ASSERT_GT(total, 4u);
   ASSERT_TRUE(test_support::wait_until([&] { return !drain_offline_pack(r.app); }, 60s));
@@ -148,7 +149,7 @@ TEST(TilePack, APackFetchesEachTileOnceThenFindsTheViewCached) {
   EXPECT_EQ(requests.size(), total);
   EXPECT_EQ(paths.size(), total) << "each tile is asked for once";
   // Everything is on disk now: no job, the last counters stand.
-  EXPECT_EQ(start_offline_pack(r.app, config), TilePackStart::nothing);
+  EXPECT_EQ(start_offline_pack(r.app, r.app, r.app, r.app, config), TilePackStart::nothing);
   EXPECT_EQ(r.app.tile_pack.total, total);
   EXPECT_EQ(server.request_count(), total);
 }
@@ -187,7 +188,7 @@ TEST(TilePack, TheEstimateCountsWhatTheDownloadFetches) {
     PrefetchConfig config;
     config.rewrites = {{"https://", server.base_url() + "/"}, {"http://", server.base_url() + "/"}};
     if (!estimate.available) continue;
-    ASSERT_EQ(start_offline_pack(r.app, config), TilePackStart::started);
+    ASSERT_EQ(start_offline_pack(r.app, r.app, r.app, r.app, config), TilePackStart::started);
     EXPECT_EQ(r.app.tile_pack.total, estimate.tiles);
     cancel_offline_pack(r.app);
   }

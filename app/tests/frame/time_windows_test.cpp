@@ -251,7 +251,7 @@ struct Captures : ::testing::Test {
   void toasts_until(std::size_t n) {
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-          drain_dialog_toasts(app);
+          drain_dialog_toasts(app, app);
           return app.toasts.size() >= n;
         },
         30s));

@@ -135,7 +135,7 @@ TEST(WindowKinds, AWorkspaceOpensTheDrawerPageItWasSavedWith) {
     const auto c = std::ranges::find_if(cases, [&](const ToolWindowKindCase& k) { return k.kind == *kind; });
     ASSERT_NE(c, cases.end());
     TestRecord app({.panes = {std::optional<std::string>{}}});
-    Workspace w = snapshot_workspace(app);
+    Workspace w = snapshot_workspace(app, app, app);
     w.chrome = Chrome{};
     w.chrome->drawer = std::string(title);
     app.settings.workspaces = {w};

@@ -69,7 +69,7 @@ TEST_F(WindowUnitsFrame, AStationCardClosedByItsButtonGoesAtItsApplyRow) {
   station.lat = 35.18;
   station.lon = -97.44;
   station.source = dezova::StationSource::Mesonet;
-  open_station_card(app, station);
+  open_station_card(app, app, app, station);
   for (int i = 0; i < 3; ++i) frame();
   const auto windows = ui.drawn_windows();
   const auto card = std::ranges::find_if(

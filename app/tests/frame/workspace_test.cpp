@@ -34,19 +34,19 @@ TEST_F(Workspaces, PaneCountIsHeldAndNewPanesCopyTheActivePane) {
     std::size_t panes;
   };
   for (const Case c : {Case{0, 1}, Case{9, 4}, Case{2, 2}, Case{1, 1}}) {
-    set_pane_count(app, c.asked);
+    set_pane_count(app, app, c.asked);
     EXPECT_EQ(app.panes.size(), c.panes) << c.asked;
   }
   app.panes[0].basemap = BasemapKind::osm;
   app.panes[0].tilt = 2;
-  set_pane_count(app, 3);
+  set_pane_count(app, app, 3);
   EXPECT_EQ(app.panes[2].site, std::optional<std::string>("KLOT"));
   EXPECT_EQ(app.panes[2].basemap, BasemapKind::osm);
   EXPECT_EQ(app.panes[2].tilt, 2u);
   EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity);
   EXPECT_EQ(app.panes[2].product, dezova::Moment::SpectrumWidth);
   app.active_pane = 2;
-  set_pane_count(app, 1);
+  set_pane_count(app, app, 1);
   EXPECT_EQ(app.active_pane, 0u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(Workspaces, ANewPaneShowsTheActivePanesRadarAtOnce) {
   app.panes[0].frame_keys = {"KLOT20240506_200000_V06", "KLOT20240506_201000_V06"};
   app.panes[0].frame_cursor = 1;
   app.panes[0].shown_archive_key = "KLOT20240506_201000_V06";
-  set_pane_count(app, 4);
+  set_pane_count(app, app, 4);
   for (std::size_t i = 1; i < 4; ++i) {
     SCOPED_TRACE(i);
     const Pane& p = app.panes[i];
@@ -77,9 +77,9 @@ TEST_F(Workspaces, ANewPaneShowsTheActivePanesRadarAtOnce) {
   EXPECT_EQ(app.panes[1].product, dezova::Moment::Velocity) << "velocity, which the volume carries";
   EXPECT_EQ(app.panes[2].product, dezova::Moment::Reflectivity) << "spectrum width is not there: reflectivity";
   // Nothing shown: the new pane asks for its data.
-  set_pane_count(app, 1);
+  set_pane_count(app, app, 1);
   app.panes[0].scan.reset();
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   EXPECT_FALSE(app.panes[1].scan);
   EXPECT_TRUE(app.panes[1].reload);
 }
@@ -90,21 +90,21 @@ TEST_F(Workspaces, NewPanesSeekTheArchivedFrameOfTheActivePane) {
   first().live = false;
   first().frame_keys = {"KTLX20130520_201836_V06"};
   first().frame_cursor = 0;
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   using namespace std::chrono;
   EXPECT_EQ(app.panes[1].selected_time, std::optional<base::SysTime>(sys_days{year{2013} / 5 / 20} +
                                                                      hours{20} + minutes{18} + seconds{36}));
   EXPECT_FALSE(app.panes[1].live);
 
   // A key of 12 characters, and a cursor on a pending slot, seek nothing.
-  set_pane_count(app, 1);
+  set_pane_count(app, app, 1);
   first().frame_keys = {"KTLX20130520"};
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   EXPECT_FALSE(app.panes[1].selected_time);
-  set_pane_count(app, 1);
+  set_pane_count(app, app, 1);
   first().frame_keys = {"KTLX20130520_201836_V06"};
   first().frame_cursor = 1;
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   EXPECT_FALSE(app.panes[1].selected_time);
 }
 
@@ -112,14 +112,14 @@ TEST_F(Workspaces, FieldKeysComeInTheSavedOrder) {
   app.panes[0].fields_on = {GridOverlayKind::Mrms, GridOverlayKind::GlobalMslp, GridOverlayKind::GlmFed};
   EXPECT_EQ(grid_overlay_keys_on_pane(app.panes[0]),
             (std::vector<std::string>{"global-mslp", "mrms", "glm-fed"}));
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   app.panes[1].fields_on = {GridOverlayKind::Cape, GridOverlayKind::Mrms};
   EXPECT_EQ(grid_overlay_keys_on_any_pane(app.panes),
             (std::vector<std::string>{"global-mslp", "mrms", "cape", "glm-fed"}));
 }
 
 TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
-  set_pane_count(app, 2);
+  set_pane_count(app, app, 2);
   app.panes[1] = pane_at(-97.2778, 35.3331, 9.5);
   app.panes[1].site = "KTLX";
   app.panes[1].product = dezova::Moment::Velocity;
@@ -137,7 +137,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   app.ui->panel.open = true;
   app.ui->drawer.stack = {"Help", "Layer Manager"};
 
-  save_current_workspace(app);
+  save_current_workspace(app, app, app, app);
   ASSERT_EQ(app.settings.workspaces.size(), 1u);
   const Workspace& w = app.settings.workspaces[0];
   EXPECT_EQ(w.name, "Workspace 1");
@@ -158,13 +158,13 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   EXPECT_EQ(stored.workspaces, app.settings.workspaces);
 
   // Change everything, then apply.
-  set_pane_count(app, 4);
+  set_pane_count(app, app, 4);
   for (Pane& p : app.panes) p = pane_at(0, 0, 3);
   overlay_on(app.overlays, OverlayKind::Metar) = false;
   overlay_on(app.overlays, OverlayKind::Fires) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
   app.ui->panel.open = false;
-  const auto applied = apply_workspace(app, 0);
+  const auto applied = apply_workspace(app, app, app, 0);
   ASSERT_TRUE(applied);
   EXPECT_EQ(applied->drawer, std::optional<WindowKind>(WindowKind::LayerManager));
   ASSERT_EQ(app.panes.size(), 2u);
@@ -188,7 +188,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   EXPECT_TRUE(app.ui->panel.open);
   EXPECT_EQ(app.toasts.back().text, "Workspace: Workspace 1");
 
-  EXPECT_FALSE(apply_workspace(app, 1));
+  EXPECT_FALSE(apply_workspace(app, app, app, 1));
 }
 
 TEST_F(Workspaces, AFailedWriteIsAnErrorNotSaved) {
@@ -197,7 +197,7 @@ TEST_F(Workspaces, AFailedWriteIsAnErrorNotSaved) {
   ASSERT_TRUE(file);
   std::filesystem::create_directories(file->parent_path().parent_path());
   std::ofstream(file->parent_path()) << "in the way";
-  save_current_workspace(app);
+  save_current_workspace(app, app, app, app);
   ASSERT_EQ(app.toasts.size(), 1u);
   EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
   EXPECT_FALSE(app.toasts[0].text.starts_with("Saved"));
@@ -228,7 +228,7 @@ TEST_F(Workspaces, SiteAdoptionAndValuesFromAFileAreHeld) {
   w.fields_on = {"cape"};
   w.overlays_on = {"Metar", "NoSuchOverlay"};
   app.settings.workspaces = {w};
-  ASSERT_TRUE(apply_workspace(app, 0));
+  ASSERT_TRUE(apply_workspace(app, app, app, 0));
   ASSERT_EQ(app.panes.size(), 2u);
   EXPECT_EQ(app.active_pane, 1u);
   const Pane& a = app.panes[0];

@@ -93,16 +93,16 @@ TEST(CardDetails, SurveyLinesByConditionAndTheRatingsAccent) {
 TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
   TestRecord app;
   const dezova::WebcamSite camera = card_details_camera(false);
-  app.storm_cell_card = dezova::StormCell{};
-  open_webcam_card(app, camera, {200, 150});
-  ASSERT_TRUE(app.ui->feature_details);
-  EXPECT_EQ(app.ui->feature_details->title, "Norman %s webcam");
-  EXPECT_FALSE(app.storm_cell_card);
+  app.ui->storm_cells_window.card = dezova::StormCell{};
+  open_webcam_card(app, app, app, camera, {200, 150});
+  ASSERT_TRUE(app.ui->feature_details.card);
+  EXPECT_EQ(app.ui->feature_details.card->title, "Norman %s webcam");
+  EXPECT_FALSE(app.ui->storm_cells_window.card);
   EXPECT_EQ(app.feeds.pictures_asked, (std::set<std::string, std::less<>>{"cam:102"}));
-  app.ui->feature_details.reset();
+  app.ui->feature_details.card.reset();
   app.feeds.pictures_asked.insert("dat:a.jpg");
-  open_webcam_card(app, camera, {10, 10});
-  ASSERT_TRUE(app.ui->feature_details);
+  open_webcam_card(app, app, app, camera, {10, 10});
+  ASSERT_TRUE(app.ui->feature_details.card);
   EXPECT_EQ(app.feeds.pictures_asked.size(), 2u);
   ASSERT_TRUE(app.ui->popover_anchor);
   EXPECT_EQ((*app.ui->popover_anchor)[0], 10);
@@ -114,7 +114,7 @@ TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
     return fake_ui_texture_upload(std::move(name), image);
   });
   app.feeds.picture_results->send({"cam:102", RgbaImage{{100, 50, 0, 128}, 1, 1}});
-  take_card_pictures(app);
+  take_card_pictures(app, app);
   ASSERT_EQ(uploaded.size(), 1u);
   EXPECT_EQ(uploaded[0].pixels, (std::vector<std::uint8_t>{199, 100, 0, 128}));
   ASSERT_TRUE(app.feeds.picture_textures.contains("cam:102"));
@@ -129,7 +129,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
 
   TestRecord app;
   app.ui_textures = UiTextures(fake_ui_texture_upload);
-  open_webcam_card(app, card_details_camera(false), {200, 150});
+  open_webcam_card(app, app, app, card_details_camera(false), {200, 150});
   test_support::UiHarness ui;
   const auto draw = [&] { (void)feature_details_phase(app, app); };
   ui.frame(draw);
@@ -137,15 +137,15 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));
 
   app.feeds.picture_results->send({"cam:102", RgbaImage{}, std::string("HTTP 404 %s")});
-  take_card_pictures(app);
+  take_card_pictures(app, app);
   EXPECT_FALSE(app.feeds.picture_textures.contains("cam:102"));
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "image unavailable: HTTP 404 %s"));
   EXPECT_FALSE(ui.find(kFeatureDetailsWindow, "loading image…"));
 
   // Opened again: the reason stays and nothing more is asked.
-  app.ui->feature_details.reset();
-  open_webcam_card(app, card_details_camera(false), {20, 20});
+  app.ui->feature_details.card.reset();
+  open_webcam_card(app, app, app, card_details_camera(false), {20, 20});
   EXPECT_EQ(app.feeds.pictures_asked.size(), 1u);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "image unavailable: HTTP 404 %s"));
@@ -179,13 +179,13 @@ TEST(CardDetails, StormCellsJoinTheClickLayersWhereThePaneCanPickThem) {
     app.panes[0].frame_keys.assign(c.frames, {});
     app.panes[0].frame_cursor = c.cursor;
     app.panes[0].scan = std::make_shared<PaneScan>();
-    const MapClickLayers layers = map_click_layers(app, 0);
+    const MapClickLayers layers = map_click_layers(app, app, app, 0);
     ASSERT_EQ(layers.storm_cells.size(), c.listed ? 1u : 0u) << c.what;
     if (c.listed) {
       EXPECT_EQ(layers.storm_cells[0], (LonLat{-97.25, 35.34}));
     }
   }
-  EXPECT_TRUE(map_click_layers(app, 5).storm_cells.empty()) << "a pane that is not there";
+  EXPECT_TRUE(map_click_layers(app, app, app, 5).storm_cells.empty()) << "a pane that is not there";
 }
 
 TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
@@ -196,8 +196,8 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   overlay_on(app.overlays, OverlayKind::RadarSites) = false;
   RecordingActionHost host;
   const auto click = [&] {
-    const MapClickResult r = handle_map_click(app, 0, rect, centre, map_click_layers(app, 0));
-    apply_map_click(app, r, centre, host);
+    const MapClickResult r = handle_map_click(app, 0, rect, centre, map_click_layers(app, app, app, 0));
+    apply_map_click(app, app, app, app, r, centre, host);
     return r.kind;
   };
 
@@ -209,8 +209,8 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   survey.lat = 35.18;
   app.feeds.damage.points = {survey};
   EXPECT_EQ(click(), MapClick::survey_card);
-  ASSERT_TRUE(app.ui->feature_details);
-  EXPECT_EQ(app.ui->feature_details->title, "EF1 damage");
+  ASSERT_TRUE(app.ui->feature_details.card);
+  EXPECT_EQ(app.ui->feature_details.card->title, "EF1 damage");
 
   app.peers["p1"] = Peer{"p1", "Chaser ##1", -97.44, 35.18, 0, "http://127.0.0.1:9/dash.mjpg"};
   EXPECT_EQ(click(), MapClick::peer_link);

@@ -418,19 +418,19 @@ TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
   // On the pin's dot but off its centre: the warning.
   for (const ScreenPoint off : {ScreenPoint{tlx.x + 5, tlx.y}, ScreenPoint{tlx.x, tlx.y - 8},
                                 ScreenPoint{tlx.x - 4, tlx.y + 4}}) {
-    app.alerts_at_point.reset();
+    app.ui->active_warnings.at_point.reset();
     EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, off), MapClick::tool_acted);
     EXPECT_EQ(pane.site, "KLOT");
-    ASSERT_TRUE(app.alerts_at_point);
-    ASSERT_EQ(app.alerts_at_point->size(), 1u);
-    EXPECT_EQ(app.alerts_at_point->front().alert.id, "w1");
+    ASSERT_TRUE(app.ui->active_warnings.at_point);
+    ASSERT_EQ(app.ui->active_warnings.at_point->size(), 1u);
+    EXPECT_EQ(app.ui->active_warnings.at_point->front().alert.id, "w1");
   }
   // Dead centre: the radar.
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {tlx.x + 1, tlx.y - 1}), MapClick::changed_site);
   EXPECT_EQ(pane.site, "KTLX");
   pane.site = "KLOT";
 
-  app.alerts_at_point.reset();
+  app.ui->active_warnings.at_point.reset();
   app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(false)});
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::changed_site);
   EXPECT_EQ(pane.site, "KTLX");

@@ -57,8 +57,8 @@ class PaneFrame : public ::testing::Test {
   void draw() {
     map_area();
     FrameActionHost host(app);
-    mini_loop_step(app, app.frame_times.now, host);
-    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, *outcome);
+    mini_loop_step(app, app, app, app.frame_times.now, host);
+    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, app, *outcome);
   }
   void frame() {
     ui.frame([&] { draw(); });
@@ -119,15 +119,15 @@ TEST_F(PaneFrame, ASpotterClickedInThePaneFillsThePickedSlotAndItsHoverShowsItsT
   // Pane 0 spans 0..500, pane 1 500..1000: the spotter stands at 286.4 in the first.
   const UiItem at_spotter{"spotter", 284, 298, 289, 302, "map"};
   ASSERT_TRUE(ui.click(at_spotter, [&] { draw(); }));
-  ASSERT_TRUE(app.picked_spotter);
-  EXPECT_EQ(app.picked_spotter->name, "Spotter %s%n");
+  ASSERT_TRUE(app.ui->feature_details.picked_spotter);
+  EXPECT_EQ(app.ui->feature_details.picked_spotter->name, "Spotter %s%n");
   EXPECT_EQ(app.panes[0].site, "KLOT");  // no radar site under the click
 
   // A click in the second pane away from its spotter leaves the slot alone.
-  app.picked_spotter.reset();
+  app.ui->feature_details.picked_spotter.reset();
   const UiItem beside{"beside", 700, 400, 704, 404, "map"};
   ASSERT_TRUE(ui.click(beside, [&] { draw(); }));
-  EXPECT_FALSE(app.picked_spotter);
+  EXPECT_FALSE(app.ui->feature_details.picked_spotter);
 
   // Resting on the spotter of the second pane shows its text as it stands.
   ui.mouse_to(786.4f, 300);

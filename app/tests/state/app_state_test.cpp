@@ -79,7 +79,7 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
   // matches what was written.
   app->settings_saves.wait_idle();
   ASSERT_TRUE(std::filesystem::exists(config() / "settings.json"));
-  take_settings_save_answers(*app, Instant{});
+  take_settings_save_answers(*app, *app, Instant{});
   EXPECT_EQ(app->saved_settings, app->settings);
   EXPECT_EQ(load_settings().workspaces, app->settings.workspaces);
 

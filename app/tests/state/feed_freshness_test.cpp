@@ -150,7 +150,7 @@ struct FailingService {
   }
   // Starts the request as the frame does and takes its answer as the frame does.
   void fetch(const LayerRequest& request) {
-    spawn_app_task(app, request);
+    spawn_app_task({app, app, app}, request);
     ASSERT_TRUE(test_support::wait_until([&] { return app.layer_results->size() > 0; }, 20s));
     clock.advance(1s);
     process_alert_feed_results(app, Instant{});

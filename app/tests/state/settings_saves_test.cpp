@@ -68,13 +68,13 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
        [](const Settings& s) { return s.hints_seen == StringList{"zoom-keys"}; }},
       {"a basemap picked", [](App& a) { set_active_pane_basemap(a, BasemapKind::satellite); },
        [](const Settings& s) { return !s.basemap.empty(); }},
-      {"a workspace saved", [](App& a) { save_current_workspace(a); },
+      {"a workspace saved", [](App& a) { save_current_workspace(a, a, a, a); },
        [](const Settings& s) { return s.workspaces.size() == 1; }},
       {"the first-run guide closed",
        [](App& a) {
          FirstRunOutcome out;
          out.closed = true;
-         apply_first_run_outcome(a, out, Instant{} + 100h);
+         apply_first_run_outcome(a, a, a, a, out, Instant{} + 100h);
        },
        [](const Settings& s) { return s.setup_done; }},
       {"the precipitation tint switched in the panel",
@@ -84,12 +84,12 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
          apply_main_panel_outcome(a, out, Instant{} + 100h);
        },
        [](const Settings& s) { return s.precip_tint; }},
-      {"the save hook", [](App& a) { a.settings.default_site = "KAMA", save_app_state(a); },
+      {"the save hook", [](App& a) { a.settings.default_site = "KAMA", save_app_state(a, a, a, a); },
        [](const Settings& s) { return s.default_site == "KAMA"; }},
       {"the frame's check",
        [](App& a) {
          a.settings.reduce_motion = true;
-         save_settings_if_changed(a, Instant{} + 100h);
+         save_settings_if_changed(a, a, a, a, Instant{} + 100h);
        },
        [](const Settings& s) { return s.reduce_motion; }},
   };
@@ -108,7 +108,7 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
     ASSERT_TRUE(std::filesystem::exists(*settings_file_path()));
     EXPECT_TRUE(c.saved(load_settings()));
     // The answer reaches the frame: the written copy is the saved one.
-    take_settings_save_answers(a, Instant{} + 101h);
+    take_settings_save_answers(a, a, Instant{} + 101h);
     EXPECT_TRUE(c.saved(a.saved_settings));
     EXPECT_FALSE(a.settings_save_failure);
   }
@@ -117,14 +117,14 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
 TEST_F(SettingsWrites, SavesAskedForTogetherCostOneWriteOfTheNewest) {
   HeldWrites held(app);
   app.settings.default_site = "KAMA";
-  save_settings_if_changed(app, t0);
+  save_settings_if_changed(app, app, app, app, t0);
   ASSERT_EQ(held.jobs.size(), 1u);
   // The same copy again while its write waits: nothing more is handed over.
-  save_settings_if_changed(app, t0 + 1s);
+  save_settings_if_changed(app, app, app, app, t0 + 1s);
   app.settings.default_site = "KFWS";
-  save_settings_if_changed(app, t0 + 2s);
+  save_settings_if_changed(app, app, app, app, t0 + 2s);
   show_hint_once(app, "a", "A");
-  save_current_workspace(app);
+  save_current_workspace(app, app, app, app);
   EXPECT_EQ(held.jobs.size(), 1u) << "the writer runs one job, which takes the newest copy";
   EXPECT_EQ(on_disk(), "");
   held.run_all();
@@ -132,7 +132,7 @@ TEST_F(SettingsWrites, SavesAskedForTogetherCostOneWriteOfTheNewest) {
   EXPECT_EQ(written.default_site, "KFWS");
   EXPECT_EQ(written.hints_seen, StringList{"a"});
   EXPECT_EQ(written.workspaces.size(), 1u);
-  save_settings_if_changed(app, t0 + 3s);
+  save_settings_if_changed(app, app, app, app, t0 + 3s);
   EXPECT_EQ(app.saved_settings, app.settings);
   EXPECT_TRUE(held.jobs.empty()) << "nothing left to write";
 }
@@ -142,7 +142,7 @@ TEST_F(SettingsWrites, AFailedWriteIsShownAndTriedAgainAtTheNextChange) {
   {
     // Writes past 16 bytes fail, as on a full disk (and for root as for anyone).
     test_support::FileSizeLimit limit(16);
-    save_settings_if_changed(app, t0);
+    save_settings_if_changed(app, app, app, app, t0);
   }
   ASSERT_TRUE(app.settings_save_failure);
   EXPECT_NE(app.settings_save_failure->find("Settings could not be saved ("), std::string::npos);
@@ -151,14 +151,14 @@ TEST_F(SettingsWrites, AFailedWriteIsShownAndTriedAgainAtTheNextChange) {
   EXPECT_NE(app.saved_settings, app.settings);
   // Unchanged: no new write within the retry delay.
   HeldWrites held(app);
-  save_settings_if_changed(app, t0 + 2s);
+  save_settings_if_changed(app, app, app, app, t0 + 2s);
   EXPECT_TRUE(held.jobs.empty());
   // A change: tried at once, and a write that works ends the notice.
   app.settings.reduce_motion = true;
-  save_settings_if_changed(app, t0 + 3s);
+  save_settings_if_changed(app, app, app, app, t0 + 3s);
   ASSERT_EQ(held.jobs.size(), 1u);
   held.run_all();
-  save_settings_if_changed(app, t0 + 4s);
+  save_settings_if_changed(app, app, app, app, t0 + 4s);
   EXPECT_FALSE(app.settings_save_failure);
   EXPECT_EQ(app.saved_settings, app.settings);
   EXPECT_EQ(load_settings().default_site, "KAMA");
@@ -170,7 +170,7 @@ TEST_F(SettingsWrites, TheCloseWaitsForTheWriter) {
   TestRecord with_pool{{.panes = {"KTLX"}, .runtime = RuntimeThreads{1, 1}}};
   with_pool.saved_settings = with_pool.settings;
   with_pool.settings.default_site = "KOAX";
-  save_app_state(with_pool);
+  save_app_state(with_pool, with_pool, with_pool, with_pool);
   with_pool.settings_saves.wait_idle();
   EXPECT_EQ(load_settings().default_site, "KOAX");
 }

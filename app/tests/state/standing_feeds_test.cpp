@@ -80,7 +80,7 @@ TEST(StandingFeeds, RequestsOfOneRefresh) {
     app.ero_day = c.ero;
     app.spc_outlook_day = c.spc_day;
     app.spc_outlook_kind = c.spc_kind;
-    EXPECT_EQ(describe(standing_feed_requests(app)), c.want) << c.site.value_or("no site");
+    EXPECT_EQ(describe(standing_feed_requests(app, app)), c.want) << c.site.value_or("no site");
   }
 }
 

@@ -170,12 +170,12 @@ TEST(BasemapPopupApply, AChoiceSetsTheActivePaneAndTheSettingAndShutsThePopup) {
   app.ui->basemap_popup.open = true;
   const BasemapKind first = app.panes[0].basemap, second = app.panes[1].basemap;
   const std::string saved = app.settings.basemap;
-  apply_basemap_popup_outcome(app, {std::nullopt, {BasemapKind::osm}});
+  apply_basemap_popup_outcome(app, app, app, app, {std::nullopt, {BasemapKind::osm}});
   EXPECT_TRUE(app.ui->basemap_popup.open);
   EXPECT_EQ(app.panes[1].basemap, second);
   EXPECT_EQ(app.settings.basemap, saved);
   const BasemapKind chosen = second == BasemapKind::esri_topo ? BasemapKind::osm : BasemapKind::esri_topo;
-  apply_basemap_popup_outcome(app, {chosen, {}});
+  apply_basemap_popup_outcome(app, app, app, app, {chosen, {}});
   EXPECT_FALSE(app.ui->basemap_popup.open);
   EXPECT_EQ(app.panes[1].basemap, chosen);
   EXPECT_EQ(app.panes[0].basemap, first);

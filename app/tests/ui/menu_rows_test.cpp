@@ -86,7 +86,8 @@ struct ChaseRowTest : ::testing::Test {
     return [this] {
       menu_rows_window([this] {
         apply_chase_track_action(
-            app, draw_chase_track_actions(chase_track_row_view(app.settings.chase_log, app.chase_track)));
+            app, app,
+            draw_chase_track_actions(chase_track_row_view(app.settings.chase_log, app.chase_track)));
       });
     };
   }
@@ -105,7 +106,7 @@ TEST_F(ChaseRowTest, MarkSaveAndClear) {
     ASSERT_TRUE(ui.click("Save GPX\xE2\x80\xA6", draw()));
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-          drain_dialog_toasts(app);
+          drain_dialog_toasts(app, app);
           return !app.toasts.empty();
         },
         10s));
@@ -121,7 +122,7 @@ TEST_F(ChaseRowTest, MarkSaveAndClear) {
     ASSERT_TRUE(ui.click("Save GPX\xE2\x80\xA6", draw()));
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-          drain_dialog_toasts(app);
+          drain_dialog_toasts(app, app);
           return app.toasts.size() == 2;
         },
         10s));
@@ -176,9 +177,9 @@ TEST(RadioRow, PlayThenStopOfALoopbackRelay) {
   app.settings.alert_volume = 1.0f;
   auto draw = [&] {
     menu_rows_window([&] {
-      apply_radio_row_outcome(
-          app, draw_weather_radio_row(
-                   radio_row_view(app.settings.nwr_streams, app.radio_pick, app.radio_playing.has_value())));
+      apply_radio_row_outcome(app, app, app,
+                              draw_weather_radio_row(radio_row_view(app.settings.nwr_streams, app.radio_pick,
+                                                                    app.radio_playing.has_value())));
     });
   };
   ui.frame(draw);

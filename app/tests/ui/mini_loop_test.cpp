@@ -113,7 +113,7 @@ class MiniLoop : public ::testing::Test {
     app.volume_cache.put(key(i), scan_fixture::make_scan({.minute = static_cast<int>(10 * i)}));
   }
   std::optional<double> step_at(std::chrono::milliseconds t) {
-    return mini_loop_step(app, now + t, host);
+    return mini_loop_step(app, app, app, now + t, host);
   }
   std::string shown() { return app.ui->mini_loop.playback.scan ? app.ui->mini_loop.playback.scan->name : "none"; }
 };
@@ -202,7 +202,7 @@ TEST_F(MiniLoop, TheSwitchOpensAndClosesItAndAReopenedLoopStartsAtItsFirstFrame)
   step_at(400ms);
   ASSERT_EQ(app.ui->mini_loop.position, 2u);
   app.ui->mini_loop.camera = PaneCamera{0.2, 0.2, 9};
-  close_mini_loop(app);  // the window's close button
+  close_mini_loop(app, app);  // the window's close button
   EXPECT_FALSE(app.ui->mini_loop.open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
   EXPECT_FALSE(app.ui->mini_loop.camera);

@@ -97,7 +97,7 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     if (round == 2) pass(30s);
-    apply_radar_message(app, radar_fetch::LoadFailed{"KLOT", error, 0, key}, now);
+    apply_radar_message(app, app, app, radar_fetch::LoadFailed{"KLOT", error, 0, key}, now);
     const auto* failing = app.radar_backoff.failure(key);
     ASSERT_TRUE(failing);
     ASSERT_EQ(failing->failures, static_cast<std::uint32_t>(round));
@@ -106,7 +106,7 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
     EXPECT_NE(mark->hover.find("Radar KLOT: " + error), std::string::npos) << mark->hover;
     EXPECT_NE(mark->hover.find(pill_next_try_words(app, failing->next_try, now)), std::string::npos) << mark->hover;
   }
-  apply_radar_message(app, radar_fetch::Unchanged{"KLOT", 0}, now);
+  apply_radar_message(app, app, app, radar_fetch::Unchanged{"KLOT", 0}, now);
   const auto after = pill_view(app, {}).stale;
   EXPECT_TRUE(!after || after->hover.find("Radar KLOT") == std::string::npos) << after->hover;
 }
@@ -139,7 +139,7 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
     pass(std::chrono::floor<std::chrono::seconds>(start + round.at - clock.now()));
     app.settings.time_display = round.display;
     // Asked, failed, and the failure taken as the frame takes it.
-    spawn_app_task(app, layer_request::ActiveAlerts{});
+    spawn_app_task({app, app, app}, layer_request::ActiveAlerts{});
     ASSERT_TRUE(ticket);
     ticket->fail(error);
     ticket->end();
@@ -187,7 +187,7 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
   for (int second = 0; second < 40 * 60; ++second) {
     SCOPED_TRACE(second);
     if (second > 0) pass(1s);
-    alert_refresh_step(app, now);
+    alert_refresh_step(app, app, app, app, now);
     for (const auto& [request, ticket] : started)
       if (ticket.id.slot == slot) starts.push_back(clock.now());
     const auto failed = fail_started();
@@ -231,7 +231,8 @@ TEST_F(PillBackoff, AFeedFailingWithShortRetriesKeepsOneRow) {
   for (int second = 0; second < 600; ++second) {
     SCOPED_TRACE(second);
     if (second > 0) pass(1s);
-    if (!app.layer_requests.in_flight(slot)) spawn_app_task(app, layer_request::ActiveAlerts{}, now);
+    if (!app.layer_requests.in_flight(slot))
+      spawn_app_task({app, app, app}, layer_request::ActiveAlerts{}, now);
     // Its sixth try waits 64 s: from there the row names a time.
     const auto* failing = app.layer_requests.backoff().failure(slot);
     if (!started.empty() && failing && failing->failures == 5) break;

@@ -74,7 +74,7 @@ TEST(ScreenLayout, FourPanesWithAndWithoutThePanel) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   for (bool panel : {false, true}) {
     LoadedScreen s(scan);
-    set_pane_count(s.app, 4);
+    set_pane_count(s.app, s.app, 4);
     s.settle();
     ASSERT_EQ(s.app.panes.size(), 4u);
     if (panel) s.act(pa::TogglePanel{});
@@ -178,7 +178,7 @@ TEST(ScreenLayout, TheColourBarsLabelsStayUncovered) {
   for (const std::size_t panes : {1u, 2u, 4u}) {
     for (const dezova::Moment moment : {dezova::Moment::Reflectivity, dezova::Moment::Velocity}) {
       LoadedScreen s(scan);
-      if (panes > 1) set_pane_count(s.app, panes);
+      if (panes > 1) set_pane_count(s.app, s.app, panes);
       for (Pane& p : s.app.panes) p.product = moment;
       s.settle();
       const auto rects = pane_rectangles({0, 0, 1280, 800}, s.app.panes.size());
@@ -242,7 +242,9 @@ TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
     // The cards a click at the screen's far corner opens.
     const std::pair<const char*, std::function<void(App&)>> cards[] = {
         {kFeatureDetailsWindow,
-         [](App& a) { a.ui->feature_details = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"}; }},
+         [](App& a) {
+           a.ui->feature_details.card = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"};
+         }},
         {kPointForecastTitle, [](App& a) { a.ui->point_windows.forecast_open = true; }},
     };
     for (const auto& [name, open] : cards) {

@@ -45,7 +45,7 @@ struct StartupPackHarness {
     const auto out = show_startup_and_offline_pack(view);
     ImGui::End();
     if (out != StartupPackOutcome{}) outcomes.push_back(out);
-    apply_startup_pack_outcome(app, out);
+    apply_startup_pack_outcome(app, app, app, app, out);
   }
   test_support::UiHarness::Draw drawer() {
     return [this] { draw(); };

@@ -68,8 +68,8 @@ TEST(StationCards, TheNearestStreamWithin25KmBeatsANearerStill) {
   TestRecord app;
   app.feeds.dot_cameras = {station_card_camera("still", station_card_north(lat, 3), lon, false)};
   app.feeds.dot_cameras[0].nearby_place = "Norman";
-  open_station_card(app, station_card_obs("NRMN", lat, lon));
-  open_station_card(app, station_card_obs("NRMN", lat, lon));  // opened again, not twice
+  open_station_card(app, app, app, station_card_obs("NRMN", lat, lon));
+  open_station_card(app, app, app, station_card_obs("NRMN", lat, lon));  // opened again, not twice
   ASSERT_EQ(app.feeds.watched_stations.size(), 1u);
   const WatchedStation& card = app.feeds.watched_stations[0];
   EXPECT_EQ(card.camera_still_url, "http://127.0.0.1:9/still.jpg");
@@ -81,11 +81,11 @@ TEST(StationCards, TheNearestStreamWithin25KmBeatsANearerStill) {
 
 TEST(StationCards, ACardWithoutACameraGetsOneWhenTheListGrows) {
   TestRecord app;
-  open_station_card(app, station_card_obs("KOUN", 35.18, -97.44));
+  open_station_card(app, app, app, station_card_obs("KOUN", 35.18, -97.44));
   EXPECT_FALSE(app.feeds.watched_stations[0].camera_still_url);
   app.feeds.dot_cameras = {station_card_camera("late", 35.2, -97.44, false)};
   app.feeds.dot_cameras[0].location_name = "Lindsey St";
-  attach_nearest_cameras(app);
+  attach_nearest_cameras(app, app, app);
   EXPECT_EQ(app.feeds.watched_stations[0].camera_label, "Lindsey St") << "no \" · \" without a third text";
   EXPECT_TRUE(app.feeds.watched_stations[0].camera_still_url);
 }
@@ -94,13 +94,13 @@ TEST(StationCards, CardsOfOneStillShareItsPictureUntilTheLastCloses) {
   TestRecord app;
   app.ui_textures = UiTextures(fake_ui_texture_upload);
   app.feeds.dot_cameras = {station_card_camera("still", 35.19, -97.44, false)};
-  open_station_card(app, station_card_obs("A", 35.18, -97.44));
-  open_station_card(app, station_card_obs("B", 35.18, -97.45));
+  open_station_card(app, app, app, station_card_obs("A", 35.18, -97.44));
+  open_station_card(app, app, app, station_card_obs("B", 35.18, -97.45));
   auto& cards = app.feeds.watched_stations;
   ASSERT_EQ(cards.size(), 2u);
   ASSERT_EQ(cards[0].camera_still_url, cards[1].camera_still_url);
   app.feeds.camera_still_channel->send({*cards[0].camera_still_url, RgbaImage{std::vector<std::uint8_t>(16, 255), 2, 2}});
-  EXPECT_FALSE(station_card_pictures(app));
+  EXPECT_FALSE(station_card_pictures(app, app));
   ASSERT_TRUE(cards[0].texture);
   EXPECT_EQ(cards[0].texture, cards[1].texture) << "one picture for both";
   EXPECT_EQ(cards[0].texture->name, "station-still:http://127.0.0.1:9/still.jpg");
@@ -124,7 +124,7 @@ TEST(StationCards, CardsOfOneStillShareItsPictureUntilTheLastCloses) {
 
   // A still whose cards have gone is released at once.
   app.feeds.camera_still_channel->send({"http://127.0.0.1:9/still.jpg", RgbaImage{std::vector<std::uint8_t>(16, 9), 2, 2}});
-  station_card_pictures(app);
+  station_card_pictures(app, app);
   EXPECT_FALSE(app.ui_textures.find("station-still:http://127.0.0.1:9/still.jpg"));
 }
 
@@ -243,8 +243,8 @@ TEST(StationCardRows, TheBodyShowsThePlaceholderNoticeAndCollectingLines) {
 TEST(StationCards, TheCloseButtonOfACardAnswersItsKey) {
   test_support::UiHarness ui;
   TestRecord app;
-  open_station_card(app, station_card_obs("A", 35.18, -97.44));
-  open_station_card(app, station_card_obs("B", 36.18, -97.44));
+  open_station_card(app, app, app, station_card_obs("A", 35.18, -97.44));
+  open_station_card(app, app, app, station_card_obs("B", 36.18, -97.44));
   const auto views = station_cards_view_model(app.feeds.watched_stations, {}, nullptr, false);
   StationCardsOutcome outcome;
   const auto draw = [&] { outcome = draw_station_cards(views); };

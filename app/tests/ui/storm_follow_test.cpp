@@ -54,7 +54,7 @@ TEST(StormFollowView, TheBadgeShowsTheFollowOrAHintForFiveSeconds) {
     if (c.followed) app.feeds.cells.tracked = TrackedCell{"KTBW", storm_follow_cell("K3", -82.6, 28.3), kStormFollowT0};
     if (c.hint_age)
       app.ui->storm_follow.transient_hint = std::pair{std::string("Lost track of K3"), kStormFollowT0 - *c.hint_age};
-    const StormFollowView v = storm_follow_view(app, kStormFollowT0, IM_COL32(1, 2, 3, 255));
+    const StormFollowView v = storm_follow_view(app, app, app, app, kStormFollowT0, IM_COL32(1, 2, 3, 255));
     EXPECT_EQ(v.badge.has_value(), c.badge.has_value());
     if (v.badge && c.badge) {
       EXPECT_EQ(v.badge->following, c.badge->following);
@@ -72,7 +72,7 @@ TEST(StormFollowView, TheChaseCardAndItsSentenceStayOffTheStream) {
   app.settings.speak_position = true;
   app.feeds.cells.cells = {storm_follow_cell("K3", -82.6, 28.3)};
   app.gps_fix = GpsPosition{-82.4, 28.3};
-  StormFollowView v = storm_follow_view(app, kStormFollowT0, IM_COL32(1, 2, 3, 255));
+  StormFollowView v = storm_follow_view(app, app, app, app, kStormFollowT0, IM_COL32(1, 2, 3, 255));
   ASSERT_TRUE(v.chase.hud);
   EXPECT_EQ(v.chase.hud->cell_id, "K3");
   EXPECT_EQ(v.chase.hud->normal_colour, IM_COL32(1, 2, 3, 255));
@@ -81,7 +81,7 @@ TEST(StormFollowView, TheChaseCardAndItsSentenceStayOffTheStream) {
   EXPECT_EQ(v.chase.spoken->first, kStormFollowT0);
   EXPECT_FALSE(app.ui->storm_follow.chase_spoken_at) << "the view remembers nothing";
   app.ui->streamer_mode = true;
-  v = storm_follow_view(app, kStormFollowT0, 0);
+  v = storm_follow_view(app, app, app, app, kStormFollowT0, 0);
   EXPECT_FALSE(v.chase.hud);
   EXPECT_FALSE(v.chase.sentence) << "nothing is said on the stream either";
 }

@@ -85,7 +85,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
   app.ui->active_warnings.entries = {e, warning_cards_entry()};
   auto draw = [&] {
-    take_warnings_at_point(app, app);
+    take_warnings_at_point(app);
     if (const auto view = active_warnings_view(app))
       if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
         apply_active_warnings_outcome(app, *outcome);
@@ -116,14 +116,14 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   apply_interrogate_pick(app, picked, ScreenPoint{420, 310});
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
   auto draw = [&] {
-    take_warnings_at_point(app, app);
+    take_warnings_at_point(app);
     if (const auto view = active_warnings_view(app))
       if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
         apply_active_warnings_outcome(app, *outcome);
   };
   ui.frame(draw);
   EXPECT_TRUE(app.ui->active_warnings.open);
-  EXPECT_FALSE(app.alerts_at_point) << "taken once";
+  EXPECT_FALSE(app.ui->active_warnings.at_point) << "taken once";
   ASSERT_EQ(app.ui->active_warnings.entries.size(), 1u);
   EXPECT_EQ(app.ui->active_warnings.entries[0].area_desc, "Grady, OK");
   EXPECT_EQ(app.ui->active_warnings.entries[0].color, (std::array<std::uint8_t, 3>{255, 255, 0}));

@@ -10,13 +10,17 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 // The active pane shows `kind`, and it becomes the saved basemap.
-void choose_active_basemap(App& app, BasemapKind kind);
+void choose_active_basemap(AppMapState& map, AppSettings& settings, BasemapKind kind);
 // The tile store fetches these previews (at most four at a time).
-void request_basemap_previews(App& app, std::span<const BasemapKind> kinds);
+void request_basemap_previews(AppServices& services, std::span<const BasemapKind> kinds);
 
-void apply_basemap_popup_outcome(App& app, const BasemapPickerOutcome& outcome);
+void apply_basemap_popup_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                 const BasemapPickerOutcome& outcome);
 
 }  // namespace gustline

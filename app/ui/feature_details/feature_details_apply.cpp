@@ -4,7 +4,6 @@
 
 #include "app/pane/spotter_details.hpp"
 #include "app/pane/time_labels.hpp"
-#include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
@@ -14,13 +13,14 @@
 
 namespace gustline {
 
-void take_picked_spotter(AppUi& app, AppFeeds& feeds, const AppMapState& map, const AppSettings& settings) {
-  if (!feeds.picked_spotter) return;
-  const dezova::Spotter spotter = std::move(*feeds.picked_spotter);
-  feeds.picked_spotter.reset();
+void take_picked_spotter(AppUi& app, const AppMapState& map, const AppSettings& settings) {
+  if (!app.ui->feature_details.picked_spotter) return;
+  const dezova::Spotter spotter = std::move(*app.ui->feature_details.picked_spotter);
+  app.ui->feature_details.picked_spotter.reset();
   const std::optional<std::string> site =
       map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
-  app.ui->feature_details = spotter_detail(spotter, site_time_zone(site, settings.settings.time_display));
+  app.ui->feature_details.card =
+      spotter_detail(spotter, site_time_zone(site, settings.settings.time_display));
 }
 
 void apply_feature_details_outcome(AppUi& app, const FeatureDetailsOutcome& outcome, ActionHost& host) {
@@ -31,7 +31,7 @@ void apply_feature_details_outcome(AppUi& app, const FeatureDetailsOutcome& outc
       base::log_warn("gustline::ui::detail_window", "could not open {}: not a web address", *outcome.open_address);
   }
   if (outcome.closed) {
-    app.ui->feature_details.reset();
+    app.ui->feature_details.card.reset();
     app.ui->popover_anchor.reset();
   }
 }

@@ -8,13 +8,12 @@
 
 namespace gustline {
 
-struct AppFeeds;
 struct AppMapState;
 struct AppSettings;
 struct AppUi;
 
 // A spotter the map picked becomes the feature details' content.
-void take_picked_spotter(AppUi& app, AppFeeds& feeds, const AppMapState& map, const AppSettings& settings);
+void take_picked_spotter(AppUi& app, const AppMapState& map, const AppSettings& settings);
 
 // Closing clears the record; a link goes to the outside opener only when it
 // is an http or https address (the feeds and peers that wrote it are not ours).

@@ -14,19 +14,22 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // Once a frame before the window is drawn: the overlay switch opens or closes
 // the window; while open, the frame at the position is looked up or fetched
 // and, once its time is up and it is shown (or its fetch has waited too long),
 // the position moves on, wrapping to the loop's first frame. The soonest
 // repaint the playback needs, none while closed or still.
-std::optional<double> mini_loop_step(App& app, Instant now, ActionHost& host);
+std::optional<double> mini_loop_step(AppUi& app, AppMapState& map, AppSettings& settings, Instant now,
+                                     ActionHost& host);
 
 // The user closed the window: the switch off, the camera forgotten, the
 // playback back to the loop's first frame.
-void close_mini_loop(App& app);
+void close_mini_loop(AppUi& app, AppMapState& map);
 
-void apply_mini_loop_outcome(App& app, const MiniLoopOutcome& outcome);
+void apply_mini_loop_outcome(AppUi& app, AppMapState& map, const MiniLoopOutcome& outcome);
 
 }  // namespace gustline

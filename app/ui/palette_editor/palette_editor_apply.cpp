@@ -4,7 +4,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/state/app.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/state/file_dialogs.hpp"
 #include "app/state/file_pick.hpp"
 #include "app/state/picked_file.hpp"
@@ -33,16 +36,16 @@ base::Status save_palette_table(Settings& settings, std::uint8_t moment, const C
   return {};
 }
 
-void palette_editor_intake(App& app) {
+void palette_editor_intake(AppUi& app, AppMapState& map) {
   PaletteEditorState& editor = app.ui->palette_editor;
   if (!editor.open) return;
   editor.moment = static_cast<std::uint8_t>(editor.moment % kMomentCount);
   const std::uint8_t m = editor.moment;
   if (editor.loaded != m) {
-    editor.table = app.color_tables->tables[m];
+    editor.table = map.color_tables->tables[m];
     editor.loaded = m;
   }
-  if (auto text = std::exchange(app.picked_palette_text, std::nullopt)) {
+  if (auto text = std::exchange(app.ui->palette_editor.picked_text, std::nullopt)) {
     if (auto parsed = parse_pal_color_table(*text)) {
       editor.table = std::move(*parsed);
       editor.loaded = m;
@@ -52,22 +55,24 @@ void palette_editor_intake(App& app) {
   }
 }
 
-void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& out,
+void apply_palette_editor_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                  const PaletteEditorOutcome& out,
                                   const std::optional<std::filesystem::path>& folder) {
   PaletteEditorState& editor = app.ui->palette_editor;
   if (!editor.table) return;
   if (out.save) {
-    if (auto saved = save_palette_table(app.settings, editor.moment, *editor.table, folder); !saved) {
+    if (auto saved = save_palette_table(settings.settings, editor.moment, *editor.table, folder); !saved) {
       base::log_warn("gustline::ui::palette_editor", "palette save failed: {}", saved.error());
       push_status_toast(app, "Palette not saved: " + saved.error(), ToastKind::Error);
     } else {
       // Installed at the next settings check, also when the entry named this file already.
-      app.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].label));
+      map.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].label));
     }
   }
-  if (out.import) request_file_pick(app, PickKind::Palette, std::string(kPaletteEditorContext));
+  if (out.import) request_file_pick(services, PickKind::Palette, std::string(kPaletteEditorContext));
   if (out.export_file)
-    save_text_via_dialog(app, "palette.pal", "pal", write_pal_color_table(*editor.table), "palette export failed: ");
+    save_text_via_dialog(services, "palette.pal", "pal", write_pal_color_table(*editor.table),
+                         "palette export failed: ");
 }
 
 }  // namespace gustline

@@ -13,7 +13,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppMapState;
+struct AppServices;
+struct AppSettings;
+struct AppUi;
 
 // "💾 Save & apply": the table as "<KEY>.pal" in the colour-table folder and
 // `palettes` pointing at it, or, without a folder, in `web_files` under that
@@ -25,12 +28,13 @@ base::Status save_palette_table(Settings& settings, std::uint8_t moment, const C
 // While the editor is open: the working copy loaded for a new moment, a
 // picked palette file parsed into it (a text that does not parse leaves it,
 // with a warning).
-void palette_editor_intake(App& app);
+void palette_editor_intake(AppUi& app, AppMapState& map);
 
 // A save into `folder` (or the settings' own files without one) installs the
 // table at the next settings check, a refused save is an error toast; import
 // and export go through the file dialogs.
-void apply_palette_editor_outcome(App& app, const PaletteEditorOutcome& outcome,
+void apply_palette_editor_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                  const PaletteEditorOutcome& outcome,
                                   const std::optional<std::filesystem::path>& folder);
 
 }  // namespace gustline

@@ -62,7 +62,7 @@ void drain_place_search(App& app, Instant now) {
       m.lat = p.lat;
       m.lon = p.lon;
       app.settings.markers.push_back(std::move(m));
-      request_settings_save(app);
+      request_settings_save(app, app);
       centre_active_pane(app, p.lon, p.lat, 9);
       ps.marker_status = fmt::format("Added \"{}\"", p.label);
       ps.marker_address.clear();
@@ -119,16 +119,18 @@ void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& o) {
   if (r.spc_outlook_changed && app.spc_outlook_day == 1) f.outlook_slots[0].clear();
   if (r.rainfall_outlook_changed) {
     f.excessive_rainfall.clear();
-    if (app.ero_day >= 1 && app.ero_day <= 3) spawn_app_task(app, rq::ExcessiveRainfall{app.ero_day});
+    if (app.ero_day >= 1 && app.ero_day <= 3)
+      spawn_app_task({app, app, app}, rq::ExcessiveRainfall{app.ero_day});
   }
   if (r.winter_outlook_changed) {
     f.winter_severity.clear();
-    if (app.wssi_day >= 1 && app.wssi_day <= 3) spawn_app_task(app, rq::WinterSeverity{app.wssi_day});
+    if (app.wssi_day >= 1 && app.wssi_day <= 3)
+      spawn_app_task({app, app, app}, rq::WinterSeverity{app.wssi_day});
   }
   if (r.layers_changed) {
     const std::uint8_t day = app.spc_outlook_day;
     if (day >= 1 && day <= 8 && f.outlook_slots[day - 1].empty())
-      spawn_app_task(app, rq::SpcOutlook{day == 1 ? app.spc_outlook_kind : std::uint8_t{0}, day});
+      spawn_app_task({app, app, app}, rq::SpcOutlook{day == 1 ? app.spc_outlook_kind : std::uint8_t{0}, day});
   }
 }
 
@@ -148,7 +150,7 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
   const ProductOptionsEdit& e = o.options;
   if (e.precip_tint && *e.precip_tint != app.settings.precip_tint) {
     app.settings.precip_tint = *e.precip_tint;
-    request_settings_save(app);
+    request_settings_save(app, app);
   }
   if (e.dealias) app.settings.dealias_velocity = *e.dealias;
   if (e.srv) pane.srv = *e.srv;
@@ -170,14 +172,14 @@ void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) 
     app.radar_build_keys.erase(app.active_pane);
   if (o.layer_order && *o.layer_order != app.settings.layer_order) {
     app.settings.layer_order = *o.layer_order;
-    request_settings_save(app);
+    request_settings_save(app, app);
   }
   if (o.place_request && !app.place_search.search_pending) {
     app.place_search.search_pending = true;
     app.place_search.search_status = {"Searching…", now};
     start_place_search(app.place_search, app, *o.place_request, PlaceSearchOrigin::Panel);
   }
-  if (o.map.basemap) choose_active_basemap(app, *o.map.basemap);
+  if (o.map.basemap) choose_active_basemap(app, app, *o.map.basemap);
   request_basemap_previews(app, o.map.wanted_previews);
   if (o.map.smooth) {
     app.settings.smooth_radar = *o.map.smooth;

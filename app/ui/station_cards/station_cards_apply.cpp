@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/pane/pane_utils.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_services.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 
 namespace gustline {
@@ -26,9 +28,10 @@ const dezova::TrafficCamera* nearest_webcam_within_25km(std::span<const dezova::
   return best;
 }
 
-void open_station_card(App& app, const dezova::StationObs& station) {
+void open_station_card(AppUi& app, AppFeeds& feeds, AppServices& services,
+                       const dezova::StationObs& station) {
   const std::string key = station_reading_key(station);
-  auto& cards = app.feeds.watched_stations;
+  auto& cards = feeds.feeds.watched_stations;
   const auto it = std::ranges::find(cards, key, &WatchedStation::key);
   if (it != cards.end()) {
     it->open = true;
@@ -39,14 +42,14 @@ void open_station_card(App& app, const dezova::StationObs& station) {
     card.lon = station.lon;
     cards.push_back(std::move(card));
   }
-  attach_nearest_cameras(app);
+  attach_nearest_cameras(app, feeds, services);
 }
 
-void attach_nearest_cameras(App& app) {
-  const auto& cameras = app.feeds.dot_cameras;
+void attach_nearest_cameras(AppUi& app, AppFeeds& feeds, AppServices& services) {
+  const auto& cameras = feeds.feeds.dot_cameras;
   if (cameras.empty()) return;
   std::vector<std::string> stills;
-  for (WatchedStation& card : app.feeds.watched_stations) {
+  for (WatchedStation& card : feeds.feeds.watched_stations) {
     if (card.camera_stream || card.camera_still_url) continue;
     const double lat = card.reading.lat, lon = card.reading.lon;
     const dezova::TrafficCamera* camera = nearest_webcam_within_25km(cameras, lat, lon, true);
@@ -62,25 +65,26 @@ void attach_nearest_cameras(App& app) {
       stills.push_back(*camera->image_url);
     }
   }
-  for (const std::string& url : stills) start_camera_still_fetch(app, url);
+  for (const std::string& url : stills) start_camera_still_fetch(feeds, services, url);
 }
 
-void start_camera_still_fetch(App& app, const std::string& url) {
-  auto& channel = app.feeds.camera_still_channel;
+void start_camera_still_fetch(AppFeeds& feeds, AppServices& services, const std::string& url) {
+  auto& channel = feeds.feeds.camera_still_channel;
   if (!channel) channel = base::make_channel<CameraStill>();
-  if (!app.runtime || !app.http_client) return;
-  app.runtime->spawn([job = CameraStillJob{channel, url, app.http_client, app.repaint}]() mutable {
-    fetch_camera_still(std::move(job));
-  });
+  if (!services.runtime || !services.http_client) return;
+  services.runtime->spawn(
+      [job = CameraStillJob{channel, url, services.http_client, services.repaint}]() mutable {
+        fetch_camera_still(std::move(job));
+      });
 }
 
-bool station_card_pictures(App& app) {
-  auto& cards = app.feeds.watched_stations;
-  if (const auto& channel = app.feeds.camera_still_channel) {
+bool station_card_pictures(AppFeeds& feeds, AppServices& services) {
+  auto& cards = feeds.feeds.watched_stations;
+  if (const auto& channel = feeds.feeds.camera_still_channel) {
     while (auto still = channel->try_recv()) {
       // One picture for every card of the address; the cards share it, so
       // closing one leaves the other's picture alive.
-      SharedUiTexture picture = app.ui_textures.load("station-still:" + still->url, still->image);
+      SharedUiTexture picture = services.ui_textures.load("station-still:" + still->url, still->image);
       for (WatchedStation& card : cards)
         if (card.camera_still_url == still->url) card.texture = picture;
     }
@@ -90,21 +94,21 @@ bool station_card_pictures(App& app) {
     if (!card.camera_stream) continue;
     streaming = true;
     if (auto frame = take_new_camera_frame(*card.camera_stream, card.uploaded_frame))
-      card.texture = app.ui_textures.load("station-cam:" + card.key, *frame);
+      card.texture = services.ui_textures.load("station-cam:" + card.key, *frame);
   }
   return streaming;
 }
 
-bool take_station_card_pictures(App& app) {
-  if (app.feeds.watched_stations.empty()) return false;
-  attach_nearest_cameras(app);
-  const bool streaming = station_card_pictures(app);
+bool take_station_card_pictures(AppUi& app, AppFeeds& feeds, AppServices& services) {
+  if (feeds.feeds.watched_stations.empty()) return false;
+  attach_nearest_cameras(app, feeds, services);
+  const bool streaming = station_card_pictures(feeds, services);
   if (streaming) request_ui_frame_within(0.033);
   return streaming;
 }
 
-void apply_station_cards_outcome(App& app, const StationCardsOutcome& outcome) {
-  auto& cards = app.feeds.watched_stations;
+void apply_station_cards_outcome(AppFeeds& feeds, const StationCardsOutcome& outcome) {
+  auto& cards = feeds.feeds.watched_stations;
   for (WatchedStation& card : cards)
     if (std::ranges::find(outcome.closed, card.key) != outcome.closed.end()) card.open = false;
   std::erase_if(cards, [](const WatchedStation& c) { return !c.open; });

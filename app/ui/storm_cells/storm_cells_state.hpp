@@ -1,10 +1,14 @@
 #pragma once
 // The "Storm attributes" table's own state: open, and its sort. Not saved:
-// the first opening of a run sorts by severity, most severe first. The
-// selected cell and its popover's place are the record's, since the map's
-// clicks pick cells too.
+// the first opening of a run sorts by severity, most severe first. With it
+// the cell card the popover shows, which a table row or a map click picks,
+// and where that popover opens.
 
+#include <array>
 #include <cstdint>
+#include <optional>
+
+#include "dezova/products/level3/storm_cell.hpp"
 
 namespace gustline {
 
@@ -16,6 +20,11 @@ struct StormCellWindowState {
   bool sort_descending = false;
   bool sort_initialised = false;
   StormCellSortColumn sort_column = StormCellSortColumn::Severity;
+  // The cell an Interrogate click or a table row picked, shown by the popover.
+  std::optional<dezova::StormCell> card;
+  // Where the card's popover opens when a table row picked the cell (top-left,
+  // points); taken by the popover's first frame. Without it: at the pointer.
+  std::optional<std::array<float, 2>> popover_at;
 };
 
 }  // namespace gustline

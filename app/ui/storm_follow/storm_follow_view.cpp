@@ -7,7 +7,10 @@
 
 #include "app/actions/palette_actions.hpp"
 #include "app/alerts/home_status.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/numeric.hpp"
@@ -48,17 +51,18 @@ std::string format_chase_position_sentence(std::string_view name, float bearing_
   return out;
 }
 
-ChaseHudStep chase_hud_step(const App& app, Instant now, ImU32 accent) {
+ChaseHudStep chase_hud_step(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                            const AppFeeds& feeds, Instant now, ImU32 accent) {
   ChaseHudStep step;
-  if (!app.chase_mode || !app.gps_fix) return step;
-  const double ulon = app.gps_fix->longitude, ulat = app.gps_fix->latitude;
+  if (!map.chase_mode || !map.gps_fix) return step;
+  const double ulon = map.gps_fix->longitude, ulat = map.gps_fix->latitude;
   std::optional<StormCell> target;
-  if (app.feeds.cells.tracked) {
-    target = app.feeds.cells.tracked->cell;
+  if (feeds.feeds.cells.tracked) {
+    target = feeds.feeds.cells.tracked->cell;
   } else {
-    const Pane* pane = storm_cells_active_pane(app);
+    const Pane* pane = storm_cells_active_pane(map);
     if (!pane || storm_cells_live_on(*pane))
-      if (const StormCell* c = find_cell_within_km(app.feeds.cells.cells, ulon, ulat, 300.0)) target = *c;
+      if (const StormCell* c = find_cell_within_km(feeds.feeds.cells.cells, ulon, ulat, 300.0)) target = *c;
   }
   if (!target || !storm_cell_finite(*target)) return step;
   const StormCell& cell = *target;
@@ -77,7 +81,7 @@ ChaseHudStep chase_hud_step(const App& app, Instant now, ImU32 accent) {
   hud.closest_minutes = pass.minute;
   hud.escape_deg = escape_heading_deg(bearing_to_deg(cell.lon, cell.lat, ulon, ulat), hud.motion_deg);
   hud.danger = pass.km * kStormMilesPerKm < 5.0 && pass.minute < 20;
-  if (app.settings.speak_position && !app.settings.mute_alerts) {
+  if (settings.settings.speak_position && !settings.settings.mute_alerts) {
     const auto miles = base::sat_cast<std::int32_t>(std::round(hud.distance_km * kStormMilesPerKm));
     const auto& spoken = app.ui->storm_follow.chase_spoken_at;
     if (!spoken || (miles != spoken->second && now - spoken->first >= kChaseSpeakEvery)) {
@@ -110,17 +114,18 @@ ChaseHudCardView chase_hud_card_view(const ChaseHudInput& in) {
 
 std::string follow_badge_text(std::string_view cell_id) { return fmt::format("⌖ Following {}  ✕", cell_id); }
 
-StormFollowView storm_follow_view(const App& app, Instant now, ImU32 accent) {
+StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                                  const AppFeeds& feeds, Instant now, ImU32 accent) {
   StormFollowView v;
   const auto& hint = app.ui->storm_follow.transient_hint;
   v.hint_expired = hint && now - hint->second >= kFollowHintFor;
   v.hint_shown = hint && !v.hint_expired;
-  const auto& tracked = app.feeds.cells.tracked;
+  const auto& tracked = feeds.feeds.cells.tracked;
   if (tracked)
     v.badge = FollowBadgeView{true, follow_badge_text(tracked->cell.id)};
   else if (v.hint_shown)
     v.badge = FollowBadgeView{false, hint->first};
-  if (!app.ui->streamer_mode) v.chase = chase_hud_step(app, now, accent);
+  if (!app.ui->streamer_mode) v.chase = chase_hud_step(app, map, settings, feeds, now, accent);
   return v;
 }
 

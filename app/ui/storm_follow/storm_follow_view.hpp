@@ -17,7 +17,10 @@
 
 namespace gustline {
 
-struct App;
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
 
 // Chase numbers.
 double bearing_to_deg(double from_lon, double from_lat, double to_lon, double to_lat);
@@ -50,7 +53,8 @@ struct ChaseHudStep {
 // The target cell (the followed one, else the nearest within 300 km of the
 // fix), its numbers and the sentence due: a new count of whole miles, 60 s
 // after the last one spoken at the earliest, unless alerts are muted.
-ChaseHudStep chase_hud_step(const App& app, Instant now, ImU32 accent);
+ChaseHudStep chase_hud_step(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                            const AppFeeds& feeds, Instant now, ImU32 accent);
 
 // "⌖ Following K3  ✕".
 std::string follow_badge_text(std::string_view cell_id);
@@ -65,6 +69,7 @@ struct StormFollowView {
   bool hint_shown = false;               // a hint stands (the next frame comes within 0.5 s)
   ChaseHudStep chase;                    // none of it in streamer mode
 };
-StormFollowView storm_follow_view(const App& app, Instant now, ImU32 accent);
+StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                                  const AppFeeds& feeds, Instant now, ImU32 accent);
 
 }  // namespace gustline

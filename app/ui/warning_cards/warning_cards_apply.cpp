@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include "app/state/app_feeds.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
-void take_warnings_at_point(AppUi& app, AppFeeds& feeds) {
-  auto alerts = std::exchange(feeds.alerts_at_point, std::nullopt);
+void take_warnings_at_point(AppUi& app) {
+  auto alerts = std::exchange(app.ui->active_warnings.at_point, std::nullopt);
   if (!alerts) return;
   auto& view = app.ui->active_warnings;
   view.entries.clear();

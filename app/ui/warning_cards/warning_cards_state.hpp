@@ -1,8 +1,8 @@
 #pragma once
 // The "Active Warnings" popover's own state: whether it is open, the
-// warnings under the clicked
-// point as cards, and the one opened (none: the list; an index past the end
-// shows the list too, the entries being rebuilt by the frame).
+// warnings under the clicked point as they were picked (until the popover
+// takes them) and as cards, and the one opened (none: the list; an index
+// past the end shows the list too, the entries being rebuilt by the frame).
 
 #include <array>
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/pane/map_pick.hpp"
 
 namespace gustline {
 
@@ -34,6 +36,9 @@ struct ActiveWarningsState {
   bool open = false;
   std::optional<std::size_t> selected;
   std::vector<WarningCardEntry> entries;
+  // The warnings under an Interrogate click, until the popover takes them
+  // as its entries.
+  std::optional<std::vector<AlertAtPoint>> at_point;
 };
 
 }  // namespace gustline
