@@ -640,13 +640,24 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-  // Blits are scissored: a frame that paints a small area again copies only that.
+  // A frame that paints a small area again copies only that. The copy is
+  // cut to the clip rather than scissored: a software rasteriser draws a
+  // scissored blit as a textured quad, fragment by fragment, and copies an
+  // unscissored one on its copy path (the pane's picture onto the window in
+  // about half the time).
+  std::int32_t x0 = x, y0 = y, x1 = x + static_cast<std::int32_t>(width), y1 = y + static_cast<std::int32_t>(height);
+  if (clip) {
+    x0 = std::max(x0, clip->x);
+    y0 = std::max(y0, clip->y);
+    x1 = std::min(x1, clip->x + std::max(clip->width, 0));
+    y1 = std::min(y1, clip->y + std::max(clip->height, 0));
+  }
+  if (x1 > x0 && y1 > y0)
+    glBlitFramebuffer(x0 - x, y0 - y, x1 - x, y1 - y, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   if (clip) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0));
   }
-  glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), x, y,
-                    x + static_cast<GLint>(width), y + static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
 }
 

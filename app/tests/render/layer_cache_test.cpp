@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "app/render/mercator.hpp"
 #include "app/render/radar_lut.hpp"
@@ -127,6 +131,91 @@ TEST(LayerCache, ThePictureStandsForTheViewUntilItMustGo) {
   px = cached_paint(moved);
   EXPECT_EQ(off.at(px, 4, 16), (Rgba{200, 20, 40, 255}));
   EXPECT_NE(off.at(px, 28, 16), (Rgba{200, 20, 40, 255}));
+}
+
+// Every blit the picture's copy makes, with the scissor test as it stood.
+struct SeenBlit {
+  std::array<GLint, 8> rects{};
+  bool scissored = false;
+};
+std::vector<SeenBlit> g_seen_blits;
+decltype(epoxy_glBlitFramebuffer) g_real_blit = nullptr;
+
+void spy_blit(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
+              GLbitfield mask, GLenum filter) {
+  g_seen_blits.push_back({{sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1}, glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE});
+  g_real_blit(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+}
+
+// A software rasteriser copies an unscissored blit between pictures as
+// memory and draws a scissored one fragment by fragment: the copy of a
+// clipped area is a blit of that rectangle alone, and shows what the
+// scissored copy of the whole picture showed.
+TEST(LayerCache, AClippedCopyIsABlitOfTheClipsRectangleNeverAScissoredOne) {
+  GUSTLINE_OFFSCREEN(off, 32);
+  // Half a tile east: the tile on the west half of the view, the clear colour east.
+  MapFrame f = layer_cache_view();
+  f.camera.center_x += 0.5f / 8;
+  f.tile_uploads.push_back({TileKey{0, 2, 3, 5}, layer_cache_solid({10, 200, 30, 255})});
+  off.prepare(f);
+  MapFrame idle = f;
+  idle.tile_uploads.clear();
+  // The view 20 x 24 pixels at (6, 4) from the bottom left of the target.
+  const auto copy = [&](std::optional<PixelBox> clip) {
+    return off.paint_with([&] { paint_map_view_cached(off.renderer(), idle, 6, 4, 20, 24, clip); });
+  };
+  ASSERT_TRUE(layers_need_redraw(off.renderer(), idle, 20, 24));
+  const auto whole = copy(std::nullopt);
+  const auto cleared = off.paint_with([] {});
+  ASSERT_FALSE(layers_need_redraw(off.renderer(), idle, 20, 24));
+  ASSERT_NE(off.at(whole, 8, 16), off.at(whole, 24, 16)) << "a picture with a west and an east half";
+
+  g_real_blit = epoxy_glBlitFramebuffer;  // resolved by the paints above
+  epoxy_glBlitFramebuffer = spy_blit;
+  const struct {
+    const char* name;
+    std::optional<PixelBox> clip;
+    std::optional<std::array<GLint, 4>> copied;  // x0, y0, x1, y1 on the target
+  } cases[] = {
+      {"no clip", std::nullopt, {{6, 4, 26, 28}}},
+      {"a clip inside the view, across both halves", PixelBox{10, 8, 12, 9}, {{10, 8, 22, 17}}},
+      {"a clip over the view's south-west corner", PixelBox{0, 0, 9, 7}, {{6, 4, 9, 7}}},
+      {"a clip over the whole target", PixelBox{0, 0, 32, 32}, {{6, 4, 26, 28}}},
+      {"a clip beside the view", PixelBox{27, 0, 5, 32}, std::nullopt},
+      {"an empty clip", PixelBox{10, 10, 0, 5}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    g_seen_blits.clear();
+    const auto px = copy(c.clip);
+    ASSERT_EQ(g_seen_blits.size(), c.copied ? 1u : 0u) << c.name;
+    if (c.copied) {
+      const auto& [x0, y0, x1, y1] = *c.copied;
+      const SeenBlit& b = g_seen_blits[0];
+      EXPECT_FALSE(b.scissored) << c.name;
+      EXPECT_EQ(b.rects, (std::array<GLint, 8>{x0 - 6, y0 - 4, x1 - 6, y1 - 4, x0, y0, x1, y1})) << c.name;
+    }
+    // Each pixel shows the picture inside the clip's part of the view and
+    // what the target held elsewhere; the read-back's first row is the top.
+    for (std::uint32_t y = 0; y < 32; ++y)
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        const auto gx = static_cast<GLint>(x), gy = static_cast<GLint>(31 - y);
+        const bool in = c.copied && gx >= (*c.copied)[0] && gx < (*c.copied)[2] && gy >= (*c.copied)[1] &&
+                        gy < (*c.copied)[3];
+        ASSERT_EQ(off.at(px, x, y), off.at(in ? whole : cleared, x, y)) << c.name << " at " << x << ", " << y;
+      }
+    // The scissor is left as the contract says: on with the clip's box, off without one.
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.clip.has_value()) << c.name;
+    if (c.clip) {
+      GLint box[4] = {};
+      glGetIntegerv(GL_SCISSOR_BOX, box);
+      EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}),
+                (std::array<GLint, 4>{c.clip->x, c.clip->y, c.clip->width, c.clip->height}))
+          << c.name;
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  epoxy_glBlitFramebuffer = g_real_blit;
+  EXPECT_EQ(off.renderer().layer_draws, 1u) << "every copy came from the one picture";
 }
 
 // A sweep of 36 rows by 40 gates around a site under the tile, its codes
