@@ -138,7 +138,11 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
       app.layer_results->send(LayerAnswer{first.id, pl::SpcOutlook{{feed_pass_feature("Day 2 old")}, 2}}));
   ASSERT_TRUE(
       app.layer_results->send(LayerAnswer{second.id, pl::SpcOutlook{{feed_pass_feature("Day 2 new")}, 2}}));
-  send(pl::Spotters{{dezova::Spotter{.name = "Unit 12", .lat = 35.2, .lon = -97.4}}});  // untracked: applied
+  dezova::Spotter unit;
+  unit.name = "Unit 12";
+  unit.lat = 35.2;
+  unit.lon = -97.4;
+  send(pl::Spotters{{unit}});  // untracked: applied
   pass();
   EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
