@@ -64,7 +64,10 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
        flag(WindowKind::ChaseReplay)},
       {"feature details",
        [](LoadedScreen& s) {
-         s.app.ui->feature_details.card = FeatureDetail{.title = "Storm cell K4", .text = "Max dBZ 61"};
+         FeatureDetail card;
+         card.title = "Storm cell K4";
+         card.text = "Max dBZ 61";
+         s.app.ui->feature_details.card = card;
          s.settle();
        },
        [](const App& a) { return a.ui->feature_details.card.has_value(); }},
