@@ -1,13 +1,8 @@
 #include "base/runtime.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <asio.hpp>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -36,7 +31,6 @@ void runtime_run_guarded(const std::function<void()>& job) {
 
 struct Runtime::Impl {
   explicit Impl(RuntimeOptions o) : options(o), work(asio::make_work_guard(io)) {}
-  int thread_nice = 0;  // what every thread of the runtime lowers itself to
 
   RuntimeOptions options;
   asio::io_context io;
@@ -105,33 +99,11 @@ class AsioTimer final : public TimerHandle {
 };
 }  // namespace
 
-namespace {
-int own_nice() {
-  errno = 0;
-  const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  return errno == 0 ? now : 0;
-}
-
-// The nice value the runtime's threads run at: the constructing thread's
-// plus `by`, whichever thread later starts one.
-int nice_for_threads(int by) {
-  return std::min(own_nice() + std::max(by, 0), 19);
-}
-
-// A thread only ever lowers its own priority (raising it would need a
-// privilege); a refusal leaves it where it was.
-void lower_own_priority(int to) {
-  if (to > own_nice()) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), to);
-}
-}  // namespace
-
 Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)) {
   const int workers = std::max(1, options.worker_threads);
   const int blocking = std::max(1, options.blocking_threads);
-  const int nice = impl_->thread_nice = nice_for_threads(options.nice);
   for (int i = 0; i < workers; ++i) {
-    impl_->workers.emplace_back([this, nice] {
-      lower_own_priority(nice);
+    impl_->workers.emplace_back([this] {
       for (;;) {
         try {
           impl_->io.run();
@@ -143,11 +115,7 @@ Runtime::Runtime(RuntimeOptions options) : impl_(std::make_unique<Impl>(options)
       }
     });
   }
-  for (int i = 0; i < blocking; ++i)
-    impl_->pool.emplace_back([this, nice] {
-      lower_own_priority(nice);
-      impl_->run_pool();
-    });
+  for (int i = 0; i < blocking; ++i) impl_->pool.emplace_back([this] { impl_->run_pool(); });
 }
 
 Runtime::~Runtime() {
@@ -177,9 +145,7 @@ void Runtime::spawn_thread(std::function<void(std::stop_token)> job) {
   auto& d = impl_->dedicated.emplace_back();
   d.done = std::make_shared<std::atomic<bool>>(false);
   try {
-    d.thread = std::thread([job = std::move(job), token = impl_->stop.get_token(), done = d.done,
-                            nice = impl_->thread_nice] {
-      lower_own_priority(nice);
+    d.thread = std::thread([job = std::move(job), token = impl_->stop.get_token(), done = d.done] {
       Impl::run_guarded([&] { job(token); });
       done->store(true);
     });

@@ -22,10 +22,6 @@ namespace base {
 struct RuntimeOptions {
   int worker_threads = 1;    // threads running the io_context
   int blocking_threads = 4;  // threads of the blocking pool
-  // Added to the nice value of every thread the runtime starts (workers, the
-  // blocking pool, spawn_thread jobs), so a window's frame thread, which
-  // stays at the process's own, wins the cores while decodes run.
-  int nice = 0;
 };
 
 class TimerHandle;

@@ -39,10 +39,6 @@ struct TileStore;
 // more than they compute. The radar downloads' two lanes hold four of these
 // threads at most, so two always serve listings, searches and dialogs.
 inline constexpr int kWindowBlockingThreads = 6;
-// The window's own threads (decodes, sweep images, fetches) run this much
-// nicer than its frame thread, so a frame is not kept waiting for a core
-// while a volume is decoded on a machine of two.
-inline constexpr int kWindowWorkNice = 5;
 
 struct AppServices {
   // The clock the record hands its tasks and alert rules: the process clock

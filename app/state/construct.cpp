@@ -115,7 +115,6 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   base::RuntimeOptions rt;
   rt.worker_threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   rt.blocking_threads = kWindowBlockingThreads;
-  rt.nice = kWindowWorkNice;
   a.runtime = std::make_unique<base::Runtime>(rt);
 
   // 3. GPU state.

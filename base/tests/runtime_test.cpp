@@ -2,14 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <asio.hpp>
 #include <atomic>
-#include <algorithm>
 #include <condition_variable>
-#include <future>
 #include <latch>
 #include <mutex>
 #include <string>
@@ -36,34 +31,6 @@ TEST(Runtime, BlockingJobsRunInParallelAndReturnResults) {
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(futures[i].wait_for(10s), std::future_status::ready);
     EXPECT_EQ(futures[i].get(), i * 10);
-  }
-}
-
-int nice_of_this_thread() {
-  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-}
-
-// Every kind of thread the runtime starts runs at the nice value asked for
-// above the constructing thread's, the caller's own thread is left alone,
-// and a thread started from one of the runtime's own does not add it twice.
-TEST(Runtime, ItsThreadsRunAtTheNiceValueAskedFor) {
-  const int mine = nice_of_this_thread();
-  for (const int asked : {0, 4}) {
-    SCOPED_TRACE(asked);
-    const int expected = std::min(mine + asked, 19);
-    base::Runtime rt({.worker_threads = 1, .blocking_threads = 1, .nice = asked});
-    EXPECT_EQ(rt.spawn_blocking(nice_of_this_thread).get(), expected) << "the blocking pool";
-    std::promise<int> on_worker;
-    rt.spawn([&] { on_worker.set_value(nice_of_this_thread()); });
-    EXPECT_EQ(on_worker.get_future().get(), expected) << "a worker";
-    std::promise<int> own_thread, from_pool;
-    rt.spawn_thread([&](std::stop_token) { own_thread.set_value(nice_of_this_thread()); });
-    EXPECT_EQ(own_thread.get_future().get(), expected) << "a thread of its own, started here";
-    rt.spawn_blocking([&] {
-        rt.spawn_thread([&](std::stop_token) { from_pool.set_value(nice_of_this_thread()); });
-      }).get();
-    EXPECT_EQ(from_pool.get_future().get(), expected) << "a thread of its own, started in the pool";
-    EXPECT_EQ(nice_of_this_thread(), mine);
   }
 }
 
