@@ -243,7 +243,10 @@ TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
     const std::pair<const char*, std::function<void(App&)>> cards[] = {
         {kFeatureDetailsWindow,
          [](App& a) {
-           a.ui->feature_details.card = FeatureDetail{.title = "Tornado Warning", .text = "Until 7:45 PM"};
+           FeatureDetail card;
+           card.title = "Tornado Warning";
+           card.text = "Until 7:45 PM";
+           a.ui->feature_details.card = card;
          }},
         {kPointForecastTitle, [](App& a) { a.ui->point_windows.forecast_open = true; }},
     };

@@ -207,7 +207,9 @@ TEST(StormCellTable, HeaderClicksFlipTheArrowAndRowsHandBackTheirKey) {
   std::vector<StormCell> cells{cells_test_cell("D6"), cells_test_cell("K3")};
   cells[0].max_dbz = 50, cells[1].max_dbz = 60;
   const std::vector<std::uint8_t> sev{30, 70};
-  StormCellWindowState state{.sort_descending = true, .sort_initialised = true};
+  StormCellWindowState state;
+  state.sort_descending = true;
+  state.sort_initialised = true;
   std::optional<std::string> picked;
   test_support::UiHarness ui{900, 600};
   const auto draw = [&] {
