@@ -47,14 +47,4 @@ BasemapThumbnailLookup basemap_thumbnail_lookup(const AppServices& app) {
   };
 }
 
-std::optional<BasemapPickerOutcome> basemap_popup_phase(const AppUi& ui, AppMapState& map,
-                                                        const AppSettings& settings,
-                                                        const AppServices& services) {
-  if (!ui.ui->basemap_popup.open || ui.ui->streamer_mode) return std::nullopt;
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  return draw_basemap_popup(basemap_popup_view(active_pane(map).basemap, settings.settings,
-                                               {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y},
-                                               basemap_thumbnail_lookup(services)));
-}
-
 }  // namespace gustline

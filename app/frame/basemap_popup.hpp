@@ -1,7 +1,6 @@
 #pragma once
-// The frame's side of the basemap picker: the preview tiles the tile store
-// fetched, uploaded as textures and handed to the picker, and the draw of
-// the map's own basemap popup under the "Background map" button.
+// The frame's side of the basemap pickers: the preview tiles the tile store
+// fetched, uploaded as textures and handed to the pickers.
 
 #include <optional>
 
@@ -20,11 +19,5 @@ struct AppUi;
 void take_basemap_thumbnails(AppServices& services);
 // The texture of a kind's preview once it is there.
 BasemapThumbnailLookup basemap_thumbnail_lookup(const AppServices& services);
-
-// While the button column's "Background map" is on (not in streamer mode):
-// the picker over the map for the active pane; none while it is shut.
-std::optional<BasemapPickerOutcome> basemap_popup_phase(const AppUi& ui, AppMapState& map,
-                                                        const AppSettings& settings,
-                                                        const AppServices& services);
 
 }  // namespace gustline

@@ -76,17 +76,5 @@ Rgb chrome_accent(const Settings& settings, bool os_dark) {
   return settings.accent.value_or(theme_colours(settings.theme, os_dark).accent);
 }
 
-ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame) {
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const ChromeRect rect{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
-  return draw_window_chrome(
-      chrome_view(app, rect, frame.decorated, frame.maximised, chrome_accent(app.settings, frame.os_dark)));
-}
-
-std::optional<CaptionStampOutcome> caption_stamp_phase(const App& app, ImU32 accent, bool dark) {
-  const auto view = caption_stamp_view(app, accent);
-  if (!view) return std::nullopt;
-  return draw_caption_stamp(*view, dark);
-}
 
 }  // namespace gustline

@@ -1,8 +1,6 @@
 #pragma once
-// The frame's chrome phase: the window chrome, the pill and the streamer
-// hint drawn from their view (their outcome applied at the chrome's Apply
-// row, its window requests handed to the shell), and the caption stamp's card. The App menu's apply step
-// and the settings bundle export live here, beside the dialogs they start.
+// The App menu's apply step and the settings bundle export, beside the
+// dialogs they start, and the accent the chrome and the panel draw with.
 
 #include <optional>
 
@@ -29,16 +27,5 @@ void apply_app_menu_outcome(App& app, const AppMenuOutcome& outcome, WindowReque
 
 // The accent: the settings' own, else the theme's.
 Rgb chrome_accent(const Settings& settings, bool os_dark);
-
-struct ChromeFrame {
-  bool decorated = false;
-  bool maximised = false;
-  bool os_dark = true;
-};
-ChromeOutcome chrome_phase(const App& app, const ChromeFrame& frame);
-
-// The caption card over the view while a captioned capture waits (also in
-// streamer mode); its countdown steps at the caption stamp's Apply row.
-std::optional<CaptionStampOutcome> caption_stamp_phase(const App& app, std::uint32_t accent, bool dark);
 
 }  // namespace gustline

@@ -142,16 +142,4 @@ void take_card_pictures(AppFeeds& feeds, AppServices& services) {
   }
 }
 
-std::optional<StationCardsOutcome> draw_station_cards_window(const AppUi& app, const AppMapState& map,
-                                                             const AppSettings& settings,
-                                                             const AppFeeds& feeds) {
-  const auto& cards = feeds.feeds.watched_stations;
-  if (cards.empty()) return std::nullopt;
-  const std::optional<std::string> site =
-      map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
-  const date::time_zone* zone = site_time_zone(site, settings.settings.time_display);
-  return draw_station_cards(station_cards_view_model(cards, app.frame_times.wall, zone,
-                                                     feeds.feeds.field_mill_kv_per_m.has_value()));
-}
-
 }  // namespace gustline

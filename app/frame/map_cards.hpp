@@ -38,10 +38,4 @@ void apply_map_click(AppUi& app, AppFeeds& feeds, AppShare& share, AppServices& 
 // the reasons of those that failed.
 void take_card_pictures(AppFeeds& feeds, AppServices& services);
 
-// The open station cards, each in its window, times in the active pane's
-// site zone; what the user closed waits for `apply_station_cards_outcome`.
-std::optional<StationCardsOutcome> draw_station_cards_window(const AppUi& app, const AppMapState& map,
-                                                             const AppSettings& settings,
-                                                             const AppFeeds& feeds);
-
 }  // namespace gustline

@@ -612,11 +612,6 @@ MapPaneOutcome draw_map_area(App& app, std::span<const PlacefileSymbol> symbols)
   return out;
 }
 
-namespace {
-
-// The pane under the mini loop's own camera with the scan of its own frame,
-// in a renderer view of its own; the pane's camera, scan and error in the
-// main window stay as they were.
 void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   Pane& pane = app.panes.at(index);
   const PaneCamera own{pane.center_x, pane.center_y, pane.zoom};
@@ -658,14 +653,6 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   if (own_first && !after.first_sweep) after.first_sweep = std::move(own_first);
   after.error = own_error;
   after.tilt = own_tilt;
-}
-
-}  // namespace
-
-std::optional<MiniLoopOutcome> draw_mini_loop_window(App& app) {
-  const std::optional<MiniLoopView> view = mini_loop_view(app, app);
-  if (!view) return std::nullopt;
-  return draw_mini_loop_body(*view, [&](const PaneRect& r) { draw_mini_loop_pane(app, view->pane, r); });
 }
 
 }  // namespace gustline

@@ -93,10 +93,10 @@ MapPaneOutcome draw_map_area(App& app, std::span<const PlacefileSymbol> symbols 
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
                              std::span<const PlacefileSymbol> symbols);
 
-// The mini loop's window when open: its body over the pane under the mini
-// loop's own camera with the scan of its own frame, in a renderer view of its
-// own (the pane's camera, scan and error in the main window stay as they
-// were). The pane's input is the map's own, as in the map area.
-std::optional<MiniLoopOutcome> draw_mini_loop_window(App& app);
+// The mini loop's pane `index` in `r`: under the loop's own camera with the
+// scan of its own frame, in a renderer view of its own (the pane's camera,
+// scan and error in the main window stay as they were). The pane's input is
+// the map's own, as in the map area.
+void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r);
 
 }  // namespace gustline

@@ -23,7 +23,6 @@
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/key_run.hpp"
 #include "app/frame/map_cards.hpp"
-#include "app/frame/map_tool_step.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
@@ -34,13 +33,14 @@
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
 #include "app/frame/radar_intake.hpp"
-#include "app/frame/radar_tools.hpp"
-#include "app/frame/sensors_phase.hpp"
+#include "app/ui/radar_tools/radar_tools_apply.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
+#include "app/ui/radar_tools/radar_tools_work.hpp"
+#include "app/ui/radar_tools/radar_tools_view.hpp"
+#include "app/ui/radar_tools/volume3d_paint.hpp"
 #include "app/frame/share_step.hpp"
-#include "app/frame/storm_windows.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
-#include "app/frame/time_windows.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/folders.hpp"
@@ -53,6 +53,13 @@
 #include "app/tasks/voice_download.hpp"
 #include "app/state/cloud_intake.hpp"
 #include "app/ui/about/about_apply.hpp"
+#include "app/ui/basemap_popup/basemap_popup_body.hpp"
+#include "app/ui/basemap_popup/basemap_popup_view.hpp"
+#include "app/ui/chase_replay/chase_replay_apply.hpp"
+#include "app/ui/chase_replay/chase_replay_view.hpp"
+#include "app/ui/event_library/event_library_apply.hpp"
+#include "app/ui/time_controls/time_controls_apply.hpp"
+#include "app/ui/time_controls/time_controls_view.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 #include "app/ui/help/help_body.hpp"
@@ -61,29 +68,52 @@
 #include "app/ui/tour/tour_body.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/chrome/chrome_apply.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/chrome/chrome_view.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/crash_notice/crash_notice_apply.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/feature_details/feature_details_apply.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
 #include "app/ui/mini_loop/mini_loop_apply.hpp"
+#include "app/ui/mini_loop/mini_loop_body.hpp"
+#include "app/ui/mini_loop/mini_loop_view.hpp"
 #include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/ui/placefile_manager/placefile_manager_apply.hpp"
+#include "app/ui/placefile_manager/placefile_manager_body.hpp"
+#include "app/ui/placefile_manager/placefile_manager_view.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
+#include "app/ui/sensors/sensors_body.hpp"
+#include "app/ui/sensors/sensors_view.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
+#include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/ui/storm_cells/storm_cells_apply.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
+#include "app/ui/storm_follow/storm_follow_view.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/site_dialog/site_dialog_apply.hpp"
+#include "app/ui/site_dialog/site_dialog_body.hpp"
+#include "app/ui/site_dialog/site_dialog_view.hpp"
 #include "app/ui/tour/tour_apply.hpp"
 #include "app/ui/video_window/video_window_apply.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
+#include "app/ui/video_window/video_window_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
@@ -281,12 +311,34 @@ constexpr FramePhase kFramePhases[] = {
              draw_help_page(help, c.app.ui->drawer, c.in.ui_time, bound_shortcut_rows(c.app, c.app, c.app));
      }},
     // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
-    {"time windows", P::Draw, [](FrameContext& c) { c.time_windows = time_windows_phase(c.app); }},
+    {"time controls", P::Draw,
+     [](FrameContext& c) {
+       c.windows.time_controls = time_controls_body(time_controls_view(c.app, c.app, c.app, ImGui::GetIO().DisplaySize.x));
+     }},
+    {"event library", P::Draw,
+     [](FrameContext& c) {
+       c.windows.event_library =
+           draw_event_library_window(c.app.settings.bookmarks, c.app.ui->event_library.open);
+     }},
+    {"chase replay", P::Draw,
+     [](FrameContext& c) {
+       ChaseReplayState& replay = c.app.ui->chase_replay;
+       if (replay.open) c.windows.chase_replay = draw_chase_replay_window(chase_replay_view(replay, c.app), replay.open);
+     }},
     // The radar site dialog.
-    {"site dialog", P::Draw, [](FrameContext& c) { c.windows.site_dialog = site_dialog_phase(c.app, c.app, c.app); }},
+    {"site dialog", P::Draw,
+     [](FrameContext& c) {
+       if (c.app.ui->site_dialog)
+         c.windows.site_dialog = draw_site_dialog(c.app.ui->site_dialog, site_dialog_rows_of(c.app, c.app, c.app));
+     }},
     // The Placefile Manager page.
     {"placefile manager", P::Draw,
-     [](FrameContext& c) { c.windows.placefile_manager = placefile_manager_phase(c.app, c.app, c.app); }},
+     [](FrameContext& c) {
+       PlacefileManagerState& state = c.app.ui->placefile_manager;
+       if (state.open)
+         c.windows.placefile_manager =
+             draw_placefile_manager_window(placefile_manager_view(c.app, c.app, c.app), state, c.app.ui->drawer);
+     }},
     // The warning windows: the verification (its reply taken each frame), the
     // warning cards (the warnings an Interrogate click picked taken first).
     {"verification reply", P::Intake, [](FrameContext& c) { take_verification_reply(c.app); }},
@@ -311,7 +363,11 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
-     [](FrameContext& c) { c.windows.storm_cells = draw_storm_cells_window(c.app, c.app, c.app, c.app, c.accent); }},
+     [](FrameContext& c) {
+       if (const auto view = storm_cells_window_view(c.app, c.app, c.app, c.app, c.accent))
+         c.windows.storm_cells = draw_storm_cells_window(*view, c.app.ui->storm_cells_window, c.app.ui->drawer,
+                                                         c.app.ui->popovers);
+     }},
     {"zone name card", P::Draw,
      [](FrameContext& c) {
        if (const auto view = zone_name_card_view(c.app.ui->place_windows))
@@ -340,11 +396,19 @@ constexpr FramePhase kFramePhases[] = {
            draw_point_windows(point_windows_view(c.app, c.app, c.app, c.app), c.app.ui->point_windows, c.app.ui->drawer);
      }},
     // The Sensors page of the Sensors overlay.
-    {"sensors window", P::Draw, [](FrameContext& c) { c.windows.sensors = sensors_window_phase(c.app, c.app, c.app, c.app); }},
+    {"sensors window", P::Draw,
+     [](FrameContext& c) {
+       if (overlay_on(c.app.overlays, OverlayKind::Sensors))
+         c.windows.sensors = draw_sensors_page(c.app.ui->drawer, sensors_view_of(c.app, c.app, c.app, c.app));
+     }},
     // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
     // slice and the Layer Manager, after the pictures they show came in.
     {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app, c.app, c.app, c.app); }},
-    {"radar tool windows", P::Draw, [](FrameContext& c) { c.windows.radar_tools = draw_radar_tool_windows(c.app, c.app, c.app, c.app); }},
+    {"radar tool windows", P::Draw,
+     [](FrameContext& c) {
+       c.windows.radar_tools = draw_radar_tools_body(*c.app.ui, radar_tools_view(c.app, c.app, c.app, c.app),
+                                                     paint_volume3d, c.app.ui->radar_tools.volume3d.paint.get());
+     }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
      [](FrameContext& c) {
@@ -358,10 +422,14 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // The Storm Digest's rewrite answer, then its window.
     {"storm digest reply", P::Intake, [](FrameContext& c) { take_storm_digest_reply(c.app.ui->digest); }},
-    {"storm digest", P::Draw, [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app); }},
+    {"storm digest", P::Draw,
+     [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app.ui->digest, c.app.ui->drawer); }},
     // The details popup of a clicked map feature.
     {"feature details", P::Draw,
-     [](FrameContext& c) { c.windows.feature_details = feature_details_phase(c.app, c.app); }},
+     [](FrameContext& c) {
+       if (const auto view = feature_details_view(c.app, c.app))
+         c.windows.feature_details = show_feature_details(view->detail, view->picture, view->anchor, view->failure);
+     }},
     // A clicked spotter's details for that popup.
     {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app); }},
 
@@ -371,13 +439,22 @@ constexpr FramePhase kFramePhases[] = {
        take_station_card_pictures(c.app, c.app, c.app);
        take_card_pictures(c.app, c.app);
      }},
-    {"station cards", P::Draw, [](FrameContext& c) { c.windows.station_cards = draw_station_cards_window(c.app, c.app, c.app, c.app); }},
+    {"station cards", P::Draw,
+     [](FrameContext& c) {
+       if (const auto cards = station_cards_view_of(c.app, c.app, c.app, c.app))
+         c.windows.station_cards = draw_station_cards(*cards);
+     }},
     // The video window of a direct camera stream, its player's newest frame taken first.
     {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app, c.app); }},
-    {"video window", P::Draw, [](FrameContext& c) { c.windows.video_window = video_window_phase(c.app); }},
+    {"video window", P::Draw,
+     [](FrameContext& c) {
+       if (const auto frame = video_window_frame(c.app)) c.windows.video_window = draw_video_window(*frame, c.app.ui->drawer);
+     }},
     // The follow badge and the chase HUD.
     {"storm follow", P::Draw,
-     [](FrameContext& c) { c.windows.storm_follow = draw_storm_follow(c.app, c.app, c.app, c.app, c.in.now, c.accent); }},
+     [](FrameContext& c) {
+       c.windows.storm_follow = storm_follow_body(storm_follow_view(c.app, c.app, c.app, c.app, c.in.now, c.accent));
+     }},
 
     // The window outcomes, applied once all are drawn; the strip's share
     // click handed on after its own apply.
@@ -486,9 +563,22 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, c.app, c.app, c.app, *c.windows.palette_editor, colortables_dir());
      }},
-    {"time window outcomes", P::Apply,
+    {"time controls outcome", P::Apply,
+     [](FrameContext& c) { apply_time_controls_outcome(c.app, c.app, c.app, c.windows.time_controls); }},
+    // The capture the scrubber's settings asked for, once the scrubber's own apply ran.
+    {"capture row", P::Apply,
+     [](FrameContext& c) { apply_capture_rows_action(c.app, c.windows.time_controls.capture); }},
+    {"event library outcome", P::Apply,
      [](FrameContext& c) {
-       c.replay_playing = apply_time_window_outcomes(c.app, c.time_windows, c.in.ui_time, c.host);
+       if (c.windows.event_library)
+         apply_event_library_outcome(c.app, c.app.settings.bookmarks, *c.windows.event_library, c.host);
+     }},
+    // Whether the replay plays on (the next frame soon).
+    {"chase replay outcome", P::Apply,
+     [](FrameContext& c) {
+       c.replay_playing =
+           c.windows.chase_replay &&
+           apply_chase_replay_outcome(c.app.ui->chase_replay, c.app, c.app, *c.windows.chase_replay, c.in.ui_time);
      }},
 
     // What the pages left in the drawer, read by the keys and the panel.
@@ -553,7 +643,10 @@ constexpr FramePhase kFramePhases[] = {
     // The window chrome and the pill, or the streamer hint, over the map.
     {"chrome", P::Draw,
      [](FrameContext& c) {
-       c.windows.chrome = chrome_phase(c.app, {c.in.decorated, c.in.maximised, c.in.os_dark});
+       const ImGuiViewport* vp = ImGui::GetMainViewport();
+       const ChromeRect rect{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
+       c.windows.chrome = draw_window_chrome(chrome_view(c.app, rect, c.in.decorated, c.in.maximised,
+                                                         chrome_accent(c.app.settings, c.in.os_dark)));
      }},
     // The main panel under the pill with its App section.
     {"panel", P::Draw,
@@ -561,22 +654,36 @@ constexpr FramePhase kFramePhases[] = {
     // The active map tool: Escape (unless a binding took it) ends it; else its chip.
     {"map tool chip", P::Draw,
      [](FrameContext& c) {
-       c.windows.map_tool_chip =
-           map_tool_chip_phase(c.app, c.app, c.escaped == EscapeTarget::MapTool, c.accent, c.dark);
+       c.windows.map_tool_chip = draw_map_tool_chip(
+           map_tool_chip_frame(c.app, c.app, c.escaped == EscapeTarget::MapTool, c.accent), c.dark);
      }},
     // The map's basemap picker under the button column's "Background map".
     {"basemap picker", P::Draw,
-     [](FrameContext& c) { c.windows.basemap_popup = basemap_popup_phase(c.app, c.app, c.app, c.app); }},
+     [](FrameContext& c) {
+       if (!c.app.ui->basemap_popup.open || c.app.ui->streamer_mode) return;
+       const ImGuiViewport* vp = ImGui::GetMainViewport();
+       c.windows.basemap_popup = draw_basemap_popup(
+           basemap_popup_view(active_pane(c.app).basemap, c.app.settings,
+                              {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y}, basemap_thumbnail_lookup(c.app)));
+     }},
     // The caption card of a captioned capture, drawn in the frames before it.
     {"caption stamp", P::Draw,
-     [](FrameContext& c) { c.windows.caption_stamp = caption_stamp_phase(c.app, c.accent, c.dark); }},
+     [](FrameContext& c) {
+       if (const auto view = caption_stamp_view(c.app, c.accent))
+         c.windows.caption_stamp = draw_caption_stamp(*view, c.dark);
+     }},
     // The mini loop's playback (the overlay switch opens and closes
     // it), then its window.
     {"mini loop playback", P::Intake,
      [](FrameContext& c) {
        if (const auto within = mini_loop_step(c.app, c.app, c.app, c.in.now, c.host)) request_ui_frame_within(*within);
      }},
-    {"mini loop", P::Draw, [](FrameContext& c) { c.windows.mini_loop = draw_mini_loop_window(c.app); }},
+    {"mini loop", P::Draw,
+     [](FrameContext& c) {
+       if (const auto view = mini_loop_view(c.app, c.app))
+         c.windows.mini_loop =
+             draw_mini_loop_body(*view, [&](const PaneRect& r) { draw_mini_loop_pane(c.app, view->pane, r); });
+     }},
     // The last run's crash report while the record holds one, above the rest.
     {"crash notice", P::Draw,
      [](FrameContext& c) {

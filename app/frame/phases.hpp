@@ -21,7 +21,6 @@
 #include "app/frame/captures.hpp"
 #include "app/frame/escape_step.hpp"
 #include "app/frame/frame.hpp"
-#include "app/frame/time_windows.hpp"
 #include "app/frame/windows.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 
@@ -42,7 +41,6 @@ struct FrameContext {
   bool cheat_sheet_drawn = false;
   std::optional<std::filesystem::path> settings_found_voice{};  // the settings window's work found it
   std::optional<SettingsWindowOutcome> settings_window{};
-  TimeWindowOutcomes time_windows{};
   WindowOutcomes windows{};
   bool replay_playing = false;
   std::vector<KeyPress> leftover_keys{};  // the presses no binding took

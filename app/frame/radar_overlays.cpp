@@ -11,7 +11,7 @@
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/grid_freshness.hpp"
 #include "app/frame/layer_strengths.hpp"
-#include "app/frame/storm_windows.hpp"
+#include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "app/pane/field_legend.hpp"

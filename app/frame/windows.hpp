@@ -1,12 +1,13 @@
 #pragma once
-// The frame's windows: each open window is drawn at its Draw row from its
-// view model and answers with its outcome value, kept here until the unit's
-// Apply row after the last Draw row of its group changes the record.
+// What the frame's windows answered: each open window is drawn at its Draw
+// row from its view model and answers with its outcome value, kept here
+// until the unit's Apply row after the last Draw row of its group changes
+// the record.
 
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/frame/map_tool_step.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 #include "app/ui/about/about_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
 #include "app/ui/help/help_body.hpp"
@@ -36,6 +37,9 @@
 #include "app/ui/storm_cells/storm_cells_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/storm_follow/storm_follow_body.hpp"
+#include "app/ui/chase_replay/chase_replay_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 
 namespace gustline {
 
@@ -69,6 +73,9 @@ struct WindowOutcomes {
   std::optional<StormDigestOutcome> storm_digest;
   std::optional<StormFollowOutcome> storm_follow;
   std::optional<DrawerStripOutcome> drawer_strip;
+  TimeControlsOutcome time_controls;  // drawn every frame
+  std::optional<EventLibraryOutcome> event_library;
+  std::optional<ChaseReplayOutcome> chase_replay;
   PointWindowsOutcome point_windows;  // each window's part absent while it is shut
   std::optional<SensorsOutcome> sensors;
   GuideOutcomes guides;  // About, Help, the first-run guide, chips, toasts
@@ -87,21 +94,5 @@ struct WindowOutcomes {
   std::optional<RadarToolsOutcome> radar_tools;
   std::optional<PaletteEditorOutcome> palette_editor;
 };
-
-// The "site dialog" row: the dialog while open; its own state (filter, sort, open) is
-// written here, the rest by the apply step.
-std::optional<SiteDialogOutcome> site_dialog_phase(AppUi& ui, const AppMapState& map,
-                                                   const AppSettings& settings);
-
-// The "placefile manager" row: the page when open. Like every window row it
-// writes only the window's own state (typed texts, open flag), never the
-// rest of the record.
-std::optional<PlacefileManagerOutcome> placefile_manager_phase(AppUi& ui, const AppSettings& settings,
-                                                               const AppFeeds& feeds);
-// The "Feature Details" popup while the record holds a clicked feature.
-std::optional<FeatureDetailsOutcome> feature_details_phase(const AppUi& ui, const AppFeeds& feeds);
-// The video window while the record holds one, a page of the side drawer
-// showing the picture its intake last took.
-std::optional<VideoWindowOutcome> video_window_phase(AppUi& ui);
 
 }  // namespace gustline

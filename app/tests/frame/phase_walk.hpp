@@ -52,6 +52,27 @@ void walk_phases_reading(FrameContext& c, std::string_view row, const std::funct
   frames.push_back(seen);
 }
 
+// Runs only the rows of the table named in `rows`, in the table's order, on
+// `c`: a unit's Draw and Apply rows as the frame runs them, without the rest
+// of the frame.
+inline void run_phase_rows(FrameContext& c, std::span<const std::string_view> rows) {
+  std::size_t found = 0;
+  for (const FramePhase& phase : frame_phases()) {
+    for (std::string_view row : rows)
+      if (phase.name == row) {
+        phase.run(c);
+        ++found;
+      }
+  }
+  EXPECT_EQ(found, rows.size()) << "a named row is not in the table";
+}
+
+// The time windows' rows: the time controls, the Event Library and the Chase
+// Replay drawn, then their applies with the capture row.
+inline constexpr std::string_view kTimeWindowRows[] = {
+    "time controls",         "event library", "chase replay",         "time controls outcome",
+    "capture row",           "event library outcome", "chase replay outcome"};
+
 // No row before the walked one changed the value in any frame, and the row
 // and those after it changed it in exactly one.
 template <class T>

@@ -3,8 +3,6 @@
 // real KLOT volume with a recording texture loader, and the four drawer
 // pages as the frame phase shows, stacks and closes them.
 
-#include "app/frame/radar_tools.hpp"
-
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,13 +16,19 @@
 
 #include "app/pane/pane_scan.hpp"
 #include "app/render/colormap.hpp"
+#include "app/frame/action_host.hpp"
+#include "app/frame/phases.hpp"
 #include "app/state/app.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"
 #include "app/ui/radar_tools/layer_manager_page.hpp"
+#include "app/ui/radar_tools/radar_tools_apply.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
+#include "app/ui/radar_tools/radar_tools_work.hpp"
 #include "app/ui/radar_tools/radar_tool_pages.hpp"
 #include "app/ui/radar_tools/wind_profile_page.hpp"
 #include "base/fs.hpp"
@@ -41,9 +45,12 @@ constexpr float kRadarToolsInf = std::numeric_limits<float>::infinity();
 
 // The unit's three rows of the frame, in their order.
 void radar_tools_rows(App& app) {
-  radar_tools_intake(app, app, app, app);
-  const RadarToolsOutcome out = draw_radar_tool_windows(app, app, app, app);
-  apply_radar_tools_outcome(app, app, app, app, out);
+  constexpr std::string_view rows[] = {"radar tools intake", "radar tool windows", "radar tool outcomes"};
+  const FrameInput in;
+  FrameOutcome out;
+  FrameActionHost host(app);
+  FrameContext c{.app = app, .in = in, .out = out, .host = host};
+  run_phase_rows(c, rows);
 }
 
 TEST(RadarToolsCamera, DragsAndZoomsStayInRange) {

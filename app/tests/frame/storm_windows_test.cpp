@@ -4,8 +4,6 @@
 // the record to its Apply row, and the Storm Digest with its rewrite against
 // a loopback stand-in of the language-model service.
 
-#include "app/frame/storm_windows.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
@@ -30,10 +28,14 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/storm_cells/storm_cells_apply.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
+#include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/ui/settings_window/settings_window_view.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/storm_follow/storm_follow_apply.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
 #include "base/json_value.hpp"
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/products/level3/storm_cell_table.hpp"
@@ -48,6 +50,19 @@ namespace gustline {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The Draw rows of the storm units as the phase table runs them.
+std::optional<StormCellsOutcome> storm_cells_row(App& app, ImU32 accent) {
+  const auto view = storm_cells_window_view(app, app, app, app, accent);
+  if (!view) return std::nullopt;
+  return draw_storm_cells_window(*view, app.ui->storm_cells_window, app.ui->drawer, app.ui->popovers);
+}
+StormFollowOutcome storm_follow_row(App& app, Instant now, ImU32 accent) {
+  return storm_follow_body(storm_follow_view(app, app, app, app, now, accent));
+}
+std::optional<StormDigestOutcome> storm_digest_row(App& app) {
+  return draw_storm_digest_window(app.ui->digest, app.ui->drawer);
+}
 
 StormCell storm_windows_cell(std::string id, double lon, double lat) {
   StormCell c;
@@ -91,6 +106,45 @@ TEST(StormWindowsSeverity, TheActivePanesListAndItsSeverities) {
   v = storm_cells_severity_step(r.app, r.app);
   EXPECT_TRUE(v.cells.empty());
   EXPECT_TRUE(v.severities.empty());
+}
+
+TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHistory) {
+  StormWindowsRecord r;
+  EXPECT_FALSE(storm_cells_window_view(r.app, r.app, r.app, r.app, 0)) << "neither the table nor a popover";
+
+  r.app.ui->storm_cells_window.open = true;
+  r.app.ui->storm_cells_window.sort_column = StormCellSortColumn::MaxDbz;
+  r.app.ui->storm_cells_window.sort_descending = true;
+  auto view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
+  ASSERT_TRUE(view && view->table);
+  EXPECT_FALSE(view->popover);
+  EXPECT_EQ(view->table->row_order, (std::vector<std::size_t>{1, 0})) << "K3's 64 dBZ first";
+  EXPECT_EQ(view->table->severity.severities, (std::vector<std::uint8_t>{17, 55}));
+  EXPECT_EQ(view->table->pane_count, 1u);
+  EXPECT_EQ(view->table->active_pane, 0u);
+
+  // A popover alone: the table's severities are not worked out.
+  r.app.ui->storm_cells_window.open = false;
+  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[1];
+  r.app.feeds.cells.history[storm_cell_key(r.app.feeds.cells.cells[1])] = {CellSample{.max_dbz = 60},
+                                                                           CellSample{.max_dbz = 64}};
+  view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
+  ASSERT_TRUE(view && view->popover);
+  EXPECT_FALSE(view->table);
+  EXPECT_EQ(view->popover->cell.id, "K3");
+  EXPECT_TRUE(view->popover->placeable);
+  EXPECT_FALSE(view->popover->following);
+  EXPECT_EQ(view->popover->history.size(), 2u);
+
+  r.app.feeds.cells.tracked = TrackedCell{"KTBW", r.app.feeds.cells.cells[1], {}};
+  EXPECT_TRUE(storm_cells_window_view(r.app, r.app, r.app, r.app, 0)->popover->following);
+  r.app.feeds.cells.tracked = TrackedCell{"KTBW", r.app.feeds.cells.cells[0], {}};
+  EXPECT_FALSE(storm_cells_window_view(r.app, r.app, r.app, r.app, 0)->popover->following) << "another cell";
+  // A cell with no place on the map shuts its popover; one without a history shows none.
+  r.app.ui->storm_cells_window.card = storm_windows_cell("N1", std::nan(""), 28);
+  view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
+  EXPECT_FALSE(view->popover->placeable);
+  EXPECT_TRUE(view->popover->history.empty());
 }
 
 TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
@@ -394,8 +448,8 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
-    const auto cells = draw_storm_cells_window(r.app, r.app, r.app, r.app, IM_COL32(90, 160, 255, 255));
-    const auto follow = draw_storm_follow(r.app, r.app, r.app, r.app, now, IM_COL32(90, 160, 255, 255));
+    const auto cells = storm_cells_row(r.app, IM_COL32(90, 160, 255, 255));
+    const auto follow = storm_follow_row(r.app, now, IM_COL32(90, 160, 255, 255));
     if (cells) apply_storm_cells_outcome(r.app, r.app, r.app, r.app, *cells, now);
     apply_storm_follow_outcome(r.app, r.app, r.app, follow);
   };
@@ -461,7 +515,7 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   app.ui->storm_cells_window.sort_descending = true;
   app.ui->storm_cells_window.sort_initialised = true;
   test_support::UiHarness ui{1280, 900};
-  const auto draw = [&] { (void)draw_storm_cells_window(app, app, app, app, IM_COL32(90, 160, 255, 255)); };
+  const auto draw = [&] { (void)storm_cells_row(app, IM_COL32(90, 160, 255, 255)); };
   ui.frame(draw);
   ui.frame(draw);
   std::optional<test_support::DrawnWindow> table;
@@ -767,7 +821,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
     take_storm_digest_reply(r.app.ui->digest);
-    if (const auto outcome = draw_storm_digest_window(r.app)) apply_storm_digest_outcome(r.app, *outcome);
+    if (const auto outcome = storm_digest_row(r.app)) apply_storm_digest_outcome(r.app, *outcome);
   };
   start_storm_digest(r.app);
   ui.frame(draw);
@@ -807,7 +861,7 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
     take_storm_digest_reply(r.app.ui->digest);
-    if (const auto outcome = draw_storm_digest_window(r.app)) apply_storm_digest_outcome(r.app, *outcome);
+    if (const auto outcome = storm_digest_row(r.app)) apply_storm_digest_outcome(r.app, *outcome);
   };
   ui.frame(draw);
   ui.frame(draw);

@@ -1,6 +1,5 @@
 // The time windows as units of the frame: a click in the Event Library, the
-// Chase Replay or on the GOES bar is seen by the time windows' Apply row
-// alone. The frames are walked row by row, and what the click changes is
+// Chase Replay or on the GOES bar is seen by that unit's Apply row alone. The frames are walked row by row, and what the click changes is
 // read at the frame's start, just before that row and at the frame's end.
 
 #include <gtest/gtest.h>
@@ -13,7 +12,9 @@
 
 #include "app/frame/frame.hpp"
 #include "app/frame/phases.hpp"
-#include "app/frame/time_windows.hpp"
+#include "app/ui/chase_replay/chase_replay_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
+TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilItsUnitsApplyRow) {
   const test_support::LoopbackOnly loopback;
   const test_support::TempHome home;
   test_support::UiHarness ui(1280, 1100);  // tall enough for the bookmarks below the famous events
@@ -34,11 +35,12 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
     const char* what;
     const char* window;
     const char* button;
+    const char* row;  // the unit's Apply row
     std::function<void(App&)> set_up;
     std::function<std::string(const App&)> read;
   };
   const Case cases[] = {
-      {"a bookmark's delete in the Event Library", kEventLibraryTitle, "delete Storm day",
+      {"a bookmark's delete in the Event Library", kEventLibraryTitle, "delete Storm day", "event library outcome",
        [](App& app) {
          app.settings.bookmarks = {Bookmark{"Storm day", "KTLX", 0.25, 0.4, 9, 1'368'000'000, 60},
                                    Bookmark{"Other", "KLOT", 0.3, 0.35, 8, std::nullopt, 0}};
@@ -49,14 +51,14 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
          for (const Bookmark& b : app.settings.bookmarks) names += b.name + ";";
          return names;
        }},
-      {"a speed in the Chase Replay", kChaseReplayTitle, "10×",
+      {"a speed in the Chase Replay", kChaseReplayTitle, "10×", "chase replay outcome",
        [](App& app) {
          app.ui->chase_replay.track.points = {{-97.5, 35.2, 1'700'000'000}, {-97.4, 35.3, 1'700'000'060}};
          app.ui->chase_replay.label = "drive.gpx";
          app.ui->chase_replay.open = true;
        },
        [](const App& app) { return fmt::format("{}", app.ui->chase_replay.speed); }},
-      {"a step back on the GOES bar", kGoesBarWindow, "goes previous",
+      {"a step back on the GOES bar", kGoesBarWindow, "goes previous", "time controls outcome",
        [](App& app) {
          const base::UtcTime t0{base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 21}}};
          app.panes[0].basemap = BasemapKind::goes_east;
@@ -78,7 +80,7 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilTheTimeWindowsApplyRow) {
     const auto button = ui.find(c.window, c.button);
     ASSERT_TRUE(button);
     const std::string before = c.read(app);
-    test_support::PhaseWalk walk(app, "time window outcomes", [&] { return c.read(app); });
+    test_support::PhaseWalk walk(app, c.row, [&] { return c.read(app); });
     ASSERT_TRUE(ui.click(*button, [&] { walk.frame(focused_frame_at(t0)); }));
     EXPECT_NE(c.read(app), before) << "the click wrote nothing";
     walk.expect_only_the_row_wrote();

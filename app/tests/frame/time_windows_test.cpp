@@ -3,7 +3,8 @@
 // screenshots delivered to their purpose one at a time, the loop recorder's
 // frames, and files that survive a failed write.
 
-#include "app/frame/time_windows.hpp"
+#include "app/frame/phases.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,11 @@ struct TimeWindows : ::testing::Test {
   test_support::UiHarness::Draw draw() {
     return [this] {
       app.map_overlay_rects.clear();
-      apply_time_window_outcomes(app, time_windows_phase(app), ui_time, host);
+      FrameInput in;
+      in.ui_time = ui_time;
+      FrameOutcome out;
+      FrameContext c{.app = app, .in = in, .out = out, .host = host};
+      run_phase_rows(c, kTimeWindowRows);
     };
   }
 };

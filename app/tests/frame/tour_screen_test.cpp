@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/time_windows.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/tour/tour_body.hpp"

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/map_cards.hpp"
-#include "app/frame/windows.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -131,7 +132,10 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   app.ui_textures = UiTextures(fake_ui_texture_upload);
   open_webcam_card(app, app, app, card_details_camera(false), {200, 150});
   test_support::UiHarness ui;
-  const auto draw = [&] { (void)feature_details_phase(app, app); };
+  const auto draw = [&] {
+    if (const auto view = feature_details_view(app, app))
+      (void)show_feature_details(view->detail, view->picture, view->anchor, view->failure);
+  };
   ui.frame(draw);
   ui.frame(draw);
   EXPECT_TRUE(ui.find(kFeatureDetailsWindow, "loading image…"));

@@ -11,12 +11,14 @@
 
 #include "app/frame/action_host.hpp"
 #include "app/frame/pane_frame.hpp"
+#include "app/frame/phases.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/view_bounds.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
 #include "app/tests/render/gl_fixture.hpp"
 #include "app/tests/test_record.hpp"
@@ -56,9 +58,13 @@ class PaneFrame : public ::testing::Test {
   // The map area, then the mini loop's rows.
   void draw() {
     map_area();
+    constexpr std::string_view rows[] = {"mini loop playback", "mini loop", "mini loop outcome"};
     FrameActionHost host(app);
-    mini_loop_step(app, app, app, app.frame_times.now, host);
-    if (const auto outcome = draw_mini_loop_window(app)) apply_mini_loop_outcome(app, app, *outcome);
+    FrameInput in;
+    in.now = app.frame_times.now;
+    FrameOutcome out;
+    FrameContext c{.app = app, .in = in, .out = out, .host = host};
+    run_phase_rows(c, rows);
   }
   void frame() {
     ui.frame([&] { draw(); });

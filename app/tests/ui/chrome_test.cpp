@@ -351,8 +351,8 @@ struct CaptionFrames {
   CaptureStep last;
   void frame() {
     ui.frame([&] {
-      if (const auto drawn = caption_stamp_phase(app, IM_COL32(80, 160, 255, 255), true))
-        apply_caption_stamp_outcome(app, *drawn);
+      if (const auto view = caption_stamp_view(app, IM_COL32(80, 160, 255, 255)))
+        apply_caption_stamp_outcome(app, draw_caption_stamp(*view, true));
       last = capture_step(app, std::nullopt);
     });
   }

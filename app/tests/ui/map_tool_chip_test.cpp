@@ -2,6 +2,7 @@
 // harness (a pen, "Undo", "Clear"), and the frame's side (Escape, the
 // crosshair, the outcome applied on a record).
 
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 
 #include <imgui.h>
 
-#include "app/frame/map_tool_step.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -53,7 +55,7 @@ struct MapToolChipHarness {
   MapToolStep last;
 
   void draw() {
-    last = map_tool_chip_phase(app, app, escape, kChipAccent, true);
+    last = draw_map_tool_chip(map_tool_chip_frame(app, app, escape, kChipAccent), true);
     apply_map_tool_chip_outcome(app, last.chip);
   }
   test_support::UiHarness::Draw drawer() {

@@ -13,7 +13,9 @@
 
 #include <cmath>
 
-#include "app/frame/sensors_phase.hpp"
+#include "app/frame/action_host.hpp"
+#include "app/frame/phases.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
@@ -206,8 +208,18 @@ TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   TestRecord app({.panes = {"KTLX"}});
   app.settings.time_display = TimeDisplay::Utc;
   std::optional<SensorsOutcome> outcome;
+  // The page's Draw row alone, its outcome read from the frame's context.
+  const auto draw_row = [&] {
+    constexpr std::string_view rows[] = {"sensors window"};
+    const FrameInput in;
+    FrameOutcome out;
+    FrameActionHost host(app);
+    FrameContext c{.app = app, .in = in, .out = out, .host = host};
+    run_phase_rows(c, rows);
+    return c.windows.sensors;
+  };
   const auto draw = [&] {
-    outcome = sensors_window_phase(app, app, app, app);
+    outcome = draw_row();
     if (outcome) apply_sensors_outcome(app, *outcome);
   };
   ui.frame(draw);
@@ -234,7 +246,7 @@ TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
   // The close is the page's outcome; the overlay goes off only where it is applied.
   std::optional<SensorsOutcome> closed;
   ASSERT_TRUE(ui.click("Close", [&] {
-    outcome = sensors_window_phase(app, app, app, app);
+    outcome = draw_row();
     if (outcome && outcome->closed) closed = outcome;
   }));
   ASSERT_TRUE(closed) << "the close came back as no outcome";

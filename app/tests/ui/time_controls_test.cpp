@@ -14,7 +14,8 @@
 #include <imgui.h>
 #include <fmt/core.h>
 
-#include "app/frame/time_windows.hpp"
+#include "app/frame/phases.hpp"
+#include "app/tests/frame/phase_walk.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
@@ -250,7 +251,11 @@ struct TimePhase : ::testing::Test {
   test_support::UiHarness::Draw draw() {
     return [this] {
       app.map_overlay_rects.clear();
-      apply_time_window_outcomes(app, time_windows_phase(app), 10.0, host);
+      FrameInput in;
+      in.ui_time = 10.0;
+      FrameOutcome out;
+      FrameContext c{.app = app, .in = in, .out = out, .host = host};
+      run_phase_rows(c, kTimeWindowRows);
     };
   }
 };

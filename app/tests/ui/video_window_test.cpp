@@ -14,7 +14,8 @@
 #include <imgui.h>
 
 #include "app/actions/camera_links.hpp"
-#include "app/frame/windows.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
+#include "app/ui/video_window/video_window_view.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"
@@ -165,7 +166,7 @@ TEST(VideoWindow, ARealMjpegStreamFillsThePictureFirstRedThenBlue) {
   test_support::UiHarness ui;
   const auto draw = [&] {
     take_video_frame(app, app);
-    (void)video_window_phase(app);
+    if (const auto frame = video_window_frame(app)) (void)draw_video_window(*frame, app.ui->drawer);
   };
   const auto near = [](const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b) {
     int d = 0;

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "app/actions/palette_actions.hpp"
-#include "app/frame/storm_windows.hpp"
+#include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"

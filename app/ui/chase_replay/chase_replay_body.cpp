@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -67,6 +68,15 @@ ChaseReplayOutcome show_chase_replay_body(const ChaseReplayView& v) {
     }
     if (!notes.empty()) ImGui::TextUnformatted(notes.c_str());
   }
+  return out;
+}
+
+
+std::optional<ChaseReplayOutcome> draw_chase_replay_window(const ChaseReplayView& view, bool& open) {
+  if (!open) return std::nullopt;
+  std::optional<ChaseReplayOutcome> out;
+  if (begin_drawer_edge_window(kChaseReplayTitle, &open, kChaseReplayWidth)) out = show_chase_replay_body(view);
+  ImGui::End();
   return out;
 }
 

@@ -25,4 +25,9 @@ struct ChaseReplayOutcome {
 
 ChaseReplayOutcome show_chase_replay_body(const ChaseReplayView& view);
 
+inline constexpr float kChaseReplayWidth = 380;
+// The Chase Replay window at the drawer's edge while `open`; none while shut
+// or collapsed. Its close writes `open`.
+std::optional<ChaseReplayOutcome> draw_chase_replay_window(const ChaseReplayView& view, bool& open);
+
 }  // namespace gustline

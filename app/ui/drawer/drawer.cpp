@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -135,6 +136,18 @@ std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view
   window.rounding = 18;
   window.padding = ImVec2(12, 8);
   return window;
+}
+
+
+bool begin_drawer_edge_window(const char* title, bool* open, float width) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  // Left of the button column, which stands left of the colour bar's labels.
+  const float right = display.x - kDrawerStripRightInset - kDrawerStripButton - 8;
+  ImGui::SetNextWindowPos({std::max(right - width, 0.0f), 40}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({width, std::max(display.y - 140, 200.0f)}, ImGuiCond_FirstUseEver);
+  const bool shown = ImGui::Begin(title, open);
+  if (shown) note_window(title);
+  return shown;
 }
 
 }  // namespace gustline

@@ -48,4 +48,10 @@ void settle_drawer_stack(DrawerState& drawer, std::uint64_t frame_nr);
 std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view title, bool& open,
                                            std::uint8_t gear, float width, ToolWindow window);
 
+
+// A window of its own `width` points wide at the side drawer's edge, left of
+// the strip's button column, for a page the drawer does not host yet; ends
+// with ImGui::End() whatever it returns. True while its content shows.
+bool begin_drawer_edge_window(const char* title, bool* open, float width);
+
 }  // namespace gustline

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -69,6 +70,15 @@ EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks) {
       ImGui::SetTooltip(
           "The hour around this frame, looped — the storm becoming the thing worth saving, not one volume of it");
   }
+  return out;
+}
+
+
+std::optional<EventLibraryOutcome> draw_event_library_window(std::span<const Bookmark> bookmarks, bool& open) {
+  if (!open) return std::nullopt;
+  std::optional<EventLibraryOutcome> out;
+  if (begin_drawer_edge_window(kEventLibraryTitle, &open, kEventLibraryWidth)) out = event_library_body(bookmarks);
+  ImGui::End();
   return out;
 }
 

@@ -28,4 +28,9 @@ struct EventLibraryOutcome {
 void show_famous_event_row(std::optional<EventJump>& slot, const FamousEvent& event);
 EventLibraryOutcome event_library_body(std::span<const Bookmark> bookmarks);
 
+inline constexpr float kEventLibraryWidth = 380;
+// The Event Library window at the drawer's edge while `open`; none while shut
+// or collapsed. Its close writes `open`.
+std::optional<EventLibraryOutcome> draw_event_library_window(std::span<const Bookmark> bookmarks, bool& open);
+
 }  // namespace gustline

@@ -73,4 +73,14 @@ MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 corner
   return out;
 }
 
+
+MapToolStep draw_map_tool_chip(const MapToolChipFrame& frame, bool dark) {
+  MapToolStep step;
+  step.crosshair = frame.crosshair;
+  step.chip.end_tool = frame.end_tool;
+  if (frame.chip)
+    step.chip = host_map_tool_chip(*frame.chip, map_tool_chip_corner(ImGui::GetIO().DisplaySize, frame.floating), dark);
+  return step;
+}
+
 }  // namespace gustline

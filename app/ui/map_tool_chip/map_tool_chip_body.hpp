@@ -28,4 +28,13 @@ MapToolChipOutcome show_map_tool_chip(const MapToolChipView& view);
 // Draw chip takes the pointer, every other lets clicks through to the map.
 MapToolChipOutcome host_map_tool_chip(const MapToolChipView& view, ImVec2 corner, bool dark);
 
+
+struct MapToolStep {
+  bool crosshair = false;  // a tool is active: the window shows the crosshair
+  MapToolChipOutcome chip;
+};
+// The frame's map tool: the chip drawn at its corner of this frame's screen,
+// or the tool's end Escape asked for.
+MapToolStep draw_map_tool_chip(const MapToolChipFrame& frame, bool dark);
+
 }  // namespace gustline

@@ -1,6 +1,9 @@
 #include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
 
 #include "app/pane/overlays/legend.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 
@@ -37,6 +40,20 @@ std::optional<MapToolChipView> build_map_tool_chip(MapTool tool, ImU32 accent, c
   if (tool == MapTool::Interrogate || index >= kMapToolChipTexts.size()) return std::nullopt;
   const MapToolChipTexts& t = kMapToolChipTexts[index];
   return MapToolChipView{t.icon, t.name, t.hint, accent, tool == MapTool::Draw, pen, has_strokes};
+}
+
+
+MapToolChipFrame map_tool_chip_frame(const AppMapState& map, const AppUi& ui, bool escape_pressed, ImU32 accent) {
+  MapToolChipFrame out;
+  if (ui.ui->streamer_mode || map.tool == MapTool::Interrogate) return out;
+  if (escape_pressed) {
+    out.end_tool = true;
+    return out;
+  }
+  out.crosshair = true;
+  out.chip = build_map_tool_chip(map.tool, accent, map.draw_color, !map.draw_strokes.empty());
+  if (out.chip) out.floating = map.map_overlay_rects;
+  return out;
 }
 
 }  // namespace gustline

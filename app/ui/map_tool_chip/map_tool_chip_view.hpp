@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include <span>
+#include <vector>
 
 #include "app/pane/camera.hpp"
 #include "app/settings/enums.hpp"
@@ -40,5 +41,20 @@ ImVec2 map_tool_chip_corner(ImVec2 display, std::span<const PaneRect> floating);
 
 std::optional<MapToolChipView> build_map_tool_chip(MapTool tool, ImU32 accent, const MapToolPen& pen,
                                                    bool has_strokes);
+
+
+struct AppMapState;
+struct AppUi;
+// The map tool's part of one frame: nothing in streamer mode or without a
+// tool; with Escape down this frame (repeats included) the tool's end, which
+// wins over a click on the chip (it is not drawn); else the crosshair and
+// the chip above what floats along the bottom.
+struct MapToolChipFrame {
+  bool end_tool = false;
+  bool crosshair = false;  // a tool is active: the window shows the crosshair
+  std::optional<MapToolChipView> chip;
+  std::vector<PaneRect> floating;
+};
+MapToolChipFrame map_tool_chip_frame(const AppMapState& map, const AppUi& ui, bool escape_pressed, ImU32 accent);
 
 }  // namespace gustline

@@ -6,7 +6,9 @@
 
 #include <fmt/core.h>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/notices/notices_body.hpp"
+#include "app/ui/placefile_manager/placefile_manager_state.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -168,6 +170,23 @@ PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
   }
   if (remove_plugin) out.edits.emplace_back(placefile_edit::RemovePlugin{*remove_plugin});
   draw_add_plugin_row(view, buffers.new_plugin_name, buffers.new_plugin_command, out);
+  return out;
+}
+
+
+std::optional<PlacefileManagerOutcome> draw_placefile_manager_window(const PlacefileManagerView& view,
+                                                                     PlacefileManagerState& state,
+                                                                     DrawerState& drawer) {
+  if (!state.open) return std::nullopt;
+  std::optional<PlacefileManagerOutcome> out;
+  auto window =
+      show_side_drawer(drawer, kPlacefileManagerTitle, state.open, 0, 520, new_tool_window(kPlacefileManagerTitle));
+  if (!window) return out;
+  if (begin_tool_window(*window)) {
+    note_window(kPlacefileManagerTitle);
+    out = draw_placefile_manager(view, state.buffers);
+  }
+  ImGui::End();
   return out;
 }
 

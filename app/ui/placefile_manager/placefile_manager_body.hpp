@@ -76,4 +76,14 @@ bool show_plugin_refresh_field(std::uint32_t& refresh_secs, const std::optional<
 PlacefileManagerOutcome draw_placefile_manager(const PlacefileManagerView& view,
                                                PlacefileManagerBuffers& buffers);
 
+
+struct DrawerState;
+struct PlacefileManagerState;
+// The page in the side drawer while open (none: shut, or another page stands
+// on it). Like every window it writes only its own state (typed texts, open
+// flag), never the rest of the record.
+std::optional<PlacefileManagerOutcome> draw_placefile_manager_window(const PlacefileManagerView& view,
+                                                                     PlacefileManagerState& state,
+                                                                     DrawerState& drawer);
+
 }  // namespace gustline

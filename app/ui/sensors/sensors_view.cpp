@@ -5,6 +5,11 @@
 
 #include "app/alerts/feature_time.hpp"
 #include "app/alerts/home_status.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 
 namespace gustline {
 namespace {
@@ -108,6 +113,18 @@ SensorsView sensors_view(const SensorsResult* result, base::SysTime now, const d
   for (const auto& spec : kSensorsPlots)
     v.plots.push_back({spec.caption, collect_observation_series(station.observations, spec.reading), spec.colour});
   return v;
+}
+
+
+SensorsView sensors_view_of(const AppUi& app, const AppMapState& map, const AppSettings& settings,
+                            const AppFeeds& feeds) {
+  const std::optional<std::string> site =
+      map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
+  const date::time_zone* zone = site_time_zone(site, settings.settings.time_display);
+  const auto& slot = feeds.feeds.nearest_observation;
+  // An answer for a site the pane has left is not this site's station.
+  const SensorsResult* result = slot && slot->site == site ? &slot->result : nullptr;
+  return sensors_view(result, app.frame_times.wall, zone);
 }
 
 }  // namespace gustline

@@ -61,4 +61,14 @@ struct SensorsView {
 // `zone` null: times in UTC. An observation from the future is 0 min old.
 SensorsView sensors_view(const SensorsResult* result, base::SysTime now, const date::time_zone* zone);
 
+
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
+// The page's view from the record: the slot's answer only while it is for
+// the active pane's site, times in that site's zone.
+SensorsView sensors_view_of(const AppUi& ui, const AppMapState& map, const AppSettings& settings,
+                            const AppFeeds& feeds);
+
 }  // namespace gustline

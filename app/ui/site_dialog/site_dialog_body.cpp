@@ -109,4 +109,25 @@ SiteDialogOutcome site_dialog_body(SiteDialogState& dialog, const std::vector<Si
   return out;
 }
 
+
+std::optional<SiteDialogOutcome> draw_site_dialog(std::optional<SiteDialogState>& dialog,
+                                                  const std::vector<SiteRow>& rows) {
+  if (!dialog) return std::nullopt;
+  std::optional<SiteDialogOutcome> out;
+  bool open = true;
+  // Until the side drawer hosts it, the dialog is a window of its own.
+  // In the middle, below the pill and right of the panel's column, above the time bar.
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(display.x / 2, 80), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
+  ImGui::SetNextWindowSize(ImVec2(460, std::min(600.0f, std::max(200.0f, display.y - 200))),
+                           ImGuiCond_FirstUseEver);
+  if (ImGui::Begin(kSiteDialogTitle, &open)) {
+    note_window(kSiteDialogTitle);
+    out = site_dialog_body(*dialog, rows);
+  }
+  ImGui::End();
+  if (!open) dialog.reset();
+  return out;
+}
+
 }  // namespace gustline

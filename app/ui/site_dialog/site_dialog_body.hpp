@@ -29,4 +29,10 @@ void click_site_sort(SiteDialogState& dialog, SiteSortKey key);
 // The body, inside the window or page the caller began.
 SiteDialogOutcome site_dialog_body(SiteDialogState& dialog, const std::vector<SiteRow>& rows);
 
+// The dialog, a window of its own in the middle of the screen (none while
+// collapsed); its own state (filter, sort) is written here, and its close
+// resets `dialog`. The rest waits for the apply.
+std::optional<SiteDialogOutcome> draw_site_dialog(std::optional<SiteDialogState>& dialog,
+                                                  const std::vector<SiteRow>& rows);
+
 }  // namespace gustline

@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/pane/time_labels.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
+
 
 namespace gustline {
 
@@ -184,6 +190,18 @@ std::vector<StationCardView> station_cards_view_model(std::span<const WatchedSta
 
 std::string station_reading_key(const dezova::StationObs& reading) {
   return fmt::format("{}:{}", station_source_name(reading.source), reading.station_id);
+}
+
+
+std::optional<std::vector<StationCardView>> station_cards_view_of(const AppUi& app, const AppMapState& map,
+                                                                  const AppSettings& settings,
+                                                                  const AppFeeds& feeds) {
+  const auto& cards = feeds.feeds.watched_stations;
+  if (cards.empty()) return std::nullopt;
+  const std::optional<std::string> site =
+      map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
+  const date::time_zone* zone = site_time_zone(site, settings.settings.time_display);
+  return station_cards_view_model(cards, app.frame_times.wall, zone, feeds.feeds.field_mill_kv_per_m.has_value());
 }
 
 }  // namespace gustline

@@ -84,4 +84,15 @@ std::vector<StationCardView> station_cards_view_model(std::span<const WatchedSta
 // "<source label>:<station id>", the key a watched station is matched by.
 std::string station_reading_key(const dezova::StationObs& reading);
 
+
+struct AppFeeds;
+struct AppMapState;
+struct AppSettings;
+struct AppUi;
+// The open station cards from the record, times in the active pane's site
+// zone; none while no card is open.
+std::optional<std::vector<StationCardView>> station_cards_view_of(const AppUi& app, const AppMapState& map,
+                                                                  const AppSettings& settings,
+                                                                  const AppFeeds& feeds);
+
 }  // namespace gustline

@@ -3,6 +3,10 @@
 #include <fmt/core.h>
 #include <imgui_internal.h>
 
+#include "app/pane/pane_layout.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/drawer/popover.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
@@ -187,6 +191,68 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
     for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
       storm_cells_row(in, rows[static_cast<std::size_t>(r)], static_cast<std::size_t>(r), out);
   ImGui::EndTable();
+  return out;
+}
+
+namespace {
+
+constexpr float kStormTableWidth = 720;
+
+void draw_storm_table(const StormCellsWindowView::Table& view, ImU32 accent, StormCellWindowState& state,
+                      DrawerState& drawer, StormCellsOutcome& out) {
+  const std::string title(kStormTableTitle);
+  StormTableOutcome table;
+  if (auto window = show_side_drawer(drawer, title, state.open, 0, kStormTableWidth, new_tool_window(title))) {
+    if (begin_tool_window(*window)) {
+      note_window(title);
+      const StormTableInput in{view.severity.cells,
+                               view.severity.severities,
+                               view.row_order,
+                               view.history,
+                               &view.severity.near_zdr,
+                               accent,
+                               view.units};
+      table = storm_table_body(in, state);
+    }
+    ImGui::End();
+  }
+  out.csv = std::move(table.csv);
+  if (!table.picked_key) return;
+  out.picked_key = std::move(table.picked_key);
+  // Where the pick lands is known only on this frame's screen.
+  const ImGuiIO& io = ImGui::GetIO();
+  const auto panes = pane_rectangles(PaneRect{0, 0, io.DisplaySize.x, io.DisplaySize.y}, view.pane_count);
+  if (view.active_pane >= panes.size()) return;
+  const UiRect content = ui_content_rect();
+  const UiRect work = popover_work_area(content);
+  const DrawerGeometry g = drawer_geometry(content, kStormTableWidth);
+  out.placement = storm_pick_placement(panes[view.active_pane], {work.min_x, work.min_y, work.max_x, work.max_y},
+                                       g.x + g.width, io.MousePos.y);
+}
+
+StormCellPopoverOutcome draw_storm_cell_popover(const StormCellsWindowView::Popover& view,
+                                                const StormCellWindowState& state, PopoverState& popovers) {
+  if (!view.placeable) return StormCellPopoverOutcome{.open = false};
+  std::optional<ImVec2> open_at;
+  if (const auto& at = state.popover_at) open_at = ImVec2((*at)[0], (*at)[1]);
+  const auto result = show_storm_cell_popover(
+      view.cell.id,
+      [&](bool follows, bool& follow_clicked, bool& volume_clicked) {
+        const auto asked = storm_attributes_body(follows, view.cell, view.history, view.units);
+        follow_clicked = asked.follow_toggle_requested;
+        volume_clicked = asked.storm_3d_requested;
+      },
+      view.following, popovers, open_at);
+  return StormCellPopoverOutcome{result.open, result.follow_clicked, result.volume_clicked};
+}
+
+}  // namespace
+
+StormCellsOutcome draw_storm_cells_window(const StormCellsWindowView& view, StormCellWindowState& state,
+                                          DrawerState& drawer, PopoverState& popovers) {
+  StormCellsOutcome out;
+  if (view.table) draw_storm_table(*view.table, view.accent, state, drawer, out);
+  if (view.popover) out.popover = draw_storm_cell_popover(*view.popover, state, popovers);
   return out;
 }
 

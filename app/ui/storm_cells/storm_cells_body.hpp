@@ -15,6 +15,9 @@
 
 namespace gustline {
 
+struct DrawerState;
+struct PopoverState;
+
 // The sort buttons of a table header: the label, with " ▼" or " ▲" on the
 // sorted column; a click on the sorted column flips the direction, on another
 // one sorts by it, descending (or ascending, for the second kind).
@@ -45,5 +48,12 @@ struct StormCellsOutcome {
   std::optional<CsvExportRequest> csv;
   std::optional<StormCellPopoverOutcome> popover;
 };
+
+// The table in the side drawer while open (a pick placed on the active
+// pane's rectangle of the screen, right of the drawer, at the pointer's
+// height) and the selected cell's popover, at the place a pick asked for
+// when it did. Writes only the table's sort and the popovers' own state.
+StormCellsOutcome draw_storm_cells_window(const StormCellsWindowView& view, StormCellWindowState& state,
+                                          DrawerState& drawer, PopoverState& popovers);
 
 }  // namespace gustline

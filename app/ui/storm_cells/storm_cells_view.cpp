@@ -5,10 +5,13 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/overlays/display_units.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
 #include "base/number_text.hpp"
@@ -311,6 +314,54 @@ std::array<float, 6> storm_crop_box(const StormCell& cell, const std::optional<s
   const double north = (cell.lat - s->lat) * 111.0;
   const auto ew = scale_pm150_pair(east), ns = scale_pm150_pair(north);
   return {ew[0], ew[1], ns[0], ns[1], 0, 1};
+}
+
+std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
+                                            std::span<const std::uint8_t> severities) {
+  std::vector<ShapeColour> out;
+  out.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::uint8_t category = cell_category(cells[i]);
+    if (category != 0) {
+      out.push_back(cell_category_colour(category));
+      continue;
+    }
+    const StormCellRgb rgb = storm_severity_colour(i < severities.size() ? severities[i] : 0);
+    out.push_back({rgb[0], rgb[1], rgb[2], 255});
+  }
+  return out;
+}
+
+std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, const AppMapState& map,
+                                                            const AppSettings& settings, const AppFeeds& feeds,
+                                                            ImU32 accent) {
+  const StormCellWindowState& state = app.ui->storm_cells_window;
+  if (!state.open && !state.card) return std::nullopt;
+  StormCellsWindowView out;
+  out.accent = accent;
+  const VelocityUnit units = settings.settings.velocity_unit;
+  const auto& history = feeds.feeds.cells.history;
+  if (state.open) {
+    StormCellsWindowView::Table& table = out.table.emplace();
+    table.severity = storm_cells_severity_step(map, feeds);
+    table.row_order = storm_table_row_order(table.severity.cells, table.severity.severities, state.sort_column,
+                                            state.sort_descending);
+    table.history = &history;
+    table.units = units;
+    table.pane_count = map.panes.size();
+    table.active_pane = map.active_pane;
+  }
+  if (state.card) {
+    StormCellsWindowView::Popover& popover = out.popover.emplace();
+    popover.cell = *state.card;
+    popover.placeable = storm_cell_finite(*state.card);
+    const auto& tracked = feeds.feeds.cells.tracked;
+    popover.following = tracked && storm_cell_key(tracked->cell) == storm_cell_key(*state.card);
+    if (const auto found = history.find(storm_cell_key(*state.card)); found != history.end())
+      popover.history = found->second;
+    popover.units = units;
+  }
+  return out;
 }
 
 }  // namespace gustline

@@ -21,6 +21,7 @@
 #include "app/settings/enums.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/camera.hpp"
+#include "app/pane/shape_list.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_severity.hpp"
 
@@ -28,6 +29,8 @@ namespace gustline {
 
 struct AppFeeds;
 struct AppMapState;
+struct AppSettings;
+struct AppUi;
 struct Pane;
 
 using StormCellRgb = std::array<std::uint8_t, 3>;
@@ -151,6 +154,40 @@ struct StormPickPlacement {
 // middle when the table covers all of it).
 StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
                                         float row_y);
+
+// The map's ring colour of each cell: a tracked cell wears the ramp colour of
+// its severity, so the strong ones stand out; a cell from a detection alone
+// keeps its category colour, which tells where it came from.
+std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
+                                            std::span<const std::uint8_t> severities);
+
+// What the table and the selected cell's popover show this frame. The
+// table's part is worked out only while it is open; the panes' count and the
+// active one tell the body which rectangle of the screen a pick lands in.
+struct StormCellsWindowView {
+  struct Table {
+    StormSeverityView severity;
+    std::vector<std::size_t> row_order;  // by the sort as it stands at the start of the frame
+    const std::unordered_map<std::string, std::vector<CellSample>>* history = nullptr;
+    VelocityUnit units = VelocityUnit::Knots;
+    std::size_t pane_count = 0;
+    std::size_t active_pane = 0;
+  };
+  std::optional<Table> table;
+  struct Popover {
+    StormCell cell;
+    bool placeable = true;  // false: its position is not a number, the popover shuts
+    bool following = false;
+    std::span<const CellSample> history;
+    VelocityUnit units = VelocityUnit::Knots;
+  };
+  std::optional<Popover> popover;  // while the record holds a selected cell
+  ImU32 accent = IM_COL32(90, 160, 255, 255);
+};
+// None while neither the table nor a popover shows.
+std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, const AppMapState& map,
+                                                            const AppSettings& settings, const AppFeeds& feeds,
+                                                            ImU32 accent);
 
 // The crop range (low, high) of a radar box 300 km wide for an offset in km
 // from the radar: 0.2 wide round the offset, held inside 0..1.

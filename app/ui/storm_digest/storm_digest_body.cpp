@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/ui_record.hpp"
@@ -43,6 +44,12 @@ StormDigestOutcome storm_digest_body(const StormDigestState& digest) {
   ImGui::Dummy({0, 6});
   storm_digest_weak(kStormDigestKeyNote);
   return out;
+}
+
+std::optional<StormDigestOutcome> draw_storm_digest_window(StormDigestState& digest, DrawerState& drawer) {
+  if (!digest.open) return std::nullopt;
+  return show_drawer_page(drawer, kStormDigestTitle, digest.open, 0, kStormDigestWidth,
+                          [&] { return storm_digest_body(digest); });
 }
 
 }  // namespace gustline

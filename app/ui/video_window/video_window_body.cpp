@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -34,6 +35,27 @@ VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optio
   ImGui::SameLine();
   ImGui::TextDisabled("%s", view.url.c_str());
   note_last_item(view.url);
+  return out;
+}
+
+
+std::optional<VideoWindowOutcome> draw_video_window(const VideoWindowFrame& frame, DrawerState& drawer) {
+  const VideoWindowView& view = frame.view;
+  bool open = true;
+  ToolWindow tool = new_tool_window(view.title);
+  tool.title = view.window_name;
+  std::optional<VideoWindowOutcome> out;
+  if (auto window = show_side_drawer(drawer, view.title, open, 0, kVideoWindowWidth, std::move(tool))) {
+    if (begin_tool_window(*window)) {
+      note_window(view.title);
+      out = show_video_body(view, frame.picture);
+    }
+    ImGui::End();
+  }
+  if (!open) {
+    if (!out) out.emplace();
+    out->closed = true;
+  }
   return out;
 }
 

@@ -24,4 +24,9 @@ void show_camera_placeholder(const std::string& text, float height);
 // The window's content in the current window.
 VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optional<DetailPicture>& picture);
 
+struct DrawerState;
+// The video window, a page of the side drawer; none while another page
+// stands on it and nothing was closed. Its close comes back as `closed`.
+std::optional<VideoWindowOutcome> draw_video_window(const VideoWindowFrame& frame, DrawerState& drawer);
+
 }  // namespace gustline

@@ -1,5 +1,6 @@
 #include "app/ui/video_window/video_window_view.hpp"
 
+#include "app/state/app_ui.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"
 
 namespace gustline {
@@ -23,6 +24,18 @@ VideoWindowView video_window_view(std::string_view name, std::string_view url, c
   if (!has_picture) v.placeholder = video_placeholder_text(status);
   v.url = std::string(url);
   return v;
+}
+
+
+std::optional<VideoWindowFrame> video_window_frame(const AppUi& ui) {
+  if (!ui.video_window) return std::nullopt;
+  const VideoWindow& video = *ui.video_window;
+  VideoWindowFrame out{
+      video_window_view(video.name, video.url, camera_status_snapshot(video.player), video.texture != nullptr), {}};
+  if (video.texture)
+    out.picture = DetailPicture{video.texture->handle.id(), static_cast<float>(video.texture->width),
+                                static_cast<float>(video.texture->height)};
+  return out;
 }
 
 }  // namespace gustline

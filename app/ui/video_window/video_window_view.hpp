@@ -10,8 +10,11 @@
 #include <string_view>
 
 #include "app/cam/camera_player.hpp"
+#include "app/ui/feature_details/feature_details_view.hpp"
 
 namespace gustline {
+
+struct AppUi;
 
 inline constexpr float kVideoWindowWidth = 480;
 
@@ -27,5 +30,15 @@ std::string video_placeholder_text(const CameraStatus& status);
 
 VideoWindowView video_window_view(std::string_view name, std::string_view url, const CameraStatus& status,
                                   bool has_picture);
+
+
+// The window of the record's video stream: its texts and the picture its
+// intake last took (none before the first).
+struct VideoWindowFrame {
+  VideoWindowView view;
+  std::optional<DetailPicture> picture;
+};
+// None while the record holds no video window.
+std::optional<VideoWindowFrame> video_window_frame(const AppUi& ui);
 
 }  // namespace gustline

@@ -1,17 +1,11 @@
-#include "app/frame/radar_tools.hpp"
+#include "app/ui/radar_tools/volume3d_paint.hpp"
 
 #include <epoxy/gl.h>
-#include <imgui.h>
 
-#include "app/state/app_feeds.hpp"
-#include "app/state/app_map.hpp"
-#include "app/state/app_settings.hpp"
-#include "app/state/app_ui.hpp"
-#include "app/ui/radar_tools/radar_tools_view.hpp"
-#include "app/ui/ui_state.hpp"
+#include "app/render/raymarch.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
 
 namespace gustline {
-namespace {
 
 void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
   auto* paint = static_cast<Volume3dPaint*>(cmd->UserCallbackData);
@@ -32,14 +26,6 @@ void paint_volume3d(const ImDrawList*, const ImDrawCmd* cmd) {
   paint_raymarch(*paint->gpu);
   glDisable(GL_FRAMEBUFFER_SRGB);
   glActiveTexture(GL_TEXTURE0);
-}
-
-}  // namespace
-
-RadarToolsOutcome draw_radar_tool_windows(AppUi& ui, const AppMapState& map, const AppFeeds& feeds,
-                                          const AppSettings& settings) {
-  return draw_radar_tools_body(*ui.ui, radar_tools_view(map, feeds, settings, ui), paint_volume3d,
-                               ui.ui->radar_tools.volume3d.paint.get());
 }
 
 }  // namespace gustline
