@@ -23,7 +23,9 @@
 // in with the pointer on the map, the frame thread's own work per frame. The
 // first site chosen, the wait from
 // the site to its first sweep on screen beside the volume's download and
-// decode, from the same log, is told for each window too.
+// decode, from the same log, is told for each window too. There --only picks
+// the alerts setting ("warnings" or "alerts off"); the windows of a round
+// run in the order named.
 //
 //   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
 
@@ -488,13 +490,17 @@ int main(int argc, char** argv) {
   const std::string klot = test_support::slurp(*path);
   if (frames) {
     for (int r = 0; r < rounds; ++r)
-      for (const bool alerts : {false, true})
+      for (const bool alerts : {false, true}) {
+        // --only names the alerts setting here ("warnings" or "alerts off").
+        if (!only.empty() && std::string_view(alerts ? "warnings" : "alerts off").find(only) == std::string_view::npos)
+          continue;
         for (const auto& [label, exe] : exes)
           for (const auto& [what, figures] : measure_frames(exe, klot, alerts)) {
             std::printf("%-26s %-9s %-10s %s\n", what.c_str(), alerts ? "warnings" : "alerts off", label.c_str(),
                         figures.c_str());
             std::fflush(stdout);
           }
+      }
     return 0;
   }
   const Case cases[] = {

@@ -395,6 +395,16 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
                      []() -> base::Result<std::shared_ptr<MapRenderer>> {
                        auto r = build_map_renderer(TargetFormat::rgba8_srgb);
                        if (!r) return base::fail(std::move(r.error()));
+                       // Before the first frame, so neither the first sweep nor the
+                       // first switch waits for the rasteriser's compiles: a sweep
+                       // nearest and smoothed.
+                       const auto warm_began = std::chrono::steady_clock::now();
+                       const std::uint8_t looks[] = {0, 1};
+                       warm_radar_draws(*r, looks);
+                       base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - warm_began)
+                                          .count());
                        return std::make_shared<MapRenderer>(std::move(*r));
                      }};
   ctx.repaint = [] { glfwPostEmptyEvent(); };

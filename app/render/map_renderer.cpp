@@ -586,6 +586,45 @@ void force_layer_redraw(MapRenderer& r, std::optional<std::int32_t> view_id) {
     if (!view_id || id == *view_id) cache.drawn = false;
 }
 
+void warm_radar_draws(MapRenderer& r, std::span<const std::uint8_t> looks) {
+  // Its own view, never a pane's: no pane's picture or layer is touched.
+  constexpr std::int32_t kWarmView = std::numeric_limits<std::int32_t>::min();
+  constexpr std::uint32_t kGates = 3, kRows = 3;
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  for (const std::uint8_t look : looks) {
+    for (int i = 0; i < kWarmRadarLayers; ++i) {
+      RadarUpload up;
+      up.codes.assign(std::size_t{kGates} * kRows, 128);
+      for (std::size_t c = 0; c < 256; ++c) up.lut[4 * c + 3] = 255;
+      up.radar.gate_interval_km = 1;
+      up.radar.gate_count = kGates;
+      up.radar.az_bins = kRows;
+      up.radar.smoothing = (look & 1) ? 1.0f : 0.0f;
+      up.radar.srv = (look & 2) ? 1.0f : 0.0f;
+      up.radar.tint = (look & 4) ? 1.0f : 0.0f;
+      // The site at the map's centre, its 3 km over the 4 pixels' 4 km.
+      up.quad = {0.4999f, 0.4999f, 0.5001f, 0.5001f};
+      up.rows = kRows;
+      up.gates = kGates;
+      // A new key each time: each is a new layer, as each switch brings.
+      up.picture_key = static_cast<std::uint64_t>(i) + 1;
+      MapFrame f;
+      f.view_id = kWarmView;
+      f.camera = {0.5f, 0.5f, 20000.0f, -20000.0f};
+      f.draw_radar = true;
+      f.radar = std::move(up);
+      prepare_map_frame(r, f);
+      paint_map_view_cached(r, f, 0, 0, 4, 4);
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glFinish();
+  r.views.erase(kWarmView);
+  r.layer_caches.erase(kWarmView);
+}
+
 void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, std::int32_t y, std::uint32_t width,
                            std::uint32_t height, std::optional<PixelBox> clip) {
   if (width == 0 || height == 0) return;

@@ -133,6 +133,47 @@ TEST(LayerCache, ThePictureStandsForTheViewUntilItMustGo) {
   EXPECT_NE(off.at(px, 28, 16), (Rgba{200, 20, 40, 255}));
 }
 
+// The window warms its radar draws before its first frame: each look asked
+// for is built and drawn, and nothing of it stays where a pane looks (its
+// view, its picture, the bound framebuffer's binding and viewport).
+TEST(LayerCache, WarmingTheRadarDrawsLeavesThePanesAsTheyWere) {
+  GUSTLINE_OFFSCREEN(off, 32);
+  MapRenderer& r = off.renderer();
+  MapFrame f = layer_cache_view();
+  f.tile_uploads.push_back({TileKey{0, 2, 3, 5}, layer_cache_solid({10, 200, 30, 255})});
+  off.prepare(f);
+  off.paint_with([&] { paint_map_view_cached(r, f, 0, 0, 32, 32); });
+  const MapFrame idle = layer_cache_view();
+  ASSERT_FALSE(layers_need_redraw(r, idle, 32, 32));
+  const std::uint64_t drawn = r.layer_draws;
+
+  gl::Handle target = gl::make_texture_2d(GL_SRGB8_ALPHA8, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl::Handle fb = gl::make_framebuffer(target);
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
+  glViewport(1, 2, 13, 11);
+  const std::uint8_t looks[] = {0, 1, 6};
+  warm_radar_draws(r, looks);
+
+  for (const std::uint8_t look : looks) EXPECT_TRUE(r.radar_looks[look]) << "look " << unsigned{look};
+  EXPECT_FALSE(r.radar_looks[2]) << "a look not asked for is left to its first sweep";
+  EXPECT_EQ(r.layer_draws, drawn + std::size(looks) * kWarmRadarLayers) << "each warm layer is drawn";
+  ASSERT_EQ(r.views.size(), 1u);
+  EXPECT_TRUE(r.views.contains(0));
+  ASSERT_EQ(r.layer_caches.size(), 1u);
+  EXPECT_TRUE(r.layer_caches.contains(0));
+  EXPECT_FALSE(r.views.at(0).radar) << "the pane holds no radar layer of the warm-up";
+  GLint bound = 0, viewport[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(bound, static_cast<GLint>(fb.id()));
+  EXPECT_EQ((std::array{viewport[0], viewport[1], viewport[2], viewport[3]}), (std::array{1, 2, 13, 11}));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  EXPECT_FALSE(layers_need_redraw(r, idle, 32, 32)) << "the pane's picture still stands";
+  const auto px = off.paint_with([&] { paint_map_view_cached(r, idle, 0, 0, 32, 32); });
+  EXPECT_EQ(off.at(px, 16, 16), (Rgba{10, 200, 30, 255}));
+}
+
 // Every blit the picture's copy makes, with the scissor test as it stood.
 struct SeenBlit {
   std::array<GLint, 8> rects{};
