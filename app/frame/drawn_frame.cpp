@@ -29,119 +29,126 @@ void grow(std::optional<DrawnArea>& into, const DrawnArea& a) {
 
 }  // namespace
 
-bool DrawnFrame::same_list(const List& a, const List& b) {
+bool DrawnFrame::same_list(const List& kept, const ImDrawList& in) {
   const auto same_bytes = [](const auto& x, const auto& y) {
-    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+    return x.size() == static_cast<std::size_t>(y.Size) &&
+           (x.empty() || std::memcmp(x.data(), y.Data, x.size() * sizeof x[0]) == 0);
   };
-  if (a.commands.size() != b.commands.size() || !same_bytes(a.indices, b.indices) ||
-      !same_bytes(a.vertices, b.vertices))
+  if (kept.commands.size() != static_cast<std::size_t>(in.CmdBuffer.Size) || !same_bytes(kept.indices, in.IdxBuffer) ||
+      !same_bytes(kept.vertices, in.VtxBuffer))
     return false;
-  for (std::size_t k = 0; k < a.commands.size(); ++k) {
-    const Command& x = a.commands[k];
-    const Command& y = b.commands[k];
-    if (std::memcmp(&x.clip, &y.clip, sizeof x.clip) != 0 || x.texture != y.texture || x.vtx_offset != y.vtx_offset ||
-        x.idx_offset != y.idx_offset || x.elements != y.elements || x.callback != y.callback)
+  for (std::size_t k = 0; k < kept.commands.size(); ++k) {
+    const Command& x = kept.commands[k];
+    const ImDrawCmd& y = in.CmdBuffer[static_cast<int>(k)];
+    if (std::memcmp(&x.clip, &y.ClipRect, sizeof x.clip) != 0 || x.texture != y.TextureId ||
+        x.vtx_offset != y.VtxOffset || x.idx_offset != y.IdxOffset || x.elements != y.ElemCount ||
+        x.callback != y.UserCallback)
       return false;
   }
   return true;
 }
 
-std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
-  Frame& f = next_;
-  f.valid = data.Valid;
-  f.pos = data.DisplayPos;
-  f.size = data.DisplaySize;
-  f.scale = data.FramebufferScale;
-  f.lists.resize(static_cast<std::size_t>(std::max(data.CmdListsCount, 0)));
-  for (int i = 0; i < data.CmdListsCount; ++i) {
-    const ImDrawList& in = *data.CmdLists[i];
-    List& out = f.lists[static_cast<std::size_t>(i)];
-    out.vertices.assign(in.VtxBuffer.Data, in.VtxBuffer.Data + in.VtxBuffer.Size);
-    out.indices.assign(in.IdxBuffer.Data, in.IdxBuffer.Data + in.IdxBuffer.Size);
-    out.commands.clear();
-    for (const ImDrawCmd& c : in.CmdBuffer)
-      out.commands.push_back({c.ClipRect, c.TextureId, c.VtxOffset, c.IdxOffset, c.ElemCount, c.UserCallback});
-  }
+void DrawnFrame::keep_list(List& out, const ImDrawList& in) {
+  out.vertices.assign(in.VtxBuffer.Data, in.VtxBuffer.Data + in.VtxBuffer.Size);
+  out.indices.assign(in.IdxBuffer.Data, in.IdxBuffer.Data + in.IdxBuffer.Size);
+  out.commands.clear();
+  for (const ImDrawCmd& c : in.CmdBuffer)
+    out.commands.push_back({c.ClipRect, c.TextureId, c.VtxOffset, c.IdxOffset, c.ElemCount, c.UserCallback});
+}
 
-  const DrawnArea whole{f.pos.x, f.pos.y, f.pos.x + f.size.x, f.pos.y + f.size.y};
-  std::optional<DrawnArea> changed;
-  const Frame& old = last_;
-  if (!kept_ || old.valid != f.valid || old.pos.x != f.pos.x || old.pos.y != f.pos.y || old.size.x != f.size.x ||
-      old.size.y != f.size.y || old.scale.x != f.scale.x || old.scale.y != f.scale.y ||
-      old.lists.size() != f.lists.size()) {
-    changed = whole;
-  } else {
-    // The vertex of a command's k-th index; none past its buffers.
-    const auto vertex = [](const List& l, const Command& c, std::size_t k) -> const ImDrawVert* {
-      const std::size_t at = c.idx_offset + k;
-      if (at >= l.indices.size()) return nullptr;
-      const std::size_t v = c.vtx_offset + l.indices[at];
-      return v < l.vertices.size() ? &l.vertices[v] : nullptr;
-    };
-    // Where triangles [first, last) of a command paint: their box (with a
-    // pixel of anti-aliasing around), within the command's clip; a callback
-    // paints its whole clip.
-    const auto triangles_area = [&](const List& l, const Command& c, std::size_t first, std::size_t last) {
-      DrawnArea a{c.clip.x, c.clip.y, c.clip.z, c.clip.w};
-      if (c.callback) return a;
-      float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-      for (std::size_t k = first * 3; k < last * 3; ++k) {
-        const ImDrawVert* v = vertex(l, c, k);
-        if (!v) return a;
-        x0 = std::min(x0, v->pos.x);
-        y0 = std::min(y0, v->pos.y);
-        x1 = std::max(x1, v->pos.x);
-        y1 = std::max(y1, v->pos.y);
-      }
-      return DrawnArea{std::max(a.min_x, x0 - 1), std::max(a.min_y, y0 - 1), std::min(a.max_x, x1 + 1),
-                       std::min(a.max_y, y1 + 1)};
-    };
-    const auto same_triangle = [&](const List& la, const Command& a, std::size_t ta, const List& lb,
-                                   const Command& b, std::size_t tb) {
-      for (std::size_t i = 0; i < 3; ++i) {
-        const ImDrawVert* va = vertex(la, a, ta * 3 + i);
-        const ImDrawVert* vb = vertex(lb, b, tb * 3 + i);
-        if (!va || !vb || !same_vertex(*va, *vb)) return false;
-      }
-      return true;
-    };
-    // Commands are compared by their place in their list, and within two
-    // commands of the same clip and texture the triangles that differ lie
-    // between the longest run the same from the start and the longest run
-    // the same from the end: a pixel outside every differing triangle sees
-    // the same triangles in the same order.
-    for (std::size_t i = 0; i < f.lists.size(); ++i) {
-      const List& a = old.lists[i];
-      const List& b = f.lists[i];
-      // Most lists of a frame are the last frame's byte for byte (the
-      // pointer's readout is a window of its own): one pass over the
-      // buffers, not a look at every triangle.
-      if (same_list(a, b)) continue;
-      const std::size_t n = std::max(a.commands.size(), b.commands.size());
-      for (std::size_t k = 0; k < n; ++k) {
-        const Command* ca = k < a.commands.size() ? &a.commands[k] : nullptr;
-        const Command* cb = k < b.commands.size() ? &b.commands[k] : nullptr;
-        if (ca && cb && std::memcmp(&ca->clip, &cb->clip, sizeof ca->clip) == 0 && ca->texture == cb->texture &&
-            ca->callback == cb->callback) {
-          if (ca->callback) continue;  // its data is new every frame; the shell knows when it paints anew
-          const std::size_t na = ca->elements / 3, nb = cb->elements / 3;
-          std::size_t head = 0, tail = 0;
-          while (head < std::min(na, nb) && same_triangle(a, *ca, head, b, *cb, head)) ++head;
-          while (tail < std::min(na, nb) - head && same_triangle(a, *ca, na - 1 - tail, b, *cb, nb - 1 - tail))
-            ++tail;
-          if (head == na && na == nb) continue;
-          if (head + tail < na) grow(changed, triangles_area(a, *ca, head, na - tail));
-          if (head + tail < nb) grow(changed, triangles_area(b, *cb, head, nb - tail));
-          continue;
-        }
-        if (ca) grow(changed, triangles_area(a, *ca, 0, ca->elements / 3));
-        if (cb) grow(changed, triangles_area(b, *cb, 0, cb->elements / 3));
-      }
-    }
+std::optional<DrawnArea> DrawnFrame::changed_area(const ImDrawData& data) {
+  Frame& f = last_;
+  const std::size_t count = static_cast<std::size_t>(std::max(data.CmdListsCount, 0));
+  const DrawnArea whole{data.DisplayPos.x, data.DisplayPos.y, data.DisplayPos.x + data.DisplaySize.x,
+                        data.DisplayPos.y + data.DisplaySize.y};
+  if (!kept_ || f.valid != data.Valid || f.pos.x != data.DisplayPos.x || f.pos.y != data.DisplayPos.y ||
+      f.size.x != data.DisplaySize.x || f.size.y != data.DisplaySize.y || f.scale.x != data.FramebufferScale.x ||
+      f.scale.y != data.FramebufferScale.y || f.lists.size() != count) {
+    f.valid = data.Valid;
+    f.pos = data.DisplayPos;
+    f.size = data.DisplaySize;
+    f.scale = data.FramebufferScale;
+    f.lists.resize(count);
+    for (std::size_t i = 0; i < count; ++i) keep_list(f.lists[i], *data.CmdLists[i]);
+    kept_ = true;
+    return whole;
   }
-  std::swap(last_, next_);
-  kept_ = true;
+  std::optional<DrawnArea> changed;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ImDrawList& in = *data.CmdLists[i];
+    // Most lists of a frame are the last frame's byte for byte (the
+    // pointer's readout is a window of its own): one pass over the toolkit's
+    // buffers against the kept copy, which stays as it is, with no copy of
+    // the map's big list every frame nor a look at every triangle.
+    if (same_list(f.lists[i], in)) continue;
+    keep_list(scratch_, in);
+    compare_lists(f.lists[i], scratch_, changed);
+    // The new list is kept; the old one's buffers take the next one that differs.
+    std::swap(f.lists[i], scratch_);
+  }
   return changed;
+}
+
+void DrawnFrame::compare_lists(const List& was, const List& is, std::optional<DrawnArea>& changed) {
+  // The vertex of a command's k-th index; none past its buffers.
+  const auto vertex = [](const List& l, const Command& c, std::size_t k) -> const ImDrawVert* {
+    const std::size_t at = c.idx_offset + k;
+    if (at >= l.indices.size()) return nullptr;
+    const std::size_t v = c.vtx_offset + l.indices[at];
+    return v < l.vertices.size() ? &l.vertices[v] : nullptr;
+  };
+  // Where triangles [first, last) of a command paint: their box (with a
+  // pixel of anti-aliasing around), within the command's clip; a callback
+  // paints its whole clip.
+  const auto triangles_area = [&](const List& l, const Command& c, std::size_t first, std::size_t last) {
+    const DrawnArea clip{c.clip.x, c.clip.y, c.clip.z, c.clip.w};
+    if (c.callback) return clip;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::size_t k = first * 3; k < last * 3; ++k) {
+      const ImDrawVert* v = vertex(l, c, k);
+      if (!v) return clip;
+      x0 = std::min(x0, v->pos.x);
+      y0 = std::min(y0, v->pos.y);
+      x1 = std::max(x1, v->pos.x);
+      y1 = std::max(y1, v->pos.y);
+    }
+    return DrawnArea{std::max(clip.min_x, x0 - 1), std::max(clip.min_y, y0 - 1), std::min(clip.max_x, x1 + 1),
+                     std::min(clip.max_y, y1 + 1)};
+  };
+  const auto same_triangle = [&](const List& la, const Command& a, std::size_t ta, const List& lb,
+                                 const Command& b, std::size_t tb) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const ImDrawVert* va = vertex(la, a, ta * 3 + i);
+      const ImDrawVert* vb = vertex(lb, b, tb * 3 + i);
+      if (!va || !vb || !same_vertex(*va, *vb)) return false;
+    }
+    return true;
+  };
+  // Commands are compared by their place in their list, and within two
+  // commands of the same clip and texture the triangles that differ lie
+  // between the longest run the same from the start and the longest run
+  // the same from the end: a pixel outside every differing triangle sees
+  // the same triangles in the same order.
+  const std::size_t n = std::max(was.commands.size(), is.commands.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const Command* ca = k < was.commands.size() ? &was.commands[k] : nullptr;
+    const Command* cb = k < is.commands.size() ? &is.commands[k] : nullptr;
+    if (ca && cb && std::memcmp(&ca->clip, &cb->clip, sizeof ca->clip) == 0 && ca->texture == cb->texture &&
+        ca->callback == cb->callback) {
+      if (ca->callback) continue;  // its data is new every frame; the shell knows when it paints anew
+      const std::size_t na = ca->elements / 3, nb = cb->elements / 3;
+      std::size_t head = 0, tail = 0;
+      while (head < std::min(na, nb) && same_triangle(was, *ca, head, is, *cb, head)) ++head;
+      while (tail < std::min(na, nb) - head && same_triangle(was, *ca, na - 1 - tail, is, *cb, nb - 1 - tail))
+        ++tail;
+      if (head == na && na == nb) continue;
+      if (head + tail < na) grow(changed, triangles_area(was, *ca, head, na - tail));
+      if (head + tail < nb) grow(changed, triangles_area(is, *cb, head, nb - tail));
+      continue;
+    }
+    if (ca) grow(changed, triangles_area(was, *ca, 0, ca->elements / 3));
+    if (cb) grow(changed, triangles_area(is, *cb, 0, cb->elements / 3));
+  }
 }
 
 void DrawnFrame::forget() {

@@ -49,8 +49,13 @@ class DrawnFrame {
     std::vector<List> lists;
   };
   // The same commands over the same buffers.
-  static bool same_list(const List& a, const List& b);
-  Frame last_, next_;
+  static bool same_list(const List& kept, const ImDrawList& in);
+  static void keep_list(List& out, const ImDrawList& in);
+  // `changed` grown by where `is` paints other pixels than `was`.
+  static void compare_lists(const List& was, const List& is, std::optional<DrawnArea>& changed);
+  // The frame kept (the last one asked about), and a list's spare buffers.
+  Frame last_;
+  List scratch_;
   bool kept_ = false;
 };
 

@@ -118,6 +118,59 @@ TEST(DrawnFrame, TheChangedAreaCoversWhatChangedAndNothingElse) {
   }
 }
 
+// Over a run of frames where one list changes and the others stand, each
+// frame is told against the one before it, whichever lists changed in the
+// frames between: a list that stood still is compared with the copy kept when
+// it last changed, and one that comes back to an older look is new again.
+TEST(DrawnFrame, EachFrameOfARunIsToldAgainstTheOneBeforeIt) {
+  struct Look {
+    float readout_x;        // a 40 x 20 box on the foreground list
+    ImU32 outline;          // a 50 x 50 box on the background list
+  };
+  constexpr ImU32 kRed = IM_COL32(200, 0, 0, 255), kAmber = IM_COL32(220, 160, 0, 255);
+  struct Step {
+    const char* what;
+    Look look;
+    std::optional<DrawnArea> area;  // none: the same frame
+  };
+  const Step steps[] = {
+      {"the readout moves", {310, kRed}, DrawnArea{299, 399, 351, 421}},
+      {"it rests", {310, kRed}, std::nullopt},
+      {"it goes back", {300, kRed}, DrawnArea{299, 399, 351, 421}},
+      {"the outline turns amber", {300, kAmber}, DrawnArea{599, 99, 651, 151}},
+      {"the readout moves again", {310, kAmber}, DrawnArea{299, 399, 351, 421}},
+      {"the outline turns red again", {310, kRed}, DrawnArea{599, 99, 651, 151}},
+      {"both rest", {310, kRed}, std::nullopt},
+      {"both change", {300, kAmber}, DrawnArea{299, 99, 651, 421}},
+  };
+  test_support::UiHarness ui(800, 600);
+  Look look{300, kRed};
+  int paint_data = 0;
+  const auto draw = [&] {
+    ImDrawList* back = ImGui::GetBackgroundDrawList();
+    back->AddRectFilled({600, 100}, {650, 150}, look.outline);
+    back->AddCallback(drawn_frame_noop, reinterpret_cast<void*>(static_cast<std::intptr_t>(++paint_data)));
+    ImGui::GetForegroundDrawList()->AddRectFilled({look.readout_x, 400}, {look.readout_x + 40, 420},
+                                                  IM_COL32(30, 30, 30, 255));
+  };
+  DrawnFrame drawn;
+  for (int i = 0; i < 3; ++i) {
+    ui.frame(draw);
+    drawn.changed_area(*ImGui::GetDrawData());
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    look = step.look;
+    ui.frame(draw);
+    const auto area = drawn.changed_area(*ImGui::GetDrawData());
+    ASSERT_EQ(area.has_value(), step.area.has_value());
+    if (!area) continue;
+    const auto shown = drawn_area_in_display(*area, *ImGui::GetDrawData());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, *step.area) << shown->min_x << "," << shown->min_y << " " << shown->max_x << "," << shown->max_y;
+  }
+}
+
 // Clipped to an area, no command paints outside it, and no triangle wholly
 // outside its command's clip is left to paint.
 TEST(DrawnFrame, ClippingTheListsKeepsEveryCommandInsideTheArea) {
