@@ -372,8 +372,16 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
     run_quiet({"xdotool", "mousemove", "590", "124", "click", "1"});
     run_quiet({"xdotool", "type", "KLOT"});
     std::this_thread::sleep_for(500ms);
+    // What the dialog showed before its row was clicked, when asked for.
+    if (const char* shots = std::getenv("WINDOW_COST_SHOTS"))
+      run_quiet({"import", "-window", "root", fmt::format("{}/site-pick-{}.png", shots, attempt)});
     before_choice = window.log().size();
-    run_quiet({"xdotool", "mousemove", "550", "185", "click", "1"});
+    // The pointer rests on the row for a few frames before the click: a row
+    // that lets the star over it take clicks answers only a pointer that was
+    // already on it the frame before, as a hand's always is.
+    run_quiet({"xdotool", "mousemove", "550", "185"});
+    std::this_thread::sleep_for(300ms);
+    run_quiet({"xdotool", "click", "1"});
     if (log_shows(before_choice, "radar: KLOT chosen, first sweep on screen", 15s)) break;
     tap("Escape");
     std::this_thread::sleep_for(1s);
