@@ -1,7 +1,10 @@
 #include "app/frame/frame.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include <fmt/core.h>
@@ -28,6 +31,7 @@
 #include "app/frame/overlay_mesh.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/off_frame.hpp"
+#include "base/log.hpp"
 #include "app/frame/phases.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
@@ -126,7 +130,29 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   FrameOutcome out;
   FrameActionHost host(app);
   FrameContext context{.app = app, .in = in, .out = out, .host = host};
-  for (const FramePhase& phase : frame_phases()) phase.run(context);
+  // With the window's frame log on, a step that held the frame thread for
+  // 8 ms or more is named, so a slow frame says where its time went.
+  static const bool step_times = std::getenv("GUSTLINE_TEST_FRAME_TIMES") != nullptr;
+  if (!step_times) {
+    for (const FramePhase& phase : frame_phases()) phase.run(context);
+    return out;
+  }
+  // The thread's own CPU beside the wall time: a step the other threads
+  // kept off the cores shows more wall than CPU.
+  const auto thread_cpu_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  for (const FramePhase& phase : frame_phases()) {
+    const auto began = std::chrono::steady_clock::now();
+    const double cpu_began = thread_cpu_ms();
+    phase.run(context);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+    if (took.count() >= 8)
+      base::log_info("gustline::app", "frame step: {} {:.1f} ms ({:.1f} ms of CPU)", phase.name, took.count(),
+                     thread_cpu_ms() - cpu_began);
+  }
   return out;
 }
 
