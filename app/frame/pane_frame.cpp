@@ -612,7 +612,13 @@ MapPaneOutcome draw_map_area(App& app, std::span<const PlacefileSymbol> symbols)
   return out;
 }
 
-void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
+namespace {
+
+// Runs `fn` with the mini loop's camera, frame and tilt standing in the pane
+// `index`, then gives the pane back its own and keeps what `fn` did to the
+// camera as the loop's (a drag in the loop's window moves the loop's view).
+template <class Fn>
+void as_mini_loop_pane(App& app, std::size_t index, Fn&& fn) {
   Pane& pane = app.panes.at(index);
   const PaneCamera own{pane.center_x, pane.center_y, pane.zoom};
   MiniLoopState& mini = app.ui->mini_loop;
@@ -621,29 +627,14 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
     pane.center_y = mini.camera->center_y;
     pane.zoom = mini.camera->zoom;
   }
-  // The mini loop's frame in the pane for this drawing; its layer is built
-  // again whenever that scan is another or has grown.
   MiniLoopPlayback& ml = mini.playback;
   const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : pane.scan;
-  const std::uint64_t radials = shown ? shown->radial_count : 0;
-  if (ml.built_from.lock() != shown || ml.built_radials != radials) {
-    app.radar_build_keys.erase(static_cast<std::uint64_t>(kMiniLoopView));
-    ml.built_from = shown;
-    ml.built_radials = radials;
-  }
   std::shared_ptr<PaneScan> own_scan = std::exchange(pane.scan, shown);
   // A first sweep the pane waits with is the pane's, not the loop frame's.
   std::shared_ptr<PaneScan> own_first = ml.scan ? std::exchange(pane.first_sweep, nullptr) : nullptr;
   const std::string own_error = pane.error;
   const std::uint64_t own_tilt = pane.tilt;
-  PaneFrameFlags flags;
-  flags.view = kMiniLoopView;
-  // A click lands under the loop's own camera, so it is handled while that
-  // camera is the pane's.
-  if (const auto click = draw_pane_frame(app, index, r, flags)) {
-    FrameActionHost host(app);
-    apply_map_pane_clicks(app, std::span(&*click, 1), host);
-  }
+  fn();
   Pane& after = app.panes.at(index);
   mini.camera = PaneCamera{after.center_x, after.center_y, after.zoom};
   after.center_x = own.center_x;
@@ -653,6 +644,35 @@ void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   if (own_first && !after.first_sweep) after.first_sweep = std::move(own_first);
   after.error = own_error;
   after.tilt = own_tilt;
+}
+
+}  // namespace
+
+std::optional<MapPaneClick> draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
+  // The mini loop's frame in the pane for this drawing; its layer is built
+  // again whenever that scan is another or has grown.
+  MiniLoopPlayback& ml = app.ui->mini_loop.playback;
+  const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : app.panes.at(index).scan;
+  const std::uint64_t radials = shown ? shown->radial_count : 0;
+  if (ml.built_from.lock() != shown || ml.built_radials != radials) {
+    app.radar_build_keys.erase(static_cast<std::uint64_t>(kMiniLoopView));
+    ml.built_from = shown;
+    ml.built_radials = radials;
+  }
+  std::optional<MapPaneClick> click;
+  as_mini_loop_pane(app, index, [&] {
+    PaneFrameFlags flags;
+    flags.view = kMiniLoopView;
+    click = draw_pane_frame(app, index, r, flags);
+  });
+  return click;
+}
+
+void apply_mini_loop_pane_click(App& app, const MapPaneClick& click, ActionHost& host) {
+  if (click.pane >= app.panes.size()) return;
+  // A click lands under the loop's own camera, so it is handled while that
+  // camera (and the loop's frame) is the pane's.
+  as_mini_loop_pane(app, click.pane, [&] { apply_map_pane_clicks(app, std::span(&click, 1), host); });
 }
 
 }  // namespace gustline

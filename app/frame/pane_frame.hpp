@@ -97,6 +97,10 @@ void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect&
 // scan of its own frame, in a renderer view of its own (the pane's camera,
 // scan and error in the main window stay as they were). The pane's input is
 // the map's own, as in the map area.
-void draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r);
+// What the user clicked in it waits for `apply_mini_loop_pane_click`.
+std::optional<MapPaneClick> draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r);
+// A click in the mini loop's pane, handled under the loop's camera and frame
+// as it was drawn, at the mini loop's Apply row.
+void apply_mini_loop_pane_click(App& app, const MapPaneClick& click, ActionHost& host);
 
 }  // namespace gustline

@@ -682,7 +682,9 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (const auto view = mini_loop_view(c.app, c.app))
          c.windows.mini_loop =
-             draw_mini_loop_body(*view, [&](const PaneRect& r) { draw_mini_loop_pane(c.app, view->pane, r); });
+             draw_mini_loop_body(*view, [&](const PaneRect& r) {
+               c.windows.mini_loop_click = draw_mini_loop_pane(c.app, view->pane, r);
+             });
      }},
     // The last run's crash report while the record holds one, above the rest.
     {"crash notice", P::Draw,
@@ -722,6 +724,8 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"mini loop outcome", P::Apply,
      [](FrameContext& c) {
+       // The click first: it was made in the loop as drawn, before a close.
+       if (c.windows.mini_loop_click) apply_mini_loop_pane_click(c.app, *c.windows.mini_loop_click, c.host);
        if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, c.app, *c.windows.mini_loop);
      }},
     {"crash notice outcome", P::Apply,

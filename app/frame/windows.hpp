@@ -88,6 +88,7 @@ struct WindowOutcomes {
   std::optional<BasemapPickerOutcome> basemap_popup;
   std::optional<CaptionStampOutcome> caption_stamp;
   std::optional<MiniLoopOutcome> mini_loop;
+  std::optional<MapPaneClick> mini_loop_click;  // a click in the mini loop's pane
   std::optional<ZoneNameCardOutcome> zone_name_card;
   std::optional<PlaceWindowsOutcome> place_windows;
   std::optional<ClimatologyOutcome> climatology;

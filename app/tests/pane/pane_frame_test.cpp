@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "app/frame/action_host.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/phases.hpp"
+#include "app/pane/pane_paint.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/pane/time_labels.hpp"
@@ -24,6 +26,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/mini_loop/mini_loop_apply.hpp"
+#include "app/ui/mini_loop/mini_loop_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -194,6 +197,43 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   EXPECT_FALSE(app.ui->mini_loop.open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
   EXPECT_FALSE(app.ui->mini_loop.camera);
+}
+
+TEST_F(PaneFrame, AClickInTheMiniLoopIsHandledUnderItsCameraAtItsApplyRow) {
+  app.active_pane = 1;
+  overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
+  frame();
+  ASSERT_TRUE(app.ui->mini_loop.camera);
+  // The loop's view 40 points west of the pane's: KTLX, at the pane's centre,
+  // stands 40 points right of the loop's centre, where the pane's own camera
+  // has no radar site.
+  const double main_x = app.panes[1].center_x;
+  app.ui->mini_loop.camera->center_x = main_x - 40 / world_points(8);
+  frame();
+  const auto loop = std::ranges::find_if(
+      app.pane_paints, [](const std::unique_ptr<PanePaint>& p) { return p->frame.view_id == kMiniLoopView; });
+  ASSERT_NE(loop, app.pane_paints.end());
+  const PaneRect r = (*loop)->rect;
+  const float x = (r.min_x + r.max_x) / 2 + 40, y = (r.min_y + r.max_y) / 2;
+  const UiItem at_ktlx{"KTLX in the loop", x - 1, y - 1, x + 1, y + 1, "mini-loop"};
+
+  // Drawn but not yet applied: the draw hands the click on and changes nothing.
+  constexpr std::string_view draws[] = {"mini loop playback", "mini loop"};
+  ASSERT_TRUE(ui.click(at_ktlx, [&] {
+    FrameActionHost host(app);
+    FrameInput in;
+    in.now = app.frame_times.now;
+    FrameOutcome out;
+    FrameContext c{.app = app, .in = in, .out = out, .host = host};
+    run_phase_rows(c, draws);
+  }));
+  EXPECT_EQ(app.panes[1].site, "KLOT");
+
+  ASSERT_TRUE(ui.click(at_ktlx, [&] { draw(); }));
+  EXPECT_EQ(app.panes[1].site, "KTLX");
+  EXPECT_EQ(app.panes[0].site, "KLOT");
+  EXPECT_EQ(app.panes[1].center_x, main_x);  // the pane keeps its own camera
+  EXPECT_NEAR(app.ui->mini_loop.camera->center_x, main_x - 40 / world_points(8), 1e-12);
 }
 
 TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
