@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include <fmt/core.h>
@@ -63,6 +64,8 @@
 
 namespace gustline {
 namespace {
+
+constexpr std::string_view kFrameLog = "gustline::app";
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
@@ -133,10 +136,6 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // With the window's frame log on, a step that held the frame thread for
   // 8 ms or more is named, so a slow frame says where its time went.
   static const bool step_times = std::getenv("GUSTLINE_TEST_FRAME_TIMES") != nullptr;
-  if (!step_times) {
-    for (const FramePhase& phase : frame_phases()) phase.run(context);
-    return out;
-  }
   // The thread's own CPU beside the wall time: a step the other threads
   // kept off the cores shows more wall than CPU.
   const auto thread_cpu_ms = [] {
@@ -145,12 +144,16 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   };
   for (const FramePhase& phase : frame_phases()) {
+    if (!step_times) {
+      phase.run(context);
+      continue;
+    }
     const auto began = std::chrono::steady_clock::now();
     const double cpu_began = thread_cpu_ms();
     phase.run(context);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
     if (took.count() >= 8)
-      base::log_info("gustline::app", "frame step: {} {:.1f} ms ({:.1f} ms of CPU)", phase.name, took.count(),
+      base::log_info(kFrameLog, "frame step: {} {:.1f} ms ({:.1f} ms of CPU)", phase.name, took.count(),
                      thread_cpu_ms() - cpu_began);
   }
   return out;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include <imgui.h>
 
@@ -58,16 +59,20 @@ class PaneFrame : public ::testing::Test {
     FrameActionHost host(app);
     apply_map_area_outcome(app, draw_map_area(app), host);
   }
-  // The map area, then the mini loop's rows.
-  void draw() {
-    map_area();
-    constexpr std::string_view rows[] = {"mini loop playback", "mini loop", "mini loop outcome"};
+  // The frame's rows of those names, in the table's order.
+  void rows(std::span<const std::string_view> names) {
     FrameActionHost host(app);
     FrameInput in;
     in.now = app.frame_times.now;
     FrameOutcome out;
     FrameContext c{.app = app, .in = in, .out = out, .host = host};
-    run_phase_rows(c, rows);
+    run_phase_rows(c, names);
+  }
+  // The map area, then the mini loop's rows.
+  void draw() {
+    map_area();
+    constexpr std::string_view mini_loop_rows[] = {"mini loop playback", "mini loop", "mini loop outcome"};
+    rows(mini_loop_rows);
   }
   void frame() {
     ui.frame([&] { draw(); });
@@ -219,14 +224,7 @@ TEST_F(PaneFrame, AClickInTheMiniLoopIsHandledUnderItsCameraAtItsApplyRow) {
 
   // Drawn but not yet applied: the draw hands the click on and changes nothing.
   constexpr std::string_view draws[] = {"mini loop playback", "mini loop"};
-  ASSERT_TRUE(ui.click(at_ktlx, [&] {
-    FrameActionHost host(app);
-    FrameInput in;
-    in.now = app.frame_times.now;
-    FrameOutcome out;
-    FrameContext c{.app = app, .in = in, .out = out, .host = host};
-    run_phase_rows(c, draws);
-  }));
+  ASSERT_TRUE(ui.click(at_ktlx, [&] { rows(draws); }));
   EXPECT_EQ(app.panes[1].site, "KLOT");
 
   ASSERT_TRUE(ui.click(at_ktlx, [&] { draw(); }));
