@@ -111,7 +111,10 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
   const auto centre = gustline::project_to_screen(view, {0, 0, kGridsW, kGridsH}, -97.5, 35.5);
   const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
   ASSERT_TRUE(grids_in_map(cx, cy));
-  const auto before = screenshot(home.path(), "mosaic-before.png");
+  // The map drawn and still before the field is switched on: a shot taken
+  // while a loaded machine was still drawing the first frames held no map to
+  // blend over.
+  const auto before = grids_settled(home.path(), "mosaic");
   ASSERT_TRUE(before);
 
   ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5))

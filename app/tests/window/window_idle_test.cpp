@@ -162,8 +162,17 @@ TEST(IdleWindowOnDisplay, ABurstOfMomentKeysEndsOnTheLastPressed) {
   IdleWindow w(klot, settings);
   std::string why;
   ASSERT_TRUE(w.open(why)) << why;
-  ASSERT_TRUE(tap_keys(w.dir(), {"1", "2", "3", "4", "5", "6", "7", "3", "F6"}))
+  ASSERT_TRUE(tap_keys(w.dir(), {"1", "2", "3", "4", "5", "6", "7"}))
       << "xdotool is missing (scripts/setup installs it)";
+  // The toolkit's X11 input takes a second press of a key stamped with the
+  // same server millisecond as the first for the input method's double and
+  // drops it. No hand presses a key twice within a millisecond, but a burst
+  // the server reads at once from a loaded machine's socket is stamped at one
+  // instant; so the repeated key goes in a second burst, sent once the first
+  // was taken (xdotool waits for the server as it closes its display) and the
+  // server's clock has moved on.
+  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(tap_keys(w.dir(), {"3", "F6"}));
   std::optional<std::string> link;
   EXPECT_TRUE(test_support::wait_until(
       [&] {
