@@ -2,12 +2,20 @@
 
 #include <asio.hpp>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -195,9 +203,29 @@ int Runtime::worker_threads() const {
   return static_cast<int>(impl_->workers.size());
 }
 
+namespace {
+// How far a background lane's threads stand below the process: far enough
+// that a frame thread waking beside one is run first, not so far that the
+// lane stops moving on a machine whose every core is busy.
+constexpr int kBackgroundLaneNiceStep = 10;
+
+// Lowers the calling thread alone (on Linux a thread has its own nice
+// value), from wherever the process stands; it cannot be raised again
+// without privilege, hence threads of the lane's own.
+void lower_this_thread() {
+#if defined(__linux__)
+  const auto self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + kBackgroundLaneNiceStep));
+#endif
+}
+}  // namespace
+
 struct BlockingLane::State {
   Runtime* runtime = nullptr;
   std::size_t width = 1;
+  LanePriority priority = LanePriority::Normal;
   std::mutex mutex;
   std::deque<std::pair<std::string, std::function<void()>>> waiting;
   std::set<std::string> keys;  // waiting or running
@@ -226,9 +254,11 @@ struct BlockingLane::State {
   }
 };
 
-BlockingLane::BlockingLane(Runtime& runtime, std::size_t width) : state_(std::make_shared<State>()) {
+BlockingLane::BlockingLane(Runtime& runtime, std::size_t width, LanePriority priority)
+    : state_(std::make_shared<State>()) {
   state_->runtime = &runtime;
   state_->width = std::max<std::size_t>(1, width);
+  state_->priority = priority;
 }
 
 std::size_t BlockingLane::pending() const {
@@ -245,6 +275,23 @@ bool BlockingLane::spawn(std::string key, std::function<void()> job) {
       return true;
     }
     ++state_->running;
+  }
+  if (state_->priority == LanePriority::Background) {
+    // The job is moved into the thread only once one exists, so a machine
+    // out of threads still runs it, on the pool at the usual priority.
+    auto pending =
+        std::make_shared<std::pair<std::string, std::function<void()>>>(std::move(key), std::move(job));
+    try {
+      state_->runtime->spawn_thread([self = state_, pending](std::stop_token) {
+        lower_this_thread();
+        State::serve(self, std::move(pending->first), std::move(pending->second));
+      });
+      return true;
+    } catch (const std::system_error& e) {
+      log_warn("base::runtime", "background lane thread not made ({}); the job runs on the pool", e.what());
+      key = std::move(pending->first);
+      job = std::move(pending->second);
+    }
   }
   (void)state_->runtime->spawn_blocking(
       [self = state_, key = std::move(key), job = std::move(job)]() mutable {

@@ -88,9 +88,16 @@ class TimerHandle {
 // A job whose key is already waiting or running is dropped: asking again for
 // a download under way adds nothing. Once the runtime's shutdown began,
 // waiting jobs are dropped. The lane may go before its jobs end.
+//
+// A background lane runs its jobs on threads of its own, made for the jobs
+// that run at once and gone when the lane has none left, at a lower
+// priority than the rest of the process: work nobody waits on yet (the
+// decode of a loop's next frames) then gives way to the frame thread and its
+// painting on a machine with few cores, yet still gets a share of a busy one.
+enum class LanePriority { Normal, Background };
 class BlockingLane {
  public:
-  BlockingLane(Runtime& runtime, std::size_t width);
+  BlockingLane(Runtime& runtime, std::size_t width, LanePriority priority = LanePriority::Normal);
   // False when the key was already waiting or running (the job is dropped).
   bool spawn(std::string key, std::function<void()> job);
   // Jobs waiting or running: a job that has sent its answer still counts

@@ -5,8 +5,8 @@
 
 #include <system_error>
 
-#include "app/background/spawn.hpp"
 #include "app/alerts/scan_detections.hpp"
+#include "app/background/spawn.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/palette_run.hpp"
@@ -78,10 +78,11 @@ bool action_host_is_dwd(std::string_view site) {
 // asked for twice.
 template <class F>
 void action_host_spawn_in_lane(App& app, std::unique_ptr<base::BlockingLane>& lane, std::size_t width,
-                               std::string lane_key, F job) {
+                               std::string lane_key, F job,
+                               base::LanePriority priority = base::LanePriority::Normal) {
   if (!app.runtime) return;
   base::Runtime& runtime = *app.runtime;
-  if (!lane) lane = std::make_unique<base::BlockingLane>(runtime, width);
+  if (!lane) lane = std::make_unique<base::BlockingLane>(runtime, width, priority);
   (void)lane->spawn(std::move(lane_key), [reply = RadarReply{app.radar_messages, app.repaint}, &runtime,
                                           job = std::move(job)]() mutable {
     try {
@@ -126,13 +127,12 @@ void FrameActionHost::start_newest_volume(std::size_t pane, std::string site,
     return;
   }
   std::string lane_key = fmt::format("newest/{}/{}", pane, site);
-  action_host_spawn_volume(app_, std::move(lane_key),
-                           [site = std::move(site), known = std::move(known_key), pane, clock = app_.clock,
-                            tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
-                                                                      base::Runtime& runtime) {
-                             run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"),
-                                                    *clock, tilt);
-                           });
+  action_host_spawn_volume(
+      app_, std::move(lane_key),
+      [site = std::move(site), known = std::move(known_key), pane, clock = app_.clock,
+       tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply, base::Runtime& runtime) {
+        run_newest_volume_task(reply, runtime, site, known, pane, app_dir("cache"), *clock, tilt);
+      });
 }
 
 void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::chrono::sys_days day) {
@@ -143,24 +143,27 @@ void FrameActionHost::start_frame_list(std::size_t pane, std::string site, std::
 
 void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, std::string site) {
   std::string lane_key = fmt::format("volume/{}/{}", pane, key);
-  action_host_spawn_volume(app_, std::move(lane_key),
-                           [key = std::move(key), site = std::move(site), pane, clock = app_.clock,
-                            tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply,
-                                                                      base::Runtime& runtime) {
-                             run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"),
-                                                     *clock, tilt);
-                           });
+  action_host_spawn_volume(
+      app_, std::move(lane_key),
+      [key = std::move(key), site = std::move(site), pane, clock = app_.clock,
+       tilt = action_host_pane_tilt(app_, pane)](const RadarReply& reply, base::Runtime& runtime) {
+        run_archive_volume_task(reply, runtime, key, site, pane, app_dir("cache"), *clock, tilt);
+      });
 }
 
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
   // A lane of its own: with every neighbour frame stalled on its connection,
-  // the frame on screen, F5 and the place search still find a thread.
+  // the frame on screen, F5 and the place search still find a thread. Its
+  // decodes run below the frame thread: on two cores, five neighbour volumes
+  // decoding at the frame's priority held the frame off its core for 10 ms
+  // and more as they came in.
   std::string lane_key = fmt::format("{}/{}", pane, key);
-  action_host_spawn_in_lane(app_, app_.prefetch_lane, kPrefetchLaneWidth, std::move(lane_key),
-                            [key = std::move(key), site = std::move(site), pane](const RadarReply& reply,
-                                                                                 base::Runtime& runtime) {
-                              run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
-                            });
+  action_host_spawn_in_lane(
+      app_, app_.prefetch_lane, kPrefetchLaneWidth, std::move(lane_key),
+      [key = std::move(key), site = std::move(site), pane](const RadarReply& reply, base::Runtime& runtime) {
+        run_prefetch_volume_task(reply, runtime, key, site, pane, app_dir("cache"));
+      },
+      base::LanePriority::Background);
 }
 
 void FrameActionHost::start_live_stream(std::size_t pane, std::string site, radar_archive::SharedScan scan,
@@ -169,12 +172,13 @@ void FrameActionHost::start_live_stream(std::size_t pane, std::string site, rada
   // A thread of its own: the stream waits for chunks for as long as it runs
   // and would hold a pool thread from every other fetch meanwhile.
   try {
-    app_.runtime->spawn_thread([reply = RadarReply{app_.radar_messages, app_.repaint},
-                                start = LiveStreamStart{std::move(site), pane, std::move(scan), std::move(cancel),
-                                                        generation}](std::stop_token shutdown) mutable {
-      start.shutdown = shutdown;
-      run_live_stream_task(reply, std::move(start));
-    });
+    app_.runtime->spawn_thread(
+        [reply = RadarReply{app_.radar_messages, app_.repaint},
+         start = LiveStreamStart{std::move(site), pane, std::move(scan), std::move(cancel), generation}](
+            std::stop_token shutdown) mutable {
+          start.shutdown = shutdown;
+          run_live_stream_task(reply, std::move(start));
+        });
   } catch (const std::system_error& e) {
     base::log_warn("gustline::app", "live stream not started: {}", e.what());
   }
@@ -196,14 +200,15 @@ void FrameActionHost::start_volume3d_build(radar_archive::SharedScan scan, Color
     std::shared_ptr<base::Channel<Volume3dBuilt>> job;
     ~CloseWhenDone() { job->close(); }
   };
-  spawn_blocking_detached(*app_.runtime, [scan = std::move(scan), table = std::move(table),
-                                          done = std::make_shared<CloseWhenDone>(std::move(job)),
-                                          repaint = app_.repaint] {
-    const auto images = volume_tilt_sweeps(scan, 0, false, nullptr);
-    if (auto built = build_volume3d(sweep_refs(images), table)) done->job->send(std::move(*built));
-    done->job->close();
-    if (repaint) repaint();
-  });
+  spawn_blocking_detached(*app_.runtime,
+                          [scan = std::move(scan), table = std::move(table),
+                           done = std::make_shared<CloseWhenDone>(std::move(job)), repaint = app_.repaint] {
+                            const auto images = volume_tilt_sweeps(scan, 0, false, nullptr);
+                            if (auto built = build_volume3d(sweep_refs(images), table))
+                              done->job->send(std::move(*built));
+                            done->job->close();
+                            if (repaint) repaint();
+                          });
 }
 
 }  // namespace gustline

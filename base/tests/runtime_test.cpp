@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -181,6 +186,57 @@ TEST(BlockingLane, HungJobsHoldOnlyTheLanesWidthOfThePool) {
   // Ended keys may be asked for again, once the lane has let go of them
   // (just after their job returned).
   EXPECT_TRUE(test_support::wait_until([&] { return lane.spawn("frame 0", [] {}); }, 60s));
+}
+
+// A background lane's jobs run below the process, on threads of their own:
+// with the whole pool held, they still run, at most the lane's width at
+// once, each at a nice value above the one the test started with; a normal
+// lane's job keeps the process's.
+TEST(BlockingLane, BackgroundJobsRunBelowTheProcessBesideABusyPool) {
+  errno = 0;
+  const int inherited = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  ASSERT_EQ(errno, 0);
+  base::Runtime rt({.worker_threads = 1, .blocking_threads = 1});
+  std::mutex m;
+  std::condition_variable changed;
+  bool release_pool = false, release_lane = false;
+  int running = 0, most = 0;
+  std::vector<int> nice_seen;
+  auto pool = rt.spawn_blocking([&] {
+    std::unique_lock lock(m);
+    changed.wait(lock, [&] { return release_pool; });
+  });
+  base::BlockingLane background(rt, 2, base::LanePriority::Background);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(background.spawn("frame " + std::to_string(i), [&] {
+      const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+      std::unique_lock lock(m);
+      nice_seen.push_back(nice);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      changed.wait(lock, [&] { return release_lane; });
+      --running;
+    }));
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return running == 2; }))
+        << "the held pool kept the lane back";
+    release_lane = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return nice_seen.size() == 4 && running == 0; }));
+    EXPECT_EQ(most, 2);
+    for (const int nice : nice_seen) EXPECT_EQ(nice, std::min(19, inherited + 10));
+    release_pool = true;
+    changed.notify_all();
+  }
+  ASSERT_EQ(pool.wait_for(60s), std::future_status::ready);
+  base::BlockingLane normal(rt, 1);
+  std::promise<int> seen;
+  auto nice = seen.get_future();
+  EXPECT_TRUE(normal.spawn(
+      "newest", [&] { seen.set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()))); }));
+  ASSERT_EQ(nice.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(nice.get(), inherited);
 }
 
 }  // namespace
