@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <semaphore.h>
+
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -35,6 +36,28 @@ void runtime_run_guarded(const std::function<void()>& job) {
     log_error("base::runtime", "task failed with an unknown exception");
   }
 }
+
+// The pool's count of queued jobs. Not a condition variable: glibc's
+// signal may wait for a waiter it woke earlier to get a core, so the frame
+// thread queueing a sweep build on a busy machine stood still for 10-30 ms.
+// A semaphore's post never waits.
+class JobCount {
+ public:
+  JobCount() { ::sem_init(&sem_, 0, 0); }
+  ~JobCount() { ::sem_destroy(&sem_); }
+  JobCount(const JobCount&) = delete;
+  JobCount& operator=(const JobCount&) = delete;
+  void release(std::size_t n = 1) {
+    for (std::size_t i = 0; i < n; ++i) ::sem_post(&sem_);
+  }
+  void acquire() {
+    while (::sem_wait(&sem_) != 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sem_t sem_{};
+};
 }  // namespace
 
 struct Runtime::Impl {
@@ -46,7 +69,8 @@ struct Runtime::Impl {
   std::vector<std::thread> workers;
 
   std::mutex mutex;
-  std::condition_variable queued;
+  // One count per queued job (and one per pool thread at shutdown).
+  JobCount queued;
   std::deque<std::function<void()>> jobs;
   std::vector<std::thread> pool;
   bool stopping = false;
@@ -74,12 +98,17 @@ struct Runtime::Impl {
 
   void run_pool() {
     for (;;) {
+      queued.acquire();
       std::function<void()> job;
       {
-        std::unique_lock lock(mutex);
-        queued.wait(lock, [&] { return stopping || !jobs.empty(); });
-        // Queued jobs still run after shutdown began: their futures are awaited.
-        if (jobs.empty()) return;
+        std::lock_guard lock(mutex);
+        // Queued jobs still run after shutdown began: their futures are
+        // awaited. A count whose job another thread took (one taken with a
+        // shutdown's count) finds the queue empty only once stopping.
+        if (jobs.empty()) {
+          if (stopping) return;
+          continue;
+        }
         job = std::move(jobs.front());
         jobs.pop_front();
       }
@@ -143,7 +172,7 @@ void Runtime::post_blocking(std::function<void()> job) {
     }
     impl_->jobs.push_back(std::move(job));
   }
-  impl_->queued.notify_one();
+  impl_->queued.release();
 }
 
 void Runtime::spawn_thread(std::function<void(std::stop_token)> job) {
@@ -185,7 +214,7 @@ void Runtime::shutdown() {
     impl_->stopped = true;
   }
   impl_->stop.request_stop();
-  impl_->queued.notify_all();
+  impl_->queued.release(impl_->pool.size());
   for (auto& t : impl_->pool) t.join();
   // No thread is added once stopping is set, so the list is ours now.
   for (auto& d : impl_->dedicated) d.thread.join();

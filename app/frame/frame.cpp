@@ -1,5 +1,7 @@
 #include "app/frame/frame.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,52 +17,52 @@
 #include "app/crash/crash_report.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/basemap_popup.hpp"
+#include "app/frame/captures.hpp"
 #include "app/frame/chrome_phase.hpp"
-#include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/frame/escape_step.hpp"
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starters.hpp"
-#include "app/frame/key_run.hpp"
-#include "app/frame/map_cards.hpp"
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
-#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
+#include "app/frame/key_run.hpp"
+#include "app/frame/map_cards.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
-#include "app/state/app.hpp"
-#include "app/tasks/off_frame.hpp"
-#include "base/log.hpp"
-#include "app/frame/phases.hpp"
 #include "app/frame/pane_data.hpp"
 #include "app/frame/pane_frame.hpp"
 #include "app/frame/panel_phase.hpp"
+#include "app/frame/phases.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
-#include "app/ui/climatology/climatology_apply.hpp"
-#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/frame/radar_intake.hpp"
-#include "app/ui/radar_tools/radar_tools_apply.hpp"
-#include "app/ui/radar_tools/radar_tools_body.hpp"
-#include "app/ui/radar_tools/radar_tools_work.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
-#include "app/frame/captures.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
+#include "app/state/app.hpp"
 #include "app/state/deep_links.hpp"
 #include "app/state/settings_copy.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
+#include "app/ui/radar_tools/radar_tools_apply.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
+#include "app/ui/radar_tools/radar_tools_work.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
+#include "base/log.hpp"
 
 namespace gustline {
 namespace {
@@ -137,11 +139,24 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // 8 ms or more is named, so a slow frame says where its time went.
   static const bool step_times = std::getenv("GUSTLINE_TEST_FRAME_TIMES") != nullptr;
   // The thread's own CPU beside the wall time: a step the other threads
-  // kept off the cores shows more wall than CPU.
-  const auto thread_cpu_ms = [] {
+  // kept off the cores shows more wall than CPU. Its switches tell which:
+  // taken off its core while it could run, or waiting of its own (a lock,
+  // the GPU, a file).
+  struct ThreadTimes {
+    double cpu_ms = 0;
+    long preempted = 0, waited = 0;
+  };
+  const auto thread_times = [] {
+    ThreadTimes out;
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    out.cpu_ms = static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    rusage u{};
+    if (getrusage(RUSAGE_THREAD, &u) == 0) {
+      out.preempted = u.ru_nivcsw;
+      out.waited = u.ru_nvcsw;
+    }
+    return out;
   };
   for (const FramePhase& phase : frame_phases()) {
     if (!step_times) {
@@ -149,12 +164,16 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
       continue;
     }
     const auto began = std::chrono::steady_clock::now();
-    const double cpu_began = thread_cpu_ms();
+    const ThreadTimes before = thread_times();
     phase.run(context);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-    if (took.count() >= 8)
-      base::log_info(kFrameLog, "frame step: {} {:.1f} ms ({:.1f} ms of CPU)", phase.name, took.count(),
-                     thread_cpu_ms() - cpu_began);
+    if (took.count() >= 8) {
+      const ThreadTimes after = thread_times();
+      base::log_info(kFrameLog,
+                     "frame step: {} {:.1f} ms ({:.1f} ms of CPU; off its core {} times, waiting {})",
+                     phase.name, took.count(), after.cpu_ms - before.cpu_ms,
+                     after.preempted - before.preempted, after.waited - before.waited);
+    }
   }
   return out;
 }
