@@ -154,9 +154,8 @@ void FrameActionHost::start_archive_volume(std::size_t pane, std::string key, st
 void FrameActionHost::start_prefetch_volume(std::size_t pane, std::string key, std::string site) {
   // A lane of its own: with every neighbour frame stalled on its connection,
   // the frame on screen, F5 and the place search still find a thread. Its
-  // decodes run below the frame thread: on two cores, five neighbour volumes
-  // decoding at the frame's priority held the frame off its core for 10 ms
-  // and more as they came in.
+  // decodes are work nobody waits on yet: they run below the frame thread,
+  // so on two cores they give way to it and to its painting.
   std::string lane_key = fmt::format("{}/{}", pane, key);
   action_host_spawn_in_lane(
       app_, app_.prefetch_lane, kPrefetchLaneWidth, std::move(lane_key),
