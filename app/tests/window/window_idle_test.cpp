@@ -168,10 +168,12 @@ TEST(IdleWindowOnDisplay, ABurstOfMomentKeysEndsOnTheLastPressed) {
   // same server millisecond as the first for the input method's double and
   // drops it. No hand presses a key twice within a millisecond, but a burst
   // the server reads at once from a loaded machine's socket is stamped at one
-  // instant; so the repeated key goes in a second burst, sent once the first
-  // was taken (xdotool waits for the server as it closes its display) and the
-  // server's clock has moved on.
-  std::this_thread::sleep_for(5ms);
+  // instant; so the repeated key goes in a second burst, once the pane shows
+  // the first one's last key, long after the server stamped it.
+  ASSERT_TRUE(screenshot_when(w.dir(), "idle-cc.png",
+                              [](const auto& im) { return idle_window_bar_shows(im, "RHO"); }))
+      << "the first burst did not end on its last key\n"
+      << w.log();
   ASSERT_TRUE(tap_keys(w.dir(), {"3", "F6"}));
   std::optional<std::string> link;
   EXPECT_TRUE(test_support::wait_until(
