@@ -1,5 +1,7 @@
 #include "test-support/audio_fixtures.hpp"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -21,7 +23,10 @@ std::optional<std::filesystem::path> tone_mp3(int hz, double seconds, int rate, 
                            "_" + std::to_string(channels);
   const auto mp3 = dir / (stem + ".mp3");
   if (std::filesystem::exists(mp3)) return mp3;
-  const auto raw = dir / (stem + ".raw");
+  // Test processes running side by side may make the same tone: each writes
+  // its own files and the finished one is renamed into place.
+  const std::string own = "." + std::to_string(::getpid());
+  const auto raw = dir / (stem + own + ".raw");
   {
     std::ofstream out(raw, std::ios::binary | std::ios::trunc);
     const auto frames = static_cast<std::int64_t>(seconds * rate);
@@ -31,12 +36,15 @@ std::optional<std::filesystem::path> tone_mp3(int hz, double seconds, int rate, 
       for (int c = 0; c < channels; ++c) out.write(reinterpret_cast<const char*>(&s), 2);
     }
   }
-  const auto part = dir / (stem + ".mp3.part");
+  const auto part = dir / (stem + own + ".mp3.part");
   const int rc = run_program({"lame", "--quiet", "-r", "--little-endian", "--signed", "--bitwidth", "16",
                               "-s", std::to_string(rate / 1000.0), "-m", channels == 1 ? "m" : "j", "--cbr",
                               "-b", "128", raw.string(), part.string()});
   std::filesystem::remove(raw);
-  if (rc != 0) return std::nullopt;
+  if (rc != 0) {
+    std::filesystem::remove(part);
+    return std::nullopt;
+  }
   std::filesystem::rename(part, mp3);
   return mp3;
 }

@@ -642,6 +642,15 @@ class ConnSlots {
 
   std::uint64_t lock_takes() const { return m_.takes(); }
 
+  std::size_t resting() const {
+    std::lock_guard lock(m_);
+    std::size_t n = 0;
+    all_.for_each([&](const Conn& c) {
+      n += c.phase.load(std::memory_order_acquire) == static_cast<std::uint8_t>(SlotPhase::rest);
+    });
+    return n;
+  }
+
  private:
   struct AddressCount {
     std::size_t open = 0, large = 0;
@@ -1762,6 +1771,10 @@ void LocalServer::stop() {
 
 std::size_t LocalServer::open_connections() const {
   return impl_->running + impl_->busy;
+}
+
+std::size_t LocalServer::resting_connections() const {
+  return impl_->slots.resting();
 }
 
 std::uint64_t LocalServer::slot_lock_takes() const {

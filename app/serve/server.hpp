@@ -310,6 +310,9 @@ class LocalServer {
   void stop();
   // Connections open right now (accepted and not yet closed).
   std::size_t open_connections() const;
+  // Kept connections waiting for their next request. A client holds its
+  // answer a moment before the server counts the connection as resting.
+  std::size_t resting_connections() const;
   // Times the connection slots' lock, which every loop takes, was taken.
   std::uint64_t slot_lock_takes() const;
 

@@ -1356,6 +1356,8 @@ TEST_F(LocalServerTest, AtTheCapTheOldestIdleKeptConnectionGoesFirst) {
     ASSERT_NE(a.head.find("Connection: keep-alive"), std::string::npos);
   }
   EXPECT_EQ(srv.server().open_connections(), 3u);
+  ASSERT_TRUE(test_support::wait_until([&] { return srv.server().resting_connections() == 2; },
+                                       std::chrono::seconds(30)));
   // The house is full: a newcomer is answered, and the older idle one made room.
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
   EXPECT_TRUE(older.ends());
