@@ -5,6 +5,7 @@
 // window the same way, so the settings are saved before the process ends.
 
 #include <csignal>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,12 @@ std::string g_glfw_error;
 
 extern "C" void on_end_signal(int) {
   g_end_requested.store(true);
+}
+
+// Times the calling thread was put off its core while it could run.
+long involuntary_switches() {
+  rusage u{};
+  return getrusage(RUSAGE_THREAD, &u) == 0 ? u.ru_nivcsw : 0;
 }
 
 extern "C" void on_glfw_error(int, const char* description) {
@@ -435,6 +442,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
     const auto frame_began = std::chrono::steady_clock::now();
+    const long switches_before = frame_times ? involuntary_switches() : 0;
     const bool close_requested = glfwWindowShouldClose(window);
 
     // The raw-input hook: a pending paste reaches ImGui as typed text.
@@ -445,8 +453,10 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     events.keys.begin_frame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    const auto backend_done = std::chrono::steady_clock::now();
     feed_navigation_keys(io);
     ImGui::NewFrame();
+    const auto toolkit_done = std::chrono::steady_clock::now();
 
     FrameInput in;
     in.now = std::chrono::steady_clock::now();
@@ -469,8 +479,10 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.decorated = options.decorated;
     in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     in.keys = events.keys.frame;
+    const auto shell_done = std::chrono::steady_clock::now();
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
+    const long switches_in_frame = frame_times ? involuntary_switches() - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
     if (out.crosshair_cursor && ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow) {
@@ -532,9 +544,19 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
         glFinish();
         using Ms = std::chrono::duration<double, std::milli>;
         const auto painted = std::chrono::steady_clock::now();
-        base::log_info(kWindowLog, "frame: {:.1f} ms (the frame {:.1f} ms, painting {:.1f} ms){}",
+        // The shell's part apart from the frame's table: the toolkit's
+        // backends (whose new frame asks the X server four questions), the
+        // toolkit's own, the window's questions; and how often the thread was
+        // put off its core meanwhile, so a slow frame tells a wait on the
+        // server (none) from a preemption.
+        base::log_info(kWindowLog,
+                       "frame: {:.1f} ms (the frame {:.1f} ms, painting {:.1f} ms; shell {:.1f} ms: backends {:.1f}, "
+                       "toolkit {:.1f}, queries {:.1f}; off its core {} times){}",
                        Ms(painted - frame_began).count(), Ms(frame_updated - frame_began).count(),
-                       Ms(painted - frame_updated).count(), out.map_layers_redraw ? ", map redrawn" : "");
+                       Ms(painted - frame_updated).count(), Ms(shell_done - frame_began).count(),
+                       Ms(backend_done - frame_began).count(), Ms(toolkit_done - backend_done).count(),
+                       Ms(shell_done - toolkit_done).count(), switches_in_frame,
+                       out.map_layers_redraw ? ", map redrawn" : "");
       }
       tell_first_sweeps_drawn();
     }
