@@ -6,12 +6,14 @@
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/thread_turns.hpp"
 
 namespace base {
 
@@ -249,7 +252,54 @@ void lower_this_thread() {
   if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, now + kBackgroundLaneNiceStep));
 #endif
 }
+#if defined(__linux__)
+// The kernel's sched_attr as of its first size (glibc wraps these calls only
+// lately).
+struct SchedAttr {
+  std::uint32_t size = sizeof(SchedAttr);
+  std::uint32_t policy = 0;  // SCHED_OTHER
+  std::uint64_t flags = 0;
+  std::int32_t nice = 0;
+  std::uint32_t priority = 0;
+  std::uint64_t runtime = 0;  // for a fair thread, its slice (ns)
+  std::uint64_t deadline = 0;
+  std::uint64_t period = 0;
+};
+static_assert(sizeof(SchedAttr) == 48);
+constexpr std::uint64_t kResetOnFork = 0x01;
+#endif
 }  // namespace
+
+std::optional<std::chrono::microseconds> this_threads_slice() {
+#if defined(__linux__) && defined(SYS_sched_getattr)
+  SchedAttr a;
+  if (::syscall(SYS_sched_getattr, 0, &a, sizeof a, 0) != 0 || a.policy != 0 || a.runtime == 0)
+    return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(a.runtime));
+#else
+  return std::nullopt;
+#endif
+}
+
+bool ask_short_turns_for_this_thread(std::chrono::microseconds slice) {
+#if defined(__linux__) && defined(SYS_sched_setattr)
+  SchedAttr a;
+  if (::syscall(SYS_sched_getattr, 0, &a, sizeof a, 0) != 0 || a.policy != 0) return false;
+  a.size = sizeof a;
+  // The thread's own nice value kept (a lower one needs privilege); threads
+  // it starts later begin with the usual slice.
+  a.flags = kResetOnFork;
+  a.runtime = static_cast<std::uint64_t>(std::chrono::nanoseconds(slice).count());
+  if (::syscall(SYS_sched_setattr, 0, &a, 0) != 0) return false;
+  // An older kernel takes the call, leaves a fair thread's slice alone and
+  // tells none.
+  const auto now = this_threads_slice();
+  return now && *now == slice;
+#else
+  (void)slice;
+  return false;
+#endif
+}
 
 struct BlockingLane::State {
   Runtime* runtime = nullptr;

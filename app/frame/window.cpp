@@ -47,11 +47,16 @@
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
+#include "base/thread_turns.hpp"
 
 namespace gustline {
 namespace {
 
 constexpr std::string_view kWindowLog = "gustline::app";
+// A third of the usual turn on a machine of many cores, so a wake of the
+// frame thread cuts short the turn of a thread that computes, and about half
+// a frame's own work, so that work is not cut into many pieces.
+constexpr std::chrono::microseconds kFrameThreadSlice{1000};
 
 std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
@@ -438,6 +443,12 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // its time, the frame's own work and the painting apart (the benchmarks of
   // the window read these lines).
   const bool frame_times = std::getenv("GUSTLINE_TEST_FRAME_TIMES") != nullptr;
+  // The frame thread sleeps in every question to the X server and in the
+  // event wait; on two cores busy with decodes and the rasteriser, each wake
+  // could wait a whole turn of those threads for a core. Short turns put it
+  // first when it wakes. The threads it starts from here keep the usual turns.
+  if (base::ask_short_turns_for_this_thread(kFrameThreadSlice))
+    base::log_debug(kWindowLog, "window: the frame thread takes short turns ({} us)", kFrameThreadSlice.count());
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;

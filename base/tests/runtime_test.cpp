@@ -12,10 +12,12 @@
 #include <condition_variable>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "base/channel.hpp"
+#include "base/thread_turns.hpp"
 #include "test-support/thread_count.hpp"
 #include "test-support/wait.hpp"
 
@@ -237,6 +239,38 @@ TEST(BlockingLane, BackgroundJobsRunBelowTheProcessBesideABusyPool) {
       "newest", [&] { seen.set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()))); }));
   ASSERT_EQ(nice.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(nice.get(), inherited);
+}
+
+// Short turns for one thread: its own slice changes, its nice value stays,
+// and a thread it starts afterwards has the usual slice.
+TEST(ThreadTurns, AThreadAsksShortTurnsAndWhatItStartsKeepsTheUsualOnes) {
+  struct Seen {
+    bool asked = false;
+    std::optional<std::chrono::microseconds> usual, own, child;
+    int nice_before = 0, nice_after = 0, child_nice = 0;
+  } seen;
+  const auto nice_now = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  // A thread of its own, so the test's thread keeps its turns.
+  std::thread([&] {
+    seen.usual = base::this_threads_slice();
+    seen.nice_before = nice_now();
+    seen.asked = base::ask_short_turns_for_this_thread(std::chrono::microseconds(1000));
+    seen.own = base::this_threads_slice();
+    seen.nice_after = nice_now();
+    std::thread([&] {
+      seen.child = base::this_threads_slice();
+      seen.child_nice = nice_now();
+    }).join();
+  }).join();
+  if (!seen.asked) {
+    EXPECT_EQ(seen.own, seen.usual) << "a refused ask changed the slice";
+    GTEST_SKIP() << "this kernel offers fair threads no slice of their own (Linux 6.12 and later do)";
+  }
+  ASSERT_TRUE(seen.usual && seen.own && seen.child);
+  EXPECT_EQ(*seen.own, std::chrono::microseconds(1000));
+  EXPECT_EQ(seen.nice_after, seen.nice_before);
+  EXPECT_EQ(*seen.child, *seen.usual) << "the started thread inherited the short turns";
+  EXPECT_EQ(seen.child_nice, seen.nice_before);
 }
 
 }  // namespace
