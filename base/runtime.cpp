@@ -281,6 +281,18 @@ std::optional<std::chrono::microseconds> this_threads_slice() {
 #endif
 }
 
+ThreadSwitches this_threads_switches() {
+  ThreadSwitches out;
+#if defined(__linux__)
+  rusage u{};
+  if (::getrusage(RUSAGE_THREAD, &u) == 0) {
+    out.preempted = u.ru_nivcsw;
+    out.waited = u.ru_nvcsw;
+  }
+#endif
+  return out;
+}
+
 bool ask_short_turns_for_this_thread(std::chrono::microseconds slice) {
 #if defined(__linux__) && defined(SYS_sched_setattr)
   SchedAttr a;

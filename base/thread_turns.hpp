@@ -17,4 +17,13 @@ bool ask_short_turns_for_this_thread(std::chrono::microseconds slice);
 // The calling thread's slice, when the kernel tells one.
 std::optional<std::chrono::microseconds> this_threads_slice();
 
+// How often the calling thread has left its core so far: put off it while it
+// could run (`preempted`), or of its own, to wait (`waited`: a lock, a
+// reply, the GPU, a file). Zero where the system tells neither.
+struct ThreadSwitches {
+  long preempted = 0;
+  long waited = 0;
+};
+ThreadSwitches this_threads_switches();
+
 }  // namespace base

@@ -1,7 +1,5 @@
 #include "app/frame/frame.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,6 +61,7 @@
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
+#include "base/thread_turns.hpp"
 
 namespace gustline {
 namespace {
@@ -144,18 +143,14 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
   // the GPU, a file).
   struct ThreadTimes {
     double cpu_ms = 0;
-    long preempted = 0, waited = 0;
+    base::ThreadSwitches switches;
   };
   const auto thread_times = [] {
     ThreadTimes out;
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     out.cpu_ms = static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    rusage u{};
-    if (getrusage(RUSAGE_THREAD, &u) == 0) {
-      out.preempted = u.ru_nivcsw;
-      out.waited = u.ru_nvcsw;
-    }
+    out.switches = base::this_threads_switches();
     return out;
   };
   for (const FramePhase& phase : frame_phases()) {
@@ -172,7 +167,8 @@ FrameOutcome update_frame(App& app, const FrameInput& in) {
       base::log_info(kFrameLog,
                      "frame step: {} {:.1f} ms ({:.1f} ms of CPU; off its core {} times, waiting {})",
                      phase.name, took.count(), after.cpu_ms - before.cpu_ms,
-                     after.preempted - before.preempted, after.waited - before.waited);
+                     after.switches.preempted - before.switches.preempted,
+                     after.switches.waited - before.switches.waited);
     }
   }
   return out;

@@ -5,7 +5,6 @@
 // window the same way, so the settings are saved before the process ends.
 
 #include <csignal>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,12 +62,6 @@ std::string g_glfw_error;
 
 extern "C" void on_end_signal(int) {
   g_end_requested.store(true);
-}
-
-// Times the calling thread was put off its core while it could run.
-long involuntary_switches() {
-  rusage u{};
-  return getrusage(RUSAGE_THREAD, &u) == 0 ? u.ru_nivcsw : 0;
 }
 
 extern "C" void on_glfw_error(int, const char* description) {
@@ -453,7 +446,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
     const auto frame_began = std::chrono::steady_clock::now();
-    const long switches_before = frame_times ? involuntary_switches() : 0;
+    const long switches_before = frame_times ? base::this_threads_switches().preempted : 0;
     const bool close_requested = glfwWindowShouldClose(window);
 
     // The raw-input hook: a pending paste reaches ImGui as typed text.
@@ -493,7 +486,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     const auto shell_done = std::chrono::steady_clock::now();
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
-    const long switches_in_frame = frame_times ? involuntary_switches() - switches_before : 0;
+    const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
     if (out.crosshair_cursor && ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow) {
