@@ -4,6 +4,7 @@
 // services' own JSON forms. The three service hosts are sent to it through
 // the process-wide rewrite table while it lives.
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,8 @@ class FakeGoogle {
   std::vector<std::string> access_tokens;  // every one issued, all valid
   std::int64_t expires_in = 3599;
   bool omit_refresh_token = false;
+  // While valid and not ready, a code exchange's answer waits for it.
+  std::shared_future<void> code_exchange_held;
 
   std::vector<DriveDoc> docs;
   int saves = 0;
@@ -105,10 +108,11 @@ class FakeGoogle {
   }
 
   test_support::FixtureResponse token(const test_support::FixtureRequest& r) {
-    std::lock_guard lock(mutex_);
     test_support::FixtureRequest form;
     form.query = r.body;
     const auto grant = form.query_param("grant_type");
+    if (grant == "authorization_code" && code_exchange_held.valid()) code_exchange_held.wait();
+    std::lock_guard lock(mutex_);
     if (grant == "authorization_code") {
       const auto verifier = form.query_param("code_verifier").value_or("");
       if (form.query_param("code") != issued_code || pkce_challenge(verifier) != challenge)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -357,7 +358,10 @@ TEST_F(CloudSyncTest, NotSignedInAndReplacedChannels) {
 
 TEST_F(CloudSyncTest, SignOutDuringTheCodeExchangeOrASyncStaysSignedOut) {
   // During the code exchange: the code is in, the exchange task started,
-  // and the user signs out before its tokens are taken.
+  // and the user signs out before its tokens are taken (the token endpoint
+  // holds its answer until then).
+  std::promise<void> answer_exchange;
+  google.code_exchange_held = answer_exchange.get_future().share();
   sign_in(a);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
@@ -366,6 +370,7 @@ TEST_F(CloudSyncTest, SignOutDuringTheCodeExchangeOrASyncStaysSignedOut) {
       },
       std::chrono::seconds(60)));
   sign_out(a.session);
+  answer_exchange.set_value();
   settle(a);
   EXPECT_EQ(a.session.status, "Signed out");
   EXPECT_FALSE(a.session.tokens);
