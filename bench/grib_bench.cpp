@@ -1,16 +1,21 @@
 // GRIB2 unpacking, ours beside the reference decoder's, on the largest
-// messages of a real file and on a 1000 x 1000 field in every packing.
+// messages of a real file, on a 1000 x 1000 field in every packing, and on
+// two real large fields (a radar mosaic and a RAP field) repacked by the
+// reference tools in CCSDS at every width from 1 to 16 bits and in JPEG 2000.
 #include <benchmark/benchmark.h>
 #include <eccodes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "grib/message.hpp"
+#include "nexrad-level3/product.hpp"
 #include "test-support/data.hpp"
 #include "test-support/grib_fixtures.hpp"
 #include "test-support/grib_writer.hpp"
@@ -178,5 +183,143 @@ BENCHMARK(BM_CcsdsByBitWidth)
     ->ArgsProduct({{8, 12, 16, 20, 24}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A radar mosaic as the national mosaics send it: the real digital
+// reflectivity of KLOT resampled to their 0.01 degree latitude/longitude
+// grid, dBZ where there is an echo, -99 where the radar sees none and -999
+// beyond its range. Empty without the shared product.
+Octets radar_mosaic_field() {
+  const auto path = test_support::shared_data("level3/SDUS53_KLOT_150709");
+  if (!path) return {};
+  const auto product = nexrad_level3::parse_level3_product(read_file(*path));
+  if (!product || !product->radials || product->radials->radials.empty()) return {};
+  const auto& image = *product->radials;
+  constexpr double kKmPerDeg = 111.32, kCell = 0.01, kBinKm = 1.0;
+  const double range_km = (image.first_bin + image.nbins) * kBinKm;
+  const double c = std::cos(product->lat * std::numbers::pi / 180.0);
+  const double dlat = range_km / kKmPerDeg, dlon = range_km / (kKmPerDeg * c);
+  const auto nj = static_cast<std::uint32_t>(2 * dlat / kCell), ni = static_cast<std::uint32_t>(2 * dlon / kCell);
+  const double north = product->lat + dlat, west = product->lon - dlon;
+  const double minimum = static_cast<std::int16_t>(product->thresholds[0]) / 10.0;
+  const double increment = static_cast<std::int16_t>(product->thresholds[1]) / 10.0;
+  // The radial covering each azimuth, by tenths of a degree.
+  std::vector<int> by_azimuth(3600, -1);
+  for (std::size_t r = 0; r < image.radials.size(); ++r) {
+    const auto& radial = image.radials[r];
+    const int a0 = static_cast<int>(std::lround(radial.start_angle * 10.0));
+    const int w = std::max(1, static_cast<int>(std::lround(radial.angle_delta * 10.0)));
+    for (int k = 0; k < w; ++k) by_azimuth[static_cast<std::size_t>(((a0 + k) % 3600 + 3600) % 3600)] = static_cast<int>(r);
+  }
+  std::vector<double> values(std::size_t{ni} * nj);
+  for (std::uint32_t j = 0; j < nj; ++j) {
+    const double y = (north - (j + 0.5) * kCell - product->lat) * kKmPerDeg;
+    for (std::uint32_t i = 0; i < ni; ++i) {
+      const double x = (west + (i + 0.5) * kCell - product->lon) * kKmPerDeg * c;
+      const double km = std::hypot(x, y);
+      double v = -999.0;
+      if (km < range_km) {
+        v = -99.0;
+        const auto bin = static_cast<std::int64_t>(km / kBinKm) - image.first_bin;
+        double az = std::atan2(x, y) * 1800.0 / std::numbers::pi;
+        if (az < 0) az += 3600.0;
+        const int r = by_azimuth[static_cast<std::size_t>(az) % 3600];
+        if (r >= 0 && bin >= 0 && static_cast<std::size_t>(bin) < image.radials[static_cast<std::size_t>(r)].data.size()) {
+          const std::uint8_t code = image.radials[static_cast<std::size_t>(r)].data[static_cast<std::size_t>(bin)];
+          if (code >= 2) v = minimum + (code - 2) * increment;
+        }
+      }
+      values[std::size_t{j} * ni + i] = v;
+    }
+  }
+  namespace w = test_support::grib2;
+  const w::LatLonGrid g{.ni = ni, .nj = nj, .la1 = north - kCell / 2, .lo1 = west + kCell / 2 + 360.0,
+                        .di = kCell, .dj = kCell, .scan = 0};
+  // No decimal scaling: the tools' CCSDS packing of 2.28 packs as if there were none.
+  return w::simple_field(g, values, 16, 0);
+}
+
+// The real fields repacked by the reference tools (grib-bench-fixtures.sh),
+// by file name: "<field>.ccsds_<N>bit" and "<field>.grid_jpeg".
+const std::map<std::string, Octets>& real_fields() {
+  static const std::map<std::string, Octets> f = [] {
+    std::map<std::string, Octets> out;
+    std::vector<std::string> bases;
+    if (const Octets mosaic = radar_mosaic_field(); !mosaic.empty()) {
+      const auto path = test_support::generated_dir("grib-bench-base") / "mosaic.grib2";
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(mosaic.data()), static_cast<std::streamsize>(mosaic.size()));
+      bases.push_back(path.string());
+    }
+    if (const auto rap = test_support::shared_data("grib/rap.wrfnat.grib2")) bases.push_back(rap->string());
+    const auto dir = test_support::script_fixture_dir("grib-bench", "grib-bench-fixtures.sh", bases);
+    if (!dir) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(*dir)) {
+      if (entry.path().extension() == ".grib2") out[entry.path().stem().string()] = read_file(entry.path());
+    }
+    return out;
+  }();
+  return f;
+}
+
+const Octets* real_field(const std::string& name) {
+  const auto& f = real_fields();
+  const auto it = f.find(name);
+  return it == f.end() ? nullptr : &it->second;
+}
+
+std::string fmt_name(const char* field, const char* form, std::int64_t bits, const char* unit) {
+  return std::string(field) + form + std::to_string(bits) + unit;
+}
+
+// CCSDS of the real fields by bits per value, without a bit map: ours
+// (range(1) = 1) against the reference, CPU time on one thread each.
+void BM_CcsdsRealField(benchmark::State& state, const char* field) {
+  const Octets* bytes = real_field(fmt_name(field, ".ccsds_", state.range(0), "bit"));
+  if (bytes == nullptr) {
+    state.SkipWithError("fixture not generated (shared data or grib_set missing)");
+    return;
+  }
+  state.range(1) ? decode_ours(state, *bytes) : decode_reference(state, *bytes);
+}
+BENCHMARK_CAPTURE(BM_CcsdsRealField, mosaic, "mosaic")
+    ->ArgNames({"bits", "ours"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 16, 1), {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CcsdsRealField, rap, "rap")
+    ->ArgNames({"bits", "ours"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 16, 1), {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+
+// JPEG 2000 of the real fields and of the 1000 x 1000 one: the decoder's
+// threads count in the CPU time, the wall time beside it.
+void BM_JpegField(benchmark::State& state, const char* field, bool ours) {
+  const std::string name = field;
+  const Octets* bytes = nullptr;
+  if (name == "field1000") {
+    const auto& f = fields();
+    if (const auto it = f.find("grid_jpeg"); it != f.end()) bytes = &it->second;
+  } else {
+    bytes = real_field(name + ".grid_jpeg");
+  }
+  if (bytes == nullptr) {
+    state.SkipWithError("fixture not generated (shared data or grib_set missing)");
+    return;
+  }
+  ours ? decode_ours(state, *bytes) : decode_reference(state, *bytes);
+}
+#define JPEG_BENCH(name)                                                                      \
+  BENCHMARK_CAPTURE(BM_JpegField, name##_ours, #name, true)                                   \
+      ->Unit(benchmark::kMillisecond)                                                         \
+      ->MeasureProcessCPUTime();                                                              \
+  BENCHMARK_CAPTURE(BM_JpegField, name##_reference, #name, false)                             \
+      ->Unit(benchmark::kMillisecond)                                                         \
+      ->MeasureProcessCPUTime()
+JPEG_BENCH(mosaic);
+JPEG_BENCH(rap);
+JPEG_BENCH(field1000);
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST(Ccsds, ZeroBlocksBeyondTheIntervalFail) {
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().kind, grib::GribError::Kind::MessageError);
   EXPECT_EQ(v.error().message,
-            "Error: Not enough space to write zero samples: size 16 used 0 needed 80 blocks: 10 at count: 4, "
-            "still available: 100, processed: 0");
+            "CCSDS data damaged after 0 of 100 values: a run of 10 zero blocks (80 values) passes the end of "
+            "its reference sample interval, which has 16 values left");
 }
 
 TEST(Ccsds, SecondExtensionPairs) {
@@ -96,17 +96,32 @@ TEST(Ccsds, SecondExtensionPairs) {
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, (std::vector<std::uint32_t>(8, 1))) << fast;
   }
-  // Codes past the table fail on either path.
+  // Codes past the table fail on either path, after the values before them.
   for (bool fast : {false, true}) {
     BitWriter w;
+    w.put(0, 3), w.put(0, 1), w.fs(0);  // a zero block
     w.put(0, 3), w.put(1, 1), w.fs(91);
     if (fast) w.out.resize(w.out.size() + 32, 0);
-    const auto v = cc::decode(params(8, 8, 1), w.out, 8);
+    const auto v = cc::decode(params(8, 8, 2), w.out, 16);
     ASSERT_FALSE(v);
-    const std::string expect = fast ? "Error: SE table index out of bounds (se) 91"
-                                    : "Error: SE table index out of bounds (se_decode) 91";
-    EXPECT_EQ(v.error().message.substr(0, expect.size()), expect);
+    EXPECT_EQ(v.error().message,
+              "CCSDS data damaged after 8 of 16 values: a second-extension code of 91 is beyond the largest, 90")
+        << fast;
   }
+}
+
+TEST(Ccsds, SplitBlockWhoseLowBitsRunPastTheDataFails) {
+  // k = 4 after a first sequence of 150 zeros: the low bits of the block's
+  // eight samples cannot all follow in what is left.
+  BitWriter w;
+  w.put(5, 3);
+  w.fs(150);
+  for (int i = 0; i < 7; ++i) w.fs(0);
+  w.out.resize(25, 0);
+  const auto v = cc::decode(params(8, 8, 1), w.out, 8);
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message,
+            "CCSDS data damaged after 0 of 8 values: a split block's low bits run past the end of the data");
 }
 
 TEST(Ccsds, PredictorFoldsAtTheRangeEnd) {
@@ -220,10 +235,10 @@ TEST(Ccsds, TruncatedSplitBlockKeepsTheSamplesWithLowBits) {
 TEST(Ccsds, RejectsParametersItCannotDecode) {
   const Bytes data(64, 0xff);
   const std::pair<cc::Parameters, const char*> cases[] = {
-      {params(0, 8, 1), "Invalid bits_per_sample"},
-      {params(33, 8, 1), "Invalid bits_per_sample"},
-      {params(8, 0, 1), "Invalid block_size: 0"},
-      {params(8, 8, 0), "Invalid reference sample interval: 0"},
+      {params(0, 8, 1), "CCSDS packing of 0 bits per value cannot be decoded (1 to 32)"},
+      {params(33, 8, 1), "CCSDS packing of 33 bits per value cannot be decoded (1 to 32)"},
+      {params(8, 0, 1), "CCSDS packing with a block size of 0 values cannot be decoded"},
+      {params(8, 8, 0), "CCSDS packing with a reference sample interval of 0 blocks cannot be decoded"},
   };
   for (const auto& [p, text] : cases) {
     const auto v = cc::decode(p, data, 100);
@@ -255,7 +270,7 @@ TEST(Ccsds, ArbitraryBytesNeverOverrunTheOutput) {
     if (v) {
       EXPECT_LE(v->size(), n);
     } else {
-      EXPECT_EQ(v.error().message.substr(0, 7), "Error: ");
+      EXPECT_TRUE(v.error().message.starts_with("CCSDS data damaged after ")) << v.error().message;
     }
   }
 }
@@ -291,11 +306,13 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   EXPECT_EQ(*v, std::vector<double>(5, 1.0));  // constant field
 
   for (const auto& [s5, text] :
-       {std::pair{ccsds_section5(8, 40, 0, 8, 1), "Invalid bits_per_sample"},
-        {ccsds_section5(8, 33, 0, 8, 1), "Invalid bits_per_sample"},
-        {ccsds_section5(8, 8, 0, 0, 1), "Invalid block_size: 0"},
-        {ccsds_section5(8, 8, 0, 8, 0), "Invalid reference sample interval: 0"},
-        {ccsds_section5(0xffffffffu, 8, 0, 8, 1), "CCSDS field of 4294967295 samples exceeds the limit"}}) {
+       {std::pair{ccsds_section5(8, 40, 0, 8, 1), "CCSDS packing of 40 bits per value cannot be decoded (1 to 32)"},
+        {ccsds_section5(8, 33, 0, 8, 1), "CCSDS packing of 33 bits per value cannot be decoded (1 to 32)"},
+        {ccsds_section5(8, 8, 0, 0, 1), "CCSDS packing with a block size of 0 values cannot be decoded"},
+        {ccsds_section5(8, 8, 0, 8, 0),
+         "CCSDS packing with a reference sample interval of 0 blocks cannot be decoded"},
+        {ccsds_section5(0xffffffffu, 8, 0, 8, 1),
+         "CCSDS field of 4294967295 values exceeds the 67108864 values a field may hold"}}) {
     v = grib::select_data_representation_template(s5)->unpack_values(grib::BitPayload{w.out});
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().kind, grib::GribError::Kind::MessageError);

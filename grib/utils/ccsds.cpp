@@ -8,9 +8,14 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace grib::ccsds {
 
@@ -35,6 +40,19 @@ constexpr std::array<SecondExtension, 91> kSecondExtension = [] {
   for (std::uint32_t i = 0; i <= 12; ++i) {
     const std::uint32_t ms = i * (i + 1) / 2;
     for (std::uint32_t j = 0; j <= i; ++j) t[m++] = {i, ms};
+  }
+  return t;
+}();
+
+// The two residuals of pair code m: (i - d1, d1), d1 = m - i(i+1)/2.
+struct SePair {
+  std::uint32_t first, second;
+};
+constexpr std::array<SePair, 91> kSePairs = [] {
+  std::array<SePair, 91> t{};
+  for (std::uint32_t m = 0; m < 91; ++m) {
+    const auto [i, ms] = kSecondExtension[m];
+    t[m] = {i - (m - ms), m - ms};
   }
   return t;
 }();
@@ -144,12 +162,69 @@ std::uint64_t unfold(const std::uint32_t* d, std::uint32_t n, std::uint64_t x, s
   return x;
 }
 
+#if defined(__SSE2__)
+// The plain steps four samples at a time, for ranges of at most 29 bits (the
+// lanes are 32 bits wide and a step is at most half the range): the signed
+// halves are summed across the lanes from the last sample, and each lane
+// checks its step against the range's nearer end from the sample before.
+// A group of four in which one sample lies beyond (or whose residuals exceed
+// the range, as only damaged data has them) goes by the full rule; so does
+// the tail of fewer than four.
+std::uint64_t unfold_groups(const std::uint32_t* d, std::uint32_t n, std::uint64_t x, std::uint64_t xmax,
+                            std::uint32_t out_mask, std::uint32_t* o) {
+  const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+  const __m128i top = _mm_set1_epi32(static_cast<int>(xmax));
+  // The last sample in every lane; only the full rule takes it out.
+  __m128i last = _mm_set1_epi32(static_cast<int>(x));
+  bool in_range = x <= xmax;
+  auto full_rule = [&](std::uint32_t at, std::uint32_t count) {
+    const std::uint64_t y = unfold(d + at, count, x, xmax, out_mask, o + at);
+    x = y;
+    last = _mm_set1_epi32(static_cast<int>(y));
+    in_range = y <= xmax;
+  };
+  std::uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    if (!in_range) {
+      full_rule(i, 4);
+      continue;
+    }
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i step = _mm_xor_si128(_mm_srli_epi32(dv, 1), _mm_sub_epi32(zero, _mm_and_si128(dv, one)));
+    const __m128i half = _mm_srli_epi32(_mm_add_epi32(dv, one), 1);
+    __m128i sum = _mm_add_epi32(step, _mm_slli_si128(step, 4));
+    sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+    const __m128i xv = _mm_add_epi32(last, sum);
+    const __m128i before = _mm_sub_epi32(xv, step);
+    const __m128i beyond = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi32(half, before), _mm_cmpgt_epi32(half, _mm_sub_epi32(top, before))),
+        _mm_andnot_si128(top, dv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), xv);
+    if (const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, zero))) & 0xffff;
+        bad != 0) [[unlikely]] {
+      // The lanes before the first sample beyond are right; that sample goes
+      // by the full rule, and the groups start again after it.
+      const unsigned lane = static_cast<unsigned>(std::countr_zero(bad)) / 4;
+      x = lane ? o[i + lane - 1] : static_cast<std::uint32_t>(_mm_cvtsi128_si32(last));
+      full_rule(i + lane, 1);
+      i = i + lane + 1 - 4;
+      continue;
+    }
+    last = _mm_shuffle_epi32(xv, _MM_SHUFFLE(3, 3, 3, 3));
+  }
+  if (in_range) x = static_cast<std::uint32_t>(_mm_cvtsi128_si32(last));
+  if (i < n) x = unfold(d + i, n - i, x, xmax, out_mask, o + i);
+  return x;
+}
+#endif
+
 // Where decoded samples go: kept as they are...
 class SampleSink {
  public:
   void reserve(std::size_t n) { out_.reserve(n); }
   std::size_t size() const { return out_.size(); }
   void append(const std::uint32_t* x, std::uint32_t n) { out_.insert(out_.end(), x, x + n); }
+  void fill(std::uint32_t x, std::uint64_t n) { out_.insert(out_.end(), n, x); }
   void push(std::uint32_t x) { out_.push_back(x); }
   std::vector<std::uint32_t> take() { return std::move(out_); }
 
@@ -168,6 +243,7 @@ class ValueSink {
   void append(const std::uint32_t* x, std::uint32_t n) {
     out_.insert(out_.end(), Values{x, &f_}, Values{x + n, &f_});
   }
+  void fill(std::uint32_t x, std::uint64_t n) { out_.insert(out_.end(), n, f_(static_cast<double>(x))); }
   void push(std::uint32_t x) { out_.push_back(f_(static_cast<double>(x))); }
   std::vector<double> take() { return std::move(out_); }
 
@@ -198,17 +274,28 @@ enum class Mode {
   LowEntropyRef,
   ZeroBlock,
   ZeroOutput,
-  Se,
   SeDecode,
   Split,
   SplitFs,
   SplitOutput,
-  Uncomp,
   UncompCopy,
   NextCds,
 };
 
 enum class Step { Continue, Exit, Error };
+
+// The octets of a little-endian load with the bits of each octet reversed:
+// bit i of the word is bit i of the stream from the load's first octet, so the
+// ends of fundamental sequences are found lowest first.
+[[gnu::always_inline]] inline std::uint64_t stream_order_word(const std::uint8_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  x = ((x >> 4) & 0x0f0f0f0f0f0f0f0full) | ((x & 0x0f0f0f0f0f0f0f0full) << 4);
+  return x;
+}
 
 template <class Sink>
 class CcsdsDecoder {
@@ -223,8 +310,10 @@ class CcsdsDecoder {
         j_(p.block_size),
         rsi_(p.reference_interval),
         s_(sample_octets(b_)),
-        block_(j_),
-        post_(std::max<std::size_t>(j_, zeros_.size())) {
+        max_samples_(max_samples),
+        block_(j_ + 1),
+        codes_((j_ + 1) / 2),
+        post_(j_) {
     if (b_ <= 4) {
       id_len_ = (flags_ & kRestricted) ? (b_ <= 2 ? 1 : 2) : 3;
     } else if (b_ <= 8) {
@@ -248,12 +337,13 @@ class CcsdsDecoder {
 
   GribResult<void> run() {
     for (;;) {
-      ++steps_;
-      const Step s = step();
+      // Whole blocks while the input and the room suffice; the modes one
+      // step at a time near the end.
+      const Step s = mode_ == Mode::Id && fast() ? fast_block() : step();
       if (s == Step::Continue) continue;
       if (s == Step::Exit) return {};
-      return message_error(fmt::format("Error: {} at count: {}, still available: {}, processed: {}", error_,
-                                       steps_, room_, flushed_));
+      return message_error(fmt::format("CCSDS data damaged after {} of {} values: {}", sink_.size(),
+                                       max_samples_, error_));
     }
   }
 
@@ -263,6 +353,18 @@ class CcsdsDecoder {
 
   // Unread octets, those already in the accumulator included.
   std::size_t octets_unread() const { return octets_left() + avail_ / 8; }
+
+  // The stream's next bit, counted from its start; and the reader set at one.
+  std::uint64_t bit_position() const { return std::uint64_t{pos_} * 8 - avail_; }
+  void seek_bit(std::uint64_t bit) {
+    pos_ = static_cast<std::size_t>(bit / 8);
+    acc_ = 0;
+    avail_ = 0;
+    if (const unsigned used = static_cast<unsigned>(bit % 8); used != 0) {
+      acc_ = in_[pos_++];
+      avail_ = 8 - used;
+    }
+  }
 
   [[gnu::always_inline]] bool fill(unsigned n) {
     if (avail_ >= n) return true;
@@ -295,9 +397,6 @@ class CcsdsDecoder {
     v = take(n);
     return true;
   }
-  [[gnu::always_inline]] std::uint64_t valid_bits() const {
-    return avail_ == 0 ? 0 : acc_ & (~std::uint64_t{0} >> (64 - avail_));
-  }
 
   // Zero bits up to the next one bit, taking octets one at a time; the count
   // survives an exit so the sequence resumes where it stopped.
@@ -308,83 +407,58 @@ class CcsdsDecoder {
       ++fs_;
     }
   }
-  // The same, refilling seven octets at a time.
-  [[gnu::always_inline]] bool fs_fast(std::uint64_t& fs) {
-    fs = 0;
-    for (;;) {
-      if (const std::uint64_t v = valid_bits(); v != 0) {
-        const unsigned lead = static_cast<unsigned>(std::countl_zero(v)) - (64 - avail_);
-        fs += lead;
-        avail_ -= lead + 1;
-        return true;
-      }
-      fs += avail_;
-      avail_ = 0;
-      if (pos_ >= in_.size()) return false;
-      const std::size_t n = std::min<std::size_t>(7, octets_left());
-      for (std::size_t i = 0; i < n; ++i) acc_ = (acc_ << 8) | in_[pos_++];
-      avail_ = static_cast<unsigned>(8 * n);
-    }
-  }
 
-  // n fundamental sequences into block_, each shifted up by k; false when the
-  // input ends first (the sequences read so far are kept, as fs_fast keeps them).
-  bool read_fs_block(std::uint32_t n, unsigned k) {
-    std::uint64_t acc = acc_;
-    unsigned avail = avail_;
-    std::size_t pos = pos_;
+  // n fundamental sequences into `out`, each shifted up by k; the number read,
+  // fewer than n when the input ends first. Windows of 56 bits are taken in
+  // stream order, and each set bit ends one sequence: its length is the
+  // distance from the end of the one before, so no sequence waits on the
+  // shift of the last. The last octets go one at a time.
+  std::uint32_t read_fs_block(std::uint32_t n, unsigned k, std::uint32_t* out) {
+    constexpr std::uint64_t kWindow = 56;
     const std::uint8_t* data = in_.data();
     const std::size_t size = in_.size();
-    std::uint32_t* out = block_.data();
-    bool ok = true;
-    for (std::uint32_t i = 0; i < n && ok; ++i) {
-      std::uint64_t fs = 0;
-      for (;;) {
-        const std::uint64_t v = avail == 0 ? 0 : acc & (~std::uint64_t{0} >> (64 - avail));
-        if (v != 0) {
-          const unsigned lead = static_cast<unsigned>(std::countl_zero(v)) - (64 - avail);
-          fs += lead;
-          avail -= lead + 1;
-          break;
-        }
-        fs += avail;
-        avail = 0;
-        if (pos >= size) {
-          ok = false;
-          break;
-        }
-        if (size - pos >= 8) {
-          acc = detail::load_be64(data + pos) >> 8;
-          pos += 7;
-          avail = 56;
-        } else {
-          const std::size_t m = std::min<std::size_t>(7, size - pos);
-          for (std::size_t q = 0; q < m; ++q) acc = (acc << 8) | data[pos++];
-          avail = static_cast<unsigned>(8 * m);
-        }
+    std::uint64_t bit = bit_position();
+    std::uint64_t zeros = 0;  // of the sequence under way, from the windows before
+    std::uint32_t i = 0;
+    while (i < n && bit / 8 + 8 <= size) {
+      std::uint64_t w = (stream_order_word(data + bit / 8) >> (bit % 8)) & ((std::uint64_t{1} << kWindow) - 1);
+      std::uint64_t start = 0;
+      while (w != 0) {
+        const auto at = static_cast<std::uint64_t>(std::countr_zero(w));
+        out[i] = static_cast<std::uint32_t>((zeros + at - start) << k);
+        zeros = 0;
+        start = at + 1;
+        w &= w - 1;
+        if (++i == n) break;
       }
-      if (ok) out[i] = static_cast<std::uint32_t>(fs << k);
+      if (i == n) {
+        bit += start;
+        break;
+      }
+      zeros += kWindow - start;
+      bit += kWindow;
     }
-    acc_ = acc;
-    avail_ = avail;
-    pos_ = pos;
-    return ok;
+    seek_bit(bit);
+    for (; i < n; ++i) {
+      fs_ = zeros;
+      zeros = 0;
+      if (!fs_next()) {
+        fs_ = 0;
+        return i;
+      }
+      out[i] = static_cast<std::uint32_t>(fs_ << k);
+    }
+    fs_ = 0;
+    return n;
   }
 
   // n fields of `width` bits into block_ (added to what is there when `add`).
   // The caller has made sure the bits and eight octets more are there.
   void read_fixed(unsigned width, std::uint32_t n, bool add) {
-    const std::uint64_t bit = std::uint64_t{pos_} * 8 - avail_;
+    const std::uint64_t bit = bit_position();
     (add ? kAddFields : kReadFields)[width - 1](in_.data(), bit, block_.data(), n);
     // The accumulator restarts at the octet the fields end in.
-    const std::uint64_t end = bit + std::uint64_t{width} * n;
-    pos_ = static_cast<std::size_t>(end / 8);
-    acc_ = 0;
-    avail_ = 0;
-    if (const unsigned used = static_cast<unsigned>(end % 8); used != 0) {
-      acc_ = in_[pos_++];
-      avail_ = 8 - used;
-    }
+    seek_bit(bit + std::uint64_t{width} * n);
   }
 
   bool fast() const { return octets_unread() >= in_block_len_ && room_ >= out_block_len_; }
@@ -423,12 +497,28 @@ class CcsdsDecoder {
       const auto x = static_cast<std::uint64_t>(last_);
       std::uint64_t last;
       // Noise over the whole range (uncompressed blocks) meets the range's ends too often to guess.
-      if (noisy || !unfold_inside(d + i, n - i, x, xmax, out_mask_, o + i, last)) {
+      if (noisy) {
+        last = unfold(d + i, n - i, x, xmax, out_mask_, o + i);
+#if defined(__SSE2__)
+      } else if (xmax < (std::uint64_t{1} << 29)) {
+        last = unfold_groups(d + i, n - i, x, xmax, out_mask_, o + i);
+#endif
+      } else if (!unfold_inside(d + i, n - i, x, xmax, out_mask_, o + i, last)) {
         last = unfold(d + i, n - i, x, xmax, out_mask_, o + i);
       }
       last_ = static_cast<std::int64_t>(last);
     }
     sink_.append(o, n);
+    interval_pos_ += n;
+  }
+
+  // n zero residuals: the last sample again (zero without preprocessing), as
+  // one fill.
+  void emit_zeros(std::uint64_t n) {
+    if (n == 0) return;
+    room_ -= static_cast<std::int64_t>(n) * s_;
+    if (pre_ && interval_pos_ == 0) last_ = 0;
+    sink_.fill(pre_ ? static_cast<std::uint32_t>(last_) & out_mask_ : 0u, n);
     interval_pos_ += n;
   }
 
@@ -471,6 +561,115 @@ class CcsdsDecoder {
     return Step::Error;
   }
 
+  // The zero blocks a fundamental sequence of `fs` zeros stands for, written
+  // now when the room holds them, else one by one in ZeroOutput.
+  Step zero_run(std::uint64_t fs) {
+    std::uint64_t blocks = fs + 1;
+    const std::uint64_t interval = std::uint64_t{rsi_} * j_;
+    if (blocks == 5) {
+      const std::uint64_t b = interval_pos_ / j_;
+      blocks = std::min<std::uint64_t>(64 - (b % 64), rsi_ - b);
+    } else if (blocks > 5) {
+      blocks -= 1;
+    }
+    const std::uint64_t zeros = blocks * j_ - ref_;
+    if (zeros > interval - interval_pos_) {
+      return fail(fmt::format(
+          "a run of {} zero blocks ({} values) passes the end of its reference sample interval, which "
+          "has {} values left",
+          blocks, zeros, interval - interval_pos_));
+    }
+    if (room_ >= static_cast<std::int64_t>(zeros * s_)) {
+      emit_zeros(zeros);
+      mode_ = Mode::NextCds;
+    } else {
+      pending_ = zeros;
+      mode_ = Mode::ZeroOutput;
+    }
+    return Step::Continue;
+  }
+
+  Step second_extension_fail(std::uint64_t m) {
+    return fail(fmt::format("a second-extension code of {} is beyond the largest, 90", m));
+  }
+
+  // One whole block with no checks of the input or the room on the way:
+  // fast() holds at its start.
+  Step fast_block() {
+    const std::uint32_t id = take_checked(id_len_);
+    if (id == 0) {
+      const bool second_extension = take_checked(1) != 0;
+      if (forms_) ++(second_extension ? forms_->second_extension : forms_->zero);
+      if (ref_) put(take_checked(b_));
+      if (!second_extension) {
+        const std::uint32_t got = read_fs_block(1, 0, codes_.data());
+        if (got == 0) return Step::Exit;
+        const Step s = zero_run(codes_[0]);
+        if (s != Step::Continue || mode_ != Mode::NextCds) return s;
+      } else {
+        const std::uint32_t wanted = static_cast<std::uint32_t>(codes_.size());
+        const std::uint32_t got = read_fs_block(wanted, 0, codes_.data());
+        // Pairs from the block's first even position: a reference sample
+        // leaves the first code only its second residual.
+        std::uint32_t* out = block_.data();
+        std::uint32_t beyond = 0;
+        for (std::uint32_t c = 0; c < got; ++c) {
+          const std::uint32_t m = codes_[c];
+          beyond |= m > 90;
+          const SePair pair = kSePairs[std::min<std::uint32_t>(m, 90)];
+          out[2 * c] = pair.first;
+          out[2 * c + 1] = pair.second;
+        }
+        if (beyond) {
+          for (std::uint32_t c = 0; c < got; ++c) {
+            if (codes_[c] > 90) return second_extension_fail(codes_[c]);
+          }
+        }
+        // An odd block size must not spill a sample into the next block.
+        const std::uint32_t n = std::min(2 * got, j_) - ref_;
+        emit(block_.data() + ref_, n);
+        if (got < wanted) return Step::Exit;
+      }
+    } else if (id == (1u << id_len_) - 1) {
+      if (forms_) ++forms_->uncompressed;
+      // fast() leaves the block's bits and eight octets more unread.
+      read_fixed(b_, j_, false);
+      emit(block_.data(), j_, true);
+    } else {
+      const unsigned k = id - 1;
+      if (forms_) ++forms_->split, forms_->split_k |= std::uint64_t{1} << k;
+      if (ref_) put(take_checked(b_));
+      if (read_fs_block(encoded_block_, k, block_.data()) < encoded_block_) return Step::Exit;
+      if (k > 0 && octets_unread() < std::uint64_t{k} * encoded_block_ / 8 + 9) {
+        return fail("a split block's low bits run past the end of the data");
+      }
+      // The check above leaves at least eight unread octets past these bits.
+      if (k > 0) read_fixed(k, encoded_block_, true);
+      emit(block_.data(), encoded_block_);
+    }
+    next_cds();
+    return Step::Continue;
+  }
+
+  // n bits (at most 32) the fast path knows are there.
+  [[gnu::always_inline]] std::uint32_t take_checked(unsigned n) {
+    std::uint32_t v = 0;
+    (void)raw(n, v);
+    return v;
+  }
+
+  void next_cds() {
+    if (interval_pos_ >= std::uint64_t{rsi_} * j_) {
+      interval_pos_ = 0;
+      if (pre_) ref_ = 1;
+      if (flags_ & kPadInterval) avail_ -= avail_ % 8;
+    } else {
+      ref_ = 0;
+    }
+    encoded_block_ = j_ - ref_;
+    mode_ = Mode::Id;
+  }
+
   Step step() {
     switch (mode_) {
       case Mode::Id: {
@@ -480,7 +679,8 @@ class CcsdsDecoder {
         if (id == 0) {
           mode_ = Mode::LowEntropy;
         } else if (id == (1u << id_len_) - 1) {
-          mode_ = Mode::Uncomp;
+          counter_ = j_;
+          mode_ = Mode::UncompCopy;
           if (forms_) ++forms_->uncompressed;
         } else {
           k_ = id - 1;
@@ -504,38 +704,15 @@ class CcsdsDecoder {
           put(v);
         }
         fs_ = 0;
-        mode_ = second_extension_ ? Mode::Se : Mode::ZeroBlock;
+        counter_ = ref_;
+        mode_ = second_extension_ ? Mode::SeDecode : Mode::ZeroBlock;
         return Step::Continue;
       }
       case Mode::ZeroBlock: {
         if (!fs_next()) return Step::Exit;
-        std::uint64_t blocks = fs_ + 1;
+        const std::uint64_t fs = fs_;
         fs_ = 0;
-        const std::uint64_t interval = std::uint64_t{rsi_} * j_;
-        if (blocks == 5) {
-          const std::uint64_t b = interval_pos_ / j_;
-          blocks = std::min<std::uint64_t>(64 - (b % 64), rsi_ - b);
-        } else if (blocks > 5) {
-          blocks -= 1;
-        }
-        const std::uint64_t zeros = blocks * j_ - ref_;
-        if (zeros > interval - interval_pos_) {
-          return fail(
-              fmt::format("Not enough space to write zero samples: size {} used {} needed {} blocks: {}",
-                          interval, interval_pos_, zeros, blocks));
-        }
-        pending_ = zeros;
-        mode_ = Mode::ZeroOutput;
-        if (room_ >= static_cast<std::int64_t>(zeros * s_)) {
-          std::fill(zeros_.begin(), zeros_.end(), 0u);
-          while (pending_) {
-            const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(pending_, zeros_.size()));
-            emit(zeros_.data(), n);
-            pending_ -= n;
-          }
-          mode_ = Mode::NextCds;
-        }
-        return Step::Continue;
+        return zero_run(fs);
       }
       case Mode::ZeroOutput:
         while (pending_) {
@@ -545,40 +722,13 @@ class CcsdsDecoder {
         }
         mode_ = Mode::NextCds;
         return Step::Continue;
-      case Mode::Se: {
-        if (!fast()) {
-          counter_ = ref_;
-          mode_ = Mode::SeDecode;
-          return Step::Continue;
-        }
-        std::uint32_t n = 0;
-        for (std::uint32_t i = ref_; i < j_;) {
-          std::uint64_t m;
-          if (!fs_fast(m)) {
-            emit(block_.data(), n);
-            return Step::Exit;
-          }
-          if (m > 90) {
-            emit(block_.data(), n);
-            return fail(fmt::format("SE table index out of bounds (se) {}", m));
-          }
-          const auto [i0, ms] = kSecondExtension[m];
-          const std::uint32_t d1 = static_cast<std::uint32_t>(m) - ms;
-          if ((i & 1) == 0) block_[n++] = i0 - d1, ++i;
-          // An odd block size must not spill a sample into the next block.
-          if (i < j_) block_[n++] = d1, ++i;
-        }
-        emit(block_.data(), n);
-        mode_ = Mode::NextCds;
-        return Step::Continue;
-      }
       case Mode::SeDecode:
         while (counter_ < j_) {
           if (!have_pair_) {
             if (!fs_next()) return Step::Exit;
             pair_ = fs_;
             fs_ = 0;
-            if (pair_ > 90) return fail(fmt::format("SE table index out of bounds (se_decode) {}", pair_));
+            if (pair_ > 90) return second_extension_fail(pair_);
             have_pair_ = true;
             pair_first_done_ = false;
           }
@@ -599,33 +749,16 @@ class CcsdsDecoder {
         }
         mode_ = Mode::NextCds;
         return Step::Continue;
-      case Mode::Split: {
-        if (!fast()) {
-          if (ref_) {
-            std::uint32_t v;
-            if (!room_for_sample() || !raw(b_, v)) return Step::Exit;
-            put(v);
-          }
-          counter_ = 0;
-          fs_ = 0;
-          mode_ = Mode::SplitFs;
-          return Step::Continue;
-        }
+      case Mode::Split:
         if (ref_) {
           std::uint32_t v;
-          if (!raw(b_, v)) return Step::Exit;
+          if (!room_for_sample() || !raw(b_, v)) return Step::Exit;
           put(v);
         }
-        if (!read_fs_block(encoded_block_, k_)) return Step::Exit;
-        if (k_ > 0 && octets_unread() < std::uint64_t{k_} * encoded_block_ / 8 + 9) {
-          return fail("Insufficient input for binary part");
-        }
-        // The check above leaves at least eight unread octets past these bits.
-        if (k_ > 0) read_fixed(k_, encoded_block_, true);
-        emit(block_.data(), encoded_block_);
-        mode_ = Mode::NextCds;
+        counter_ = 0;
+        fs_ = 0;
+        mode_ = Mode::SplitFs;
         return Step::Continue;
-      }
       case Mode::SplitFs:
         while (counter_ < encoded_block_) {
           if (!fs_next()) return Step::Exit;
@@ -643,17 +776,6 @@ class CcsdsDecoder {
         }
         mode_ = Mode::NextCds;
         return Step::Continue;
-      case Mode::Uncomp:
-        if (fast()) {
-          // fast() leaves the block's bits and eight octets more unread.
-          read_fixed(b_, j_, false);
-          emit(block_.data(), j_, true);
-          mode_ = Mode::NextCds;
-        } else {
-          counter_ = j_;
-          mode_ = Mode::UncompCopy;
-        }
-        return Step::Continue;
       case Mode::UncompCopy:
         while (counter_) {
           std::uint32_t v;
@@ -664,16 +786,7 @@ class CcsdsDecoder {
         mode_ = Mode::NextCds;
         return Step::Continue;
       case Mode::NextCds:
-        if (interval_pos_ >= std::uint64_t{rsi_} * j_) {
-          flushed_ = std::uint64_t{sink_.size()} * s_;
-          interval_pos_ = 0;
-          if (pre_) ref_ = 1;
-          if (flags_ & kPadInterval) avail_ -= avail_ % 8;
-        } else {
-          ref_ = 0;
-        }
-        encoded_block_ = j_ - ref_;
-        mode_ = Mode::Id;
+        next_cds();
         return Step::Continue;
     }
     return Step::Exit;
@@ -687,6 +800,7 @@ class CcsdsDecoder {
   unsigned avail_ = 0;
 
   unsigned b_, flags_, j_, rsi_, s_;
+  std::uint64_t max_samples_;
   unsigned id_len_ = 3;
   bool pre_ = false, signed_ = false;
   std::int64_t xmax_ = 0;
@@ -698,23 +812,27 @@ class CcsdsDecoder {
   std::uint32_t ref_ = 0, encoded_block_ = 0, k_ = 0, counter_ = 0;
   bool second_extension_ = false, have_pair_ = false, pair_first_done_ = false;
   std::uint64_t fs_ = 0, pair_ = 0, pending_ = 0;
-  std::uint64_t steps_ = 0;
   std::int64_t room_ = 0;
   std::uint64_t interval_pos_ = 0;  // samples of the current reference sample interval
-  std::uint64_t flushed_ = 0;       // output octets of the completed intervals
   std::int64_t last_ = 0;
   std::vector<std::uint32_t> block_;
-  std::array<std::uint32_t, 256> zeros_{};
-  std::vector<std::uint32_t> post_;  // a run's samples on their way to the sink
+  std::vector<std::uint32_t> codes_;  // a second-extension block's pair codes
+  std::vector<std::uint32_t> post_;   // a run's samples on their way to the sink
   std::string error_;
 };
 
 GribResult<void> check(const Parameters& p, std::uint64_t max_samples) {
-  if (p.bits_per_sample < 1 || p.bits_per_sample > 32) return message_error("Invalid bits_per_sample");
-  if (p.block_size == 0) return message_error("Invalid block_size: 0");
-  if (p.reference_interval == 0) return message_error("Invalid reference sample interval: 0");
+  if (p.bits_per_sample < 1 || p.bits_per_sample > 32) {
+    return message_error(
+        fmt::format("CCSDS packing of {} bits per value cannot be decoded (1 to 32)", p.bits_per_sample));
+  }
+  if (p.block_size == 0) return message_error("CCSDS packing with a block size of 0 values cannot be decoded");
+  if (p.reference_interval == 0) {
+    return message_error("CCSDS packing with a reference sample interval of 0 blocks cannot be decoded");
+  }
   if (max_samples > kMaxFieldValues) {
-    return message_error(fmt::format("CCSDS field of {} samples exceeds the limit", max_samples));
+    return message_error(fmt::format("CCSDS field of {} values exceeds the {} values a field may hold",
+                                     max_samples, kMaxFieldValues));
   }
   return {};
 }
