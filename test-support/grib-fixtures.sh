@@ -92,6 +92,7 @@ cp "$samples/regular_gg_sfc_grib1.tmpl" "$grids/gaussian.grib1"
 cp "$samples/reduced_gg_pl_32_grib2.tmpl" "$grids/reduced_gaussian.grib2"
 cp "$samples/reduced_gg_pl_32_grib1.tmpl" "$grids/reduced_gaussian.grib1"
 grib_set -s gridType=rotated_gg "$samples/regular_gg_sfc_grib2.tmpl" "$grids/rotated_gaussian.grib2"
+cp "$samples/reduced_rotated_gg_sfc_grib1.tmpl" "$grids/reduced_rotated_gaussian.grib1"
 for base in "$@"; do
   case "$(basename "$base")" in
     eta.grb)
@@ -102,6 +103,29 @@ for base in "$@"; do
     ngm.grb)
       grib_copy -w count=1 "$base" "$tmp/polar.grib2"
       grib_set -s edition=1 "$tmp/polar.grib2" "$grids/polar_ngm.grib1" ;;
+    flux.grb)
+      # Its surface pressure as edition 1 on a rotated Gaussian grid, plain
+      # and turned about its pole by 30 degrees; and three rows of the grid,
+      # at its Gaussian latitudes as the reference gives them, as template
+      # 3.1 grids of one row, whose points the reference turns to geographic
+      # ones (its Gaussian iterator leaves them in the rotated frame).
+      grib_copy -w count=2 "$base" "$tmp/flux.grib2"
+      grib_set -r -s packingType=grid_simple "$tmp/flux.grib2" "$tmp/flux_simple.grib2"
+      grib_set -s edition=1 "$tmp/flux_simple.grib2" "$tmp/flux.grib1"
+      pole=latitudeOfSouthernPoleInDegrees=-35,longitudeOfSouthernPoleInDegrees=15
+      grib_set -s "gridType=rotated_gg,$pole" "$tmp/flux.grib1" "$grids/rotated_gaussian.grib1"
+      grib_set -s angleOfRotationInDegrees=30 "$grids/rotated_gaussian.grib1" "$grids/rotated_gaussian_turned30.grib1"
+      read -r ni lo2 di < <(grib_get -p Ni,longitudeOfLastGridPointInDegrees,iDirectionIncrementInDegrees \
+        "$grids/rotated_gaussian.grib1")
+      printf 'set Ni = %s;\nset Nj = 1;\nset values = { %s };\nwrite "%s";\n' "$ni" \
+        "$(seq -s, 1 "$ni")" "$tmp/row.grib2" >"$tmp/row.rules"
+      grib_filter "$tmp/row.rules" "$samples/rotated_ll_sfc_grib2.tmpl"
+      for row in 0 47 93; do
+        lat=$(grib_get_data -L "%.6f %.6f" "$grids/rotated_gaussian.grib1" |
+          awk -v k=$((row * ni + 2)) 'NR == k { print $1 }')
+        grib_set -s "$pole,latitudeOfFirstGridPointInDegrees=$lat,latitudeOfLastGridPointInDegrees=$lat,longitudeOfFirstGridPointInDegrees=0,longitudeOfLastGridPointInDegrees=$lo2,iDirectionIncrementInDegrees=$di" \
+          "$tmp/row.grib2" "$grids/rotated_gaussian_row$row.grib2"
+      done ;;
     no-radius-shapeOfEarth-7.grb2)
       # The same values said to run in alternate rows, or by columns: the
       # tools keep the stored order and change only the scanning flags.

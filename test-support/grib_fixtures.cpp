@@ -182,7 +182,8 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
     args.push_back(path.string());
   }
   for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2",
-                             "grib/eta.grb", "grib/ngm.grb", "grib/no-radius-shapeOfEarth-7.grb2"}) {
+                             "grib/eta.grb", "grib/ngm.grb", "grib/no-radius-shapeOfEarth-7.grb2",
+                             "grib/flux.grb"}) {
     if (auto p = shared_data(shared)) args.push_back(p->string());
   }
   if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;

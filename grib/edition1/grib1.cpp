@@ -31,7 +31,9 @@ std::vector<std::uint8_t> copy(Bytes b) {
 std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
   if (g.size() < 6) return std::nullopt;
   const std::uint8_t type = read_u8(g, 6);
-  if (type != 0 && type != 4) {
+  // A rotated Gaussian grid (14) is read as the Gaussian one when it states its rotation.
+  const bool rotated_gaussian = type == 14 && g.size() >= 42;
+  if (type != 0 && type != 4 && !rotated_gaussian) {
     // Mercator (1), Lambert conformal (3), polar stereographic (5) and rotated
     // latitude/longitude (10) give Ni and Nj in octets 7-10 and the scanning
     // mode in octet 28, as the plain grid does.
@@ -51,10 +53,17 @@ std::optional<Grib1GridDescription> read_grib1_gds(Bytes g) {
   const std::uint8_t scan = read_u8(g, 28);
   if (type == 0) return Grib1LatLon{ni, nj, la1, lo1, la2, lo2, di, read_be_u16(g, 26) / 1000.0, scan};
   Grib1Gaussian gauss{ni, nj, la1, lo1, la2, lo2, di, read_be_u16(g, 26), scan};
+  if (rotated_gaussian) {
+    gauss.rotated = true;
+    gauss.south_pole_lat = millidegrees24(g, 33);
+    gauss.south_pole_lon = millidegrees24(g, 36);
+    gauss.turn_deg = ibm_to_float(g.subspan(38, 4));
+  }
   if (ni == 0xffffu) {
-    // Row lengths follow the vertical coordinates (NV of 4 octets from octet PV).
+    // Row lengths follow the vertical coordinates (NV of 4 octets from octet
+    // PV), which follow the rotation of a rotated grid.
     const std::size_t nv = read_u8(g, 4), pv = read_u8(g, 5);
-    const std::size_t at = (pv == 255 ? 33 : pv) + 4 * nv;
+    const std::size_t at = (pv == 255 ? (rotated_gaussian ? 43 : 33) : pv) + 4 * nv;
     if (at < 1 || at - 1 + 2 * std::size_t{nj} > g.size()) return std::nullopt;
     for (std::uint32_t j = 0; j < nj; ++j) gauss.reduced_points += read_be_u16(g, at + 2 * j);
   }

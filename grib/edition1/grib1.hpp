@@ -30,6 +30,11 @@ struct Grib1Gaussian {
   std::uint16_t n = 0;  // parallels between a pole and the equator
   std::uint8_t scan_mode = 0;
   std::uint32_t reduced_points = 0;  // a reduced grid (Ni all ones): the sum of its row lengths
+  // A rotated grid (type 14): its rows lie on the sphere whose south pole was
+  // moved to (south_pole_lat, south_pole_lon) and turned by turn_deg about it
+  // (octets 33-42); the corners above are in that frame.
+  bool rotated = false;
+  double south_pole_lat = -90.0, south_pole_lon = 0.0, turn_deg = 0.0;
 };
 
 // Any other grid (Mercator, Lambert conformal, polar stereographic, rotated

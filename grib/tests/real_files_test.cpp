@@ -10,6 +10,7 @@
 #include "grib/edition1/grib1_parameters.hpp"
 #include "grib/message.hpp"
 #include "grib/metadata.hpp"
+#include "grib/templates/grid_definition/grid_definition_template.hpp"
 #include "grib/utils/iter/projection.hpp"
 #include "grib1_builders.hpp"
 #include "oracle.hpp"
@@ -241,6 +242,64 @@ TEST(RealFiles, ProjectedAndRotatedGridsMatchTheReference) {
   }
 }
 
+// A real Gaussian field as edition 1 on a rotated Gaussian grid (type 14),
+// plain and turned by 30 degrees about its pole: the reference's values, and
+// every point where the reference puts it in the rotated frame (its Gaussian
+// iterator does not turn points to geographic ones), taken to geographic
+// coordinates by the pole and turn; and three rows against the reference's
+// own turn of the same rows written as rotated latitude/longitude grids.
+TEST(RealFiles, EditionOneRotatedGaussianGridMatchesTheReference) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  GUSTLINE_REQUIRE_DATA(flux, "grib/flux.grb");
+  auto ours = [&](const std::string& name) {
+    const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
+    const auto m = grib::read_grib_message(bytes);
+    EXPECT_TRUE(m && std::holds_alternative<grib::Grib1Message>(*m)) << name;
+    const auto md = grib::grib_message_metadata(*m);
+    EXPECT_TRUE(md) << name << ": " << grib::describe(md.error());
+    EXPECT_EQ(md->crs, "unknown") << name;
+    EXPECT_EQ(md->grid_shape, (std::pair<std::uint64_t, std::uint64_t>{94, 192})) << name;
+    auto ll = grib::project_grid_latlng(*md);
+    EXPECT_TRUE(ll) << name << ": " << grib::describe(ll.error());
+    using Points = std::pair<std::vector<double>, std::vector<double>>;
+    return std::pair{bytes, ll ? *ll : Points{}};
+  };
+  for (const auto& [name, turn] : {std::pair{"rotated_gaussian.grib1", 0.0}, {"rotated_gaussian_turned30.grib1", 30.0}}) {
+    SCOPED_TRACE(name);
+    const auto [bytes, ll] = ours(name);
+    check_values(bytes, name);
+    const auto ref = grib_test::reference_decode(bytes, true);
+    ASSERT_TRUE(ref);
+    ASSERT_EQ(ll.first.size(), 94u * 192u);
+    ASSERT_EQ(ref->lats.size(), ll.first.size());
+    double worst = 0;
+    for (std::size_t k = 0; k < ref->lats.size(); ++k) {
+      const auto [lat, lon] = grib::rotate_to_geographic(ref->lats[k], ref->lons[k] + turn, -35.0, 15.0);
+      worst = std::max({worst, std::abs(ll.first[k] - lat), lon_diff(ll.second[k], lon)});
+    }
+    EXPECT_LT(worst, 1e-5);
+  }
+  const auto plain = ours("rotated_gaussian.grib1").second;
+  const auto turned = ours("rotated_gaussian_turned30.grib1").second;
+  ASSERT_FALSE(plain.first.empty());
+  ASSERT_FALSE(turned.first.empty());
+  EXPECT_GT(std::abs(plain.first[0] - turned.first[0]) + lon_diff(plain.second[0], turned.second[0]), 1.0);
+  for (std::size_t row : {0u, 47u, 93u}) {
+    const std::string name = "rotated_gaussian_row" + std::to_string(row) + ".grib2";
+    const auto ref = grib_test::reference_decode(grib_test::read_file((*dir / "grids" / name).string()), true);
+    ASSERT_TRUE(ref) << name;
+    ASSERT_EQ(ref->lats.size(), 192u) << name;
+    double worst = 0;
+    for (std::size_t i = 0; i < 192; ++i) {
+      const std::size_t k = row * 192 + i;
+      worst = std::max({worst, std::abs(plain.first[k] - ref->lats[i]), lon_diff(plain.second[k], ref->lons[i])});
+    }
+    EXPECT_LT(worst, 1e-5) << name;
+  }
+}
+
 // A rotated Gaussian grid's values decode; its places are not worked out,
 // and the message says which grid it is rather than what the decoder lacks.
 TEST(RealFiles, RotatedGaussianGridDecodesButIsNotDrawn) {
@@ -304,7 +363,7 @@ TEST(RealFiles, ReducedGaussianGridIsNotDrawn) {
   const auto dir = test_support::grib_fixture_dir();
   if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
   if (!dir) GTEST_SKIP() << "grib_set not available";
-  for (const char* name : {"reduced_gaussian.grib2", "reduced_gaussian.grib1"}) {
+  for (const char* name : {"reduced_gaussian.grib2", "reduced_gaussian.grib1", "reduced_rotated_gaussian.grib1"}) {
     const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
     check_values(bytes, name);
     const auto m = grib::read_grib_message(bytes);

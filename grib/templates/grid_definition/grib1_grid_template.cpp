@@ -111,10 +111,10 @@ GribResult<GridProjector> g1_projected(const Grib1OtherGrid& grid, const std::st
 }  // namespace
 
 std::string Grib1GridTemplate::proj_string() const {
-  return is_other() ? "+proj=latlon" : "+proj=latlon +a=6378137 +b=6356752.314245";
+  return is_turned() ? "+proj=latlon" : "+proj=latlon +a=6378137 +b=6356752.314245";
 }
 std::string Grib1GridTemplate::proj_name() const {
-  if (!is_other()) return "latlon";
+  if (!is_other()) return is_turned() ? "ob_tran" : "latlon";
   switch (std::get<Grib1OtherGrid>(gds_).type) {
     case 1:
       return "merc";
@@ -132,7 +132,7 @@ ProjParams Grib1GridTemplate::proj_params() const {
   return {{"a", 6378137.0}, {"b", 6356752.314245}};
 }
 std::string Grib1GridTemplate::crs() const {
-  return is_other() ? "unknown" : "EPSG:4326";
+  return is_turned() ? "unknown" : "EPSG:4326";
 }
 std::uint32_t Grib1GridTemplate::grid_point_count() const {
   const auto* g = std::get_if<Grib1Gaussian>(&gds_);
@@ -167,8 +167,10 @@ GribResult<GridProjector> Grib1GridTemplate::projector() const {
     const bool west = (g->scan_mode & 0x80) != 0;
     if (west ? lo2 > g->lo1 : lo2 < g->lo1) lo2 += west ? -360.0 : 360.0;
     const double di = g->ni > 1 ? (lo2 - g->lo1) / (g->ni - 1.0) : 0.0;
-    return GaussianProjector{proj_name(), proj_params(), {g->ni, g->nj, g->scan_mode},
-                             g->n,        g->la1,        RegularAxis::make(g->lo1, di, g->ni)};
+    return GaussianProjector{proj_name(),       proj_params(),     {g->ni, g->nj, g->scan_mode},
+                             g->n,              g->la1,            RegularAxis::make(g->lo1, di, g->ni),
+                             g->rotated,        g->south_pole_lat, g->south_pole_lon,
+                             g->turn_deg};
   }
   const auto& other = std::get<Grib1OtherGrid>(gds_);
   if (other.ni == 0 || other.nj == 0) {

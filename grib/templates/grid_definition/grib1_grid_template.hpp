@@ -21,6 +21,11 @@ class Grib1GridTemplate final : public GridDefinitionTemplate {
 
  private:
   bool is_other() const { return std::holds_alternative<Grib1OtherGrid>(gds_); }
+  // Not on geographic latitudes and longitudes.
+  bool is_turned() const {
+    const auto* g = std::get_if<Grib1Gaussian>(&gds_);
+    return is_other() || (g && g->rotated);
+  }
   Grib1GridDescription gds_;
 };
 

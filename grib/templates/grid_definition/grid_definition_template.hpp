@@ -115,7 +115,8 @@ struct RotatedLatLngProjector {
 };
 
 // Rows on the Gaussian latitudes of a grid of n parallels between a pole and
-// the equator, starting at the one nearest `la1`.
+// the equator, starting at the one nearest `la1`. A rotated grid's rows and
+// columns lie in the frame of RotatedLatLngProjector's pole and turn.
 struct GaussianProjector {
   std::string proj_name;
   ProjParams proj_params;
@@ -123,6 +124,9 @@ struct GaussianProjector {
   std::uint32_t n = 0;
   double la1 = 0.0;
   RegularAxis longitudes;  // degrees
+  bool rotated = false;
+  double south_pole_lat = -90.0, south_pole_lon = 0.0;
+  double turn_deg = 0.0;
 };
 
 // A grid whose points need one coordinate each (LatLngProjector alone gives

@@ -201,9 +201,11 @@ GribResult<LatLngLists> project(const GaussianProjector& p) {
         fmt::format("Gaussian grid of {} rows from latitude {} runs past the pole", p.order.nj, p.la1));
   }
   return per_point(p.order, [&](std::uint64_t i, std::uint64_t j) {
+    const double lat = lats[north ? first - j : first + j];
     double lon = p.longitudes.start + static_cast<double>(i) * p.longitudes.step;
+    if (p.rotated) return rotate_to_geographic(lat, lon + p.turn_deg, p.south_pole_lat, p.south_pole_lon);
     if (lon >= 360.0) lon -= 360.0;
-    return std::pair{lats[north ? first - j : first + j], lon};
+    return std::pair{lat, lon};
   });
 }
 
