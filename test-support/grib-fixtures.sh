@@ -11,7 +11,7 @@ mkdir -p "$out"
 for base in "$@"; do
   case "$base" in *.grib2) ;; *) continue ;; esac
   name=$(basename "$base" .grib2)
-  [ "$name" = ccsds_forms ] && continue
+  [ "$name" = ccsds_forms ] || [ "$name" = echo ] && continue
   points=$(grib_get -p numberOfDataPoints "$base" | head -1)
   for packing in grid_simple grid_complex grid_complex_spatial_differencing grid_jpeg grid_png grid_ccsds; do
     if [ "$packing" = grid_png ] && [ "$points" -lt 10000 ]; then
@@ -31,6 +31,14 @@ for base in "$@"; do
   esac
   for bits in $widths; do
     grib_set -r -s bitsPerValue=$bits "$out/$name.grid_ccsds.grib2" "$out/$name.grid_ccsds_${bits}bit.grib2"
+  done
+done
+# The radar echo, whose values are written in tenths, repacked into CCSDS at
+# a new width in one call: the tools write streams that neither decoder reads.
+for base in "$@"; do
+  [ "$(basename "$base" .grib2)" = echo ] || continue
+  for bits in 4 12; do
+    grib_set -r -s packingType=grid_ccsds,bitsPerValue=$bits "$base" "$out/echo.grid_ccsds_damaged_${bits}bit.grib2"
   done
 done
 # The CCSDS forms field at widths 1 to N under each set of coding parameters
@@ -59,6 +67,12 @@ done
 # Lambert and polar stereographic files, each into grids/<name>.grib2|grib1.
 grids="$out/grids"
 mkdir -p "$grids"
+# Codes no table defines, each set into one octet of a real field by the
+# tools (in the loop over the shared files below): missing value management
+# of complex packing with and without spatial differencing, the order of
+# spatial differencing, the shape of the earth.
+codes="$out/codes"
+mkdir -p "$codes"
 samples=$(codes_info -s)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -131,7 +145,21 @@ for base in "$@"; do
       # tools keep the stored order and change only the scanning flags.
       grib_copy -w count=1 "$base" "$grids/lambert.grib2"
       grib_set -s alternativeRowScanning=1 "$grids/lambert.grib2" "$grids/lambert_alternate.grib2"
-      grib_set -s jPointsAreConsecutive=1 "$grids/lambert.grib2" "$grids/lambert_by_column.grib2" ;;
+      grib_set -s jPointsAreConsecutive=1 "$grids/lambert.grib2" "$grids/lambert_by_column.grib2"
+      for shape in 34 255; do
+        grib_set -s shapeOfTheEarth=$shape "$grids/lambert.grib2" "$codes/lambert_earth_$shape.grib2"
+      done ;;
+    dspr.temp.bin)
+      grib_copy -w count=1 "$base" "$tmp/spatial.grib2"
+      grib_set -s missingValueManagementUsed=34 "$tmp/spatial.grib2" "$codes/spatial_management_34.grib2"
+      for order in 0 3; do
+        grib_set -s orderOfSpatialDifferencing=$order "$tmp/spatial.grib2" "$codes/spatial_order_$order.grib2"
+      done ;;
+    regular_latlon_surface.grib2)
+      for m in 3 34 255; do
+        grib_set -s missingValueManagementUsed=$m "$out/regular_latlon_surface.grid_complex.grib2" \
+          "$codes/complex_management_$m.grib2"
+      done ;;
   esac
 done
 touch "$out/complete"

@@ -154,6 +154,19 @@ std::vector<double> ccsds_forms_field() {
   return v;
 }
 
+std::vector<double> grib_echo_field() {
+  std::vector<double> v(std::size_t{kEchoNi} * kEchoNj);
+  for (std::uint32_t j = 0; j < kEchoNj; ++j) {
+    for (std::uint32_t i = 0; i < kEchoNi; ++i) {
+      double x = std::hypot(i - 60.0, j - 40.0) > 45 ? -999.0 : -99.0;
+      const double e = std::hypot(i - 70.0, j - 30.0);
+      if (e < 15) x = std::round(2 * (55 - 3 * e + 5 * std::sin(i * 0.7) * std::cos(j * 0.5))) / 2;
+      v[std::size_t{j} * kEchoNi + i] = x;
+    }
+  }
+  return v;
+}
+
 std::optional<std::filesystem::path> grib_fixture_dir() {
   static std::mutex mu;
   std::lock_guard lock(mu);
@@ -181,9 +194,17 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     args.push_back(path.string());
   }
+  {
+    const grib2::LatLonGrid echo{
+        .ni = kEchoNi, .nj = kEchoNj, .la1 = 42.0, .lo1 = 270.0, .di = 0.01, .dj = 0.01, .scan = 0};
+    const auto bytes = grib2::simple_field(echo, grib_echo_field(), 16, 1);
+    const auto path = dir / "echo.grib2";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    args.push_back(path.string());
+  }
   for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2",
                              "grib/eta.grb", "grib/ngm.grb", "grib/no-radius-shapeOfEarth-7.grb2",
-                             "grib/flux.grb"}) {
+                             "grib/flux.grb", "grib/dspr.temp.bin"}) {
     if (auto p = shared_data(shared)) args.push_back(p->string());
   }
   if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;

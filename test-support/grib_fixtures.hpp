@@ -3,6 +3,7 @@
 // 1000 x 1000 fields written by the test writer (one with a bit map) and the
 // shared latitude-longitude samples, each repacked by the reference tools.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,5 +40,12 @@ std::vector<double> grib_test_field(bool with_gap);
 // (grib-fixtures.sh).
 inline constexpr unsigned kCcsdsFormsNi = 250, kCcsdsFormsNj = 200;
 std::vector<double> ccsds_forms_field();
+
+// A radar echo of 120 x 80 points in dBZ to half a decibel, -99 where there
+// is none and -999 beyond the radar's range, written with one decimal digit;
+// the tools' CCSDS repacks of it at a new width in the same call are streams
+// that neither decoder reads (grib-fixtures.sh).
+inline constexpr std::uint32_t kEchoNi = 120, kEchoNj = 80;
+std::vector<double> grib_echo_field();
 
 }  // namespace test_support

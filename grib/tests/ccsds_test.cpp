@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "grib/message.hpp"
 #include "grib/templates/data_representation/data_representation_template.hpp"
 #include "grib/utils/ccsds.hpp"
 #include "oracle.hpp"
@@ -110,18 +111,23 @@ TEST(Ccsds, SecondExtensionPairs) {
   }
 }
 
-TEST(Ccsds, SplitBlockWhoseLowBitsRunPastTheDataFails) {
-  // k = 4 after a first sequence of 150 zeros: the low bits of the block's
-  // eight samples cannot all follow in what is left.
+TEST(Ccsds, SplitBlockOfOverlongSequencesReadsItsLowBitsAsFarAsTheyGo) {
+  // k = 4 after a first sequence of 150 zeros (longer than any encoder
+  // writes at 8 bits): what is left after the sequences is too little for
+  // the whole-block reader, but holds the eight low parts, or six when cut.
   BitWriter w;
   w.put(5, 3);
   w.fs(150);
   for (int i = 0; i < 7; ++i) w.fs(0);
-  w.out.resize(25, 0);
+  for (std::uint32_t i = 1; i <= 8; ++i) w.put(i, 4);
+  ASSERT_EQ(w.out.size(), 25u);
   const auto v = cc::decode(params(8, 8, 1), w.out, 8);
-  ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().message,
-            "CCSDS data damaged after 0 of 8 values: a split block's low bits run past the end of the data");
+  ASSERT_TRUE(v) << v.error().message;
+  EXPECT_EQ(*v, (std::vector<std::uint32_t>{(150u << 4 | 1u) & 0xff, 2, 3, 4, 5, 6, 7, 8}));
+  const Bytes cut(w.out.begin(), w.out.end() - 2);
+  const auto part = cc::decode(params(8, 8, 1), cut, 8);
+  ASSERT_TRUE(part) << part.error().message;
+  EXPECT_EQ(*part, (std::vector<std::uint32_t>{(150u << 4 | 1u) & 0xff, 2, 3, 4, 5}));
 }
 
 TEST(Ccsds, PredictorFoldsAtTheRangeEnd) {
@@ -321,6 +327,34 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   Bytes short5 = ccsds_section5(8, 8, 0, 8, 1);
   short5.resize(24);
   EXPECT_FALSE(grib::select_data_representation_template(short5)->unpack_values(grib::BitPayload{w.out}));
+}
+
+// Streams the tools write but neither decoder reads (the radar echo of
+// grib_echo_field repacked in one call): each says after how many values it
+// stopped and what in the stream is wrong.
+TEST(CcsdsTemplate, DamagedToolsStreamsSayWhatIsWrong) {
+  const auto dir = test_support::grib_fixture_dir();
+  if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
+  if (!dir) GTEST_SKIP() << "grib_set not available";
+  const std::pair<int, const char*> cases[] = {
+      {4,
+       "CCSDS data damaged after 8160 of 9600 values: a run of 2 zero blocks (64 values) passes the end of its "
+       "reference sample interval, which has 32 values left"},
+      {12,
+       "CCSDS data damaged after 864 of 9600 values: a run of 177 zero blocks (5664 values) passes the end of "
+       "its reference sample interval, which has 3232 values left"}};
+  for (const auto& [bits, text] : cases) {
+    SCOPED_TRACE(bits);
+    const auto bytes =
+        grib_test::read_file((*dir / fmt::format("echo.grid_ccsds_damaged_{}bit.grib2", bits)).string());
+    ASSERT_EQ(grib_test::reference_key(bytes, "packingType"), "grid_ccsds");
+    EXPECT_FALSE(grib_test::reference_decode(bytes, false));
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const auto values = grib::unpack_message_values(*msg);
+    ASSERT_FALSE(values);
+    EXPECT_EQ(values.error(), (grib::GribError{grib::GribError::Kind::MessageError, text}));
+  }
 }
 
 // --- streams of the reference encoder ---

@@ -2,6 +2,8 @@
 // differencing, on sections built to show each rule.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <cmath>
 #include <limits>
 
@@ -174,15 +176,24 @@ TEST(SpatialDifferencing, ZeroWidthGroupOfAllOnesIsARunOfMissingValues) {
   }
 }
 
-TEST(SpatialDifferencing, OrderOtherThanOneIsSecondOrder) {
+TEST(SpatialDifferencing, SecondOrderAndUndefinedOrders) {
   // d: h1 = 10, h2 = 12, then d + min + 2 p1 - p2 with min = 1: 1+1+24-10 = 16, 0+1+32-12 = 21.
   for (unsigned order : {0u, 2u, 3u}) {
     const auto [s5, s7] = w::complex_packing(
         {{0, 2, {0, 0, 1, 0}}}, {.reference_bits = 8},
         w::SpatialDescriptors{.order = order, .extra_octets = 1, .h1 = 10, .h2 = 12, .minimum = 1});
     const auto v = data_representation_unpack(s5, payload(s7));
-    ASSERT_TRUE(v);
-    EXPECT_EQ(*v, (std::vector<double>{10, 12, 16, 21})) << order;
+    if (order == 2) {
+      ASSERT_TRUE(v);
+      EXPECT_EQ(*v, (std::vector<double>{10, 12, 16, 21}));
+      continue;
+    }
+    // No table defines the other orders: which values the differences stand for is unknown.
+    ASSERT_FALSE(v) << order;
+    EXPECT_EQ(v.error(), (grib::GribError{grib::GribError::Kind::DataRepresentationTemplateError,
+                                          fmt::format("Order of spatial differencing {} is not a defined "
+                                                      "code (1 or 2)",
+                                                      order)}));
   }
 }
 

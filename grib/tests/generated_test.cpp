@@ -109,6 +109,57 @@ TEST(Generated, CcsdsOfEveryWidthMatchesTheReference) {
   }
 }
 
+// Codes that no table defines, each set by the tools into one octet of a
+// real field: refused with the code, rather than decoded as a guess.
+TEST(Generated, UndefinedCodesAreRefusedWithTheirNumber) {
+  const auto dir = fixtures();
+  if (dir.empty()) GTEST_SKIP() << "grib_set not available";
+  using Kind = grib::GribError::Kind;
+  struct Case {
+    const char* file;
+    bool grid;  // the grid's error, else the values'
+    Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"complex_management_3", false, Kind::DataRepresentationTemplateError,
+       "Missing value management 3 is not a defined code (0 to 2)"},
+      {"complex_management_34", false, Kind::DataRepresentationTemplateError,
+       "Missing value management 34 is not a defined code (0 to 2)"},
+      {"complex_management_255", false, Kind::DataRepresentationTemplateError,
+       "Missing value management 255 is not a defined code (0 to 2)"},
+      {"spatial_management_34", false, Kind::DataRepresentationTemplateError,
+       "Missing value management 34 is not a defined code (0 to 2)"},
+      {"spatial_order_0", false, Kind::DataRepresentationTemplateError,
+       "Order of spatial differencing 0 is not a defined code (1 or 2)"},
+      {"spatial_order_3", false, Kind::DataRepresentationTemplateError,
+       "Order of spatial differencing 3 is not a defined code (1 or 2)"},
+      {"lambert_earth_34", true, Kind::GridTemplateError, "Shape of the earth 34 is not supported (0 to 8)"},
+      {"lambert_earth_255", true, Kind::GridTemplateError, "Shape of the earth 255 is not supported (0 to 8)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto path = dir / "codes" / (std::string(c.file) + ".grib2");
+    if (!std::filesystem::exists(path)) {
+      if (test_support::in_ci()) ADD_FAILURE() << "fixture missing";
+      continue;  // its shared file is absent
+    }
+    const auto bytes = grib_test::read_file(path.string());
+    const auto msg = grib::read_grib_message(bytes);
+    ASSERT_TRUE(msg);
+    const grib::GribError expect{c.kind, c.text};
+    if (c.grid) {
+      const auto projector = grib::message_projector(*msg);
+      ASSERT_FALSE(projector);
+      EXPECT_EQ(projector.error(), expect);
+    } else {
+      const auto values = grib::unpack_message_values(*msg);
+      ASSERT_FALSE(values);
+      EXPECT_EQ(values.error(), expect);
+    }
+  }
+}
+
 // The writer's field survives the round trip: the decoder gives back what was
 // packed, to the precision of 16 bits and two decimals, and NaN in the gap.
 TEST(Generated, WrittenFieldDecodesToItsValues) {

@@ -78,7 +78,7 @@ TEST(LambertGrid, TextsAndEarthShapes) {
                           {5, " +ellps=WGS84", nullptr},
                           {7, " +a=0 +b=0", "Earth axes are not those of an oblate spheroid"},
                           {8, " +a=6371200 +b=6371200", nullptr},
-                          {9, "", "Missing EarthShape"}};
+                          {9, "", "Shape of the earth 9 is not supported (0 to 8)"}};
   for (const Shape& s : shapes) {
     const grib::LambertConformalTemplate ts(lambert(4, 3, s.shape, 25.0, 265.0, 25.5, 25.5).octets());
     EXPECT_EQ(ts.proj_string(),

@@ -516,6 +516,13 @@ class CcsdsDecoder {
   // one fill.
   void emit_zeros(std::uint64_t n) {
     if (n == 0) return;
+    // A last sample outside the range (only damaged data leaves one) moves
+    // even on a zero residual: those go one by one.
+    const std::int64_t xmin = signed_ ? -xmax_ - 1 : 0;
+    if (pre_ && interval_pos_ > 0 && (last_ < xmin || last_ > xmax_)) {
+      for (; n > 0; --n) put(0);
+      return;
+    }
     room_ -= static_cast<std::int64_t>(n) * s_;
     if (pre_ && interval_pos_ == 0) last_ = 0;
     sink_.fill(pre_ ? static_cast<std::uint32_t>(last_) & out_mask_ : 0u, n);
@@ -641,7 +648,13 @@ class CcsdsDecoder {
       if (ref_) put(take_checked(b_));
       if (read_fs_block(encoded_block_, k, block_.data()) < encoded_block_) return Step::Exit;
       if (k > 0 && octets_unread() < std::uint64_t{k} * encoded_block_ / 8 + 9) {
-        return fail("a split block's low bits run past the end of the data");
+        // Sequences longer than any encoder writes (a damaged or cut stream)
+        // leave too little for the fixed-width reader: the low bits are read
+        // one by one, as far as they go.
+        k_ = k;
+        counter_ = 0;
+        mode_ = Mode::SplitOutput;
+        return Step::Continue;
       }
       // The check above leaves at least eight unread octets past these bits.
       if (k > 0) read_fixed(k, encoded_block_, true);

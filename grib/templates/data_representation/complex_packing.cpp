@@ -63,6 +63,16 @@ GribResult<Layout> read_layout(Bytes s, BitPayload payload, std::uint64_t descri
   return l;
 }
 
+GribResult<unsigned> missing_value_management(Bytes s) {
+  const unsigned m = read_u8(s, 23);
+  // 0 none, 1 primary missing values, 2 primary and secondary: any other
+  // code leaves which values are missing unknown.
+  if (m > 2) {
+    return data_template_error(fmt::format("Missing value management {} is not a defined code (0 to 2)", m));
+  }
+  return m;
+}
+
 }  // namespace grib::complex_packing
 
 namespace grib {
@@ -74,7 +84,9 @@ GribResult<std::vector<double>> ComplexPackingTemplate::unpack_values(BitPayload
   if (!layout) return std::unexpected(layout.error());
   const complex_packing::Layout& l = *layout;
   const ValueFormula f = value_formula(section());
-  const unsigned missing_management = read_u8(section(), 23);
+  const auto management = complex_packing::missing_value_management(section());
+  if (!management) return std::unexpected(management.error());
+  const unsigned missing_management = *management;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> out(l.value_count);
   double* dst = out.data();
@@ -116,8 +128,15 @@ GribResult<std::vector<double>> ComplexSpatialPackingTemplate::unpack_values(Bit
   // and no descriptors at all.
   if (bits_per_value() == 0) return constant_field(section(), payload.max_values);
   const Bytes s = section();
-  const unsigned missing_management = read_u8(s, 23);
-  const bool first_order = read_u8(s, 48) == 1;
+  const auto management = complex_packing::missing_value_management(s);
+  if (!management) return std::unexpected(management.error());
+  const unsigned missing_management = *management;
+  const unsigned order = read_u8(s, 48);
+  if (order != 1 && order != 2) {
+    return data_template_error(
+        fmt::format("Order of spatial differencing {} is not a defined code (1 or 2)", order));
+  }
+  const bool first_order = order == 1;
   const unsigned k = read_u8(s, 49);
   if (k < 1 || k > 4) {
     return data_template_error(fmt::format("Extra descriptors of {} octets are not readable", k));

@@ -28,6 +28,9 @@ struct Layout {
 // every group against the payload, so the decoding pass needs no further checks.
 GribResult<Layout> read_layout(Bytes section5, BitPayload payload, std::uint64_t descriptors_end);
 
+// Octet 23 of either template, or the error of a code no table defines.
+GribResult<unsigned> missing_value_management(Bytes section5);
+
 struct Group {
   std::uint32_t reference;
   unsigned width;

@@ -1,3 +1,5 @@
+#include <fmt/core.h>
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -60,7 +62,7 @@ Earth earth_of_section(Bytes s) {
     case 8:
       return sphere(6371200.0, " +a=6371200 +b=6371200");
     default:
-      return {"", {}, grid_template_error("Missing EarthShape")};
+      return {"", {}, grid_template_error(fmt::format("Shape of the earth {} is not supported (0 to 8)", shape))};
   }
 }
 
