@@ -155,7 +155,8 @@ const Octets& ccsds_at_width(long bits) {
     std::size_t n = 0;
     if (h && codes_get_size(h, "values", &n) == 0) values.resize(n);
     if (h && codes_get_double_array(h, "values", values.data(), &n) == 0 &&
-        codes_set_long(h, "bitsPerValue", bits) == 0 && codes_set_double_array(h, "values", values.data(), n) == 0) {
+        codes_set_long(h, "bitsPerValue", bits) == 0 &&
+        codes_set_double_array(h, "values", values.data(), n) == 0) {
       const void* message = nullptr;
       std::size_t size = 0;
       if (codes_get_message(h, &message, &size) == 0) {
@@ -202,7 +203,8 @@ Octets radar_mosaic_field() {
   const double range_km = (image.first_bin + image.nbins) * kBinKm;
   const double c = std::cos(product->lat * std::numbers::pi / 180.0);
   const double dlat = range_km / kKmPerDeg, dlon = range_km / (kKmPerDeg * c);
-  const auto nj = static_cast<std::uint32_t>(2 * dlat / kCell), ni = static_cast<std::uint32_t>(2 * dlon / kCell);
+  const auto nj = static_cast<std::uint32_t>(2 * dlat / kCell),
+             ni = static_cast<std::uint32_t>(2 * dlon / kCell);
   const double north = product->lat + dlat, west = product->lon - dlon;
   const double minimum = static_cast<std::int16_t>(product->thresholds[0]) / 10.0;
   const double increment = static_cast<std::int16_t>(product->thresholds[1]) / 10.0;
@@ -212,7 +214,8 @@ Octets radar_mosaic_field() {
     const auto& radial = image.radials[r];
     const int a0 = static_cast<int>(std::lround(radial.start_angle * 10.0));
     const int w = std::max(1, static_cast<int>(std::lround(radial.angle_delta * 10.0)));
-    for (int k = 0; k < w; ++k) by_azimuth[static_cast<std::size_t>(((a0 + k) % 3600 + 3600) % 3600)] = static_cast<int>(r);
+    for (int k = 0; k < w; ++k)
+      by_azimuth[static_cast<std::size_t>(((a0 + k) % 3600 + 3600) % 3600)] = static_cast<int>(r);
   }
   std::vector<double> values(std::size_t{ni} * nj);
   for (std::uint32_t j = 0; j < nj; ++j) {
@@ -227,8 +230,10 @@ Octets radar_mosaic_field() {
         double az = std::atan2(x, y) * 1800.0 / std::numbers::pi;
         if (az < 0) az += 3600.0;
         const int r = by_azimuth[static_cast<std::size_t>(az) % 3600];
-        if (r >= 0 && bin >= 0 && static_cast<std::size_t>(bin) < image.radials[static_cast<std::size_t>(r)].data.size()) {
-          const std::uint8_t code = image.radials[static_cast<std::size_t>(r)].data[static_cast<std::size_t>(bin)];
+        if (r >= 0 && bin >= 0 &&
+            static_cast<std::size_t>(bin) < image.radials[static_cast<std::size_t>(r)].data.size()) {
+          const std::uint8_t code =
+              image.radials[static_cast<std::size_t>(r)].data[static_cast<std::size_t>(bin)];
           if (code >= 2) v = minimum + (code - 2) * increment;
         }
       }
@@ -236,8 +241,13 @@ Octets radar_mosaic_field() {
     }
   }
   namespace w = test_support::grib2;
-  const w::LatLonGrid g{.ni = ni, .nj = nj, .la1 = north - kCell / 2, .lo1 = west + kCell / 2 + 360.0,
-                        .di = kCell, .dj = kCell, .scan = 0};
+  const w::LatLonGrid g{.ni = ni,
+                        .nj = nj,
+                        .la1 = north - kCell / 2,
+                        .lo1 = west + kCell / 2 + 360.0,
+                        .di = kCell,
+                        .dj = kCell,
+                        .scan = 0};
   // No decimal scaling: the tools' CCSDS packing of 2.28 packs as if there were none.
   return w::simple_field(g, values, 16, 0);
 }
@@ -311,12 +321,12 @@ void BM_JpegField(benchmark::State& state, const char* field, bool ours) {
   }
   ours ? decode_ours(state, *bytes) : decode_reference(state, *bytes);
 }
-#define JPEG_BENCH(name)                                                                      \
-  BENCHMARK_CAPTURE(BM_JpegField, name##_ours, #name, true)                                   \
-      ->Unit(benchmark::kMillisecond)                                                         \
-      ->MeasureProcessCPUTime();                                                              \
-  BENCHMARK_CAPTURE(BM_JpegField, name##_reference, #name, false)                             \
-      ->Unit(benchmark::kMillisecond)                                                         \
+#define JPEG_BENCH(name)                                          \
+  BENCHMARK_CAPTURE(BM_JpegField, name##_ours, #name, true)       \
+      ->Unit(benchmark::kMillisecond)                             \
+      ->MeasureProcessCPUTime();                                  \
+  BENCHMARK_CAPTURE(BM_JpegField, name##_reference, #name, false) \
+      ->Unit(benchmark::kMillisecond)                             \
       ->MeasureProcessCPUTime()
 JPEG_BENCH(mosaic);
 JPEG_BENCH(rap);

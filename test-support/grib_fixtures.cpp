@@ -179,32 +179,25 @@ std::optional<std::filesystem::path> grib_fixture_dir() {
   grib2::LatLonGrid g{.ni = 1000, .nj = 1000, .la1 = 60.0, .lo1 = 230.0, .di = 0.05, .dj = 0.04, .scan = 0};
   std::vector<std::string> args = {"bash", (source_dir() / "test-support" / "grib-fixtures.sh").string(),
                                    (dir / "out").string()};
+  // Each written field is a base file of the script.
+  auto write_base = [&](const char* name, const grib2::Octets& bytes) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    args.push_back(path.string());
+  };
   for (bool gap : {false, true}) {
-    const auto values = grib_test_field(gap);
-    const auto bytes = grib2::simple_field(g, values, 16, 2);
-    const auto path = dir / (gap ? "field1000_bitmap.grib2" : "field1000.grib2");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    args.push_back(path.string());
+    write_base(gap ? "field1000_bitmap.grib2" : "field1000.grib2",
+               grib2::simple_field(g, grib_test_field(gap), 16, 2));
   }
-  {
-    const grib2::LatLonGrid forms{
-        .ni = kCcsdsFormsNi, .nj = kCcsdsFormsNj, .la1 = 50.0, .lo1 = 0.0, .di = 0.1, .dj = 0.1, .scan = 0};
-    const auto bytes = grib2::simple_field(forms, ccsds_forms_field(), 32, 0);
-    const auto path = dir / "ccsds_forms.grib2";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    args.push_back(path.string());
-  }
-  {
-    const grib2::LatLonGrid echo{
-        .ni = kEchoNi, .nj = kEchoNj, .la1 = 42.0, .lo1 = 270.0, .di = 0.01, .dj = 0.01, .scan = 0};
-    const auto bytes = grib2::simple_field(echo, grib_echo_field(), 16, 1);
-    const auto path = dir / "echo.grib2";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    args.push_back(path.string());
-  }
-  for (const char* shared : {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2",
-                             "grib/eta.grb", "grib/ngm.grb", "grib/no-radius-shapeOfEarth-7.grb2",
-                             "grib/flux.grb", "grib/dspr.temp.bin"}) {
+  const grib2::LatLonGrid forms{
+      .ni = kCcsdsFormsNi, .nj = kCcsdsFormsNj, .la1 = 50.0, .lo1 = 0.0, .di = 0.1, .dj = 0.1, .scan = 0};
+  write_base("ccsds_forms.grib2", grib2::simple_field(forms, ccsds_forms_field(), 32, 0));
+  const grib2::LatLonGrid echo{
+      .ni = kEchoNi, .nj = kEchoNj, .la1 = 42.0, .lo1 = 270.0, .di = 0.01, .dj = 0.01, .scan = 0};
+  write_base("echo.grib2", grib2::simple_field(echo, grib_echo_field(), 16, 1));
+  for (const char* shared :
+       {"grib/regular_latlon_surface.grib2", "grib/reduced_latlon_surface.grib2", "grib/eta.grb",
+        "grib/ngm.grb", "grib/no-radius-shapeOfEarth-7.grb2", "grib/flux.grb", "grib/dspr.temp.bin"}) {
     if (auto p = shared_data(shared)) args.push_back(p->string());
   }
   if (run_program({"grib_set", "-V"}) != 0) return std::nullopt;

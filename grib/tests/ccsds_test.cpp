@@ -105,8 +105,9 @@ TEST(Ccsds, SecondExtensionPairs) {
     if (fast) w.out.resize(w.out.size() + 32, 0);
     const auto v = cc::decode(params(8, 8, 2), w.out, 16);
     ASSERT_FALSE(v);
-    EXPECT_EQ(v.error().message,
-              "CCSDS data damaged after 8 of 16 values: a second-extension code of 91 is beyond the largest, 90")
+    EXPECT_EQ(
+        v.error().message,
+        "CCSDS data damaged after 8 of 16 values: a second-extension code of 91 is beyond the largest, 90")
         << fast;
   }
 }
@@ -312,7 +313,8 @@ TEST(CcsdsTemplate, ValuesFromTheDecodedSamples) {
   EXPECT_EQ(*v, std::vector<double>(5, 1.0));  // constant field
 
   for (const auto& [s5, text] :
-       {std::pair{ccsds_section5(8, 40, 0, 8, 1), "CCSDS packing of 40 bits per value cannot be decoded (1 to 32)"},
+       {std::pair{ccsds_section5(8, 40, 0, 8, 1),
+                  "CCSDS packing of 40 bits per value cannot be decoded (1 to 32)"},
         {ccsds_section5(8, 33, 0, 8, 1), "CCSDS packing of 33 bits per value cannot be decoded (1 to 32)"},
         {ccsds_section5(8, 8, 0, 0, 1), "CCSDS packing with a block size of 0 values cannot be decoded"},
         {ccsds_section5(8, 8, 0, 8, 0),
@@ -336,13 +338,14 @@ TEST(CcsdsTemplate, DamagedToolsStreamsSayWhatIsWrong) {
   const auto dir = test_support::grib_fixture_dir();
   if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
   if (!dir) GTEST_SKIP() << "grib_set not available";
-  const std::pair<int, const char*> cases[] = {
-      {4,
-       "CCSDS data damaged after 8160 of 9600 values: a run of 2 zero blocks (64 values) passes the end of its "
-       "reference sample interval, which has 32 values left"},
-      {12,
-       "CCSDS data damaged after 864 of 9600 values: a run of 177 zero blocks (5664 values) passes the end of "
-       "its reference sample interval, which has 3232 values left"}};
+  const std::pair<int, const char*> cases[] = {{4,
+                                                "CCSDS data damaged after 8160 of 9600 values: a run of 2 "
+                                                "zero blocks (64 values) passes the end of its "
+                                                "reference sample interval, which has 32 values left"},
+                                               {12,
+                                                "CCSDS data damaged after 864 of 9600 values: a run of 177 "
+                                                "zero blocks (5664 values) passes the end of "
+                                                "its reference sample interval, which has 3232 values left"}};
   for (const auto& [bits, text] : cases) {
     SCOPED_TRACE(bits);
     const auto bytes =
@@ -432,14 +435,31 @@ std::optional<Bytes> aec_encode(const AecCase& c, const Bytes& raw) {
 constexpr unsigned P = cc::kPreprocess, S = cc::kSigned, R = cc::kRestricted;
 
 const AecCase kCases[] = {
-    {8, 16, 64, P, 5000},     {8, 8, 1, 0, 3000},      {8, 32, 128, P, 6000},    {12, 16, 32, P, 4000},
-    {16, 32, 64, P, 5000},    {16, 64, 4096, 0, 5000}, {16, 16, 8, P | S, 4000}, {8, 8, 16, P | S, 3000},
-    {4, 16, 32, P | R, 3000}, {4, 16, 32, P, 3000},    {3, 8, 16, P | R, 2000},  {2, 8, 8, P | R, 2000},
-    {20, 16, 32, P, 3000},    {24, 32, 16, P, 3000},   {24, 8, 4, S | P, 2000},  {32, 16, 64, P, 3000},
-    {32, 32, 8, 0, 2000},     {32, 8, 2, P | S, 2000}, {16, 16, 32, S, 2000},
+    {8, 16, 64, P, 5000},
+    {8, 8, 1, 0, 3000},
+    {8, 32, 128, P, 6000},
+    {12, 16, 32, P, 4000},
+    {16, 32, 64, P, 5000},
+    {16, 64, 4096, 0, 5000},
+    {16, 16, 8, P | S, 4000},
+    {8, 8, 16, P | S, 3000},
+    {4, 16, 32, P | R, 3000},
+    {4, 16, 32, P, 3000},
+    {3, 8, 16, P | R, 2000},
+    {2, 8, 8, P | R, 2000},
+    {20, 16, 32, P, 3000},
+    {24, 32, 16, P, 3000},
+    {24, 8, 4, S | P, 2000},
+    {32, 16, 64, P, 3000},
+    {32, 32, 8, 0, 2000},
+    {32, 8, 2, P | S, 2000},
+    {16, 16, 32, S, 2000},
     // One bit per sample, the narrowest width (the tool cannot read back its own
     // signed 1-bit streams with preprocessing, so that form is left out).
-    {1, 16, 32, P, 3000},     {1, 8, 16, 0, 2000},     {1, 16, 8, P | R, 2000},  {1, 64, 4096, 0, 5000},
+    {1, 16, 32, P, 3000},
+    {1, 8, 16, 0, 2000},
+    {1, 16, 8, P | R, 2000},
+    {1, 64, 4096, 0, 5000},
 };
 
 class AecStreams : public ::testing::TestWithParam<AecCase> {};

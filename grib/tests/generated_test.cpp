@@ -135,7 +135,8 @@ TEST(Generated, UndefinedCodesAreRefusedWithTheirNumber) {
       {"spatial_order_3", false, Kind::DataRepresentationTemplateError,
        "Order of spatial differencing 3 is not a defined code (1 or 2)"},
       {"lambert_earth_34", true, Kind::GridTemplateError, "Shape of the earth 34 is not supported (0 to 8)"},
-      {"lambert_earth_255", true, Kind::GridTemplateError, "Shape of the earth 255 is not supported (0 to 8)"},
+      {"lambert_earth_255", true, Kind::GridTemplateError,
+       "Shape of the earth 255 is not supported (0 to 8)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -325,13 +326,14 @@ TEST(Generated, ZeroBitComplexFieldsAreTheReferenceValueEverywhere) {
   namespace w = test_support::grib2;
   const w::LatLonGrid g{.ni = 12, .nj = 5, .la1 = 50, .lo1 = 250, .di = 1, .dj = 1};
   const std::uint32_t points = g.ni * g.nj;
-  for (const std::optional<unsigned> order : {std::optional<unsigned>{}, std::optional<unsigned>{1u},
-                                              std::optional<unsigned>{2u}}) {
+  for (const std::optional<unsigned> order :
+       {std::optional<unsigned>{}, std::optional<unsigned>{1u}, std::optional<unsigned>{2u}}) {
     SCOPED_TRACE(testing::Message() << (order ? "spatial differencing of order " : "complex packing")
                                     << order.value_or(0));
     std::optional<w::SpatialDescriptors> spatial;
     if (order) spatial = w::SpatialDescriptors{.order = *order, .extra_octets = 2};
-    auto [s5, s7] = w::complex_packing({}, {.reference_bits = 0, .reference = 273.5f, .e = 0, .d = 1}, spatial);
+    auto [s5, s7] =
+        w::complex_packing({}, {.reference_bits = 0, .reference = 273.5f, .e = 0, .d = 1}, spatial);
     for (int i = 0; i < 4; ++i) s5[5 + i] = static_cast<std::uint8_t>(points >> (24 - 8 * i));
     const auto bytes = w::message(0, {w::identification(2024, 6, 1, 12, 0, 0), w::grid_latlon(g),
                                       w::product_analysis(1, 193, 0, 1, 0), s5, w::bitmap_none(), s7});

@@ -266,7 +266,8 @@ TEST(RealFiles, EditionOneRotatedGaussianGridMatchesTheReference) {
     using Points = std::pair<std::vector<double>, std::vector<double>>;
     return std::pair{bytes, ll ? *ll : Points{}};
   };
-  for (const auto& [name, turn] : {std::pair{"rotated_gaussian.grib1", 0.0}, {"rotated_gaussian_turned30.grib1", 30.0}}) {
+  for (const auto& [name, turn] :
+       {std::pair{"rotated_gaussian.grib1", 0.0}, {"rotated_gaussian_turned30.grib1", 30.0}}) {
     SCOPED_TRACE(name);
     const auto [bytes, ll] = ours(name);
     check_values(bytes, name);
@@ -288,13 +289,15 @@ TEST(RealFiles, EditionOneRotatedGaussianGridMatchesTheReference) {
   EXPECT_GT(std::abs(plain.first[0] - turned.first[0]) + lon_diff(plain.second[0], turned.second[0]), 1.0);
   for (std::size_t row : {0u, 47u, 93u}) {
     const std::string name = "rotated_gaussian_row" + std::to_string(row) + ".grib2";
-    const auto ref = grib_test::reference_decode(grib_test::read_file((*dir / "grids" / name).string()), true);
+    const auto ref =
+        grib_test::reference_decode(grib_test::read_file((*dir / "grids" / name).string()), true);
     ASSERT_TRUE(ref) << name;
     ASSERT_EQ(ref->lats.size(), 192u) << name;
     double worst = 0;
     for (std::size_t i = 0; i < 192; ++i) {
       const std::size_t k = row * 192 + i;
-      worst = std::max({worst, std::abs(plain.first[k] - ref->lats[i]), lon_diff(plain.second[k], ref->lons[i])});
+      worst =
+          std::max({worst, std::abs(plain.first[k] - ref->lats[i]), lon_diff(plain.second[k], ref->lons[i])});
     }
     EXPECT_LT(worst, 1e-5) << name;
   }
@@ -363,7 +366,8 @@ TEST(RealFiles, ReducedGaussianGridIsNotDrawn) {
   const auto dir = test_support::grib_fixture_dir();
   if (!dir && test_support::in_ci()) FAIL() << "the GRIB reference tools are missing";
   if (!dir) GTEST_SKIP() << "grib_set not available";
-  for (const char* name : {"reduced_gaussian.grib2", "reduced_gaussian.grib1", "reduced_rotated_gaussian.grib1"}) {
+  for (const char* name :
+       {"reduced_gaussian.grib2", "reduced_gaussian.grib1", "reduced_rotated_gaussian.grib1"}) {
     const auto bytes = grib_test::read_file((*dir / "grids" / name).string());
     check_values(bytes, name);
     const auto m = grib::read_grib_message(bytes);

@@ -200,7 +200,8 @@ std::uint64_t unfold_groups(const std::uint32_t* d, std::uint32_t n, std::uint64
         _mm_or_si128(_mm_cmpgt_epi32(half, before), _mm_cmpgt_epi32(half, _mm_sub_epi32(top, before))),
         _mm_andnot_si128(top, dv));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), xv);
-    if (const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, zero))) & 0xffff;
+    if (const unsigned bad =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, zero))) & 0xffff;
         bad != 0) [[unlikely]] {
       // The lanes before the first sample beyond are right; that sample goes
       // by the full rule, and the groups start again after it.
@@ -342,8 +343,8 @@ class CcsdsDecoder {
       const Step s = mode_ == Mode::Id && fast() ? fast_block() : step();
       if (s == Step::Continue) continue;
       if (s == Step::Exit) return {};
-      return message_error(fmt::format("CCSDS data damaged after {} of {} values: {}", sink_.size(),
-                                       max_samples_, error_));
+      return message_error(
+          fmt::format("CCSDS data damaged after {} of {} values: {}", sink_.size(), max_samples_, error_));
     }
   }
 
@@ -421,7 +422,8 @@ class CcsdsDecoder {
     std::uint64_t zeros = 0;  // of the sequence under way, from the windows before
     std::uint32_t i = 0;
     while (i < n && bit / 8 + 8 <= size) {
-      std::uint64_t w = (stream_order_word(data + bit / 8) >> (bit % 8)) & ((std::uint64_t{1} << kWindow) - 1);
+      std::uint64_t w =
+          (stream_order_word(data + bit / 8) >> (bit % 8)) & ((std::uint64_t{1} << kWindow) - 1);
       std::uint64_t start = 0;
       while (w != 0) {
         const auto at = static_cast<std::uint64_t>(std::countr_zero(w));
@@ -839,7 +841,8 @@ GribResult<void> check(const Parameters& p, std::uint64_t max_samples) {
     return message_error(
         fmt::format("CCSDS packing of {} bits per value cannot be decoded (1 to 32)", p.bits_per_sample));
   }
-  if (p.block_size == 0) return message_error("CCSDS packing with a block size of 0 values cannot be decoded");
+  if (p.block_size == 0)
+    return message_error("CCSDS packing with a block size of 0 values cannot be decoded");
   if (p.reference_interval == 0) {
     return message_error("CCSDS packing with a reference sample interval of 0 blocks cannot be decoded");
   }

@@ -167,9 +167,15 @@ GribResult<GridProjector> Grib1GridTemplate::projector() const {
     const bool west = (g->scan_mode & 0x80) != 0;
     if (west ? lo2 > g->lo1 : lo2 < g->lo1) lo2 += west ? -360.0 : 360.0;
     const double di = g->ni > 1 ? (lo2 - g->lo1) / (g->ni - 1.0) : 0.0;
-    return GaussianProjector{proj_name(),       proj_params(),     {g->ni, g->nj, g->scan_mode},
-                             g->n,              g->la1,            RegularAxis::make(g->lo1, di, g->ni),
-                             g->rotated,        g->south_pole_lat, g->south_pole_lon,
+    return GaussianProjector{proj_name(),
+                             proj_params(),
+                             {g->ni, g->nj, g->scan_mode},
+                             g->n,
+                             g->la1,
+                             RegularAxis::make(g->lo1, di, g->ni),
+                             g->rotated,
+                             g->south_pole_lat,
+                             g->south_pole_lon,
                              g->turn_deg};
   }
   const auto& other = std::get<Grib1OtherGrid>(gds_);

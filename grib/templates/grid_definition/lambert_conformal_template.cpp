@@ -62,7 +62,8 @@ Earth earth_of_section(Bytes s) {
     case 8:
       return sphere(6371200.0, " +a=6371200 +b=6371200");
     default:
-      return {"", {}, grid_template_error(fmt::format("Shape of the earth {} is not supported (0 to 8)", shape))};
+      return {
+          "", {}, grid_template_error(fmt::format("Shape of the earth {} is not supported (0 to 8)", shape))};
   }
 }
 
