@@ -190,22 +190,24 @@ std::uint64_t unfold_groups(const std::uint32_t* d, std::uint32_t n, std::uint64
       continue;
     }
     const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i step = _mm_xor_si128(_mm_srli_epi32(dv, 1), _mm_sub_epi32(zero, _mm_and_si128(dv, one)));
-    const __m128i half = _mm_srli_epi32(_mm_add_epi32(dv, one), 1);
+    const __m128i odd = _mm_and_si128(dv, one), low = _mm_srli_epi32(dv, 1);
+    const __m128i step = _mm_xor_si128(low, _mm_sub_epi32(zero, odd));
+    const __m128i half = _mm_add_epi32(low, odd);
     __m128i sum = _mm_add_epi32(step, _mm_slli_si128(step, 4));
     sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
     const __m128i xv = _mm_add_epi32(last, sum);
     const __m128i before = _mm_sub_epi32(xv, step);
-    const __m128i beyond = _mm_or_si128(
-        _mm_or_si128(_mm_cmpgt_epi32(half, before), _mm_cmpgt_epi32(half, _mm_sub_epi32(top, before))),
-        _mm_andnot_si128(top, dv));
+    // A step reaches past the nearer end when the sample before less the
+    // step's half, or the range's end less the two, is negative; a residual
+    // beyond the range (below 2^32) makes one of them negative too.
+    const __m128i beyond =
+        _mm_or_si128(_mm_sub_epi32(before, half), _mm_sub_epi32(top, _mm_add_epi32(before, half)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), xv);
-    if (const unsigned bad =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, zero))) & 0xffff;
-        bad != 0) [[unlikely]] {
+    if (const auto bad = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(beyond))); bad != 0)
+        [[unlikely]] {
       // The lanes before the first sample beyond are right; that sample goes
       // by the full rule, and the groups start again after it.
-      const unsigned lane = static_cast<unsigned>(std::countr_zero(bad)) / 4;
+      const unsigned lane = static_cast<unsigned>(std::countr_zero(bad));
       x = lane ? o[i + lane - 1] : static_cast<std::uint32_t>(_mm_cvtsi128_si32(last));
       full_rule(i + lane, 1);
       i = i + lane + 1 - 4;
