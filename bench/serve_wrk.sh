@@ -245,7 +245,7 @@ await_status_age() {
     age=$(status_age "$1")
   fi
   [ -n "$age" ] || age=0
-  wait_s=$(awk -v a="$age" -v w="$2" 'BEGIN {d = w - a; printf "%.1f", d > 0 ? d : 0}')
+  wait_s=$(awk -v a="$age" -v w="$2" 'BEGIN {d = w - a; printf "%.1f", (d > 0 ? d : 0)}')
   sleep "$wait_s"
 }
 

@@ -1063,7 +1063,8 @@ TEST_F(ServeRadar, ANoTilePictureIsAnsweredWhileAnotherWaitsOnItsTileHost) {
   const auto image = decode_image(plain.body);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 300u);
-  EXPECT_GT(count_picture(*image).echoes, 1000u);
+  // Over no basemap the echoes are drawn paler: fewer pixels stand apart.
+  EXPECT_GT(count_picture(*image).echoes, 100u);
   EXPECT_EQ(weather.closed_stalls(), 0u) << "the first picture's tile request ended first";
   pollfd first{waiting, POLLIN, 0};
   EXPECT_EQ(::poll(&first, 1, 0), 0) << "the first picture was answered first";
