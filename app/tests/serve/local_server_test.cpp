@@ -1142,8 +1142,9 @@ TEST_F(StaticFiles, AKeptFileAnswerFollowsTheFile) {
     // Written beside and moved in, as an editor or a deploy does.
     std::ofstream(root() / "app" / "next.js") << v;
     std::filesystem::rename(root() / "app" / "next.js", root() / "app" / "main.js");
-    EXPECT_TRUE(wait_until([&] { return body_of().body == v; }, std::chrono::seconds(60))) << v.size();
-    const auto a = body_of();
+    // Each loop looks again on its own: the answer that shows the new file is looked at.
+    Answer a;
+    EXPECT_TRUE(wait_until([&] { return (a = body_of()).body == v; }, std::chrono::seconds(60))) << v.size();
     EXPECT_EQ(a.head, expected_head("text/javascript; charset=utf-8", v.size()));
   }
   std::filesystem::remove(root() / "app" / "main.js");
