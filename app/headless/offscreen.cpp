@@ -192,7 +192,11 @@ base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame fr
 
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
                                     std::string_view corner_note) {
-  const std::uint32_t edge = headless_image_size();
+  return render_offscreen_frame(std::move(frame), path, corner_note, headless_image_size());
+}
+
+base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
+                                    std::string_view corner_note, std::uint32_t edge) {
   auto pixels = render_pixels(std::move(frame), edge, true);
   if (!pixels) return base::fail(pixels.error());
   stamp_corner_note(*pixels, edge, corner_note);
