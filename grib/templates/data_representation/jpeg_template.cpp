@@ -93,11 +93,7 @@ GribResult<std::vector<double>> JpegTemplate::unpack_values(BitPayload payload) 
     return jpeg_error("Failed to decode JPEG byte stream header");
   }
   // Code blocks decode in parallel; a small field is not worth the threads.
-  // One thread of the pool costs more than none (its path through the
-  // library takes a third more time), so a single usable core decodes alone.
-  if (payload.max_values >= kThreadedJpegValues) {
-    if (const int threads = jpeg_threads(); threads > 1) (void)opj_codec_set_threads(codec.get(), threads);
-  }
+  if (payload.max_values >= kThreadedJpegValues) (void)opj_codec_set_threads(codec.get(), jpeg_threads());
   std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_default_create(OPJ_TRUE));
   if (!stream) return jpeg_error("Failed to decode JPEG byte stream header");
   opj_stream_set_read_function(stream.get(), read_cb);
