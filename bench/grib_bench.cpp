@@ -285,12 +285,31 @@ std::string fmt_name(const char* field, const char* form, std::int64_t bits, con
   return std::string(field) + form + std::to_string(bits) + unit;
 }
 
+// Ours and the reference's values of a message alike, bit for bit: a figure
+// of a decoder that reads the stream otherwise would say nothing.
+bool same_values(const Octets& bytes) {
+  const auto msg = grib::read_grib_message(bytes);
+  if (!msg) return false;
+  const auto ours = grib::unpack_message_values(*msg);
+  codes_handle* h = codes_handle_new_from_message(nullptr, bytes.data(), bytes.size());
+  std::size_t n = 0;
+  std::vector<double> ref;
+  if (h && codes_get_size(h, "values", &n) == 0) ref.resize(n);
+  const bool read = h && codes_get_double_array(h, "values", ref.data(), &n) == 0;
+  if (h) codes_handle_delete(h);
+  return read && ours && *ours == ref;
+}
+
 // CCSDS of the real fields by bits per value, without a bit map: ours
 // (range(1) = 1) against the reference, CPU time on one thread each.
 void BM_CcsdsRealField(benchmark::State& state, const char* field) {
   const Octets* bytes = real_field(fmt_name(field, ".ccsds_", state.range(0), "bit"));
   if (bytes == nullptr) {
     state.SkipWithError("fixture not generated (shared data or grib_set missing)");
+    return;
+  }
+  if (state.range(1) && !same_values(*bytes)) {
+    state.SkipWithError("our values differ from the reference's");
     return;
   }
   state.range(1) ? decode_ours(state, *bytes) : decode_reference(state, *bytes);
