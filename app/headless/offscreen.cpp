@@ -191,14 +191,16 @@ base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame fr
 }
 
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
-                                    std::string_view corner_note) {
+                                    std::string_view corner_note, bool report_written) {
   const std::uint32_t edge = headless_image_size();
   auto pixels = render_pixels(std::move(frame), edge, true);
   if (!pixels) return base::fail(pixels.error());
   stamp_corner_note(*pixels, edge, corner_note);
   if (auto st = encode_png(path, *pixels, edge, edge); !st) return st;
-  fmt::print("wrote {}\n", path.string());
-  std::fflush(stdout);
+  if (report_written) {
+    fmt::print("wrote {}\n", path.string());
+    std::fflush(stdout);
+  }
   return {};
 }
 

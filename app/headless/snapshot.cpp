@@ -136,8 +136,10 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
     auto scan = dezova::level2::fetch_latest_level2_volume_shared(runtime, site, day, clock, first_cuts);
     if (scan) return sweep_image(*scan);
-    progress("{}: {}", iso_day(day), scan.error());
     why.failed(scan.error());
+    // The other days would only ask the same silent server again.
+    if (nothing_answered()) break;
+    progress("{}: {}", iso_day(day), scan.error());
   }
   return base::fail(why.text(fmt::format("no volumes for {} in last 3 days", site),
                              fmt::format("no volume of {} in the last 3 days could be read", site),
@@ -206,7 +208,7 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     f.draw_radar = true;
     f.view_id = 0;
     f.camera = headless_camera(view, edge);
-    return render_offscreen_frame(std::move(f), r.out, note);
+    return render_offscreen_frame(std::move(f), r.out, note, r.report_written);
   });
 }
 

@@ -33,6 +33,8 @@ struct SnapshotRequest {
   std::optional<std::string> time;                   // "H:M" on the archive day
   BasemapKind basemap = BasemapKind::none;
   bool dealias = false;
+  // Off when the file is a temporary one that the caller renames and names itself.
+  bool report_written = true;
 };
 
 // Renders and writes the PNG; prints the sweep, basemap, adapter and "wrote"

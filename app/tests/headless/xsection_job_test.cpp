@@ -26,7 +26,7 @@ std::string expected_summary(const radar_archive::RadarScan& scan, double lon1, 
     if (c) ++filled, max = std::max(max, *c);
   *filled_out = filled;
   return fmt::format("cross-section {} tilts, 300x120 panel, length {} km, filled {}/36000, max {} dBZ",
-                     images.size(), base::plain_number(section->length_km), filled,
+                     images.size(), base::fixed_number(section->length_km, 1), filled,
                      base::fixed_number(max, 1));
 }
 
