@@ -100,6 +100,19 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
     t->cancelled = true;
     return 1;
   }
+  if (t->progress) {
+    // Told as bytes arrive, and while none do at least twice a second (and
+    // before a stall ends the transfer), so the observer sees a transfer that
+    // has stopped moving as well.
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow > t->told || now - t->told_at >= kQuietTellEvery) {
+      t->told = std::max(t->told, dlnow);
+      t->total = std::max<curl_off_t>(0, dltotal);
+      t->told_at = now;
+      t->told_any = true;
+      (*t->progress)(t->shown, static_cast<std::uint64_t>(t->told), static_cast<std::uint64_t>(t->total), false);
+    }
+  }
   if (t->stall_limit.count() > 0) {
     // Called about once a second while nothing arrives, so a silent peer is
     // seen within a second of the limit.
@@ -121,18 +134,6 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
   if (t->stream && t->stream->should_stop && t->stream->should_stop()) {
     t->stopped = true;
     return 1;
-  }
-  if (t->progress) {
-    // Told as bytes arrive, and while none do at least twice a second, so
-    // the observer sees a transfer that has stopped moving as well.
-    const auto now = std::chrono::steady_clock::now();
-    if (dlnow > t->told || now - t->told_at >= kQuietTellEvery) {
-      t->told = std::max(t->told, dlnow);
-      t->total = std::max<curl_off_t>(0, dltotal);
-      t->told_at = now;
-      t->told_any = true;
-      (*t->progress)(t->shown, static_cast<std::uint64_t>(t->told), static_cast<std::uint64_t>(t->total), false);
-    }
   }
   return 0;
 }
