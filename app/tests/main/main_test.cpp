@@ -273,7 +273,7 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
     return test_support::FixtureResponse{404, {}, "not here"};
   });
   std::string rewrite;
-  for (const std::string from :
+  for (const std::string& from : std::vector<std::string>
        {test_support::ObjectStoreServer::public_url("unidata-nexrad-level2"),
         test_support::ObjectStoreServer::public_url("unidata-nexrad-level3"),
         test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
@@ -289,7 +289,7 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
   std::ofstream(at("notes.txt")) << "not a folder";
 
   const std::string folder_missing = "the folder 'nowhere' does not exist";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+  std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {{"--headless-global", "gfs", "mslpp", "g.png"},
        "--headless-global FIELD: 'mslpp' is not a global model field (mslp, gh500, t2m, wind10m, precip)"},
       {{"--headless-field", "bogus"},
@@ -334,6 +334,13 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
       {{"--headless-placefile"}, "--headless-placefile FILE: cannot read 'placefile.txt': no such file"},
       {{"--headless-multipane", "KLOT"}, "--headless-multipane: cannot write 'pane0.png': it is a folder"},
   };
+  // A folder that takes no writes (root writes anywhere, so only for others).
+  std::filesystem::create_directory(at("locked"));
+  std::filesystem::permissions(at("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::geteuid() != 0)
+    cases.push_back({{"--headless-l3grid", "dvl", "KLOT", "locked/l.png"},
+                     "--headless-l3grid OUT: cannot write 'locked/l.png': the folder 'locked' does not take writes "
+                     "(Permission denied)"});
   const auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
