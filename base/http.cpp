@@ -110,7 +110,8 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
       t->total = std::max<curl_off_t>(0, dltotal);
       t->told_at = now;
       t->told_any = true;
-      (*t->progress)(t->shown, static_cast<std::uint64_t>(t->told), static_cast<std::uint64_t>(t->total), false);
+      (*t->progress)(t->shown, static_cast<std::uint64_t>(t->told), static_cast<std::uint64_t>(t->total),
+                     false);
     }
   }
   if (t->stall_limit.count() > 0) {
@@ -612,8 +613,8 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   } else if (!t.cancelled && !t.stalled) {
     curl_off_t connected = 0;
     curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
-    if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_COULDNT_CONNECT ||
-        (rc == CURLE_OPERATION_TIMEDOUT && connected == 0))
+    if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+        rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && connected == 0))
       g_unreachable.fetch_add(1);
   }
   if (t.progress && t.told_any)

@@ -180,7 +180,8 @@ class JobDownloads {
 
  private:
   // "1.2 of 2.7 MB", and ", no data for 4 s" while nothing arrives.
-  static std::string state_text(std::uint64_t received, std::uint64_t total, std::chrono::milliseconds quiet) {
+  static std::string state_text(std::uint64_t received, std::uint64_t total,
+                                std::chrono::milliseconds quiet) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(quiet).count();
     const std::string stalled = quiet >= kShownQuietAfter ? fmt::format("no data for {} s", seconds) : "";
     if (received == 0 && total == 0 && !stalled.empty()) return stalled;

@@ -232,9 +232,8 @@ bool value_fits(const ValueSpec& spec, std::string_view text) {
       return std::find(words.begin(), words.end(), text) != words.end();
     }
     case ValueKind::integer: {
-      if (spec.digits_only && (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-                                 return c >= '0' && c <= '9';
-                               })))
+      if (spec.digits_only && (text.empty() || !std::all_of(text.begin(), text.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; })))
         return false;
       const auto v = parse_u64(text);
       return v && static_cast<double>(*v) >= spec.min && static_cast<double>(*v) <= spec.max;
@@ -468,7 +467,8 @@ std::optional<std::string> check_file(std::string_view who, const ValueSpec& spe
       if (auto why = cannot_read(path)) return fmt::format("{}: cannot read '{}': {}", who, value, *why);
       break;
     case ValueKind::folder:
-      if (auto why = not_a_folder(path)) return fmt::format("{}: '{}' is not {}: {}", who, value, spec.what, *why);
+      if (auto why = not_a_folder(path))
+        return fmt::format("{}: '{}' is not {}: {}", who, value, spec.what, *why);
       break;
     default:
       break;

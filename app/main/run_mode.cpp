@@ -94,7 +94,10 @@ constexpr std::array<ValueSpec, 1> kServePlaces{{{.name = "PORT",
 constexpr std::array<ValueSpec, 3> kServeOptions{{
     {.name = "--bind", .kind = K::address, .what = "an address", .fallback = "127.0.0.1",
      .help = "the address to listen on; beyond loopback only with a token"},
-    {.name = "--web-root", .kind = K::folder, .what = "a folder", .help = "static files to serve instead of the built-in page"},
+    {.name = "--web-root",
+     .kind = K::folder,
+     .what = "a folder",
+     .help = "static files to serve instead of the built-in page"},
     text_place("--serve-token", "a token", "", "the bearer token; default the settings' serve token"),
 }};
 constexpr JobOptions serve{kServePlaces, kServeOptions};
@@ -113,7 +116,8 @@ constexpr std::array<ValueSpec, 2> kIconPlaces{{
 std::optional<std::string> icon_fits_its_format(std::string_view job, const JobValues& v) {
   const auto format = image_format_for(v.text("FILE"));
   if (format && *format == ImageFormat::ico && v.integer("SIZE") > 256)
-    return fmt::format("{} SIZE: '{}' is too large for an ICO file, which takes 16 to 256", job, v.text("SIZE"));
+    return fmt::format("{} SIZE: '{}' is too large for an ICO file, which takes 16 to 256", job,
+                       v.text("SIZE"));
   return std::nullopt;
 }
 constexpr JobOptions headless_icon{.places = kIconPlaces, .check = icon_fits_its_format};
@@ -169,7 +173,8 @@ constexpr std::array<ValueSpec, 1> kContoursPlaces{
     {word_place("FIELD", "a contour field", contour_field_words, "mslp")}};
 constexpr JobOptions headless_contours{kContoursPlaces};
 constexpr std::array<ValueSpec, 3> kL3gridPlaces{
-    {word_place("KIND", "a Level III grid product", l3grid_kind_words, "dvl"), site_place(), out_place("l3grid.png")}};
+    {word_place("KIND", "a Level III grid product", l3grid_kind_words, "dvl"), site_place(),
+     out_place("l3grid.png")}};
 constexpr JobOptions headless_l3grid{kL3gridPlaces};
 constexpr std::array<ValueSpec, 2> kEnvPlaces{
     {word_place("SLUG", "an HRRR environment field", env_field_slugs, "sbcape"), out_place("env.png")}};
@@ -265,7 +270,8 @@ constexpr std::array<ValueSpec, 9> kRenderOptions{{
     kMoment,
     {.name = "--tilt", .kind = K::integer, .what = "a tilt index", .min = 0, .max = 31, .fallback = "0",
      .help = "the sweep by index, 0 the lowest elevation, counted upward (not an angle)"},
-    {.name = "--pal", .kind = K::input_file, .what = "a colour-table file", .help = "default the built-in table"},
+    {.name = "--pal", .kind = K::input_file, .what = "a colour-table file",
+     .help = "default the built-in table"},
     {.name = "--date", .kind = K::date, .what = "a date", .help = "the archive day; default the newest volume"},
     {.name = "--time", .kind = K::clock_time, .what = "a time of day",
      .help = "UTC; the archive volume nearest it", .needs = "--date"},
@@ -297,7 +303,8 @@ constexpr std::array<RunModeRow, 50> kRows{{
     {M::serve, "--serve", "serve failed", "--serve 8080 --bind 127.0.0.1",
      "the local web server (--bind, --web-root, --serve-token)", opts::serve},
     {M::headless_icon, "--headless-icon", "icon export failed", "--headless-icon icon.png 512",
-     "writes the program icon at the given size (16 to 1024), in the format its extension names", opts::headless_icon},
+     "writes the program icon at the given size (16 to 1024), in the format its extension names",
+     opts::headless_icon},
     {M::headless_ico, "--headless-ico", "ico export failed", "--headless-ico icon.ico",
      "writes the program icon as an ICO file", opts::headless_ico},
     {M::tray_test, "--tray-test", "", "--tray-test",
@@ -715,7 +722,8 @@ Command read_row_command(const ArgList& args, ChosenMode chosen, bool check_file
   if (read.error) return cmd::UsageError{std::move(*read.error)};
   if (read.missing_required) return cmd::VerifyUsage{};
   if (check_files)
-    if (auto refused = check_job_files(row.option, row.options, read.values)) return cmd::UsageError{std::move(*refused)};
+    if (auto refused = check_job_files(row.option, row.options, read.values))
+      return cmd::UsageError{std::move(*refused)};
   return job_command(chosen.mode, read.values);
 }
 

@@ -356,10 +356,11 @@ TEST(HttpClient, TheObserverHearsAStallAndTheProcessCountsWhoAnswered) {
   };
   std::mutex mutex;
   std::vector<Told> told;
-  base::set_process_download_progress([&](std::string_view, std::uint64_t received, std::uint64_t, bool done) {
-    const std::lock_guard lock(mutex);
-    told.push_back({received, done});
-  });
+  base::set_process_download_progress(
+      [&](std::string_view, std::uint64_t received, std::uint64_t, bool done) {
+        const std::lock_guard lock(mutex);
+        told.push_back({received, done});
+      });
   base::HttpClientOptions o;
   o.stall_timeout = std::chrono::milliseconds(1000);
   const base::HttpClient client(o);
@@ -372,9 +373,11 @@ TEST(HttpClient, TheObserverHearsAStallAndTheProcessCountsWhoAnswered) {
   EXPECT_TRUE(told.back().done);
   EXPECT_EQ(told.back().received, 4096u);
   // Told once more with the same 4096 bytes before the end: the stall itself.
-  const auto first_whole = std::find_if(told.begin(), told.end(), [](const Told& t) { return t.received == 4096; });
+  const auto first_whole =
+      std::find_if(told.begin(), told.end(), [](const Told& t) { return t.received == 4096; });
   ASSERT_NE(first_whole, told.end());
-  EXPECT_TRUE(std::any_of(first_whole + 1, told.end() - 1, [](const Told& t) { return t.received == 4096 && !t.done; }));
+  EXPECT_TRUE(std::any_of(first_whole + 1, told.end() - 1,
+                          [](const Told& t) { return t.received == 4096 && !t.done; }));
 
   // The stalled answer was an answer; a port nobody listens on is nobody.
   auto after = base::process_http_reach();

@@ -434,7 +434,9 @@ TEST_F(HeadlessRender, AStalledDownloadSaysSoWhileItWaits) {
   const std::string name = "KLOT20220317_000842_V06";
   put_volume("2022/03/17", name, std::string(4096, 'x'));
   test_support::FixtureResponse stalled{
-      200, {{"Content-Type", "application/octet-stream"}, {"Content-Length", "2660000"}}, std::string(4096, 'x')};
+      200,
+      {{"Content-Type", "application/octet-stream"}, {"Content-Length", "2660000"}},
+      std::string(4096, 'x')};
   stalled.stall = true;
   store.server().route("GET", "/" + bucket + "/2022/03/17/KLOT/" + name,
                        [stalled](const test_support::FixtureRequest&) { return stalled; });
@@ -460,8 +462,9 @@ TEST_F(HeadlessRender, NothingAnsweringIsOneLineWithAHint) {
       {"XDG_CONFIG_HOME", (home.path() / "config").string()},
       {"XDG_CACHE_HOME", (home.path() / "cache").string()},
       {"GUSTLINE_TEST_NOW", "2022-03-17T00:30:00Z"},
-      {"GUSTLINE_TEST_REWRITE", fmt::format("{}=http://127.0.0.1:{}/{}", test_support::ObjectStoreServer::public_url(bucket),
-                                            nobody.text(), bucket)}};
+      {"GUSTLINE_TEST_REWRITE",
+       fmt::format("{}=http://127.0.0.1:{}/{}", test_support::ObjectStoreServer::public_url(bucket),
+                   nobody.text(), bucket)}};
   auto r = test_support::run_gustline({"--headless", "out.png", "KLOT"}, dir.path(), env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -469,8 +472,9 @@ TEST_F(HeadlessRender, NothingAnsweringIsOneLineWithAHint) {
   for (const auto& line : lines_of(r.err))
     if (!line.starts_with("[")) said.push_back(line);
   ASSERT_EQ(said.size(), 1u) << r.err;
-  EXPECT_TRUE(said[0].starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT "
-                                  "volumes of 2022-03-17: "))
+  EXPECT_TRUE(
+      said[0].starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT "
+                          "volumes of 2022-03-17: "))
       << said[0];
   EXPECT_NE(said[0].find(test_support::ObjectStoreServer::public_url(bucket)), std::string::npos) << said[0];
   EXPECT_TRUE(said[0].ends_with(" (no server answered: is this machine offline?)")) << said[0];
@@ -478,7 +482,8 @@ TEST_F(HeadlessRender, NothingAnsweringIsOneLineWithAHint) {
   store.fail_listings(503);
   r = run({"--headless", "out.png", "KLOT"}, "2022-03-17T00:30:00Z");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless render failed: could not list the volumes of KLOT: "))
+  EXPECT_TRUE(
+      lines_of(r.err).back().starts_with("headless render failed: could not list the volumes of KLOT: "))
       << r.err;
   EXPECT_EQ(r.err.find("offline"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(at("out.png")));

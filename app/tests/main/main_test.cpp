@@ -229,8 +229,10 @@ TEST_F(Executable, HelpListsTheModesAsTheReadmeDoes) {
 // Help after a mode is that mode's alone: its usage, what it does, each value
 // with its kind, range and default, and an example, whatever else is on the line.
 TEST_F(Executable, HelpAfterAModeIsThatModesHelp) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--headless-cappi", "--help"}, {"--headless-cappi", "KLBB", "nonsense", "-h"}, {"--help", "--headless-cappi"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--headless-cappi", "--help"},
+                                             {"--headless-cappi", "KLBB", "nonsense", "-h"},
+                                             {"--help", "--headless-cappi"}}) {
     const auto r = run(args, {{"DISPLAY", ""}});
     EXPECT_EQ(r.status, 0) << args[1];
     EXPECT_EQ(r.err, "") << args[1];
@@ -250,15 +252,19 @@ TEST_F(Executable, HelpAfterAModeIsThatModesHelp) {
   const auto r = run({"--snapshot", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("usage: gustline --snapshot [OUT [SITE]] [OPTIONS]\n")) << r.out;
-  EXPECT_NE(r.out.find("\nOptions, anywhere on the line (--opt=value too):\n      --moment VALUE       a moment (ref, "
-                       "vel, sw, zdr, phi, kdp, cc); the radar moment, any case (rho for cc too); default ref\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "\nOptions, anywhere on the line (--opt=value too):\n      --moment VALUE       a moment (ref, "
+          "vel, sw, zdr, phi, kdp, cc); the radar moment, any case (rho for cc too); default ref\n"),
+      std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("      --every VALUE        an interval in seconds, a whole number from 10 to 86400; render "
-                       "again every so many seconds; default once\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("      --every VALUE        an interval in seconds, a whole number from 10 to 86400; render "
+                 "again every so many seconds; default once\n"),
+      std::string::npos)
       << r.out;
-  EXPECT_TRUE(r.out.ends_with("\nexample: gustline --snapshot gustline.png KTLX --size 1024 --every 60\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nexample: gustline --snapshot gustline.png KTLX --size 1024 --every 60\n"))
+      << r.out;
   EXPECT_EQ(r.out.find("--headless-cappi"), std::string::npos);
 }
 
@@ -273,15 +279,16 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
     return test_support::FixtureResponse{404, {}, "not here"};
   });
   std::string rewrite;
-  for (const std::string& from : std::vector<std::string>
-       {test_support::ObjectStoreServer::public_url("unidata-nexrad-level2"),
-        test_support::ObjectStoreServer::public_url("unidata-nexrad-level3"),
-        test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
-        test_support::ObjectStoreServer::public_url("noaa-rap-pds"),
-        test_support::ObjectStoreServer::public_url("noaa-mrms-pds"),
-        test_support::ObjectStoreServer::public_url("noaa-gfs-bdp-pds"), std::string("https://data.ecmwf.int"),
-        std::string("https://tgftp.nws.noaa.gov"), std::string("https://mesonet.agron.iastate.edu"),
-        std::string("https://api.weather.gov"), std::string("https://tile.openstreetmap.org")})
+  for (const std::string& from : std::vector<std::string>{
+           test_support::ObjectStoreServer::public_url("unidata-nexrad-level2"),
+           test_support::ObjectStoreServer::public_url("unidata-nexrad-level3"),
+           test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-rap-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-mrms-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-gfs-bdp-pds"),
+           std::string("https://data.ecmwf.int"), std::string("https://tgftp.nws.noaa.gov"),
+           std::string("https://mesonet.agron.iastate.edu"), std::string("https://api.weather.gov"),
+           std::string("https://tile.openstreetmap.org")})
     rewrite += fmt::format("{}{}={}", rewrite.empty() ? "" : ",", from, services.base_url());
   std::filesystem::create_directory(at("taken.png"));
   std::filesystem::create_directory(at("pane0.png"));
@@ -293,17 +300,18 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
       {{"--headless-global", "gfs", "mslpp", "g.png"},
        "--headless-global FIELD: 'mslpp' is not a global model field (mslp, gh500, t2m, wind10m, precip)"},
       {{"--headless-field", "bogus"},
-       "--headless-field SLUG: 'bogus' is not an MRMS product slug (rotation30, rotation60, rotation120, mesh, "
-       "azshear, qpe1h, qpe24h, preciptype, flashflood, hailswath)"},
+       "--headless-field SLUG: 'bogus' is not an MRMS product slug (rotation30, rotation60, rotation120, "
+       "mesh, azshear, qpe1h, qpe24h, preciptype, flashflood, hailswath)"},
       {{"--headless-l3grid", "bogus", "KLOT", "l.png"},
        "--headless-l3grid KIND: 'bogus' is not a Level III grid product (dvl, eet, hhc)"},
       {{"--headless-env", "bogus"},
        "--headless-env SLUG: 'bogus' is not an HRRR environment field (sbcape, mlcape, srh1, srh3)"},
       {{"--headless-contours", "bogus"},
-       "--headless-contours FIELD: 'bogus' is not a contour field (mslp, t2m, td2m, cape, srh, stp, scp, ehi, "
-       "lapse700, lapse850, ebwd, esrh, stpeff)"},
+       "--headless-contours FIELD: 'bogus' is not a contour field (mslp, t2m, td2m, cape, srh, stp, scp, "
+       "ehi, lapse700, lapse850, ebwd, esrh, stpeff)"},
       {{"--headless-diff", "bogus"},
-       "--headless-diff FIELD: 'bogus' is not a field both models have (mslp, gh500, t2m, wind10m, cape, srh)"},
+       "--headless-diff FIELD: 'bogus' is not a field both models have (mslp, gh500, t2m, wind10m, cape, "
+       "srh)"},
       {{"--headless-icon", "i.xyz", "64"},
        "--headless-icon FILE: 'i.xyz' is not an image file to write (.png, .jpg, .jpeg, .gif, .bmp, .ico)"},
       {{"--serve", "8080", "--bind", "0.0.0.0.0"},
@@ -311,36 +319,45 @@ TEST_F(Executable, RefusedBeforeAnyRequest) {
        "localhost)"},
       {{"--serve", "+80"}, "--serve PORT: '+80' is not a port, a whole number from 0 to 65535"},
       {{"--serve", "8080", "--web-root", "nowhere"}, "--web-root: 'nowhere' is not a folder: no such folder"},
-      {{"--serve", "8080", "--web-root", "notes.txt"}, "--web-root: 'notes.txt' is not a folder: it is not a folder"},
+      {{"--serve", "8080", "--web-root", "notes.txt"},
+       "--web-root: 'notes.txt' is not a folder: it is not a folder"},
       {{"--headless-verify", "OUN", "2024-05-10", "2024-05-01"},
-       "--headless-verify END: '2024-05-01' is not after START '2024-05-10' (the period must end after it starts)"},
-      {{"--headless-reports", "2024-05-02", "2024-05-01T23:00Z"},
-       "--headless-reports END: '2024-05-01T23:00Z' is not after START '2024-05-02' (the period must end after it "
+       "--headless-verify END: '2024-05-01' is not after START '2024-05-10' (the period must end after it "
        "starts)"},
-      {{""}, "gustline: an empty argument is no mode, option or gustline:// link (gustline --help lists the modes)"},
+      {{"--headless-reports", "2024-05-02", "2024-05-01T23:00Z"},
+       "--headless-reports END: '2024-05-01T23:00Z' is not after START '2024-05-02' (the period must end "
+       "after it starts)"},
+      {{""},
+       "gustline: an empty argument is no mode, option or gustline:// link (gustline --help lists the "
+       "modes)"},
       {{"--headless", "nowhere/out.png", "KLOT"},
        "--headless OUT: cannot write 'nowhere/out.png': " + folder_missing},
       {{"--headless", "taken.png", "KLOT"}, "--headless OUT: cannot write 'taken.png': it is a folder"},
       {{"--headless", "out.jpg", "KLOT"}, "--headless OUT: 'out.jpg' is not the image file to write (.png)"},
-      {{"--headless", "out.png", "KLOT", "--pal", "missing.pal"}, "--pal: cannot read 'missing.pal': no such file"},
+      {{"--headless", "out.png", "KLOT", "--pal", "missing.pal"},
+       "--pal: cannot read 'missing.pal': no such file"},
       {{"--headless", "out.png", "KLOT", "--pal", "site"}, "--pal: cannot read 'site': it is a folder"},
-      {{"--snapshot", "nowhere/s.png", "KLOT"}, "--snapshot OUT: cannot write 'nowhere/s.png': " + folder_missing},
+      {{"--snapshot", "nowhere/s.png", "KLOT"},
+       "--snapshot OUT: cannot write 'nowhere/s.png': " + folder_missing},
       {{"--headless-global", "gfs", "mslp", "nowhere/g.png"},
        "--headless-global OUT: cannot write 'nowhere/g.png': " + folder_missing},
       {{"--headless-xsection", "KLOT", "-88.9,41.6", "-87.3,41.6", "nowhere/x.png"},
        "--headless-xsection OUT: cannot write 'nowhere/x.png': " + folder_missing},
-      {{"--headless-cappi", "KLOT", "3", "taken.png"}, "--headless-cappi OUT: cannot write 'taken.png': it is a folder"},
+      {{"--headless-cappi", "KLOT", "3", "taken.png"},
+       "--headless-cappi OUT: cannot write 'taken.png': it is a folder"},
       // The default file counts as much as a named one.
       {{"--headless-placefile"}, "--headless-placefile FILE: cannot read 'placefile.txt': no such file"},
       {{"--headless-multipane", "KLOT"}, "--headless-multipane: cannot write 'pane0.png': it is a folder"},
   };
   // A folder that takes no writes (root writes anywhere, so only for others).
   std::filesystem::create_directory(at("locked"));
-  std::filesystem::permissions(at("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(at("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::geteuid() != 0)
-    cases.push_back({{"--headless-l3grid", "dvl", "KLOT", "locked/l.png"},
-                     "--headless-l3grid OUT: cannot write 'locked/l.png': the folder 'locked' does not take writes "
-                     "(Permission denied)"});
+    cases.push_back(
+        {{"--headless-l3grid", "dvl", "KLOT", "locked/l.png"},
+         "--headless-l3grid OUT: cannot write 'locked/l.png': the folder 'locked' does not take writes "
+         "(Permission denied)"});
   const auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
