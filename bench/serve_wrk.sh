@@ -3,7 +3,13 @@
 # server pinned to the same two cores (taskset) and wrk to others: kept
 # connections and one request per connection ("Connection: close"), at 16,
 # 64 and 256 connections, "/health.json" against nginx answering a body of
-# the same size from its configuration.
+# the same size from its configuration, and two static files of a web root
+# both serve (4 KiB and 1 MiB; nginx with sendfile, as it is usually run).
+# Then "/health.json" on 64 kept connections across the moment the status
+# is collected again: each gustline's run starts once its status is
+# EXPIRY_AT seconds old (default 57, so the run spans the minute its status
+# is fresh for), while the alert service takes FEEDS_DELAY seconds (default
+# 0.5) to answer; nginx's run is its plain health run.
 #
 #   bench/serve_wrk.sh build/release/gustline [seconds] [level2 volume]
 #
@@ -32,7 +38,9 @@
 # workers) during its kept-connection runs at 64 connections, a file per run.
 #
 # SERVER_CORES (default 0,1) and LOAD_CORES (default 2-5) choose the cores;
-# CONNS (default "16 64 256") and MODES (default "keep-alive close") the cases.
+# CONNS (default "16 64 256") and MODES (default "keep-alive close") the cases,
+# TARGETS (default "/health.json /page4k.html /page1m.bin") the paths; EXPIRY=0
+# leaves the expiry case out.
 set -eu
 exe=$1
 seconds=${2:-5}
@@ -44,6 +52,10 @@ server_cores=${SERVER_CORES:-0,1}
 load_cores=${LOAD_CORES:-2-5}
 conns_list=${CONNS:-16 64 256}
 modes_list=${MODES:-keep-alive close}
+targets_list=${TARGETS:-/health.json /page4k.html /page1m.bin}
+expiry=${EXPIRY:-1}
+expiry_at=${EXPIRY_AT:-57}
+feeds_delay=${FEEDS_DELAY:-0.5}
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is not installed" >&2; exit 1; }
 [ -z "$perf_dir" ] || command -v perf >/dev/null || { echo "perf is not installed" >&2; exit 1; }
@@ -55,19 +67,28 @@ cleanup() {
 }
 trap cleanup EXIT HUP INT PIPE TERM
 
-mkdir -p "$work/nginx"
+mkdir -p "$work/nginx" "$work/www"
+# The static files both servers answer from one folder.
+head -c 4096 /dev/urandom | base64 -w 76 | head -c 4096 >"$work/www/page4k.html"
+head -c 1048576 /dev/urandom >"$work/www/page1m.bin"
+# nginx's workers run as another user: the folders on the way must let them read.
+chmod 755 "$work" "$work/www"
+chmod 644 "$work/www/page4k.html" "$work/www/page1m.bin"
 # The weather service the status collection asks, played on loopback (an
 # empty alert list and no stations), so the status is fresh and
 # "/health.json" is answered from memory as on a machine with its feeds.
 # With a volume it also plays the Level II bucket: a listing of that one
 # volume under 2022/03/17/KLOT/ and the volume itself.
 cat >"$work/feeds.py" <<'PY'
-import http.server, os, sys
+import http.server, os, sys, time
 volume = os.environ.get("VOLUME", "")
+delay = float(os.environ.get("FEEDS_DELAY", "0"))
 key = "2022/03/17/KLOT/KLOT20220317_000842_V06"
 class Feeds(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         kind, body = "application/geo+json", b'{"type":"FeatureCollection","features":[]}'
+        if self.path.startswith("/alerts"):
+            time.sleep(delay)
         if self.path.startswith("/bucket/?"):
             kind = "application/xml"
             listed = ""
@@ -91,7 +112,7 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Feeds)
 print(server.server_address[1], flush=True)
 server.serve_forever()
 PY
-VOLUME=$volume python3 "$work/feeds.py" >"$work/feeds.port" &
+FEEDS_DELAY=$feeds_delay VOLUME=$volume python3 "$work/feeds.py" >"$work/feeds.port" &
 pids="$pids $!"
 for _ in $(seq 1 100); do [ -s "$work/feeds.port" ] && break; sleep 0.1; done
 feeds_url=http://127.0.0.1:$(cat "$work/feeds.port")
@@ -103,7 +124,7 @@ start_gustline() {
   GUSTLINE_TEST_REWRITE="https://api.weather.gov=$feeds_url,https://unidata-nexrad-level2.s3.amazonaws.com=$feeds_url/bucket" \
     GUSTLINE_TEST_NOW=2022-03-17T00:30:00Z \
     XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
-    taskset -c "$server_cores" "$2" --serve 0 >"$home/serve.out" 2>"$home/serve.log" &
+    taskset -c "$server_cores" "$2" --serve 0 --web-root "$work/www" >"$home/serve.out" 2>"$home/serve.log" &
   pid=$!
   pids="$pids $pid"
   port=
@@ -147,14 +168,18 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   keepalive_requests 1000;
+  sendfile on;
+  types { text/html html; application/octet-stream bin; }
   server {
     listen 127.0.0.1:$nginx_port;
     keepalive_timeout 15s;
+    root $work/www;
     location = /health.json { default_type application/json; add_header Cache-Control no-cache; return 200 '$quoted'; }
   }
   server {
     listen 127.0.0.1:$nginx_close_port;
     keepalive_timeout 0;
+    root $work/www;
     location = /health.json { default_type application/json; add_header Cache-Control no-cache; return 200 '$quoted'; }
   }
 }
@@ -164,6 +189,16 @@ nginx_exe=$(command -v nginx || echo /usr/sbin/nginx)
 nginx_pid=$!
 pids="$pids $nginx_pid"
 for _ in $(seq 1 100); do curl -s "http://127.0.0.1:$nginx_port/health.json" >/dev/null && break; sleep 0.1; done
+# Every server answers every path with the same bytes, or the figures compare nothing.
+for target in $targets_list; do
+  want=$(curl -s "http://127.0.0.1:$nginx_port$target" | cksum)
+  for p in $nginx_close_port $now_port ${before_port:-}; do
+    code=$(curl -s -o "$work/check" -w '%{http_code}' "http://127.0.0.1:$p$target")
+    [ "$code" = 200 ] || { echo "port $p answers $target with $code" >&2; exit 1; }
+    [ "$target" = /health.json ] || [ "$(cksum <"$work/check")" = "$want" ] ||
+      { echo "port $p answers $target with other bytes than nginx" >&2; exit 1; }
+  done
+done
 
 tick=$(getconf CLK_TCK)
 # User and system time, in clock ticks, of the processes given and of their children.
@@ -174,14 +209,16 @@ cpu_ticks() {
 }
 
 # One wrk run against port $1 (the server's process $4) with $2 connections,
-# "close" or "keep-alive" as $3: requests/s, p99 in ms, CPU us per answer.
+# "close" or "keep-alive" as $3, for path $5 (default /health.json):
+# requests/s, p99 in ms, CPU us per answer.
 measure() {
+  path=${5:-/health.json}
   t0=$(cpu_ticks "$4")
   if [ "$3" = close ]; then
     out=$(taskset -c "$load_cores" wrk -t4 -c"$2" -d"${seconds}s" --latency -H "Connection: close" \
-      "http://127.0.0.1:$1/health.json")
+      "http://127.0.0.1:$1$path")
   else
-    out=$(taskset -c "$load_cores" wrk -t4 -c"$2" -d"${seconds}s" --latency "http://127.0.0.1:$1/health.json")
+    out=$(taskset -c "$load_cores" wrk -t4 -c"$2" -d"${seconds}s" --latency "http://127.0.0.1:$1$path")
   fi
   t1=$(cpu_ticks "$4")
   printf '%s\n' "$out" | awk -v ticks=$((t1 - t0)) -v hz="$tick" '
@@ -195,10 +232,33 @@ measure() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
 
+# Waits until gustline $1's status is $2 seconds old, by one reading of its
+# age and a sleep: a request near the end would start the next collection.
+status_age() {
+  curl -s "http://127.0.0.1:$1/health.json" | sed -n 's/.*"status_age_secs":\([0-9.]*\).*/\1/p'
+}
+await_status_age() {
+  age=$(status_age "$1")
+  # Past the point where a reading starts the next collection: read again once it is in.
+  if [ -z "$age" ] || awk -v a="$age" 'BEGIN {exit !(a >= 44)}'; then
+    sleep 3
+    age=$(status_age "$1")
+  fi
+  [ -n "$age" ] || age=0
+  wait_s=$(awk -v a="$age" -v w="$2" 'BEGIN {d = w - a; printf "%.1f", (d > 0 ? d : 0)}')
+  sleep "$wait_s"
+}
+
 echo "load $(cut -d' ' -f1-3 /proc/loadavg); server cores $server_cores, wrk on $load_cores, ${seconds}s per run, $rounds rounds"
-printf '%-5s %-10s %-7s %10s %8s %9s %9s %9s\n' conns mode server req/s p99_ms cpu_us/ans rps/nginx cpu/nginx
-for conns in $conns_list; do
-  for mode in $modes_list; do
+printf '%-12s %-5s %-10s %-7s %10s %8s %9s %9s %9s\n' path conns mode server req/s p99_ms cpu_us/ans rps/nginx cpu/nginx
+cases=
+for target in $targets_list; do for conns in $conns_list; do for mode in $modes_list; do
+  cases="$cases $target,$conns,$mode"
+done; done; done
+[ "$expiry" = 0 ] || cases="$cases expiry,64,keep-alive"
+for case in $cases; do
+  target=${case%%,*}; rest=${case#*,}; conns=${rest%%,*}; mode=${rest#*,}
+  {
     if [ "$mode" = close ]; then np=$nginx_close_port; else np=$nginx_port; fi
     order="nginx $servers"
     r=0
@@ -218,7 +278,14 @@ for conns in $conns_list; do
           perf record -q -g -o "$perf_dir/$s-r$r.data" -p "$profiled" -- sleep "$seconds" >/dev/null 2>&1 &
           perf_job=$!
         fi
-        set -- $(measure "$sp" "$conns" "$mode" "$spid")
+        path=$target
+        if [ "$target" = expiry ]; then
+          path=/health.json
+          [ "$s" = nginx ] || await_status_age "$sp" "$expiry_at"
+        fi
+        figures=$(measure "$sp" "$conns" "$mode" "$spid" "$path")
+        case "$figures" in *Non-2xx*|*"Socket errors"*) echo "  $s $path $conns $mode: $figures" >&2 ;; esac
+        set -- $figures
         [ -z "$perf_job" ] || wait "$perf_job" || true
         echo "$r $1 $2 $3" >>"$work/fig.$s"
       done
@@ -233,15 +300,17 @@ for conns in $conns_list; do
       p99=$(awk '{print $3}' "$work/fig.$s" | median)
       cpu=$(awk '{print $4}' "$work/fig.$s" | median)
       if [ "$s" = nginx ]; then
-        printf '%-5s %-10s %-7s %10s %8s %9s %9s %9s\n' "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" - -
+        printf '%-12s %-5s %-10s %-7s %10s %8s %9s %9s %9s\n' "$target" "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" - -
       else
         # Ratios round by round (figures a moment apart), then their median.
         rr=$(join "$work/fig.$s" "$work/fig.nginx" | awk '$5 > 0 {print $2 / $5}' | median)
         cr=$(join "$work/fig.$s" "$work/fig.nginx" | awk '$7 > 0 {print $4 / $7}' | median)
-        printf '%-5s %-10s %-7s %10s %8s %9s %9.2f %9.2f\n' "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" "$rr" "$cr"
+        printf '%-12s %-5s %-10s %-7s %10s %8s %9s %9.2f %9.2f\n' "$target" "$conns" "$mode" "$s" "$rps" "$p99" "$cpu" "$rr" "$cr"
       fi
+      # Every round's figures, for the spread: round req/s p99 cpu.
+      [ -z "${SPREAD:-}" ] || awk -v s="$s" '{printf "    %s round %s: %s req/s, p99 %s ms, %s us\n", s, $1, $2, $3, $4}' "$work/fig.$s"
     done
-  done
+  }
 done
 
 [ -n "$volume" ] || exit 0

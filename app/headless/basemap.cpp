@@ -1,5 +1,6 @@
 #include "app/headless/basemap.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/headless/corner_note.hpp"
@@ -46,7 +47,8 @@ std::string_view basemap_shortfall(std::size_t arrived, std::size_t wanted, std:
 }
 
 HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view, std::uint32_t edge,
-                                     std::string_view mapbox_key, std::string_view maptiler_key) {
+                                     std::string_view mapbox_key, std::string_view maptiler_key,
+                                     std::optional<base::HttpDeadline> deadline) {
   HeadlessBasemap out;
   out.tile_source = basemap_source_index(kind);
   // No custom template is passed on this path, so its maximum is the default 19.
@@ -54,7 +56,11 @@ HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view,
   const auto covering = visible_basemap_tiles(kind, 19, view.x, view.y, view.zoom, px, px, 0.0);
   for (const VisibleTile& t : covering)
     out.visible_tiles.push_back(TileQuad{t.min_x, t.min_y, t.max_x, t.max_y, t.z, t.x, t.y});
-  const base::HttpClient client(tile_http_client_options());
+  base::HttpClientOptions options = tile_http_client_options();
+  // The deadline bounds the whole basemap; no single tile's time-out cuts it shorter.
+  if (deadline) options.timeout = std::max(options.timeout, deadline->limit);
+  options.deadline = deadline;
+  const base::HttpClient client(std::move(options));
   for (DecodedTile& t : fetch_raster_tiles(kind, covering, mapbox_key, maptiler_key, client))
     out.tile_uploads.push_back(
         TileUpload{TileKey{t.source, t.x, t.z, t.y}, RgbaImage{std::move(t.pixels), t.width, t.height}});

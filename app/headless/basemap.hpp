@@ -4,12 +4,14 @@
 // had are left out and nothing here fails the job.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/headless/view.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/tiles/basemap.hpp"
+#include "base/http.hpp"
 
 namespace gustline {
 
@@ -36,8 +38,10 @@ bool is_raster_basemap(BasemapKind kind);
 
 // The raster tiles of `kind` covering a square image of `edge` pixels of the
 // view, fetched one after another with the settings' Mapbox and MapTiler keys.
+// With a deadline, no fetch runs past it (what has not come by then is left out).
 HeadlessBasemap fetch_raster_basemap(BasemapKind kind, const HeadlessView& view, std::uint32_t edge,
-                                     std::string_view mapbox_key, std::string_view maptiler_key);
+                                     std::string_view mapbox_key, std::string_view maptiler_key,
+                                     std::optional<base::HttpDeadline> deadline = std::nullopt);
 
 // The command basemap for the view at headless_image_size(): prints
 // "basemap {label}: {n} raster tiles" on the raster branch, and

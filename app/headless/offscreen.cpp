@@ -191,8 +191,12 @@ base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame fr
 }
 
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
-                                    std::string_view corner_note, bool report_written) {
-  const std::uint32_t edge = headless_image_size();
+                                    std::string_view corner_note) {
+  return render_offscreen_frame(std::move(frame), path, corner_note, headless_image_size());
+}
+
+base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
+                                    std::string_view corner_note, std::uint32_t edge, bool report_written) {
   auto pixels = render_pixels(std::move(frame), edge, true);
   if (!pixels) return base::fail(pixels.error());
   stamp_corner_note(*pixels, edge, corner_note);

@@ -1,7 +1,9 @@
 #include "app/headless/radar_volume.hpp"
 
+#include <fmt/chrono.h>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/alerts/scan_detections.hpp"
@@ -23,6 +25,28 @@ std::string VolumeWalkFailure::text(std::string summary, std::string unreadable,
   if (cause_ && !volume_failed_ && !unlisted.empty()) summary = std::move(unlisted);
   if (cause_) summary += ": " + *cause_;
   return summary;
+}
+
+std::string volume_failure_cause(std::string_view error, std::string_view site, std::chrono::sys_days day) {
+  const std::string on = fmt::format("{:%Y-%m-%d}", day);
+  // The store's answer, when it gave one: "HTTP status server error (500
+  // Internal Server Error) for url (...)", or "HTTP status 500 ...".
+  constexpr std::string_view kStatus = "HTTP status ";
+  if (const std::size_t at = error.find(kStatus); at != std::string_view::npos) {
+    const std::string_view after = error.substr(at + kStatus.size());
+    const std::size_t digit = after.find_first_of("0123456789");
+    const std::string_view code = digit == std::string_view::npos ? std::string_view() : after.substr(digit, 3);
+    if (digit < 32 && code.size() == 3 &&
+        std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return fmt::format("the radar bucket answered {} for {} on {}", code, site, on);
+  }
+  if (error.starts_with("no volumes for "))
+    return fmt::format("the radar bucket has no volume of {} for {}", site, on);
+  // No answer at all: the client's own failure (refused, timed out, no name).
+  if (error.find("error listing AWS S3 objects") != std::string_view::npos ||
+      error.find("error requesting AWS S3 object") != std::string_view::npos)
+    return fmt::format("the radar bucket could not be reached for {} on {}", site, on);
+  return fmt::format("the volume of {} of {} could not be read", site, on);
 }
 
 void note_if_partial(const radar_archive::RadarScan& scan) {

@@ -34,6 +34,13 @@ class VolumeWalkFailure {
   bool volume_failed_ = false;
 };
 
+// What a failed fetch of `site`'s volume of `day` comes to, for a user who
+// asked for a picture: "the radar bucket answered 500 for KLBB on
+// 2016-05-31", "the radar bucket could not be reached for KLBB on ...",
+// "the radar bucket has no volume of KLBB for ...", "the volume of KLBB of
+// ... could not be read". `error` is the fetch's own text.
+std::string volume_failure_cause(std::string_view error, std::string_view site, std::chrono::sys_days day);
+
 // "partial volume: <the scan's warning>" on standard error for a scan that
 // lost part of its volume; the job then ends with status 1 (`note_partial`).
 void note_if_partial(const radar_archive::RadarScan& scan);

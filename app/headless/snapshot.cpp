@@ -102,7 +102,7 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
                                                      const std::optional<std::chrono::year_month_day>& date,
                                                      const std::optional<std::string>& time,
                                                      std::uint8_t moment, std::size_t tilt, bool dealias,
-                                                     const base::Clock& clock) {
+                                                     const base::Clock& clock, std::string* cause) {
   const auto m = dezova::moment_or_last(moment);
   // One volume per job: references carried between volumes have nothing to carry.
   dezova::DealiasReferences refs;
@@ -122,25 +122,38 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
   };
   if (date) {
     const std::chrono::sys_days day{*date};
+    const auto failed = [&](std::string error) -> base::Result<dezova::SweepImage> {
+      if (cause) *cause = volume_failure_cause(error, site, day);
+      return base::fail(std::move(error));
+    };
     auto names = dezova::level2::list_level2_volumes(site, day, clock);
-    if (!names) return base::fail(names.error());
-    if (names->empty()) return base::fail(fmt::format("no volumes for {} on {}", site, iso_day(day)));
+    if (!names) return failed(names.error());
+    if (names->empty()) return failed(fmt::format("no volumes for {} on {}", site, iso_day(day)));
     const std::string& name = choose_archive_volume(*names, time);
     progress("archive frame: {}", name);
     auto scan = dezova::level2::download_level2_volume_shared(runtime, name, first_cuts);
-    if (!scan) return base::fail(scan.error());
+    if (!scan) return failed(scan.error());
     return sweep_image(*scan);
   }
   std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(clock.now());
+  const std::chrono::sys_days asked = day;
   VolumeWalkFailure why;
+  // For the user: the day asked's failure, or when that day was merely
+  // empty the first failure of another kind, or that every day was empty.
+  std::optional<std::string> told;
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
     auto scan = dezova::level2::fetch_latest_level2_volume_shared(runtime, site, day, clock, first_cuts);
     if (scan) return sweep_image(*scan);
     why.failed(scan.error());
+    if (!told && !scan.error().starts_with("no volumes for ")) told = volume_failure_cause(scan.error(), site, day);
     // The other days would only ask the same silent server again.
     if (nothing_answered()) break;
     progress("{}: {}", iso_day(day), scan.error());
   }
+  if (cause)
+    *cause = told ? *told
+                  : fmt::format("the radar bucket has no volume of {} for {} or the 3 days before", site,
+                                iso_day(asked));
   return base::fail(why.text(fmt::format("no volumes for {} in last 3 days", site),
                              fmt::format("no volume of {} in the last 3 days could be read", site),
                              fmt::format("could not list the volumes of {}", site)));
@@ -151,7 +164,8 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     auto table = color_table_for(r);
     if (!table) return base::fail(table.error());
-    auto sweep = load_headless_sweep(frame.runtime(), r.site, r.date, r.time, r.moment, r.tilt, r.dealias);
+    auto sweep = load_headless_sweep(frame.runtime(), r.site, r.date, r.time, r.moment, r.tilt, r.dealias,
+                                     base::clock(), r.failure_cause);
     if (!sweep) return base::fail(sweep.error());
     std::size_t echoes = 0;
     for (std::uint8_t c : sweep->codes) echoes += c >= 2;
@@ -159,8 +173,13 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
            base::fixed_number(sweep->elevation_deg, 2), sweep->gate_count, sweep->az_bins, echoes,
            base::fixed_number(sweep->radar_lat, 3), base::fixed_number(sweep->radar_lon, 3));
 
-    const HeadlessView view = camera_from_cam_env(sweep->radar_lon, sweep->radar_lat, 7.0);
-    const std::uint32_t edge = headless_image_size();
+    const HeadlessView view =
+        r.framing ? camera_from_cam_env_zoomed(sweep->radar_lon, sweep->radar_lat, 7.0, r.framing->zoom)
+                  : camera_from_cam_env(sweep->radar_lon, sweep->radar_lat, 7.0);
+    const std::uint32_t edge = r.framing ? r.framing->edge : headless_image_size();
+    // Every tile of this picture by then, or the plain background for what is missing.
+    std::optional<base::HttpDeadline> tiles_by;
+    if (r.tile_deadline) tiles_by = base::HttpDeadline{std::chrono::steady_clock::now() + *r.tile_deadline, *r.tile_deadline};
     HeadlessFrame f;
     // The basemap only places the radar: a basemap that fails (index, any
     // tile) leaves the plain background and a note on the picture, never a
@@ -168,7 +187,11 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     std::string_view note;
     if (r.basemap == BasemapKind::dark || r.basemap == BasemapKind::light) {
       const bool dark = r.basemap == BasemapKind::dark;
-      const base::HttpClient client(tile_http_client_options());
+      base::HttpClientOptions options = tile_http_client_options();
+      // The deadline bounds the whole basemap; no single tile's time-out cuts it shorter.
+      if (tiles_by) options.timeout = std::max(options.timeout, tiles_by->limit);
+      options.deadline = tiles_by;
+      const base::HttpClient client(std::move(options));
       auto vector =
           fetch_headless_vector_basemap(client, dark ? VectorStyle::Dark : VectorStyle::Light, view, edge);
       if (!vector) {
@@ -192,7 +215,7 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     } else if (is_raster_basemap(r.basemap)) {
       const Settings settings = load_settings();
       HeadlessBasemap basemap =
-          fetch_raster_basemap(r.basemap, view, edge, settings.mapbox_key, settings.maptiler_key);
+          fetch_raster_basemap(r.basemap, view, edge, settings.mapbox_key, settings.maptiler_key, tiles_by);
       report("basemap {}: {} tiles fetched", basemap_label(r.basemap), basemap.tile_uploads.size());
       note = basemap.note = basemap_shortfall(
           basemap.tile_uploads.size(), basemap.visible_tiles.size(),
@@ -208,7 +231,10 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     f.draw_radar = true;
     f.view_id = 0;
     f.camera = headless_camera(view, edge);
-    return render_offscreen_frame(std::move(f), r.out, note, r.report_written);
+    // The one step pictures take in turn: the drawing itself.
+    std::unique_lock<std::mutex> drawing;
+    if (r.draw_lock) drawing = std::unique_lock(*r.draw_lock);
+    return render_offscreen_frame(std::move(f), r.out, note, edge, r.report_written);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,22 @@ struct SnapshotRequest {
   std::optional<std::string> time;                   // "H:M" on the archive day
   BasemapKind basemap = BasemapKind::none;
   bool dealias = false;
+  // The picture's edge and zoom for a caller that draws pictures of several
+  // sizes at once (the server); none: the process-wide settings.
+  struct Framing {
+    std::uint32_t edge = 1000;
+    std::optional<double> zoom;  // none: the automatic zoom
+  };
+  std::optional<Framing> framing;
+  // Held only while the picture is drawn, not while its volume and tiles
+  // are fetched: one picture waiting on a host holds no other.
+  std::mutex* draw_lock = nullptr;
+  // The basemap's fetches stop then (the plain background and the note for
+  // what did not come); none: each tile client's own time-outs.
+  std::optional<std::chrono::milliseconds> tile_deadline;
+  // On a failure of the radar: what failed, for the user, in a few words
+  // ("the radar bucket answered 500 for KLBB on 2016-05-31").
+  std::string* failure_cause = nullptr;
   // Off when the file is a temporary one that the caller renames and names itself.
   bool report_written = true;
 };
@@ -57,10 +74,13 @@ const std::string& choose_archive_volume(const std::vector<std::string>& names,
 // nearest the time (printing "archive frame: NAME" on standard error);
 // without, the newest volume of today or of one of the 3 days before,
 // printing "YYYY-MM-DD: error" on standard error for each day that failed.
+// With `cause`, a failure also leaves there what failed for the user
+// (`volume_failure_cause`), for the day asked.
 base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std::string_view site,
                                                      const std::optional<std::chrono::year_month_day>& date,
                                                      const std::optional<std::string>& time,
                                                      std::uint8_t moment, std::size_t tilt, bool dealias,
-                                                     const base::Clock& clock = base::clock());
+                                                     const base::Clock& clock = base::clock(),
+                                                     std::string* cause = nullptr);
 
 }  // namespace gustline

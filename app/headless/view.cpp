@@ -42,8 +42,10 @@ void set_headless_zoom_override(std::optional<double> zoom) {
   override_slot() = zoom;
 }
 
-HeadlessView camera_from_text(std::optional<std::string_view> cam, double default_lon, double default_lat,
-                              double default_zoom) {
+namespace {
+
+HeadlessView view_from_text(std::optional<std::string_view> cam, double default_lon, double default_lat,
+                            double default_zoom) {
   double lon = default_lon, lat = default_lat, zoom = default_zoom;
   if (cam && base::is_valid_utf8(*cam)) {
     std::vector<double> numbers;
@@ -56,14 +58,32 @@ HeadlessView camera_from_text(std::optional<std::string_view> cam, double defaul
     }
     if (numbers.size() == 3) lon = numbers[0], lat = numbers[1], zoom = numbers[2];
   }
-  if (auto z = headless_zoom_override()) zoom = *z;
   return HeadlessView{mercator_x(lon), mercator_y(lat), zoom};
 }
 
-HeadlessView camera_from_cam_env(double default_lon, double default_lat, double default_zoom) {
+std::optional<std::string_view> cam_env() {
   const char* cam = std::getenv("GUSTLINE_CAM");
-  return camera_from_text(cam ? std::optional<std::string_view>(cam) : std::nullopt, default_lon, default_lat,
-                          default_zoom);
+  return cam ? std::optional<std::string_view>(cam) : std::nullopt;
+}
+
+}  // namespace
+
+HeadlessView camera_from_text(std::optional<std::string_view> cam, double default_lon, double default_lat,
+                              double default_zoom) {
+  HeadlessView view = view_from_text(cam, default_lon, default_lat, default_zoom);
+  if (auto z = headless_zoom_override()) view.zoom = *z;
+  return view;
+}
+
+HeadlessView camera_from_cam_env_zoomed(double default_lon, double default_lat, double default_zoom,
+                                        std::optional<double> zoom) {
+  HeadlessView view = view_from_text(cam_env(), default_lon, default_lat, default_zoom);
+  if (zoom) view.zoom = *zoom;
+  return view;
+}
+
+HeadlessView camera_from_cam_env(double default_lon, double default_lat, double default_zoom) {
+  return camera_from_text(cam_env(), default_lon, default_lat, default_zoom);
 }
 
 Camera headless_camera(const HeadlessView& view, std::uint32_t edge) {

@@ -29,6 +29,10 @@ HeadlessView camera_from_cam_env(double default_lon, double default_lat, double 
 // The same reading of a given text (none: the variable is unset).
 HeadlessView camera_from_text(std::optional<std::string_view> cam, double default_lon, double default_lat,
                               double default_zoom);
+// GUSTLINE_CAM's view with `zoom` (when given) in place of the process-wide
+// override, for a caller that draws views of several zooms at once.
+HeadlessView camera_from_cam_env_zoomed(double default_lon, double default_lat, double default_zoom,
+                                        std::optional<double> zoom);
 
 // The frame camera that shows `view` on a square image of `edge` pixels:
 // scale 2 x 256 x 2^zoom / edge, y negated (y grows south in the world).

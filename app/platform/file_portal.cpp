@@ -50,6 +50,16 @@ bool append_filters(DBusMessageIter* variant, const FileDialogFilter& filter) {
          dbus_message_iter_close_container(&filters, &one) && dbus_message_iter_close_container(variant, &filters);
 }
 
+// A path as the portal takes it: its bytes with the closing NUL.
+bool append_path_bytes(DBusMessageIter* variant, const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  DBusMessageIter bytes;
+  const auto* data = reinterpret_cast<const unsigned char*>(text.c_str());
+  return dbus_message_iter_open_container(variant, DBUS_TYPE_ARRAY, "y", &bytes) &&
+         dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(text.size() + 1)) &&
+         dbus_message_iter_close_container(variant, &bytes);
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -146,6 +156,10 @@ DialogAnswer run_portal_dialog(const PortalDialog& dialog, std::stop_token stop)
   if (dialog.save && !dialog.suggested_name.empty())
     ok = ok && append_entry(&dict, "current_name", "s",
                             [&](DBusMessageIter* v) { return append_string(v, dialog.suggested_name); });
+  if (!dialog.start_folder.empty())
+    ok = ok && append_entry(&dict, "current_folder", "ay", [&](DBusMessageIter* v) {
+           return append_path_bytes(v, dialog.start_folder);
+         });
   ok = ok && dbus_message_iter_close_container(&it, &dict);
   if (!ok) return base::fail("out of memory");
   Message reply(dbus_connection_send_with_reply_and_block(conn.get(), call.get(), kCallTimeoutMs, &err.e));

@@ -21,6 +21,7 @@ struct PortalDialog {
   std::string title;
   std::string suggested_name;  // a save's proposed file name
   FileDialogFilter filter;
+  std::filesystem::path start_folder;  // where the chooser opens; empty: its own choice
   // The user may leave a dialog open a long time; after this it is closed.
   std::chrono::seconds time_limit = std::chrono::hours(12);
 };

@@ -28,13 +28,16 @@ h2{font-size:16px;font-weight:600;margin:0 0 8px}
 .alert{background:#3d1d1d;border-left:3px solid #f85149;padding:4px 8px;margin-top:6px;border-radius:4px}
 .alert.warn{background:#3d3319;border-left-color:#d29922}
 #radar{width:100%;border-radius:10px;display:block}
+#radar-area{position:relative;min-height:120px}
+#radar-loading{position:absolute;inset:0;display:flex;align-items:center;justify-content:center;color:#9aa7b4;background:rgba(14,17,22,.6);border-radius:10px}
+#radar-loading[hidden]{display:none}
 footer{grid-column:1/-1;color:#6e7681;font-size:13px}
 a{color:#58a6ff}
 </style>
 </head>
 <body>
 <main>
-<section><h2>Radar — <span id="site">@SITE@</span></h2><img id="radar" alt=""><div id="radar-note" class="card" hidden></div></section>
+<section><h2>Radar — <span id="site">@SITE@</span></h2><div id="radar-area"><img id="radar" alt=""><div id="radar-note" class="card" hidden></div><div id="radar-loading" hidden></div></div></section>
 <section><h2>Conditions</h2><div id="spots"><div class="card">loading…</div></div></section>
 <footer>gustline @VERSION@ · <span id="when">—</span> · <a class="link" href="/status.json">status</a> · <a class="link" href="/cells.json?site=@SITE@">cells</a> · <a class="link" href="/loop.gif?site=@SITE@">loop</a> · <a class="link" href="/health.json">health</a> · <a class="link" href="/metrics">metrics</a></footer>
 </main>
@@ -71,15 +74,20 @@ var shown=null;
 function loadImage(){
 var site=document.getElementById('site').textContent;
 var img=document.getElementById('radar'),note=document.getElementById('radar-note');
+// A picture takes seconds to draw: the area says so meanwhile, over the
+// last picture or the empty space.
+var loading=document.getElementById('radar-loading');
+loading.textContent='loading\u2026';loading.hidden=false;
+function done(){loading.hidden=true;loading.textContent='';}
 fetch(url('/snapshot.png','site='+encodeURIComponent(site)+'&size=900&t='+Date.now())).then(function(r){
 if(r.ok)return r.blob();
 return failure(r);
 }).then(function(b){
 if(shown)URL.revokeObjectURL(shown);
 shown=URL.createObjectURL(b);
-img.src=shown;img.hidden=false;note.hidden=true;
+img.src=shown;img.hidden=false;note.hidden=true;done();
 }).catch(function(e){
-img.hidden=true;note.hidden=false;
+done();img.hidden=true;note.hidden=false;
 var text=e.message||'The radar picture of '+site+' could not be loaded.';
 note.textContent=text+' '+nextTry(300000);
 });

@@ -2,6 +2,7 @@
 // and the live feeds behind the status documents. Apart from the server
 // itself (server.cpp, routes.cpp), which links without them.
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "app/alerts/home_status.hpp"
@@ -10,6 +11,8 @@
 #include "app/serve/image_routes.hpp"
 #include "app/serve/routes.hpp"
 #include "app/serve/server.hpp"
+#include "base/log.hpp"
+#include "base/number_text.hpp"
 
 namespace gustline {
 namespace {
@@ -62,6 +65,16 @@ base::Status start_local_server(std::vector<WatchedPlace> places, std::string bi
   config.web_root = std::move(web_root);
   config.token = std::move(token);
   config.basemap = basemap;
+  // Under the test seam a case may hold a tile host for as long as it needs
+  // to see what the other pictures do meanwhile.
+  const char* deadline = std::getenv("GUSTLINE_TEST_TILE_DEADLINE_MS");
+  if (deadline && std::getenv("GUSTLINE_TEST_REWRITE")) {
+    if (const auto ms = base::parse_u64(deadline); ms && *ms > 0 && *ms <= 3'600'000) {
+      config.tile_deadline = std::chrono::milliseconds(*ms);
+      base::log_warn("gustline::test", "GUSTLINE_TEST_TILE_DEADLINE_MS is set: a picture's tiles may take {} ms",
+                     *ms);
+    }
+  }
   auto server = LocalServer::start(std::move(config));
   if (!server) return base::fail(server.error());
   (*server)->run();

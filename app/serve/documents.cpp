@@ -135,13 +135,95 @@ std::optional<std::string> recent_status_failure(ServerState& state) {
   return recent_failure_locked(state);
 }
 
+namespace {
+
+using Flight = std::promise<base::Result<std::string>>;
+
+// Collects `key` for the flight registered as `mine`, records the outcome and
+// hands it to whoever waits for the flight.
+base::Result<std::string> fly(ServerState& state, std::string_view key, Flight& mine) {
+  auto& flights = state.status_flights;
+  base::Result<std::string> result = base::fail("status collection failed");
+  try {
+    result = collect_status_document(state, key);
+  } catch (const std::exception& e) {
+    result = base::fail(base::exception_words(e));
+  }
+  {
+    std::lock_guard lock(flights.mutex);
+    flights.running.erase(flights.running.find(key));
+    if (result)
+      flights.failed.reset();
+    else
+      flights.failed = ServerState::FailedCollection{state.cache.now(), result.error()};
+  }
+  // What was built on the last outcome (the kept health answer) is built again.
+  if (!result) state.cache.mark_changed();
+  mine.set_value(result);
+  return result;
+}
+
+// A collection of `key` on the background, unless one runs or one failed a
+// moment ago.
+void refresh_in_background(ServerState& state, std::string_view key) {
+  if (!state.background) return;
+  auto& flights = state.status_flights;
+  auto mine = std::make_shared<Flight>();
+  {
+    std::lock_guard lock(flights.mutex);
+    if (flights.running.contains(key) || recent_failure_locked(state)) return;
+    flights.running.emplace(std::string(key), mine->get_future().share());
+  }
+  state.background([&state, key = std::string(key), mine] { fly(state, key, *mine); });
+}
+
+}  // namespace
+
+StatusStanding status_standing(ServerState& state, std::string_view key) {
+  const auto now = state.cache.now();
+  const auto age = state.cache.age(key);
+  std::optional<ServerState::FailedCollection> failed;
+  bool recent = false;
+  {
+    std::lock_guard lock(state.status_flights.mutex);
+    failed = state.status_flights.failed;
+    recent = recent_failure_locked(state).has_value();
+  }
+  StatusStanding out;
+  if (age && *age < kStaleDocumentLimit) {
+    const auto stored = now - *age;
+    if (*age >= kDocumentRefresh) refresh_in_background(state, key);
+    out.age = *age;
+    out.until = stored + kStaleDocumentLimit;
+    // A fresh body stands whatever happened since; a stale one only while
+    // no collection after it failed.
+    if (*age < kDocumentFreshness || !failed || failed->at < stored) {
+      out.kind = StatusStanding::document;
+      if (*age < kDocumentFreshness) out.until = stored + kDocumentFreshness;
+      return out;
+    }
+    out.kind = StatusStanding::failure;
+    out.error = failed->error;
+    return out;
+  }
+  if (failed && recent) {
+    out.kind = StatusStanding::failure;
+    out.error = failed->error;
+    out.until = failed->at + kFailedCollectionFreshness;
+  }
+  return out;
+}
+
 base::Result<std::string> build_status_document(ServerState& state, std::string_view key) {
-  if (auto body = state.cache.fresh(key, kDocumentFreshness)) return std::move(*body);
+  const StatusStanding standing = status_standing(state, key);
+  if (standing.kind == StatusStanding::document)
+    if (auto body = state.cache.fresh(key, kStaleDocumentLimit)) return std::move(*body);
+  if (standing.kind == StatusStanding::failure) return base::fail(standing.error);
   // One collection per document at a time: requests that find it running
   // wait for it and take its result (a failure too) instead of fetching the
   // feeds once each.
   auto& flights = state.status_flights;
-  std::promise<base::Result<std::string>> mine;
+  Flight mine;
   std::shared_future<base::Result<std::string>> running;
   {
     std::lock_guard lock(flights.mutex);
@@ -157,40 +239,22 @@ base::Result<std::string> build_status_document(ServerState& state, std::string_
     }
   }
   if (running.valid()) return running.get();
-  base::Result<std::string> result = base::fail("status collection failed");
-  try {
-    result = collect_status_document(state, key);
-  } catch (const std::exception& e) {
-    result = base::fail(base::exception_words(e));
-  }
-  {
-    std::lock_guard lock(flights.mutex);
-    flights.running.erase(flights.running.find(key));
-    if (result)
-      flights.failed.reset();
-    else
-      flights.failed = ServerState::FailedCollection{state.cache.now(), result.error()};
-  }
-  mine.set_value(result);
-  return result;
+  return fly(state, key, mine);
 }
 
 namespace {
 
-// What a health document built without a collection stands on: the fresh
-// status (feeds fine) or a recent failure (feeds down), and until when.
+// What a health document built without a collection stands on: the last
+// status (feeds fine) or a failure after it (feeds down), and until when.
 struct HealthBasis {
   bool feeds_ok = false;
   Clock::time_point until;
 };
 
 std::optional<HealthBasis> health_basis(ServerState& state) {
-  const auto now = state.cache.now();
-  if (const auto age = state.cache.age("/status.json"); age && *age < kDocumentFreshness)
-    return HealthBasis{true, now + (kDocumentFreshness - *age)};
-  std::lock_guard lock(state.status_flights.mutex);
-  if (!recent_failure_locked(state)) return std::nullopt;
-  return HealthBasis{false, state.status_flights.failed->at + kFailedCollectionFreshness};
+  const StatusStanding standing = status_standing(state, "/status.json");
+  if (standing.kind == StatusStanding::none) return std::nullopt;
+  return HealthBasis{standing.kind == StatusStanding::document, standing.until};
 }
 
 std::string health_text(ServerState& state, bool feeds_ok) {
@@ -352,12 +416,14 @@ std::optional<std::string> render_metrics_page(ServerState& state, bool may_coll
   std::optional<base::Result<std::string>> status;
   if (may_collect) {
     status = build_status_document(state, "/status.json");
-  } else if (auto fresh = state.cache.fresh("/status.json", kDocumentFreshness)) {
-    status = std::move(*fresh);
-  } else if (auto error = recent_status_failure(state)) {
-    status = base::fail(std::move(*error));
   } else {
-    return std::nullopt;
+    const StatusStanding standing = status_standing(state, "/status.json");
+    if (standing.kind == StatusStanding::failure) {
+      status = base::fail(standing.error);
+    } else if (standing.kind == StatusStanding::document) {
+      if (auto body = state.cache.fresh("/status.json", kStaleDocumentLimit)) status = std::move(*body);
+    }
+    if (!status) return std::nullopt;
   }
   std::string page;
   page += "# HELP gustline_http_requests_total Requests served, by route.\n";
@@ -413,14 +479,16 @@ void add_document_routes(RouteTable& table) {
           return body ? ok_json(std::move(*body)) : error_response(body.error(), kConditionsUnavailable);
         },
         [path](ServerState& s, const ParsedRequest&) -> std::optional<HttpResponse> {
+          const StatusStanding standing = status_standing(s, path);
           // The stored body is valid UTF-8 already; its answer is built once per store.
-          if (auto answer = s.cache.fresh_answer(path, kDocumentFreshness, "application/json"))
-            return prepared_response(std::move(answer));
+          if (standing.kind == StatusStanding::document)
+            if (auto answer = s.cache.fresh_answer(path, kStaleDocumentLimit, "application/json"))
+              return prepared_response(std::move(answer));
           // A failure answered again for every request of an outage would
           // fill the log: these go to the debug log only.
-          if (auto error = recent_status_failure(s)) {
-            base::log_debug(kServeTarget, "request failed: {} (a collection of a moment ago)", *error);
-            return error_answer("503 Service Unavailable", *error, kConditionsUnavailable);
+          if (standing.kind == StatusStanding::failure) {
+            base::log_debug(kServeTarget, "request failed: {} (the last collection)", standing.error);
+            return error_answer("503 Service Unavailable", standing.error, kConditionsUnavailable);
           }
           return std::nullopt;
         });

@@ -14,18 +14,38 @@
 
 namespace gustline {
 
-// A status body is built again when the cached one is a minute old.
+// A status body is fresh for a minute. A request that finds it older than
+// kDocumentRefresh starts a collection in the background and is answered at
+// once from the body it found, and so is every request meanwhile, up to
+// kStaleDocumentLimit; only a request with no body that young (the first of
+// all, or after a long quiet) waits for a collection. A stale body is not
+// answered once a collection after it failed: the failure is.
 inline constexpr std::chrono::seconds kDocumentFreshness{60};
+inline constexpr std::chrono::seconds kDocumentRefresh{45};
+inline constexpr std::chrono::minutes kStaleDocumentLimit{10};
 
 // A failed collection is remembered this long: while feeds are down, a
 // burst of requests costs one collection, not one each.
 inline constexpr std::chrono::seconds kFailedCollectionFreshness{10};
 
 // The body for "/status.json", "/obs.json" or "/alerts.json", from the cache
-// while fresh, else collected on the calling thread and stored; the error of
+// as above, else collected on the calling thread and stored; the error of
 // a collection that failed less than kFailedCollectionFreshness ago, without
 // collecting.
 base::Result<std::string> build_status_document(ServerState& state, std::string_view key);
+
+// What a request for a status document is answered with without waiting:
+// the last body (its age), the failure of the collection after it, or
+// neither (the request must collect). Starts the background collection
+// when the body is due for one.
+struct StatusStanding {
+  enum Kind { document, failure, none } kind = none;
+  std::chrono::steady_clock::duration age{};
+  std::string error;
+  // By the cache's clock: until when this holds at most, collections apart.
+  std::chrono::steady_clock::time_point until{};
+};
+StatusStanding status_standing(ServerState& state, std::string_view key);
 // That remembered error, while it is recent; none otherwise.
 std::optional<std::string> recent_status_failure(ServerState& state);
 

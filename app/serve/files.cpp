@@ -70,9 +70,9 @@ constexpr std::string_view kAllowlist[] = {
 static_assert(std::size(kAllowlist) == 45);
 
 // Refusals are logged a few per interval, the rest counted.
-void log_refusal(RefusalLog* log, std::string_view kind, const std::function<void()>& write) {
+void log_refusal(base::RefusalLog* log, std::string_view kind, const std::function<void()>& write) {
   if (!log) return write();
-  const RefusalLog::Verdict v = log->admit();
+  const base::RefusalLog::Verdict v = log->admit();
   if (v.held_back) base::log_warn(kServeTarget, "{}: {} more not logged", kind, *v.held_back);
   if (v.write) write();
 }
@@ -201,8 +201,29 @@ HttpResponse serve_static_file(const ServerState& state, std::string_view path) 
   // The descriptor was opened without waiting only so that a FIFO could not
   // hold the handler; a regular file is read as usual.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file->set_size(static_cast<std::uint64_t>(st.st_size));
-  HttpResponse r{"200 OK", std::string(static_content_type(rest)), {}, nullptr, nullptr};
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  file->set_size(size);
+  const std::string_view type = static_content_type(rest);
+  HttpResponse r{"200 OK", std::string(type), {}, nullptr, nullptr};
+  // The answer is built whole once: the event loop that asked keeps it
+  // (head and body of a small file in one buffer, so one write sends both;
+  // a larger one's head beside its open descriptor).
+  r.reusable = true;
+  if (size <= kWholeStaticFileBytes) {
+    std::string body(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd, body.data() + got, size - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    // A file cut short while it was read is answered next time, whole.
+    if (got != size) return not_found();
+    r.prepared = prepare_answer("200 OK", type, body);
+    return r;
+  }
+  r.prepared = prepare_file_head("200 OK", type, size);
   r.file = std::move(file);
   return r;
 }

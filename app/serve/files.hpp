@@ -16,6 +16,9 @@ namespace gustline {
 // folder with every component resolved inside it, symbolic links that lead
 // out refused), only regular files, at most this many bytes.
 inline constexpr std::uint64_t kMaxStaticFileBytes = 64ull << 20;
+// Files up to this size are answered from memory, head and body in one write;
+// larger ones from their descriptor.
+inline constexpr std::uint64_t kWholeStaticFileBytes = 48u << 10;
 std::string_view static_content_type(std::string_view path);
 HttpResponse serve_static_file(const ServerState& state, std::string_view path);
 

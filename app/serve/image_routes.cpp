@@ -46,9 +46,16 @@ HttpResponse cached_image(ServerState& state, const std::string& key, std::strin
                           const SnapshotQuery& q, Render&& render) {
   std::optional<std::string> body = state.cache.fresh(key, kFresh);
   if (!body) {
-    base::Result<std::string> made = render();
-    // The page shows the message as it is; the chain of causes is for the log.
-    if (!made) return error_response(made.error(), fmt::format("The radar picture of {} could not be drawn.", q.site));
+    std::string cause;
+    PictureOptions options{state.tile_deadline, &cause};
+    base::Result<std::string> made = render(options);
+    // The page shows the message as it is: what failed and why in a few
+    // words; the chain of causes is for the log.
+    if (!made)
+      return error_response(made.error(), cause.empty()
+                                              ? fmt::format("The radar picture of {} could not be drawn.", q.site)
+                                              : fmt::format("The radar picture of {} could not be drawn: {}.",
+                                                            q.site, cause));
     const ServerLimits& limits = state.limits;
     const std::string_view prefix = key.starts_with(kSnapshotPrefix) ? kSnapshotPrefix : kLoopPrefix;
     remove_snapshot_files(state.cache.store_bounded(key, *made, prefix, limits.max_cached_images,
@@ -61,15 +68,18 @@ HttpResponse cached_image(ServerState& state, const std::string& key, std::strin
 HttpResponse snapshot_route(ServerState& state, const ParsedRequest& request) {
   const auto q = parse_snapshot_query(request.query, state.basemap);
   if (!q) return bad_request(q.error());
-  return cached_image(state, snapshot_cache_key(*q), "image/png", *q,
-                      [&] { return snapshot_png_bytes(state.render_lock, *q); });
+  return cached_image(state, snapshot_cache_key(*q), "image/png", *q, [&](const PictureOptions& options) {
+    return snapshot_png_bytes(state.render_lock, *q, options);
+  });
 }
 
 HttpResponse loop_route(ServerState& state, const ParsedRequest& request, bool mp4) {
   const auto q = parse_loop_query(request.query, state.basemap);
   if (!q) return bad_request(q.error());
   return cached_image(state, loop_cache_key(*q, mp4), mp4 ? "video/mp4" : "image/gif", q->snapshot,
-                      [&] { return build_loop_animation(state.render_lock, *q, mp4, base::clock().now()); });
+                      [&](const PictureOptions& options) {
+                        return build_loop_animation(state.render_lock, *q, mp4, base::clock().now(), options);
+                      });
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ HttpResponse route_request(ServerState& state, const ParsedRequest& request) {
 
 std::optional<HttpResponse> route_quickly(ServerState& state, ParsedRequest& request) {
   const Route* hit = find_route(state, request.path);
+  request.static_path = !hit && state.web_root;
   if (!hit && !state.web_root) {
     RouteCounter::count(RouteLabel::other);
     return not_found();

@@ -123,6 +123,37 @@ RequestWords request_words(std::string_view line) {
   return w;
 }
 
+// The host of an absolute-form target ("http://127.0.0.1:8080/x?y"), whose
+// path and query are left in `target` ("/x?y"; "/" when it names none);
+// none for the usual form "/x?y".
+std::optional<std::string_view> absolute_form_host(std::string_view& target) {
+  std::size_t scheme = 0;
+  if (target.size() >= 7 && base::ascii_iequals(target.substr(0, 7), "http://"))
+    scheme = 7;
+  else if (target.size() >= 8 && base::ascii_iequals(target.substr(0, 8), "https://"))
+    scheme = 8;
+  else
+    return std::nullopt;
+  const std::string_view rest = target.substr(scheme);
+  const std::size_t end = rest.find_first_of("/?");
+  const std::string_view host = rest.substr(0, end);
+  target = end == std::string_view::npos ? std::string_view("/") : rest.substr(end);
+  return host;
+}
+
+// Whether a request line (with its line end) is its words one space apart:
+// no tab or other blank between them, none before the first or after the last.
+bool single_spaced(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char ch = line[i];
+    if (ch == ' ' ? line[i + 1] == ' ' : is_ascii_blank(ch)) return false;
+  }
+  return true;
+}
+
 // Calls `f` with each comma-separated value of the header lines named `name`
 // (any case), trimmed; stops when `f` returns true, and says whether it did.
 template <class F>
@@ -255,9 +286,63 @@ std::optional<std::size_t> tagged_listener(std::uint64_t data) {
   return static_cast<std::size_t>(data >> 1);
 }
 
+// The static files one loop answered lately, each as its whole answer (a
+// small file: head and body in memory, sent in one write) or its head and
+// open descriptor (a larger one, sent with sendfile): a kept connection's
+// next request for it costs a read and a write, no open, stat or close, and
+// no trip to the handler pool. An entry is answered for a second after the
+// file was last looked at; then the next request looks again on the pool (a
+// file changed or removed shows within that second). Each loop keeps its
+// own, so the loops share no lock or counter per answer.
+class StaticAnswers {
+ public:
+  static constexpr auto kRecheck = std::chrono::seconds(1);
+  static constexpr std::size_t kMaxEntries = 256;
+  static constexpr std::size_t kMaxBytes = 16u << 20;  // of bodies held in memory
+
+  // The kept answer for `path` while it is recent.
+  const HttpResponse* find(const std::string& path, Clock::time_point now) const {
+    const auto it = entries_.find(path);
+    if (it == entries_.end() || now - it->second.checked >= kRecheck) return nullptr;
+    return &it->second.answer;
+  }
+  void keep(const std::string& path, const HttpResponse& r, Clock::time_point now) {
+    const std::size_t size = r.file ? 0 : r.prepared->bytes.size();
+    if (size > kMaxBytes) return;
+    if (const auto it = entries_.find(path); it != entries_.end()) {
+      bytes_ -= held(it->second.answer);
+      entries_.erase(it);
+    }
+    // The entry looked at longest ago goes first (a scan: this runs once a
+    // second per file at most).
+    while (!entries_.empty() && (entries_.size() >= kMaxEntries || bytes_ + size > kMaxBytes)) {
+      auto oldest = entries_.begin();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->second.checked < oldest->second.checked) oldest = it;
+      bytes_ -= held(oldest->second.answer);
+      entries_.erase(oldest);
+    }
+    HttpResponse kept;
+    kept.status = r.status;
+    kept.prepared = r.prepared;
+    kept.file = r.file;
+    entries_.emplace(path, Entry{std::move(kept), now});
+    bytes_ += size;
+  }
+
+ private:
+  static std::size_t held(const HttpResponse& r) { return r.file ? 0 : r.prepared->bytes.size(); }
+  struct Entry {
+    HttpResponse answer;
+    Clock::time_point checked;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  std::size_t bytes_ = 0;
+};
+
 struct Conn : std::enable_shared_from_this<Conn> {
-  Conn(asio::io_context& io, int fd, tcp kind, ReadySet* set)
-      : sock(io), raw_fd(fd), protocol(kind), ready_set(set), read_signal(io) {
+  Conn(asio::io_context& io, int fd, tcp kind, ReadySet* set, StaticAnswers* files)
+      : sock(io), raw_fd(fd), protocol(kind), ready_set(set), statics(files), read_signal(io) {
     watch_hook.owner = this;
     slot_hook.owner = this;
     write_hook.owner = this;
@@ -345,6 +430,10 @@ struct Conn : std::enable_shared_from_this<Conn> {
   // reactor). The socket may hold unread bytes until a read takes fewer
   // than it asked for or finds none; then only the set's word says more came.
   ReadySet* ready_set = nullptr;
+  // The loop's static answers, and whether this request looked there (its
+  // answer from the pool is then kept).
+  StaticAnswers* statics = nullptr;
+  bool static_lookup = false;
   bool in_ready_set = false;
   bool may_read = true;
   // A read waits on `read_signal`, which the set's look cancels.
@@ -722,6 +811,25 @@ class ConnSlots {
   ConnList writers_;
 };
 
+// Empty lines before a request line are passed over, as a client may send
+// one after a request: they are no request and get no answer. Only whole
+// line ends go, so a CR whose LF is still to come stays for the next look.
+void drop_empty_lines(Conn& c) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i < c.buffer.size() && c.buffer[i] == '\n')
+      i += 1;
+    else if (i + 1 < c.buffer.size() && c.buffer[i] == '\r' && c.buffer[i + 1] == '\n')
+      i += 2;
+    else
+      break;
+  }
+  if (i == 0) return;
+  c.buffer.erase(0, i);
+  c.scan.scanned = 0;
+  c.scan.start = RequestStart::maybe;
+}
+
 // The line of the head that starts at `from`: bytes up to and including
 // its line feed, or to the end of the stream. Looks only at what the buffer
 // holds (`more` when the line goes on past it); `scanned` carries how far an
@@ -890,6 +998,13 @@ void open_loop_listener(tcp::acceptor& a, const tcp::endpoint& at, std::error_co
   const int defer_seconds = 1;
   if (!e)
     ::setsockopt(a.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
+  // No segment waits for the client's acknowledgement of the one before
+  // (Nagle's rule): a kept connection's answer written in two parts (a head,
+  // then a file) would otherwise wait for the client's delayed ACK, some
+  // 40 ms, on every request after the first. Accepted sockets inherit the
+  // option from the listener, so it costs no call per connection.
+  const int no_delay = 1;
+  if (!e) ::setsockopt(a.native_handle(), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
 }
 
 // Sending a file needs at least this rate, on top of the write time-out.
@@ -973,6 +1088,14 @@ std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::st
   return p;
 }
 
+std::shared_ptr<const PreparedAnswer> prepare_file_head(std::string status, std::string_view content_type,
+                                                        std::uint64_t length) {
+  auto p = std::make_shared<PreparedAnswer>();
+  p->bytes = head_text(status, content_type, length);
+  p->head_size = p->bytes.size();
+  return p;
+}
+
 std::uint64_t new_server_serial() {
   static std::atomic<std::uint64_t> last{0};
   return ++last;
@@ -999,6 +1122,7 @@ struct LocalServer::Impl {
     std::chrono::milliseconds tick_every;
     tcp protocol = tcp::v4();  // the listener's, and so its connections'
     ReadySet ready;
+    StaticAnswers statics;
     // The ready set's descriptor on the reactor (which closes it).
     asio::posix::stream_descriptor ready_watch{io};
     // By loop: that loop's listener had news since this loop last found
@@ -1046,7 +1170,8 @@ struct LocalServer::Impl {
   // The answer as the parts of the connection's write (arming its deadline).
   void stage_answer(Conn& c, const HttpResponse& r, bool head_only, bool keep) const;
   // One send of what is staged; true when nothing is left or it failed.
-  bool send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back);
+  // `more`: a file body follows, and the head waits for its first bytes.
+  bool send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back, bool more = false);
   // Stages and sends what the socket takes at once; true when that was all
   // (or the write failed), else `finish_answer` sends the rest.
   bool write_now(Conn& c, const HttpResponse& r, bool head_only, bool keep);
@@ -1091,6 +1216,7 @@ LocalServer::Impl::HeadRead LocalServer::Impl::scan_head(Conn& c, HttpResponse& 
   auto& s = c.scan;
   bool more = false;
   if (!s.request_line_done) {
+    drop_empty_lines(c);
     if (s.start == RequestStart::maybe) s.start = request_start(c.buffer);
     const LineStatus first = scan_line(c, s.from, limits.max_line_bytes, s.end, s.scanned, more);
     if (first == LineStatus::line && more && s.start != RequestStart::no) return HeadRead::more;
@@ -1110,6 +1236,16 @@ LocalServer::Impl::HeadRead LocalServer::Impl::scan_head(Conn& c, HttpResponse& 
     if (!base::is_valid_utf8(line)) {
       c.error = "request line is not UTF-8";
       return HeadRead::dropped;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+      out = error_answer("400 Bad Request", "NUL in the request head");
+      return HeadRead::refused;
+    }
+    // Method, target and version one space apart: a reader that splits at
+    // any blank and one that splits at spaces alone would read two targets.
+    if (!single_spaced(line)) {
+      out = error_answer("400 Bad Request", "request line not split by single spaces");
+      return HeadRead::refused;
     }
     s.words = request_words(line);
     // A request line that names no HTTP version (the simple form) has no header lines.
@@ -1143,11 +1279,21 @@ LocalServer::Impl::HeadRead LocalServer::Impl::scan_head(Conn& c, HttpResponse& 
       c.head_end = s.end;
       break;
     }
+    if (h.find('\0') != std::string_view::npos) {
+      out = error_answer("400 Bad Request", "NUL in the request head");
+      return HeadRead::refused;
+    }
     // A line that continues the one before (obsolete folding) would be
     // read as part of that header by one reader and as a header of its own
     // by another: a Host check could pass on one and route on the other.
     if (h.front() == ' ' || h.front() == '\t') {
       out = error_answer("400 Bad Request", "folded header line");
+      return HeadRead::refused;
+    }
+    // A line without a colon names no header: one reader would skip it,
+    // another take it for the end of the head or part of a line before.
+    if (h.find(':') == std::string_view::npos) {
+      out = error_answer("400 Bad Request", "header line without a colon");
       return HeadRead::refused;
     }
     // A line past the limit could be the Host line or another one the
@@ -1173,16 +1319,22 @@ LocalServer::Impl::Next LocalServer::Impl::respond(Conn& c, HttpResponse& out) {
   // The words as they stand in the buffer now: a read may have moved it.
   const auto word = [&](std::size_t i) { return words.word(c.buffer, i); };
   const std::string_view method = words.count == 0 ? std::string_view("GET") : word(0);
-  const std::string_view target = words.count > 1 ? word(1) : std::string_view("/");
+  std::string_view target = words.count > 1 ? word(1) : std::string_view("/");
+  // The absolute form ("http://host:port/path?query"), which a client
+  // talking to a proxy sends: its host stands for the Host line.
+  const std::optional<std::string_view> target_host = absolute_form_host(target);
   auto& headers = c.headers;
   headers.clear();
   for (const auto& [at, length] : c.header_at)
     headers.push_back(std::string_view(c.buffer).substr(at, length));
   // Looked at before any answer is chosen: an early refusal must not close
   // on a body still on its way.
+  // A length of 0 announces no body: the connection stays as kept as without one.
   c.body_announced = std::any_of(headers.begin(), headers.end(), [](std::string_view h) {
-    const std::string_view name = trim_ascii_blanks(h.substr(0, h.find(':')));
-    return base::ascii_iequals(name, "content-length") || base::ascii_iequals(name, "transfer-encoding");
+    const std::size_t colon = h.find(':');
+    const std::string_view name = trim_ascii_blanks(h.substr(0, colon));
+    if (base::ascii_iequals(name, "transfer-encoding")) return true;
+    return base::ascii_iequals(name, "content-length") && trim_ascii_blanks(h.substr(colon + 1)) != "0";
   });
   disarm(c);
   if (!slots.head_done(c)) return Next::dropped;
@@ -1196,7 +1348,10 @@ LocalServer::Impl::Next LocalServer::Impl::respond(Conn& c, HttpResponse& out) {
 
   ParsedRequest& request = c.request;
   const std::size_t q = target.find('?');
-  request.path.assign(target.substr(0, q));
+  if (q == 0)
+    request.path.assign("/");
+  else
+    request.path.assign(target.substr(0, q));
   if (q != std::string_view::npos)
     request.query.assign(target.substr(q + 1));
   else
@@ -1221,6 +1376,12 @@ LocalServer::Impl::Next LocalServer::Impl::respond(Conn& c, HttpResponse& out) {
     }
     host = trim_ascii_blanks(std::string_view(h).substr(colon + 1));
   }
+  // The target's host is the one asked for, whatever the Host line says.
+  if (target_host) host = *target_host;
+  if (target_host && target_host->empty()) {
+    out = error_answer("400 Bad Request", "no host in the request target");
+    return Next::answered;
+  }
   if (host && !host_allowed(c, *host)) {
     RouteCounter::count(RouteLabel::denied);
     out = error_answer("421 Misdirected Request", "host not served here");
@@ -1240,6 +1401,16 @@ LocalServer::Impl::Next LocalServer::Impl::respond(Conn& c, HttpResponse& out) {
   if (auto quick = route_quickly(*state, request)) {
     out = std::move(*quick);
     return Next::answered;
+  }
+  c.static_lookup = request.static_path && c.statics;
+  if (c.static_lookup) {
+    if (const HttpResponse* kept = c.statics->find(request.path, coarse_now())) {
+      RouteCounter::count(RouteLabel::other);
+      out.status = kept->status;
+      out.prepared = kept->prepared;
+      out.file = kept->file;
+      return Next::answered;
+    }
   }
   return Next::handler;
 }
@@ -1321,14 +1492,15 @@ void LocalServer::Impl::stage_answer(Conn& c, const HttpResponse& r, bool head_o
   }
 }
 
-bool LocalServer::Impl::send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back) {
+bool LocalServer::Impl::send_staged(Conn& c, std::error_code& ec, bool frees_before_last, bool& gave_back,
+                                    bool more) {
   gave_back = frees_before_last && slots.release(c);
   iovec io[3];
   msghdr m{};
   for (const auto& part : c.out_parts)
     if (part.size()) io[m.msg_iovlen++] = {const_cast<void*>(part.data()), part.size()};
   m.msg_iov = io;
-  const ssize_t sent = ::sendmsg(conn_fd(c), &m, MSG_NOSIGNAL);
+  const ssize_t sent = ::sendmsg(conn_fd(c), &m, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
   if (sent < 0 && !conn_would_block(errno)) ec = std::error_code(errno, std::system_category());
   std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
   for (auto& part : c.out_parts) {
@@ -1362,13 +1534,16 @@ awaitable<void> LocalServer::Impl::write_answer(std::shared_ptr<Conn> c, const H
 awaitable<void> LocalServer::Impl::finish_answer(std::shared_ptr<Conn> c, const HttpResponse& r,
                                                  bool head_only, bool keep) {
   const std::uint64_t file_size = r.file ? r.file->size() : 0;
+  const bool file_body = r.file && !head_only && file_size > 0;
   std::error_code ec;
   const bool frees = frees_before_last(*c, r, keep);
   // Most answers fit the socket's buffer: one plain write, and the loop's
-  // reactor only for the wait when they do not.
+  // reactor only for the wait when they do not. A head before a file is
+  // held back for the file's first bytes (MSG_MORE), so the two leave in
+  // one segment rather than as a small one and the rest.
   while (!ec && staged_left(*c) > 0) {
     bool gave_back = false;
-    if (send_staged(*c, ec, frees, gave_back)) break;
+    if (send_staged(*c, ec, frees, gave_back, file_body)) break;
     if (gave_back) slots.retake(*c);
     // What waits for the client is marked so, so that a full house can
     // make room by closing an answer nobody takes.
@@ -1378,27 +1553,27 @@ awaitable<void> LocalServer::Impl::finish_answer(std::shared_ptr<Conn> c, const 
     slots.waiting(*c, false);
   }
   // A file goes out piece by piece as the client takes it: what is in
-  // flight is the socket's buffer, never the file.
-  if (!ec && r.file && !head_only && conn_on_loop(*c, ec)) {
-    c->sock.native_non_blocking(true, ec);
-    off_t offset = 0;
-    while (!ec && static_cast<std::uint64_t>(offset) < file_size) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
-      const ssize_t n = ::sendfile(c->sock.native_handle(), r.file->fd(), &offset, want);
-      if (n > 0) {
-        slots.waiting(*c, false);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        slots.waiting(*c, true);
-        std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
-        continue;
-      }
-      ec = n == 0 ? std::make_error_code(std::errc::io_error)
-                  : std::error_code(errno, std::generic_category());
+  // flight is the socket's buffer, never the file. Plain calls while the
+  // socket takes them; the reactor only for a wait.
+  off_t offset = 0;
+  bool waited = false;
+  while (!ec && file_body && static_cast<std::uint64_t>(offset) < file_size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(file_size - offset, 1u << 20));
+    const ssize_t n = ::sendfile(conn_fd(*c), r.file->fd(), &offset, want);
+    if (n > 0) {
+      if (waited) slots.waiting(*c, false);
+      waited = false;
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!conn_on_loop(*c, ec)) break;
+      slots.waiting(*c, true);
+      waited = true;
+      std::tie(ec) = co_await c->sock.async_wait(tcp::socket::wait_write, kTuple);
+      continue;
+    }
+    ec = n == 0 ? std::make_error_code(std::errc::io_error) : std::error_code(errno, std::generic_category());
   }
   if (ec && c->error.empty()) c->error = c->timed_out ? "answer timed out" : ec.message();
 }
@@ -1456,6 +1631,8 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
       if (!co_await read_more(c)) break;
       // An idle kept connection's next request has begun: from here its head
       // has the head's deadline, and it may be closed as an unfinished head.
+      // A stray line end is no beginning: the connection stays idle.
+      if (c->idle) drop_empty_lines(*c);
       if (c->idle && !c->buffer.empty()) {
         if (!wake(c)) break;
         arm(*c, limits.head_timeout);
@@ -1463,7 +1640,10 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
     }
     if (head == HeadRead::whole) {
       const Next next = respond(*c, r);
-      if (next == Next::handler) co_await run_handler(c, r);
+      if (next == Next::handler) {
+        co_await run_handler(c, r);
+        if (c->static_lookup && r.reusable && r.prepared) c->statics->keep(c->request.path, r, coarse_now());
+      }
     }
     if (r.status.empty()) break;
     // A client that never reads keeps a large answer's slot for as long as
@@ -1481,6 +1661,7 @@ awaitable<void> LocalServer::Impl::serve(Loop& loop, std::shared_ptr<Conn> c) {
     c->body_announced = c->head_only = c->keep_alive = false;
     if (!slots.rest(*c)) break;
     c->idle = true;
+    drop_empty_lines(*c);
     if (!c->buffer.empty() && !wake(c)) break;
     arm(*c, c->idle ? limits.idle_timeout : limits.head_timeout);
   }
@@ -1551,7 +1732,7 @@ LocalServer::Impl::Taken LocalServer::Impl::take_connections(Loop& loop, int lis
       if (own) base::log_warn(kServeTarget, "accept failed: {}", std::strerror(error));
       return Taken::failed;
     }
-    auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, &loop.ready);
+    auto c = std::make_shared<Conn>(loop.io, fd, loop.protocol, &loop.ready, &loop.statics);
     c->address = client_address(endpoint_of(peer, length).address());
     const ServerLimits& limits = state->limits;
     if (slots.admit(c, caps())) {
@@ -1712,16 +1893,18 @@ base::Result<std::unique_ptr<LocalServer>> LocalServer::start_bare(ServerConfig 
   if (config.sources) st.sources = std::move(*config.sources);
   st.limits = config.limits;
   st.traversal_refusals =
-      std::make_unique<RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
+      std::make_unique<base::RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
   st.proxy_refusals =
-      std::make_unique<RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
+      std::make_unique<base::RefusalLog>(st.limits.refusal_lines, st.limits.refusal_interval, config.cache_clock);
   if (config.cache_clock) st.cache.set_clock(std::move(config.cache_clock));
   st.port = local.port();
   st.basemap = config.basemap;
+  st.tile_deadline = config.tile_deadline;
   st.host_names = server_host_names(config.bind);
   st.routes = std::move(config.extra_routes);
   impl->pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.handler_threads, 1));
   impl->render_pool = std::make_unique<asio::thread_pool>(std::max<std::size_t>(st.limits.render_threads, 1));
+  st.background = [pool = impl->pool.get()](std::function<void()> work) { asio::post(*pool, std::move(work)); };
 
   base::log_info(kServeTarget, "serving on http://{}:{}", config.bind, st.port);
   if (config.bind == "0.0.0.0")

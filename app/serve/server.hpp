@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/alerts/home_status.hpp"
-#include "app/serve/refusal_log.hpp"
+#include "base/refusal_log.hpp"
 #include "app/tiles/basemap.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
@@ -75,6 +75,9 @@ struct HttpResponse {
   std::shared_ptr<const PreparedAnswer> prepared = nullptr;
   // Head lines beyond the five, each with its CRLF (the Allow line of a 405).
   std::string extra_head = {};
+  // The same answer may be given again for the same path for a moment (a
+  // static file: its event loop keeps it and checks the file once a second).
+  bool reusable = false;
 
   std::uint64_t body_size() const { return file ? file->size() : body.size(); }
 };
@@ -92,6 +95,9 @@ std::string response_head(const HttpResponse& r);
 std::string response_head_end(bool keep_alive);
 std::shared_ptr<const PreparedAnswer> prepare_answer(std::string status, std::string_view content_type,
                                                      std::string_view body);
+// The head alone of an answer whose `length` bytes of body come from a file.
+std::shared_ptr<const PreparedAnswer> prepare_file_head(std::string status, std::string_view content_type,
+                                                        std::uint64_t length);
 
 // What the server keeps of a request: the target split at its first '?',
 // neither part decoded.
@@ -100,6 +106,7 @@ struct ParsedRequest {
   std::string query;
   bool head = false;     // a HEAD request: the answer goes without its body
   bool counted = false;  // its route counter was already incremented
+  bool static_path = false;  // no route takes it: a file of the web root
 };
 
 struct CachedBody {
@@ -142,6 +149,9 @@ class ResponseCache {
                                                      std::string_view content_type) const;
   // Changes with every store: what was built from the entries may be kept while it stays.
   std::uint64_t generation() const;
+  // Something the answers built from the entries stand on changed besides
+  // (a collection failed): the generation moves on.
+  void mark_changed() { generation_.fetch_add(1, std::memory_order_release); }
   // The monotonic clock entries are stored and aged by; set before serving.
   using Now = std::function<std::chrono::steady_clock::time_point()>;
   void set_clock(Now now) { now_ = std::move(now); }
@@ -194,7 +204,9 @@ struct ServerLimits {
   // Renders and encodings (snapshot, loops) wait for one another on the
   // render lock: they get threads of their own, so they never hold the ones
   // every other route needs.
-  std::size_t render_threads = 2;
+  // More than one, so a picture whose tile host stalls (until its tile
+  // deadline) leaves threads to pictures that need no tile.
+  std::size_t render_threads = 4;
   // Event loops, each on a thread of its own; 0: one per core this process may run on.
   std::size_t io_threads = 0;
   std::size_t max_cached_sites = 256;  // "/cells.json?SITE" entries
@@ -239,6 +251,9 @@ struct ServerConfig {
   ResponseCache::Now cache_clock;
   // The basemap of pictures whose query names none.
   BasemapKind basemap = BasemapKind::dark;
+  // How long a picture's basemap may take; then it is drawn without what
+  // has not come (none: the tile clients' own time-outs).
+  std::optional<std::chrono::milliseconds> tile_deadline = std::chrono::milliseconds(5'000);
 };
 
 // A number no other server of the process had: what a thread keeps for one
@@ -276,11 +291,15 @@ struct ServerState {
     std::uint64_t generation = 0;
   };
   std::atomic<std::shared_ptr<const KeptAnswer>> health_answer;
+  // Runs work off the caller's thread, on the handler pool (a background
+  // collection); none: nothing is done in the background.
+  std::function<void(std::function<void()>)> background;
   RouteTable routes;
   ServerLimits limits;
   std::uint16_t port = 0;  // the bound port
-  std::unique_ptr<RefusalLog> traversal_refusals, proxy_refusals;
+  std::unique_ptr<base::RefusalLog> traversal_refusals, proxy_refusals;
   BasemapKind basemap = BasemapKind::dark;  // of pictures whose query names none
+  std::optional<std::chrono::milliseconds> tile_deadline;
   // Host header values that name this server (lower case, without the port).
   std::vector<std::string> host_names;
 };

@@ -121,7 +121,7 @@ base::Result<std::filesystem::path> snapshot_cache_dir() {
 
 base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const SnapshotQuery& q,
                                               std::optional<base::SysTime> frame_time,
-                                              const std::filesystem::path& file) {
+                                              const std::filesystem::path& file, const PictureOptions& options) {
   SnapshotRequest r;
   r.out = file;
   r.site = q.site;
@@ -133,23 +133,23 @@ base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const Sna
     r.date = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(*frame_time)};
     r.time = utc_stamp(*frame_time, "{:%H:%M}");
   }
-  base::Status rendered;
-  {
-    std::lock_guard lock(render_lock);
-    set_headless_image_size(std::clamp(q.size, kMinEdge, kMaxEdge));
-    set_headless_zoom_override(q.zoom ? std::optional(std::clamp(*q.zoom, kMinSnapshotZoom, kMaxSnapshotZoom))
-                                      : std::nullopt);
-    rendered = run_headless_snapshot(r);
-  }
+  r.framing = SnapshotRequest::Framing{
+      std::clamp(q.size, kMinEdge, kMaxEdge),
+      q.zoom ? std::optional(std::clamp(*q.zoom, kMinSnapshotZoom, kMaxSnapshotZoom)) : std::nullopt};
+  r.draw_lock = &render_lock;
+  r.tile_deadline = options.tile_deadline;
+  r.failure_cause = options.failure_cause;
+  const base::Status rendered = run_headless_snapshot(r);
   if (!rendered) return base::fail(rendered.error());
   return base::read_regular_file(file, kMaxSnapshotFrameBytes);
 }
 
-base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q) {
+base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q,
+                                             const PictureOptions& options) {
   auto dir = snapshot_cache_dir();
   if (!dir) return base::fail(dir.error());
   return render_snapshot_png(render_lock, q, std::nullopt,
-                             *dir / fmt::format("snapshot-{}.png", snapshot_key(q)));
+                             *dir / fmt::format("snapshot-{}.png", snapshot_key(q)), options);
 }
 
 namespace {
@@ -175,7 +175,7 @@ void remove_old_loop_files(const std::filesystem::path& dir) {
 }  // namespace
 
 base::Result<std::string> build_loop_animation(std::mutex& render_lock, const LoopQuery& q, bool mp4,
-                                               base::SysTime now) {
+                                               base::SysTime now, const PictureOptions& options) {
   auto dir = snapshot_cache_dir();
   if (!dir) return base::fail(dir.error());
   const std::string key = snapshot_key(q.snapshot);
@@ -186,7 +186,7 @@ base::Result<std::string> build_loop_animation(std::mutex& render_lock, const Lo
     const auto file = *dir / fmt::format("loop-{}-{}.png", key, utc_stamp(t, "{:%Y%m%d-%H%M}"));
     auto bytes = base::read_regular_file(file, kMaxSnapshotFrameBytes);
     if (!bytes || bytes->empty()) {
-      bytes = render_snapshot_png(render_lock, q.snapshot, t, file);
+      bytes = render_snapshot_png(render_lock, q.snapshot, t, file, options);
       if (!bytes) return base::fail(bytes.error());
     }
     if (!frames.empty() && *bytes == previous) continue;

@@ -5,6 +5,7 @@
 // frame every five minutes encoded as GIF or MP4. The routes look the cache
 // up by the keys below, call these on a miss and store what they return.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -58,19 +59,33 @@ inline constexpr std::int64_t kSnapshotFreshSeconds = 300;
 // The "snapshots" folder of the cache folder, created when missing.
 base::Result<std::filesystem::path> snapshot_cache_dir();
 
-// One image into `file` under `render_lock` (the render reads the process-wide
-// image size and zoom override, which it sets from the query), returning the
-// file's bytes. With a frame time the day's volume nearest that UTC minute is
-// drawn, without one the newest volume. A query without a zoom puts the zoom
-// back to automatic, so an image stored under an "auto" key never shows the
-// zoom an earlier request asked for.
+// How long a picture's basemap may take (then it is drawn without what has
+// not come, and says so), and where a failed picture leaves its cause for
+// the user (`SnapshotRequest::failure_cause`).
+struct PictureOptions {
+  std::optional<std::chrono::milliseconds> tile_deadline;
+  std::string* failure_cause = nullptr;
+};
+// The basemap's share of a server picture: a few seconds, then the picture
+// goes without what is missing.
+inline constexpr std::chrono::milliseconds kPictureTileDeadline{5'000};
+
+// One image into `file` at the query's size and zoom (its own, not the
+// process-wide ones, so pictures of several sizes are made at once),
+// returning the file's bytes; `render_lock` is held only while it is drawn,
+// not while its volume and tiles are fetched. With a frame time the day's
+// volume nearest that UTC minute is drawn, without one the newest volume. A
+// query without a zoom draws the automatic zoom, so an image stored under
+// an "auto" key never shows the zoom an earlier request asked for.
 base::Result<std::string> render_snapshot_png(std::mutex& render_lock, const SnapshotQuery& q,
                                               std::optional<base::SysTime> frame_time,
-                                              const std::filesystem::path& file);
+                                              const std::filesystem::path& file,
+                                              const PictureOptions& options = {});
 
 // /snapshot.png on a cache miss: renders "snapshot-KEY.png" in the snapshots
 // folder and returns its bytes.
-base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q);
+base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const SnapshotQuery& q,
+                                             const PictureOptions& options = {});
 
 // /loop.gif and /loop.mp4 on a cache miss: frames at now, now - 5 min, ...
 // (oldest first; a minute already rendered for the key is read back from its
@@ -78,6 +93,6 @@ base::Result<std::string> snapshot_png_bytes(std::mutex& render_lock, const Snap
 // out, "loop-" files older than two hours removed, then the animation
 // "loop-KEY.gif" / ".mp4" encoded and its bytes returned.
 base::Result<std::string> build_loop_animation(std::mutex& render_lock, const LoopQuery& q, bool mp4,
-                                               base::SysTime now);
+                                               base::SysTime now, const PictureOptions& options = {});
 
 }  // namespace gustline

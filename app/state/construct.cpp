@@ -217,12 +217,21 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
                  OverlayKind::RadarSites})
     overlay_on(a.overlays, k) = true;
   switch_on_named_overlays(a.overlays, a.settings.overlays_on);
-  a.ui = UiHandle(a.settings.setup_done);
 
   // 34, 35. Deep links: the environment's first, then the hand-off file's.
+  std::optional<std::string> linked;
   if (const char* link = std::getenv("GUSTLINE_GOTO"); link && base::is_valid_utf8(link))
-    apply_goto_link(a, link);
-  take_pending_goto_link(a);
+    linked = apply_goto_link(a, link);
+  if (auto handed = take_pending_goto_link(a)) linked = std::move(handed);
+  // A link's view shows at once, never under the welcome (which then counts
+  // as dealt with, as when it is closed). One that named a radar on a fresh
+  // profile did the welcome's one job: its site becomes the default the
+  // welcome would have asked for.
+  if (linked && !a.settings.setup_done) {
+    if (!linked->empty()) a.settings.default_site = *linked;
+    base::log_info("gustline::app", "a link opened the window on a fresh profile: no welcome");
+  }
+  a.ui = UiHandle(a.settings.setup_done || linked.has_value());
 
   // The MQTT relay, when a broker is configured; it connects on its own
   // threads, and the settings check restarts it when its settings change.

@@ -60,9 +60,9 @@ void point_active_pane_at_site(AppMapState& app, std::string_view site, double l
   }
 }
 
-void apply_goto_link(AppMapState& app, std::string_view text) {
+std::optional<std::string> apply_goto_link(AppMapState& app, std::string_view text) {
   const auto req = parse_goto_link(text, find_site);
-  if (!req) return;
+  if (!req) return std::nullopt;
   point_active_pane_at_site(app, req->site, req->lon, req->lat, req->zoom, req->time);
   Pane& pane = active_pane(app);
   if (req->product) pane.product = *req->product;
@@ -81,18 +81,19 @@ void apply_goto_link(AppMapState& app, std::string_view text) {
       break;
   }
   if (req->srv) pane.srv = true;
+  return req->site.empty() ? std::string() : pane.site;
 }
 
-void take_pending_goto_link(AppMapState& app) {
+std::optional<std::string> take_pending_goto_link(AppMapState& app) {
   const auto path = goto_link_path();
-  if (!path) return;
+  if (!path) return std::nullopt;
   auto text = base::read_regular_file(*path, kMaxPendingLinkBytes);
-  if (!text || !base::is_valid_utf8(*text)) return;
+  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
   std::error_code ec;
   std::filesystem::remove(*path, ec);
   // apply_goto_link trims the link itself.
   base::log_info("gustline::app", "a link arrived from another start: {}", *text);
-  apply_goto_link(app, *text);
+  return apply_goto_link(app, *text);
 }
 
 }  // namespace gustline

@@ -4,6 +4,7 @@
 // polls. Both move only the active pane.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/clock.hpp"
@@ -18,11 +19,12 @@ void point_active_pane_at_site(AppMapState& app, std::string_view site, double l
                                std::optional<base::SysTime> time);
 
 // Reads a link and applies it to the active pane; a link that does not read
-// is logged and changes nothing.
-void apply_goto_link(AppMapState& app, std::string_view text);
+// is logged and changes nothing. When it read: the site it named (empty
+// when it kept the pane's).
+std::optional<std::string> apply_goto_link(AppMapState& app, std::string_view text);
 
 // Reads goto.txt, deletes it and applies its link. No file, an unreadable
-// one or one that is not UTF-8: nothing happens.
-void take_pending_goto_link(AppMapState& app);
+// one or one that is not UTF-8: nothing happens. As apply_goto_link.
+std::optional<std::string> take_pending_goto_link(AppMapState& app);
 
 }  // namespace gustline

@@ -13,6 +13,7 @@
 
 #include "base/form_query.hpp"
 #include "base/log.hpp"
+#include "base/refusal_log.hpp"
 #include "base/utf8.hpp"
 
 namespace gustline {
@@ -60,7 +61,10 @@ std::string_view query_of(std::string_view line) {
 class RedirectListener {
  public:
   RedirectListener(SignInOptions options, std::string state, SignInResultChannel result)
-      : options_(options), state_(std::move(state)), result_(std::move(result)) {}
+      : options_(options),
+        state_(std::move(state)),
+        result_(std::move(result)),
+        refusals_(options.refusal_lines, options.refusal_interval) {}
 
   // Stops the io_context outright: a caller that holds a connection open
   // must not keep the window waiting.
@@ -100,7 +104,30 @@ class RedirectListener {
     std::string answer;
     std::list<std::weak_ptr<Connection>>::iterator slot;
     bool held = false;  // in `open_`
+    bool timed_out = false;
+    bool displaced = false;  // closed to make room for a newer caller
   };
+
+  // A refusal's line, a few per interval: every local program can connect,
+  // and one that connects as fast as it can must not fill the log.
+  template <class... A>
+  void refused(fmt::format_string<A...> format, A&&... args) {
+    const base::RefusalLog::Verdict v = refusals_.admit();
+    if (v.held_back)
+      base::log_warn(kCloudLogTarget, "sign-in listener: {} more refused callers not logged", *v.held_back);
+    if (v.write)
+      base::log_warn(kCloudLogTarget, "sign-in listener: {}", fmt::format(format, std::forward<A>(args)...));
+  }
+
+  // Why a caller's request line never came, in the listener's terms.
+  static std::string why_no_request(const Connection& c, std::error_code ec) {
+    if (c.displaced) return "closed a silent caller to make room for a newer one";
+    if (c.timed_out) return "no request line came in time";
+    if (ec == asio::error::not_found) return "the request line was too long";
+    if (ec == asio::error::eof) return "the caller closed before sending a request";
+    if (ec == asio::error::connection_reset) return "the caller reset the connection";
+    return "the caller's connection failed";
+  }
 
   void accept() {
     acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket sock) {
@@ -111,6 +138,7 @@ class RedirectListener {
       if (open_.size() >= options_.max_connections) {
         if (auto oldest = open_.front().lock()) {
           oldest->held = false;
+          oldest->displaced = true;
           std::error_code ignored;
           oldest->sock.close(ignored);
           oldest->timer.cancel();
@@ -134,7 +162,9 @@ class RedirectListener {
   void serve(std::shared_ptr<Connection> c) {
     c->timer.expires_after(options_.read_timeout);
     c->timer.async_wait([c](std::error_code ec) {
-      if (!ec) c->sock.cancel();  // too slow: the pending read ends, the caller gets the failure page
+      if (ec) return;
+      c->timed_out = true;
+      c->sock.cancel();  // too slow: the pending read ends, the caller gets the failure page
     });
     asio::async_read_until(c->sock, c->buf, '\n', [this, c](std::error_code ec, std::size_t n) {
       c->timer.cancel();
@@ -142,8 +172,7 @@ class RedirectListener {
       if (!ec)
         outcome = judge(std::string_view(static_cast<const char*>(c->buf.data().data()), n));
       else
-        base::log_warn(kCloudLogTarget, "sign-in listener: refused a request ({})",
-                       ec == asio::error::not_found ? "request line too long" : ec.message());
+        refused("refused a caller: {}", why_no_request(*c, ec));
       const bool ok = outcome && *outcome;
       // A browser shows the page either way; the status tells a script whether it worked.
       c->answer = ok ? page_response("200 OK", kSignInSuccessPage)
@@ -169,7 +198,7 @@ class RedirectListener {
     const std::string_view query = query_of(line);
     const auto state = redirect_query_param(query, "state");
     if (!state || *state != state_) {
-      base::log_warn(kCloudLogTarget, "sign-in listener: ignored a request without this sign-in's state");
+      refused("ignored a request without this sign-in's state");
       return std::nullopt;
     }
     if (auto code = redirect_query_param(query, "code")) return SignInResult(std::move(*code));
@@ -194,6 +223,7 @@ class RedirectListener {
   asio::steady_timer deadline_{io_};
   bool done_ = false;
   std::list<std::weak_ptr<Connection>> open_;  // oldest first
+  base::RefusalLog refusals_;
   std::thread thread_;
 };
 

@@ -32,6 +32,9 @@ struct SignInOptions {
   std::size_t max_request_line = 8192;
   // Connections held at once; a new one beyond takes the oldest one's place.
   std::size_t max_connections = 16;
+  // Log lines of refused callers: this many per interval, then a count.
+  std::size_t refusal_lines = 5;
+  std::chrono::milliseconds refusal_interval{std::chrono::seconds(10)};
 };
 
 // The one result of a redirect: the authorisation code, or an error text.

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "app/tests/platform/session_bus.hpp"
+#include "base/fs.hpp"
+#include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
 namespace gustline {
@@ -27,7 +29,7 @@ using namespace std::chrono_literals;
 constexpr const char* kInSession = "GUSTLINE_TEST_IN_DBUS_SESSION_PORTAL";
 
 struct PortalCall {
-  std::string method, title, token, current_name, filter_name;
+  std::string method, title, token, current_name, current_folder, filter_name;
   std::vector<std::string> patterns;
   bool modal = false;
 };
@@ -68,6 +70,15 @@ class StandInPortal {
       dbus_message_iter_recurse(&entry, &v);
       if (key == "handle_token") c.token = read_string(&v);
       if (key == "current_name") c.current_name = read_string(&v);
+      if (key == "current_folder") {
+        DBusMessageIter bytes;
+        dbus_message_iter_recurse(&v, &bytes);
+        const char* data = nullptr;
+        int n = 0;
+        dbus_message_iter_get_fixed_array(&bytes, &data, &n);
+        // The portal takes the path with its closing NUL.
+        if (n > 0 && data[n - 1] == '\0') c.current_folder.assign(data, static_cast<std::size_t>(n - 1));
+      }
       if (key == "modal") {
         dbus_bool_t b = FALSE;
         dbus_message_iter_get_basic(&v, &b);
@@ -165,6 +176,55 @@ TEST(FilePortal, FileUrisBecomeLocalPaths) {
   }
 }
 
+TEST(FileDialog, ZenityStartsInTheFolderItIsGiven) {
+  const FileDialogFilter csv{"CSV", {"csv"}};
+  EXPECT_EQ(zenity_open_args(csv, "/home/me"),
+            (std::vector<std::string>{"--file-selection", "--filename=/home/me/", "--file-filter=CSV | *.csv"}));
+  EXPECT_EQ(zenity_open_args(csv, {}), (std::vector<std::string>{"--file-selection", "--file-filter=CSV | *.csv"}));
+  EXPECT_EQ(zenity_save_args("cells.csv", csv, "/home/me/"),
+            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite",
+                                      "--filename=/home/me/cells.csv", "--file-filter=CSV | *.csv"}));
+  EXPECT_EQ(zenity_save_args("cells.csv", csv, {}),
+            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=cells.csv",
+                                      "--file-filter=CSV | *.csv"}));
+}
+
+// A dialog starts in the home folder, not the working folder, then in the
+// folder of the last file chosen while that folder is there.
+TEST(FileDialog, StartsAtHomeThenWhereTheLastChoiceWas) {
+  test_support::TempDir dir;
+  const auto home = dir.path() / "home";
+  const auto exports = dir.path() / "exports";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(exports);
+  test_support::ScopedEnv home_env("HOME", home.c_str());
+  test_support::ScopedEnv rewrite("GUSTLINE_TEST_REWRITE", "https://unused.example=http://127.0.0.1:9");
+  const auto log = dir.path() / "dialogs.log";
+  test_support::ScopedEnv log_env("GUSTLINE_TEST_DIALOG_LOG", log.c_str());
+  // What an earlier case in this process chose is gone with its folder.
+  remember_dialog_choice(dir.path() / "gone" / "x.csv");
+
+  EXPECT_EQ(dialog_start_folder(), home);
+  {
+    test_support::ScopedEnv answer("GUSTLINE_TEST_DIALOG_ANSWER", exports.c_str());
+    const auto saved = run_save_dialog("cells.csv", save_filter_for("csv"));
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(**saved, exports / "cells.csv");
+  }
+  EXPECT_EQ(dialog_start_folder(), exports);
+  {
+    test_support::ScopedEnv answer("GUSTLINE_TEST_DIALOG_ANSWER", "");
+    const auto cancelled = run_open_dialog({"Palettes", {"pal"}});
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(*cancelled);
+  }
+  EXPECT_EQ(dialog_start_folder(), exports) << "a cancel keeps the folder";
+  std::filesystem::remove_all(exports);
+  EXPECT_EQ(dialog_start_folder(), home) << "a folder removed since: home again";
+  EXPECT_EQ(base::read_build_tree_file(log).value(),
+            "save\t" + home.string() + "\nopen\t" + exports.string() + "\n");
+}
+
 // Reruns the bus cases in a session bus of their own.
 TEST(FilePortal, InAPrivateSessionBus) {
   rerun_in_private_session_bus(kInSession, "FilePortal.OnTheBus");
@@ -195,16 +255,19 @@ TEST(FilePortal, OnTheBus) {
     EXPECT_EQ(calls[0].filter_name, "Palettes");
     EXPECT_EQ(calls[0].patterns, (std::vector<std::string>{"*.pal", "*.txt"}));
     EXPECT_EQ(calls[0].current_name, "");
+    EXPECT_EQ(calls[0].current_folder, "") << "no start folder asked, none sent";
   }
   {
     StandInPortal portal(PortalAnswer::Choose, "file:///tmp/settings.json");
     ASSERT_TRUE(portal.ready());
-    const auto got = run_portal_dialog({true, "Export settings", "gustline-settings.json", {"JSON", {"json"}}});
+    const auto got = run_portal_dialog(
+        {true, "Export settings", "gustline-settings.json", {"JSON", {"json"}}, "/home/me/storm day"});
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->value(), "/tmp/settings.json");
     ASSERT_EQ(portal.calls().size(), 1u);
     EXPECT_EQ(portal.calls()[0].method, "SaveFile");
     EXPECT_EQ(portal.calls()[0].current_name, "gustline-settings.json");
+    EXPECT_EQ(portal.calls()[0].current_folder, "/home/me/storm day");
   }
   {
     StandInPortal portal(PortalAnswer::Cancel, "");

@@ -518,10 +518,12 @@ class SteadyLoad {
   std::thread thread_;
 };
 
-TEST_F(LocalServerTest, NoBusyAnswersAtTheCapWhileTheStatusExpires) {
-  // The cache's clock is moved past the status's freshness; the next
-  // collection is held until every connection waits for it, all from one
-  // address, so they are answered together.
+// Every slot full of clients asking for the status documents as fast as
+// they can, from one address, while the cache's clock is moved past the
+// point where the status is collected again, then past its freshness: the
+// collection, held until the test lets it go, runs in the background, and
+// every request meanwhile is answered at once from the last document.
+TEST_F(LocalServerTest, TheStatusIsAnsweredAtOnceWhileItIsCollectedAgain) {
   std::atomic<std::int64_t> shifted_s{0};
   ServerConfig c = config();
   c.cache_clock = [&] { return std::chrono::steady_clock::now() + std::chrono::seconds(shifted_s.load()); };
@@ -536,20 +538,24 @@ TEST_F(LocalServerTest, NoBusyAnswersAtTheCapWhileTheStatusExpires) {
                       std::chrono::seconds(120));
   };
   ASSERT_TRUE(answered_more(500));
-  for (int expiry = 0; expiry < 3; ++expiry) {
-    SCOPED_TRACE(expiry);
+  const std::int64_t steps[] = {kDocumentRefresh.count() + 1, kDocumentFreshness.count() + 1};
+  for (const std::int64_t step : steps) {
+    SCOPED_TRACE(step);
     const int collections = feeds.collections;
     feeds.hold(true);
-    shifted_s += 61;
-    EXPECT_TRUE(wait_until(
-        [&] {
-          return (feeds.held > 0 && srv.server().open_connections() >= slots) || load.busy > 0 ||
-                 load.failed > 0;
-        },
-        std::chrono::seconds(120)));
-    feeds.hold(false);
+    shifted_s += step;
+    ASSERT_TRUE(wait_until([&] { return feeds.held > 0; }, std::chrono::seconds(120)));
+    // The collection waits; the answers do not.
     ASSERT_TRUE(answered_more(2 * slots));
-    EXPECT_GT(feeds.collections, collections);
+    EXPECT_EQ(feeds.held, 1);
+    feeds.hold(false);
+    ASSERT_TRUE(wait_until([&] { return feeds.held == 0; }, std::chrono::seconds(120)));
+    EXPECT_EQ(feeds.collections, collections + 1);
+    // From the new document: the status is as young as the collection.
+    const auto h = base::json::parse_document(
+        split_answer(round_trip(port, get_request("/health.json", port)).bytes).body);
+    ASSERT_TRUE(h);
+    EXPECT_LT(h->find("status_age_secs")->as_number()->as_f64(), kDocumentRefresh.count());
   }
   load.stop();
   EXPECT_EQ(load.busy, 0u);
@@ -636,7 +642,8 @@ TEST_F(LocalServerTest, HeadsThatCannotBeCheckedAreRefused) {
       {"GET /status.json HTTP/1.1 extra\r\n" + host + "\r\n", "400 Bad Request",
        R"({"error":"words after the HTTP version"})"},
       {"GET /status.json HTTP/1.1 HTTP/1.1\r\n" + host + "\r\n", "400 Bad Request", ""},
-      {"GET /status.json HTTP/1.1\t\r\n" + host + "\r\n", "200 OK", ""},
+      {"GET /status.json HTTP/1.1\t\r\n" + host + "\r\n", "400 Bad Request",
+       R"({"error":"request line not split by single spaces"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(base::decode_utf8_lossy(c.request.substr(0, 60)));
@@ -914,15 +921,20 @@ TEST_F(LocalServerTest, AFailedCollectionIsTheAnswerForAFewSeconds) {
   EXPECT_TRUE(healthy());
   EXPECT_EQ(get("/status.json").status, "200 OK");
   EXPECT_EQ(feeds.collections, 3);
-  // Feeds down again once the status is stale: the stale entry stays
-  // beside the failure, and again one collection answers the burst.
+  // Feeds down again once the status is stale: the last document answers
+  // at once while one collection runs in the background; once that has
+  // failed, the failure does (the stale entry stays beside it), and the
+  // burst costs no more collections.
   feeds.alerts_down = true;
   shifted_ms = 2 * lifetime.count() + 61'000;
+  EXPECT_EQ(get("/status.json").status, "200 OK");
+  ASSERT_TRUE(wait_until([&] { return !healthy(); }, std::chrono::seconds(60)));
   for (int i = 0; i < 3; ++i) {
     const auto h = base::json::parse_document(get("/health.json").body);
     ASSERT_TRUE(h);
     EXPECT_EQ(*h->find("feeds_ok"), base::json::Value(false));
     EXPECT_TRUE(h->find("status_age_secs")->as_number());
+    EXPECT_EQ(get("/status.json").status, "503 Service Unavailable");
   }
   EXPECT_EQ(feeds.collections, 4);
 }
@@ -1113,6 +1125,32 @@ TEST_F(Proxy, TheTokenIsNeverLogged) {
 
 // Refused requests as fast as a client can send them write a few lines per
 // interval, and the count of the rest with the first line of the next.
+// A loop keeps the answers of the files it served and looks at each file
+// again a second after it last did: a file changed, grown past what is held
+// in memory, or removed is served as it now is.
+TEST_F(StaticFiles, AKeptFileAnswerFollowsTheFile) {
+  ServerConfig c = config();
+  c.web_root = root();
+  Running srv(std::move(c));
+  const auto port = srv.port();
+  const auto body_of = [&] { return split_answer(round_trip(port, get_request("/app/main.js", port)).bytes); };
+  EXPECT_EQ(body_of().body, "let x = 1;");
+  EXPECT_EQ(body_of().body, "let x = 1;");
+  const std::string large(kWholeStaticFileBytes + 1, 'z');
+  const std::string versions[] = {"let x = 2;", large, "let x = 3;"};
+  for (const auto& v : versions) {
+    // Written beside and moved in, as an editor or a deploy does.
+    std::ofstream(root() / "app" / "next.js") << v;
+    std::filesystem::rename(root() / "app" / "next.js", root() / "app" / "main.js");
+    // Each loop looks again on its own: the answer that shows the new file is looked at.
+    Answer a;
+    EXPECT_TRUE(wait_until([&] { return (a = body_of()).body == v; }, std::chrono::seconds(60))) << v.size();
+    EXPECT_EQ(a.head, expected_head("text/javascript; charset=utf-8", v.size()));
+  }
+  std::filesystem::remove(root() / "app" / "main.js");
+  EXPECT_TRUE(wait_until([&] { return body_of().status == "404 Not Found"; }, std::chrono::seconds(60)));
+}
+
 TEST_F(StaticFiles, RefusalsAreLoggedAFewAtATime) {
   ServerConfig c = config();
   c.web_root = root();

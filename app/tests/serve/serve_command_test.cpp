@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -61,7 +62,13 @@ class ServeCommand : public ::testing::Test {
     });
     more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
   }
+  std::map<std::string, std::string> more_env;  // seams a case sets besides
   std::map<std::string, std::string> env() const {
+    auto e = env_base();
+    for (const auto& [k, v] : more_env) e[k] = v;
+    return e;
+  }
+  std::map<std::string, std::string> env_base() const {
     return {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
             {"GUSTLINE_TEST_REWRITE",
              fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", weather.base_url()) +
@@ -309,6 +316,159 @@ TEST_F(ServeCommand, SlowAndOversizedClientsDoNotStopTheServer) {
   EXPECT_EQ(split_answer(big.bytes).status, "414 URI Too Long");
   EXPECT_EQ(split_answer(round_trip(port, get_request("/metrics", port)).bytes).status, "200 OK");
   for (const int fd : idle) ::close(fd);
+}
+
+// The answers in `bytes`, one after another: each head and its body by its Content-Length.
+std::vector<Answer> answers_in(std::string bytes) {
+  std::vector<Answer> out;
+  while (bytes.starts_with("HTTP/1.1 ")) {
+    const std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) break;
+    std::smatch m;
+    const std::string head = bytes.substr(0, end + 4);
+    const std::size_t length =
+        std::regex_search(head, m, std::regex("Content-Length: (\\d+)\r\n")) ? std::stoul(m[1]) : 0;
+    out.push_back(split_answer(bytes.substr(0, end + 4 + length)));
+    bytes.erase(0, end + 4 + length);
+  }
+  if (!bytes.empty()) out.push_back(Answer{"unreadable: " + bytes.substr(0, 40), {}, {}, {}});
+  return out;
+}
+
+// What the server reads of a request head, through the executable: empty
+// lines before a request are passed over (never answered), the absolute form
+// is served, a head that two readers could read apart is refused, and a
+// length of 0 keeps the connection.
+TEST_F(ServeCommand, TheHeadRules) {
+  using namespace std::string_literals;
+  start({"--serve", "0", "--serve-token", "tk"});
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const std::string host = "Host: " + at + "\r\n";
+  const std::string health = "GET /health.json?token=tk HTTP/1.1\r\n" + host;
+  const std::string refused_head = "400 Bad Request";
+  struct Case {
+    const char* name;
+    std::string sent;  // then the client ends its side
+    std::vector<std::string> statuses;  // every answer, in order
+    std::string first_body = {};
+  };
+  const Case cases[] = {
+      {"a bare line end", "\r\n", {}},
+      {"bare line ends alone", "\r\n\n\r\n", {}},
+      {"line ends before a request", "\r\n\r\n" + health + "\r\n", {"200 OK"}},
+      {"a line end after a request", health + "\r\n\r\n", {"200 OK"}},
+      {"a line end between two requests", health + "\r\n\r\n" + health + "\r\n", {"200 OK", "200 OK"}},
+      {"the absolute form", "GET http://" + at + "/health.json?token=tk HTTP/1.1\r\n" + host + "\r\n",
+       {"200 OK"}},
+      // Its host is the one asked for, whatever the Host line says.
+      {"the absolute form of another host", "GET http://attacker.example/health.json?token=tk HTTP/1.1\r\n" + host + "\r\n",
+       {"421 Misdirected Request"}},
+      {"the absolute form with an odd Host line", "GET HTTP://" + at + "/health.json?token=tk HTTP/1.1\r\nHost: elsewhere.example\r\n\r\n",
+       {"200 OK"}},
+      {"a header line without a colon", health + "X-Note\r\n\r\n", {refused_head},
+       R"({"error":"header line without a colon"})"},
+      {"a NUL in a header name", health + "X-A\0b: 1\r\n\r\n"s, {refused_head},
+       R"({"error":"NUL in the request head"})"},
+      {"a NUL in a header value", health + "X-A: \0\r\n\r\n"s, {refused_head}},
+      {"a NUL in the target", "GET /health.json\0 HTTP/1.1\r\n"s + host + "\r\n", {refused_head}},
+      {"a tab between the words", "GET\t/health.json?token=tk HTTP/1.1\r\n" + host + "\r\n", {refused_head},
+       R"({"error":"request line not split by single spaces"})"},
+      {"a tab after the version", "GET /health.json?token=tk HTTP/1.1\t\r\n" + host + "\r\n", {refused_head}},
+      {"two spaces", "GET  /health.json?token=tk HTTP/1.1\r\n" + host + "\r\n", {refused_head}},
+      {"a space before the method", " GET /health.json?token=tk HTTP/1.1\r\n" + host + "\r\n", {refused_head}},
+      {"a length of 0 keeps the connection", health + "Content-Length: 0\r\n\r\n" + health + "\r\n",
+       {"200 OK", "200 OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto raw = round_trip(port, c.sent, true);
+    EXPECT_TRUE(raw.closed);
+    const auto answers = answers_in(raw.bytes);
+    std::vector<std::string> statuses;
+    for (const auto& a : answers) statuses.push_back(a.status);
+    EXPECT_EQ(statuses, c.statuses) << raw.bytes;
+    if (!c.first_body.empty() && !answers.empty()) {
+      EXPECT_EQ(answers[0].body, c.first_body);
+    }
+  }
+  // The kept connection of a request with a length of 0 says so.
+  const auto kept = answers_in(round_trip(port, health + "Content-Length: 0\r\n\r\n", true).bytes);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].head.find("Connection: keep-alive\r\n"), std::string::npos) << kept[0].head;
+}
+
+// The kernel's TCP_INFO up to its count of data segments received, which the C
+// library's older copy of the record stops short of (Linux 4.6 and later fill it).
+struct KernelTcpInfo {
+  std::uint8_t flags[8];
+  std::uint32_t counts[24];  // rto ... total_retrans
+  std::uint64_t rates[4];    // pacing_rate ... bytes_received
+  std::uint32_t segs_out, segs_in, notsent_bytes, min_rtt, data_segs_in, data_segs_out;
+};
+static_assert(offsetof(KernelTcpInfo, data_segs_in) == 152);
+
+// One kept connection asks for a small static file again and again: each
+// answer, head and body, comes in one segment, so none waits for the
+// client's acknowledgement of a part before it (a client delays that ACK by
+// some 40 ms). The count of data segments the client's socket received
+// (TCP_INFO) says so whatever the machine's speed; a larger file comes
+// whole after its head.
+TEST_F(ServeCommand, AKeptStaticAnswerLeavesInOneWrite) {
+  const std::string page(4096, 'p');
+  std::string big(1u << 20, 'b');
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('A' + i % 26);
+  std::filesystem::create_directories(dir.path() / "site");
+  std::ofstream(dir.path() / "site" / "page4k.html") << page;
+  std::ofstream(dir.path() / "site" / "big.bin", std::ios::binary) << big;
+  start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0);
+  const auto data_segments_in = [fd] {
+    KernelTcpInfo info{};
+    socklen_t length = sizeof info;
+    EXPECT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    EXPECT_GE(length, offsetof(KernelTcpInfo, data_segs_in) + sizeof info.data_segs_in);
+    return info.data_segs_in;
+  };
+  // One answer read by its length, as a browser or wrk reads it.
+  const auto next_answer = [fd](const std::string& request, bool head_only = false) {
+    EXPECT_TRUE(send_all(fd, request));
+    std::string bytes;
+    std::size_t want = std::string::npos;
+    char buf[65536];
+    while (bytes.size() < want) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+      const std::size_t end = bytes.find("\r\n\r\n");
+      std::smatch m;
+      if (want == std::string::npos && end != std::string::npos) {
+        const std::string head = bytes.substr(0, end);
+        want = end + 4;
+        if (!head_only && std::regex_search(head, m, std::regex("Content-Length: (\\d+)"))) want += std::stoul(m[1]);
+      }
+    }
+    return split_answer(bytes);
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const auto before = data_segments_in();
+    const auto a = next_answer(kept_request("/page4k.html", port));
+    EXPECT_EQ(a.status, "200 OK");
+    EXPECT_EQ(a.head, expected_head("text/html; charset=utf-8", page.size(), true));
+    EXPECT_TRUE(a.body == page);
+    EXPECT_EQ(data_segments_in() - before, 1u);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const auto a = next_answer(kept_request("/big.bin", port));
+    EXPECT_EQ(a.head, expected_head("application/octet-stream", big.size(), true));
+    EXPECT_TRUE(a.body == big);
+  }
+  // A HEAD of either is its head alone, on the same connection.
+  const auto head = next_answer("HEAD /page4k.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
+  EXPECT_EQ(head.head, expected_head("text/html; charset=utf-8", page.size(), true));
+  EXPECT_EQ(head.body, "");
+  ::close(fd);
 }
 
 // The anonymous memory of a process in bytes (RssAnon of /proc/<pid>/status),
@@ -645,8 +805,9 @@ TEST_F(ServeCommand, ABurstOfHealthChecksDuringAnOutageAsksTheFeedsOnce) {
 TEST_F(ServeCommand, RequestBytesReachTheLogEscaped) {
   std::filesystem::create_directories(dir.path() / "site");
   start({"--serve", "0", "--web-root", (dir.path() / "site").string()});
+  // (A NUL is refused with the head: it never reaches a route or the log.)
   const std::string nasty = std::string(
-      "/..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+      "/..\x01\x1b[2J\x1b]0;owned\x07\xc2\x9b"
       "31m",
       23);
   round_trip(port, "GET " + nasty + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -654,13 +815,13 @@ TEST_F(ServeCommand, RequestBytesReachTheLogEscaped) {
              "GET /proxy/nope.example/\x1b[5m HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const auto err = program->wait_for_err("proxy refused");
   ASSERT_TRUE(err);
-  EXPECT_NE(err->find(R"(refused traversal attempt: /..\x00\x1b[2J\x1b]0;owned\x07\xc2\x9b31m)"),
+  EXPECT_NE(err->find(R"(refused traversal attempt: /..\x01\x1b[2J\x1b]0;owned\x07\xc2\x9b31m)"),
             std::string::npos)
       << *err;
   EXPECT_NE(err->find(R"(proxy refused /proxy/nope.example/\x1b[5m: host not in allowlist)"),
             std::string::npos)
       << *err;
-  for (const char raw : {'\0', '\x1b', '\x07'}) EXPECT_EQ(err->find(raw), std::string::npos);
+  for (const char raw : {'\x01', '\x1b', '\x07'}) EXPECT_EQ(err->find(raw), std::string::npos);
   EXPECT_EQ(err->find("\xc2\x9b"), std::string::npos);
 }
 
@@ -728,8 +889,8 @@ TEST_F(ServeCommand, TheDashboardCarriesItsTokenAndSaysWhyTheRadarFailed) {
     EXPECT_NE(dom.out.find(link), std::string::npos) << link << "\n" << dom.out;
   // What failed, for which site, and when the page tries again; the chain
   // of causes stays in the server's log.
-  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card">The radar picture of KTLX could not be drawn. )"
-                         "Next try at "),
+  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card">The radar picture of KTLX could not be drawn: )"
+                         "the radar bucket could not be reached for KTLX on 2024-05-07. Next try at "),
             std::string::npos)
       << dom.out;
   const std::size_t note = dom.out.find(R"(<div id="radar-note" class="card">)");
@@ -770,7 +931,7 @@ class ServeRadar : public ServeCommand {
  protected:
   const std::string bucket{radar_archive::kArchiveBucket};
   test_support::ObjectStoreServer store{{bucket}};
-  enum class Host { fine, fails, stalls };
+  enum class Host { fine, fails, stalls, holds };
   std::atomic<Host> vector_host{Host::fine}, raster_host{Host::fine};
 
   void SetUp() override {
@@ -783,6 +944,8 @@ class ServeRadar : public ServeCommand {
         FixtureResponse r{503, {{"Content-Type", "text/plain"}}, "down"};
         // Longer than the tile client waits.
         if (host == Host::stalls) r.delay = std::chrono::seconds(45);
+        // A head, then silence until the client gives up.
+        if (host == Host::holds) r = FixtureResponse{200, {{"Content-Type", "application/json"}}, "", {}, {}, true};
         return r;
       };
     };
@@ -872,6 +1035,109 @@ TEST_F(ServeRadar, TheDashboardShowsTheRadarWithTheTileHostDown) {
   ASSERT_EQ(dom.status, 0) << dom.err;
   EXPECT_NE(dom.out.find(R"(<img id="radar" alt="" src="blob:)"), std::string::npos) << dom.out;
   EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card" hidden="">)"), std::string::npos) << dom.out;
+}
+
+// A picture whose tile host holds its request does not hold the others: a
+// picture that needs no tile is drawn and answered while the first one
+// still waits (its tile request is still open at the host, and its client
+// has had nothing). The tile deadline is lifted here so that only the order
+// of events is looked at, not how long anything takes.
+TEST_F(ServeRadar, ANoTilePictureIsAnsweredWhileAnotherWaitsOnItsTileHost) {
+  vector_host = Host::holds;
+  more_env = {{"GUSTLINE_TEST_TILE_DEADLINE_MS", "600000"}, {"GUSTLINE_TEST_STALL_MS", "600000"}};
+  start({"--serve", "0"});
+  const int waiting = connect_loopback(port, std::chrono::seconds(600));
+  ASSERT_GE(waiting, 0);
+  ASSERT_TRUE(send_all(waiting, get_request("/snapshot.png?site=KTLX&size=256&basemap=dark", port)));
+  // The first picture has its volume and now waits on the tile host.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        const auto requests = weather.requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [](const FixtureRequest& r) { return r.path.starts_with("/vector"); });
+      },
+      std::chrono::minutes(3)))
+      << program->err();
+  const auto plain = picture("site=KTLX&size=300&basemap=none");
+  ASSERT_EQ(plain.status, "200 OK") << plain.body << "\n" << program->err();
+  const auto image = decode_image(plain.body);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 300u);
+  // Over no basemap the echoes are drawn paler: fewer pixels stand apart.
+  EXPECT_GT(count_picture(*image).echoes, 100u);
+  EXPECT_EQ(weather.closed_stalls(), 0u) << "the first picture's tile request ended first";
+  pollfd first{waiting, POLLIN, 0};
+  EXPECT_EQ(::poll(&first, 1, 0), 0) << "the first picture was answered first";
+  ::close(waiting);
+}
+
+// While a picture is on its way the dashboard's radar area says so; a page
+// dumped as it loads (no virtual time, which would wait for the picture)
+// shows it, since the archive holds the picture's listing until the end.
+TEST_F(ServeCommand, TheDashboardSaysLoadingWhileThePictureIsOnItsWay) {
+  GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
+  weather.route_prefix("GET", "/level2", [](const FixtureRequest&) {
+    return FixtureResponse{200, {{"Content-Type", "application/xml"}}, "", {}, {}, true};
+  });
+  more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
+  more_env = {{"GUSTLINE_TEST_STALL_MS", "600000"}};
+  start({"--serve", "0"});
+  ASSERT_EQ(split_answer(round_trip(port, get_request("/status.json", port)).bytes).status, "200 OK");
+  std::vector<std::string> args;
+  for (const auto& a : browser_args())
+    if (!a.starts_with("--virtual-time-budget")) args.push_back(a);
+  args.push_back("--dump-dom");
+  args.push_back(url("/"));
+  const auto dom = test_support::run_tool(chromium, args);
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  EXPECT_NE(dom.out.find(R"(<div id="radar-loading">loading…</div>)"), std::string::npos) << dom.out;
+  EXPECT_NE(dom.out.find(R"(<div id="radar-note" class="card" hidden="">)"), std::string::npos) << dom.out;
+}
+
+// A picture that cannot be drawn says why in its message, in a few words:
+// the radar bucket's status, that it could not be reached, or that it has
+// nothing, for the site and the day asked.
+TEST_F(ServeCommand, AFailedPictureSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<FixtureResponse(const FixtureRequest&)> archive;  // none: the archive is not played
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"the bucket answers 500",
+       [](const FixtureRequest&) {
+         return FixtureResponse{500, {{"Content-Type", "application/xml"}},
+                                "<Error><Code>InternalError</Code></Error>"};
+       },
+       "the radar bucket answered 500 for KTLX on 2024-05-07"},
+      {"the bucket has no volume",
+       [](const FixtureRequest&) {
+         return FixtureResponse{200, {{"Content-Type", "application/xml"}},
+                                "<?xml version=\"1.0\"?><ListBucketResult><IsTruncated>false</IsTruncated>"
+                                "</ListBucketResult>"};
+       },
+       "the radar bucket has no volume of KTLX for 2024-05-07 or the 3 days before"},
+      {"the bucket is not there", nullptr, "the radar bucket could not be reached for KTLX on 2024-05-07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    more_rewrites.clear();
+    if (c.archive) {
+      weather.route_prefix("GET", "/level2", c.archive);
+      more_rewrites = ",https://unidata-nexrad-level2.s3.amazonaws.com=" + weather.base_url() + "/level2";
+    }
+    start({"--serve", "0"});
+    const auto a = split_answer(
+        round_trip(port, get_request("/snapshot.png?site=KTLX&size=256", port), false, std::chrono::minutes(3))
+            .bytes);
+    EXPECT_EQ(a.status, "503 Service Unavailable");
+    const auto doc = base::json::parse_document(a.body);
+    ASSERT_TRUE(doc) << a.body;
+    EXPECT_EQ(*doc->find("message"),
+              base::json::Value("The radar picture of KTLX could not be drawn: " + c.cause + "."))
+        << a.body;
+    program.reset();
+  }
 }
 
 }  // namespace

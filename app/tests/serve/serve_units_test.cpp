@@ -10,7 +10,7 @@
 
 #include "app/serve/documents.hpp"
 #include "app/serve/files.hpp"
-#include "app/serve/refusal_log.hpp"
+#include "base/refusal_log.hpp"
 #include "app/serve/routes.hpp"
 #include "base/json_value.hpp"
 
@@ -342,7 +342,7 @@ TEST(ServeCacheLock, NotHeldWhileABodyIsFreed) {
 // line of a later interval; an interval with nothing held back reports none.
 TEST(RefusalLog, AFewLinesPerIntervalThenACount) {
   auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-  RefusalLog log(2, std::chrono::seconds(10), [&] { return now; });
+  base::RefusalLog log(2, std::chrono::seconds(10), [&] { return now; });
   struct Step {
     int advance_s;
     bool write;

@@ -139,9 +139,14 @@ TEST_F(SnapshotImages, OnePngOfTheNewestVolume) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 300u);
   EXPECT_EQ(image->height, 300u);
-  EXPECT_EQ(gustline::headless_image_size(), 300u);
-  // An "auto" key draws the automatic zoom, whatever an earlier request set.
-  EXPECT_EQ(gustline::headless_zoom_override(), std::nullopt);
+  // The picture's own size and zoom: the process-wide ones stay as they were.
+  EXPECT_EQ(gustline::headless_zoom_override(), 9.0);
+  // An "auto" key draws the automatic zoom (7), whatever an earlier request set.
+  const auto seven = gustline::parse_snapshot_query("site=KLOT&basemap=none&size=300&zoom=7").value();
+  const auto at_seven = gustline::snapshot_png_bytes(render_lock, seven);
+  ASSERT_TRUE(at_seven) << at_seven.error();
+  EXPECT_TRUE(*at_seven == *bytes);
+  gustline::set_headless_zoom_override(std::nullopt);
   // The background in a corner, echoes near the site in the middle.
   const auto px = [&](std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* p = &image->pixels[(std::size_t{y} * 300 + x) * 4];
@@ -152,14 +157,16 @@ TEST_F(SnapshotImages, OnePngOfTheNewestVolume) {
   // A zoom is clamped for the render and in the key.
   const auto zoomed = gustline::parse_snapshot_query("site=KLOT&basemap=none&size=256&zoom=20").value();
   ASSERT_TRUE(gustline::snapshot_png_bytes(render_lock, zoomed));
-  EXPECT_EQ(gustline::headless_zoom_override(), 14.0);
   EXPECT_TRUE(std::filesystem::exists(snapshots() / "snapshot-KLOT-REF-none-256-14.00-0.png"));
 
   // A site without volumes fails with the render's error and writes nothing.
   const auto none = gustline::parse_snapshot_query("site=KABC&basemap=none&size=256").value();
-  const auto failed = gustline::snapshot_png_bytes(render_lock, none);
+  std::string cause;
+  const auto failed = gustline::snapshot_png_bytes(render_lock, none, {std::nullopt, &cause});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "no volumes for KABC in last 3 days");
+  // And for the user, in a few words of the day asked.
+  EXPECT_EQ(cause, "the radar bucket has no volume of KABC for 2022-03-17 or the 3 days before");
   EXPECT_FALSE(std::filesystem::exists(snapshots() / "snapshot-KABC-REF-none-256-auto-0.png"));
 }
 

@@ -240,6 +240,40 @@ TEST(SignIn, IdleCallersCannotHoldTheListener) {
   EXPECT_EQ(**r, "c0de");
 }
 
+// Every local program can reach the listener: callers it refuses cost a
+// few log lines per interval and then a count, each line in the listener's
+// own words of what the caller did.
+TEST(SignIn, RefusedCallersAreLoggedAFewAtATime) {
+  test_support::LogCapture log("warn");
+  SignInOptions options;
+  options.read_timeout = std::chrono::seconds(60);  // longer than the test: the callers end it
+  options.refusal_interval = std::chrono::hours(1);  // one interval for the whole case
+  auto p = start_google_sign_in("id", options);
+  ASSERT_TRUE(p);
+  const std::uint16_t port = port_of(*p);
+  // 40 callers that connect and close without a word, then 10 with a request of another sign-in.
+  for (int i = 0; i < 40; ++i) {
+    asio::io_context io;
+    asio::ip::tcp::socket s(io);
+    s.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+  }
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(raw_request(port, "GET /?code=x&state=other HTTP/1.1\r\n\r\n"), answer_page(kSignInFailurePage));
+  // The redirect still gets through, and so the listener has seen every caller before it.
+  EXPECT_EQ(raw_request(port, fmt::format("GET /?state={}&code=c0de HTTP/1.1\r\n\r\n", p->state)),
+            answer_page(kSignInSuccessPage));
+  const auto r = p->result->recv_for(std::chrono::seconds(5));
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ(log.count("sign-in listener: "), 5u);
+  const std::string_view known[] = {"refused a caller: the caller closed before sending a request",
+                                    "refused a caller: closed a silent caller to make room for a newer one",
+                                    "ignored a request without this sign-in's state"};
+  for (const auto& line : log.lines())
+    EXPECT_TRUE(std::any_of(std::begin(known), std::end(known),
+                            [&](std::string_view k) { return line.find(k) != std::string::npos; }))
+        << line;
+}
+
 TEST(SignIn, RedirectOutcomes) {
   const struct {
     std::string query;  // after the state pair

@@ -3,7 +3,8 @@
 // (where a close only minimises); and a gustline:// link opened with
 // xdg-open, through the desktop entry the install puts in place, reaches the
 // running window over the real KLOT scan and its warnings, and shows what it
-// names (a closer view in velocity).
+// names (a closer view in velocity); a link that starts the program on a
+// fresh profile shows its radar with no welcome over it.
 
 #include <signal.h>
 
@@ -126,6 +127,29 @@ TEST(DesktopOnDisplay, ALinkOpenedWithXdgOpenReachesTheRunningWindow) {
   ASSERT_TRUE(saved.last_view) << slurp(w.window.err);
   EXPECT_EQ(saved.last_view->site, "KLOT") << slurp(w.window.err);
   EXPECT_NEAR(saved.last_view->zoom, 8, 1e-6) << "the link's view is not the last one";
+}
+
+// A link that starts the program on a fresh profile shows its radar at
+// once: the welcome does not cover it, and the linked site is the default
+// the welcome would have asked for.
+TEST(DesktopOnDisplay, ALinkOnAFreshProfileShowsItsRadarWithNoWelcomeOverIt) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  KlotWarningsWindow w(klot);
+  ASSERT_FALSE(std::filesystem::exists(config_dir(w.dir()) / "settings.json"));
+  std::string why;
+  ASSERT_TRUE(w.open(why)) << why;
+  const Reaper reaper{w.window.pid};
+  const auto shot = screenshot_when(w.dir(), "fresh-link.png", [&](const gustline::RgbaImage& im) {
+    return w.scan_and_warnings(im);
+  });
+  ASSERT_TRUE(shot) << "the linked scan and its warnings never showed\n" << slurp(w.window.err);
+  EXPECT_TRUE(w.scan_and_warnings(*shot)) << "a window covers the linked radar";
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  const auto saved = desktop_saved(w.dir());
+  EXPECT_TRUE(saved.setup_done) << "the next start would open on the welcome";
+  EXPECT_EQ(saved.default_site, "KLOT");
 }
 
 }  // namespace

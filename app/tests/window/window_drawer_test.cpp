@@ -1,8 +1,11 @@
 // The side drawer, the cheat sheet, the toasts and the first-run guide in
 // the real window over the striped basemap tiles: what the screen shows
-// after ?, Escape, F1 and M, and whether a fresh home opens on the welcome.
+// after ?, Escape, F1 and M, and whether a home not yet set up opens on the welcome.
 
 #include <signal.h>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,9 @@ struct DrawerWindow {
   test_support::TempDir home;
   Child window;
 
-  explicit DrawerWindow(const std::optional<gustline::Settings>& settings) {
+  // `link`: opened with a link to KLOT on the striped tiles; without one,
+  // the settings name the tiles (a link would skip a welcome).
+  explicit DrawerWindow(const std::optional<gustline::Settings>& settings, bool link = true) {
     tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
       return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
     });
@@ -44,10 +49,19 @@ struct DrawerWindow {
     add_rewrite(env, std::string(gustline::vector_tile_host()),
                 "http://127.0.0.1:" + std::to_string(test_support::free_loopback_port()));
     std::string why;
-    window = open_window({"gustline://goto/KLOT,-88.08,41.6,7,bm:osm"}, env, home.path(), why);
+    std::vector<std::string> args;
+    if (link) args.push_back("gustline://goto/KLOT,-88.08,41.6,7,bm:osm");
+    window = open_window(args, env, home.path(), why);
     EXPECT_NE(window.pid, -1) << why;
   }
 };
+
+// A home whose welcome has not been dealt with, on the striped tiles.
+gustline::Settings not_yet_set_up() {
+  auto s = gustline::default_settings();
+  s.basemap = "osm";
+  return s;
+}
 
 gustline::Settings drawer_settings() {
   auto s = gustline::default_settings();
@@ -116,14 +130,14 @@ TEST(DrawerOnDisplay, CheatSheetHelpAndAMutedToast) {
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
 }
 
-TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
+TEST(DrawerOnDisplay, AHomeNotSetUpOpensOnTheWelcomeAndADoneOneDoesNot) {
   GUSTLINE_WINDOW_CASE();
   // The welcome window covers the middle of the map on a fresh home.
   const auto centre_magenta = [](const gustline::RgbaImage& im) {
     return bright_magenta(im, 540, 300, 740, 500);
   };
   {
-    DrawerWindow fresh(std::nullopt);
+    DrawerWindow fresh(not_yet_set_up(), false);
     ASSERT_NE(fresh.window.pid, -1);
     const Reaper reaper{fresh.window.pid};
     const auto shot = screenshot_when(fresh.home.path(), "fresh.png", [&](const gustline::RgbaImage& im) {
@@ -156,7 +170,7 @@ TEST(DrawerOnDisplay, AFreshHomeOpensOnTheWelcomeAndADoneOneDoesNot) {
 // (F1) and the site dialog (F3) close with Escape.
 TEST(DrawerOnDisplay, TheKeyboardAloneGetsToARadarAndBackOut) {
   GUSTLINE_WINDOW_CASE();
-  DrawerWindow w(std::nullopt);
+  DrawerWindow w(not_yet_set_up(), false);
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   const auto& dir = w.home.path();

@@ -1,6 +1,6 @@
-#include "app/serve/refusal_log.hpp"
+#include "base/refusal_log.hpp"
 
-namespace gustline {
+namespace base {
 
 RefusalLog::RefusalLog(std::size_t lines_per_interval, std::chrono::milliseconds interval, Now now)
     : lines_(lines_per_interval),
@@ -26,4 +26,4 @@ RefusalLog::Verdict RefusalLog::admit() {
   return v;
 }
 
-}  // namespace gustline
+}  // namespace base

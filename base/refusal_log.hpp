@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-namespace gustline {
+namespace base {
 
 class RefusalLog {
  public:
@@ -37,4 +37,4 @@ class RefusalLog {
   std::uint64_t held_ = 0;
 };
 
-}  // namespace gustline
+}  // namespace base
