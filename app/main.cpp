@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
 
   const gustline::ArgList args = gustline::collect_args(argc, argv);
   gustline::set_process_args(args);
-  return gustline::run_command(gustline::read_command(args));
+  return gustline::run_command(gustline::read_command_to_run(args));
 }

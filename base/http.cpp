@@ -29,6 +29,8 @@ void global_init() {
 }
 
 std::atomic<bool> g_cancel_requests{false};
+std::atomic<std::uint64_t> g_answered{0};
+std::atomic<std::uint64_t> g_unreachable{0};
 // The test seam's stall limit for every client, in milliseconds; 0: each client's own.
 std::atomic<std::int64_t> g_process_stall_ms{0};
 
@@ -59,10 +61,12 @@ struct Transfer {
   curl_off_t moved = -1;
   std::chrono::steady_clock::time_point moved_at{};
   bool stalled = false;
-  // The process's download observer, kept for the transfer; what it was told last.
+  // The process's download observer, kept for the transfer; what it was told last, and when.
   std::shared_ptr<const DownloadProgress> progress;
   std::string_view shown;
   curl_off_t told = 0, total = 0;
+  bool told_any = false;
+  std::chrono::steady_clock::time_point told_at{};
 
   long status() const {
     long code = 0;
@@ -88,11 +92,27 @@ size_t on_stream(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
+constexpr auto kQuietTellEvery = std::chrono::milliseconds(500);
+
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (g_cancel_requests.load()) {
     t->cancelled = true;
     return 1;
+  }
+  if (t->progress) {
+    // Told as bytes arrive, and while none do at least twice a second (and
+    // before a stall ends the transfer), so the observer sees a transfer that
+    // has stopped moving as well.
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow > t->told || now - t->told_at >= kQuietTellEvery) {
+      t->told = std::max(t->told, dlnow);
+      t->total = std::max<curl_off_t>(0, dltotal);
+      t->told_at = now;
+      t->told_any = true;
+      (*t->progress)(t->shown, static_cast<std::uint64_t>(t->told), static_cast<std::uint64_t>(t->total),
+                     false);
+    }
   }
   if (t->stall_limit.count() > 0) {
     // Called about once a second while nothing arrives, so a silent peer is
@@ -115,12 +135,6 @@ int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cu
   if (t->stream && t->stream->should_stop && t->stream->should_stop()) {
     t->stopped = true;
     return 1;
-  }
-  if (t->progress && dlnow > t->told) {
-    t->told = dlnow;
-    t->total = dltotal;
-    (*t->progress)(t->shown, static_cast<std::uint64_t>(dlnow),
-                   static_cast<std::uint64_t>(std::max<curl_off_t>(0, dltotal)), false);
   }
   return 0;
 }
@@ -406,6 +420,10 @@ void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit) {
   g_process_stall_ms.store(limit ? std::max<std::int64_t>(1, limit->count()) : 0);
 }
 
+HttpReach process_http_reach() {
+  return HttpReach{g_answered.load(), g_unreachable.load()};
+}
+
 void set_process_download_progress(DownloadProgress observer) {
   auto held = observer ? std::make_shared<const DownloadProgress>(std::move(observer)) : nullptr;
   const std::lock_guard lock(g_download_progress_mutex);
@@ -590,9 +608,17 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (t.progress && t.told > 0)
-    (*t.progress)(t.shown, static_cast<std::uint64_t>(t.told),
-                  static_cast<std::uint64_t>(std::max<curl_off_t>(0, t.total)), true);
+  if (t.status() > 0) {
+    g_answered.fetch_add(1);
+  } else if (!t.cancelled && !t.stalled) {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+    if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+        rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && connected == 0))
+      g_unreachable.fetch_add(1);
+  }
+  if (t.progress && t.told_any)
+    (*t.progress)(t.shown, static_cast<std::uint64_t>(t.told), static_cast<std::uint64_t>(t.total), true);
   if (rc != CURLE_OK && !t.stopped) {
     if (t.cancelled) return fail(fmt::format("request to {}{}", shown, kCancelledSuffix));
     if (t.stalled)

@@ -152,14 +152,26 @@ inline constexpr std::string_view kCancelledSuffix = " was cancelled";
 void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit);
 
 // Told, from the transfer's own thread, as a response body (not a streamed
-// one) arrives: the address as the service names it (without its query), the
-// bytes received so far, the whole length when the head gave one (else 0),
-// and once more with `done` when the transfer ends, whether it succeeded or
-// not, if it was told anything before. The command-line jobs set it to show
+// one) arrives, and about twice a second while nothing arrives (before the
+// answer's head too): the address as the service names it (without its
+// query), the bytes received so far, the whole length when the head gave one
+// (else 0), and once more with `done` when the transfer ends, whether it
+// succeeded or not, if it was told anything before. The command-line jobs set it to show
 // their long downloads; none by default.
 using DownloadProgress =
     std::function<void(std::string_view url, std::uint64_t received, std::uint64_t total, bool done)>;
 void set_process_download_progress(DownloadProgress observer);
+
+// How the process's requests fared so far: how many got an answer (any
+// status) and how many found nothing to talk to (the name did not resolve,
+// the connection was refused or timed out). A command-line job that fails
+// when nothing ever answered says the machine may be offline.
+struct HttpReach {
+  std::uint64_t answered = 0;
+  std::uint64_t unreachable = 0;
+  bool nothing_answered() const { return answered == 0 && unreachable > 0; }
+};
+HttpReach process_http_reach();
 
 // application/x-www-form-urlencoded: unreserved bytes kept, space as '+',
 // everything else %XX.

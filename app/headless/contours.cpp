@@ -45,6 +45,10 @@ constexpr ContourWord kWords[] = {
 
 }  // namespace
 
+std::span<const std::string_view> contour_field_words() {
+  return words_of_table<kWords, &ContourWord::word>();
+}
+
 float contour_step_for_range(float step, float lo, float hi) {
   if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) return step;
   // Whole multiples of the step between the extremes; a field that spans more
@@ -63,8 +67,11 @@ base::Status run_headless_contours(const std::string& keyword) {
   const ContourWord* chosen = nullptr;
   for (const auto& w : kWords)
     if (w.word == keyword) chosen = &w;
-  if (!chosen)
-    return base::fail(fmt::format("unknown contour kind '{}' (mslp|t2m|td2m|cape|srh|stp|scp|ehi)", keyword));
+  if (!chosen) {
+    std::string words;
+    for (const auto w : contour_field_words()) words += fmt::format("{}{}", words.empty() ? "" : "|", w);
+    return base::fail(fmt::format("unknown contour kind '{}' ({})", keyword, words));
+  }
   const auto descriptor = dezova::hrrr_field_descriptor(chosen->kind);
   // The composites follow the single fields in the same order as their parameters.
   const bool composite = chosen->kind >= ContourKind::Stp;

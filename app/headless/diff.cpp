@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/headless/frame.hpp"
 #include "app/headless/gridded.hpp"
@@ -89,6 +90,10 @@ base::Result<DiffPair> fetch_diff_pair(const base::HttpClient& client, const Dif
 }
 
 }  // namespace
+
+std::span<const std::string_view> difference_field_words() {
+  return words_of_table<kDiffFields, &DiffField::word>();
+}
 
 base::Status run_headless_diff(const std::string& word, const std::string& out) {
   const DiffField* f = nullptr;

@@ -51,6 +51,10 @@ EnvRange env_range(const dezova::ModelGrid& g) {
 
 }  // namespace
 
+std::span<const std::string_view> env_field_slugs() {
+  return words_of_table<kEnvFields, &EnvField::slug>();
+}
+
 base::Status run_headless_env(const std::string& slug, const std::string& out) {
   const EnvField* field = nullptr;
   for (const auto& f : kEnvFields)

@@ -137,6 +137,8 @@ namespace {
 
 constexpr std::uint64_t kShownDownloadBytes = 256 * 1024;
 constexpr auto kShownDownloadAfter = std::chrono::seconds(1);
+// A download that has received nothing for this long is shown whatever its size.
+constexpr auto kShownQuietAfter = std::chrono::seconds(1);
 
 std::string megabytes(std::uint64_t bytes) {
   return base::fixed_number(static_cast<double>(bytes) / 1'000'000.0, 1);
@@ -156,23 +158,47 @@ class JobDownloads {
     const auto now = base::clock().now();
     auto [it, fresh] = shown_.try_emplace(std::string(url));
     Shown& d = it->second;
-    if (fresh) d.started = now;
-    if (!d.progress && !done && now - d.started >= kShownDownloadAfter &&
-        std::max(received, total) >= kShownDownloadBytes)
+    if (fresh) d.started = d.data_at = now;
+    if (received > d.received) {
+      d.received = received;
+      d.data_at = now;
+    }
+    const auto quiet = now - d.data_at;
+    // One download on the line at a time: a slow tile server must not give
+    // every tile a line of its own.
+    if (!d.progress && !done && !showing_ && now - d.started >= kShownDownloadAfter &&
+        (std::max(received, total) >= kShownDownloadBytes || quiet >= kShownQuietAfter)) {
       d.progress = JobProgress::owned_on_stderr("downloading " + download_name(url));
-    if (d.progress)
-      d.progress->show(total > 0 ? fmt::format("{} of {} MB", megabytes(received), megabytes(total))
-                                 : fmt::format("{} MB", megabytes(received)));
-    if (done) shown_.erase(it);
+      showing_ = true;
+    }
+    if (d.progress) d.progress->show(state_text(received, total, done ? std::chrono::milliseconds{} : quiet));
+    if (done) {
+      if (d.progress) showing_ = false;
+      shown_.erase(it);
+    }
   }
 
  private:
+  // "1.2 of 2.7 MB", and ", no data for 4 s" while nothing arrives.
+  static std::string state_text(std::uint64_t received, std::uint64_t total,
+                                std::chrono::milliseconds quiet) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(quiet).count();
+    const std::string stalled = quiet >= kShownQuietAfter ? fmt::format("no data for {} s", seconds) : "";
+    if (received == 0 && total == 0 && !stalled.empty()) return stalled;
+    std::string text = total > 0 ? fmt::format("{} of {} MB", megabytes(received), megabytes(total))
+                                 : fmt::format("{} MB", megabytes(received));
+    if (!stalled.empty()) text += ", " + stalled;
+    return text;
+  }
   struct Shown {
     base::SysTime started;
+    base::SysTime data_at;  // when bytes last arrived (the start until they do)
+    std::uint64_t received = 0;
     std::unique_ptr<JobProgress> progress;  // finishes its line when the download ends
   };
   std::mutex mutex_;
   std::map<std::string, Shown, std::less<>> shown_;
+  bool showing_ = false;
 };
 
 std::atomic<bool> g_partial_noted{false};
@@ -184,6 +210,10 @@ void show_job_downloads() {
   static auto* downloads = new JobDownloads;
   base::set_process_download_progress([](std::string_view url, std::uint64_t received, std::uint64_t total,
                                          bool done) { downloads->told(url, received, total, done); });
+}
+
+bool nothing_answered() {
+  return base::process_http_reach().nothing_answered();
 }
 
 void note_partial(std::string_view what, std::string_view reason) {

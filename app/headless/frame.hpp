@@ -117,11 +117,21 @@ class JobProgress {
   bool finished_ = false;
 };
 // The job's downloads that take a while, on standard error as JobProgress
-// shows them: "downloading KLOT20220317_000842_V06: 1.2 of 2.7 MB". A body is
-// shown once it has been arriving for a second and is large (256 KiB or more,
-// told by its length or by what came): a quick one and the tiles of a map
-// stay silent. For every HTTP client of the process, from the job's start.
+// shows them: "downloading KLOT20220317_000842_V06: 1.2 of 2.7 MB", and
+// "..., no data for 4 s" while nothing arrives. A download is shown once it
+// has been under way for a second and is large (256 KiB or more, told by its
+// length or by what came) or has received nothing for a second: a quick one
+// and the tiles of a map that keep coming stay silent, a stalled one never
+// does. One download is on the line at a time. For every HTTP client of the
+// process, from the job's start.
 void show_job_downloads();
+
+// Whether no request of the process has had an answer while at least one
+// found nothing to talk to: the network is likely down, so a job that tries
+// several days or sources stops at the first such failure instead of
+// repeating it, and the failure line ends with kOfflineHint.
+bool nothing_answered();
+inline constexpr std::string_view kOfflineHint = " (no server answered: is this machine offline?)";
 
 // A result that holds less than its source had (a volume cut short or with
 // records left out, a damaged product): the job still gives what it read, and

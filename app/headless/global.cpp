@@ -79,6 +79,10 @@ std::optional<float> nearest_cell(const dezova::ModelGrid& g, double lon, double
 
 }  // namespace
 
+std::span<const std::string_view> global_field_words() {
+  return words_of_table<kFieldWords, &FieldWord::word>();
+}
+
 base::Status run_headless_global(const std::string& model_word, const std::string& field_word,
                                  const std::string& out) {
   dezova::GlobalModel model;

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -16,6 +18,26 @@ namespace gustline {
 
 // What a mode, or a part of a job, whose subsystem is not part of this build answers.
 inline constexpr std::string_view kNotInThisBuild = "not available in this build";
+
+// The words a job takes for its field or product, from the job's own table
+// and in its order: the option table checks them before any request.
+std::span<const std::string_view> mrms_field_slugs();
+std::span<const std::string_view> global_field_words();
+std::span<const std::string_view> difference_field_words();
+std::span<const std::string_view> contour_field_words();
+std::span<const std::string_view> l3grid_kind_words();
+std::span<const std::string_view> env_field_slugs();
+
+// The `Member` word of every entry of a job's `Table`, gathered once.
+template <const auto& Table, auto Member>
+std::span<const std::string_view> words_of_table() {
+  static const std::vector<std::string_view> words = [] {
+    std::vector<std::string_view> out;
+    for (const auto& entry : Table) out.push_back(entry.*Member);
+    return out;
+  }();
+  return words;
+}
 
 // Jobs the program entry runs itself.
 base::Status run_headless_overlay(const std::string& out);

@@ -32,6 +32,10 @@ constexpr L3Product kProducts[] = {
 
 }  // namespace
 
+std::span<const std::string_view> l3grid_kind_words() {
+  return words_of_table<kProducts, &L3Product::name>();
+}
+
 base::Status run_headless_l3grid(const std::string& product, const std::string& site,
                                  const std::string& out) {
   const L3Product* chosen = nullptr;

@@ -36,6 +36,10 @@ constexpr std::uint64_t kFieldTextureLimit = 8192;
 
 }  // namespace
 
+std::span<const std::string_view> mrms_field_slugs() {
+  return words_of_table<kFieldProducts, &FieldProduct::slug>();
+}
+
 base::Status run_headless_mrms(const std::string& out) {
   return run_in_job_frame([&](JobFrame& frame) -> base::Status {
     const auto grid = dezova::fetch_latest_mrms_grid(frame.client(), dezova::kMrmsComposite);

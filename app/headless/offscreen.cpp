@@ -196,13 +196,15 @@ base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::
 }
 
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
-                                    std::string_view corner_note, std::uint32_t edge) {
+                                    std::string_view corner_note, std::uint32_t edge, bool report_written) {
   auto pixels = render_pixels(std::move(frame), edge, true);
   if (!pixels) return base::fail(pixels.error());
   stamp_corner_note(*pixels, edge, corner_note);
   if (auto st = encode_png(path, *pixels, edge, edge); !st) return st;
-  fmt::print("wrote {}\n", path.string());
-  std::fflush(stdout);
+  if (report_written) {
+    fmt::print("wrote {}\n", path.string());
+    std::fflush(stdout);
+  }
   return {};
 }
 

@@ -56,12 +56,14 @@ base::Status encode_png(const std::filesystem::path& path, std::span<const std::
 
 // Creates its own context, renderer and target, draws the frame and writes
 // the PNG, with `corner_note` (when not empty) stamped at its lower left.
-// Prints "adapter: {name}" and "wrote {path}" on standard output.
+// Prints "adapter: {name}" and, unless the caller will move the file on and
+// name it there, "wrote {path}" on standard output.
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
                                     std::string_view corner_note = {});
 // The same at `edge` pixels instead of headless_image_size().
 base::Status render_offscreen_frame(HeadlessFrame frame, const std::filesystem::path& path,
-                                    std::string_view corner_note, std::uint32_t edge);
+                                    std::string_view corner_note, std::uint32_t edge,
+                                    bool report_written = true);
 
 // The same, returning the pixels (top row first) instead of writing them.
 base::Result<std::vector<std::uint8_t>> render_offscreen_pixels(HeadlessFrame frame, std::uint32_t edge);

@@ -15,6 +15,8 @@ base::Status run_headless_outlooks() {
     for (std::uint8_t day = 1; day <= 8; ++day) {
       auto features = dezova::fetch_spc_outlooks(frame.client(), day, dezova::OutlookCategory::Categorical);
       if (!features) {
+        // Nothing answers: the other days would fail alike, line after line.
+        if (nothing_answered()) return base::fail(features.error());
         report("day {}: {}", day, features.error());
         tally.failed(features.error());
         continue;

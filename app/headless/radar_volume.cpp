@@ -65,6 +65,7 @@ base::Result<radar_archive::RadarScan> fetch_recent_level2_volume(base::Runtime&
       return fetched;
     }
     why.failed(fetched.error());
+    if (nothing_answered()) break;
   }
   return base::fail(why.text(fmt::format("no volume for {}", site),
                              fmt::format("no volume of {} in the last 3 days could be read", site),

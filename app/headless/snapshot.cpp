@@ -144,9 +144,11 @@ base::Result<dezova::SweepImage> load_headless_sweep(base::Runtime& runtime, std
   for (int tries = 0; tries <= 3; ++tries, day -= std::chrono::days{1}) {
     auto scan = dezova::level2::fetch_latest_level2_volume_shared(runtime, site, day, clock, first_cuts);
     if (scan) return sweep_image(*scan);
-    progress("{}: {}", iso_day(day), scan.error());
     why.failed(scan.error());
     if (!told && !scan.error().starts_with("no volumes for ")) told = volume_failure_cause(scan.error(), site, day);
+    // The other days would only ask the same silent server again.
+    if (nothing_answered()) break;
+    progress("{}: {}", iso_day(day), scan.error());
   }
   if (cause)
     *cause = told ? *told
@@ -232,7 +234,7 @@ base::Status run_headless_snapshot(const SnapshotRequest& r) {
     // The one step pictures take in turn: the drawing itself.
     std::unique_lock<std::mutex> drawing;
     if (r.draw_lock) drawing = std::unique_lock(*r.draw_lock);
-    return render_offscreen_frame(std::move(f), r.out, note, edge);
+    return render_offscreen_frame(std::move(f), r.out, note, edge, r.report_written);
   });
 }
 

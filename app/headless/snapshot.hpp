@@ -50,6 +50,8 @@ struct SnapshotRequest {
   // On a failure of the radar: what failed, for the user, in a few words
   // ("the radar bucket answered 500 for KLBB on 2016-05-31").
   std::string* failure_cause = nullptr;
+  // Off when the file is a temporary one that the caller renames and names itself.
+  bool report_written = true;
 };
 
 // Renders and writes the PNG; prints the sweep, basemap, adapter and "wrote"

@@ -40,7 +40,7 @@ base::Status run_headless_xsection(const std::string& site, double start_lon, do
     if (filled == 0)
       return base::fail("no reflectivity along the path: every cell of the cross-section is empty");
     report("cross-section {} tilts, {}x{} panel, length {} km, filled {}/{}, max {} dBZ", images.size(),
-           section->columns, section->rows, base::plain_number(section->length_km), filled,
+           section->columns, section->rows, base::fixed_number(section->length_km, 1), filled,
            section->columns * section->rows, base::fixed_number(max, 1));
 
     const RgbaImage picture = render_xsection_image(*section, builtin_reflectivity_table().stops);

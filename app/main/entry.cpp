@@ -35,7 +35,8 @@ ArgList& process_args_slot() {
 // the job noted as partial has said so already and ends with status 1 too.
 int job_status(RunMode mode, const base::Status& result) {
   if (result) return partial_result_noted() ? 1 : 0;
-  fmt::print(stderr, "{}: {}\n", run_mode_row(mode)->failure, result.error());
+  fmt::print(stderr, "{}: {}{}\n", run_mode_row(mode)->failure, result.error(),
+             nothing_answered() ? kOfflineHint : std::string_view());
   return 1;
 }
 
@@ -118,8 +119,9 @@ int run_command(const Command& command) {
   }
   struct Visit {
     int operator()(const cmd::Version&) const { return print_version(); }
-    int operator()(const cmd::Help&) const {
-      fmt::print("{}", help_text());
+    int operator()(const cmd::Help& c) const {
+      const RunModeRow* row = c.mode ? run_mode_row(*c.mode) : nullptr;
+      fmt::print("{}", row ? mode_help_text(*row) : help_text());
       return 0;
     }
     int operator()(const cmd::UnknownOption& c) const {

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <arpa/inet.h>
+#include <unistd.h>
 
 #include <fmt/core.h>
 
@@ -56,6 +63,34 @@ bool is_instant(std::string_view s) {
   return base::parse_rfc3339(with_seconds).has_value();
 }
 
+bool is_address(std::string_view text) {
+  if (text == "localhost") return true;
+  const std::string s(text);
+  in_addr v4{};
+  in6_addr v6{};
+  return ::inet_pton(AF_INET, s.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, s.c_str(), &v6) == 1;
+}
+
+// The extension of a file name, lower case, without its dot; empty when there is none.
+std::string extension_of(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot + 1));
+  for (auto& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+bool output_fits(const ValueSpec& spec, std::string_view text) {
+  if (text.empty()) return false;
+  if (spec.accepts) return spec.accepts(text);
+  if (spec.words.empty()) return true;
+  const std::string ext = extension_of(text);
+  return std::any_of(spec.words.begin(), spec.words.end(), [&](std::string_view w) { return w == ext; });
+}
+
 bool in_range(const ValueSpec& spec, double v) {
   return std::isfinite(v) && v >= spec.min && v <= spec.max;
 }
@@ -64,10 +99,11 @@ std::string range_text(const ValueSpec& spec) {
   return fmt::format("{} to {}", base::plain_number(spec.min), base::plain_number(spec.max));
 }
 
-std::string joined(std::span<const std::string_view> words) {
+std::string joined(std::span<const std::string_view> words, std::string_view before = {}) {
   std::string out;
   for (const auto w : words) {
     if (!out.empty()) out += ", ";
+    out += before;
     out += w;
   }
   return out;
@@ -169,6 +205,15 @@ std::string describe_value(const ValueSpec& spec) {
       return fmt::format("{} (LON,LAT: longitude -180 to 180, latitude -90 to 90)", spec.what);
     case ValueKind::motion:
       return fmt::format("{} (DIR/SPEED: degrees 0 to 360 from north, knots 0 to 200)", spec.what);
+    case ValueKind::output_file:
+      if (spec.words.empty()) return std::string(spec.what);
+      return fmt::format("{} ({})", spec.what, joined(spec.words, "."));
+    case ValueKind::input_file:
+    case ValueKind::folder:
+      return std::string(spec.what);
+    case ValueKind::address:
+      return fmt::format("{} (an IPv4 or IPv6 address such as 127.0.0.1, 0.0.0.0 or ::1, or localhost)",
+                         spec.what);
   }
   return std::string(spec.what);
 }
@@ -181,10 +226,15 @@ bool value_fits(const ValueSpec& spec, std::string_view text) {
       return !text.empty();
     case ValueKind::site:
       return is_site(text);
-    case ValueKind::word:
+    case ValueKind::word: {
       if (spec.accepts) return spec.accepts(text);
-      return std::find(spec.words.begin(), spec.words.end(), text) != spec.words.end();
+      const auto words = spec.word_list ? spec.word_list() : spec.words;
+      return std::find(words.begin(), words.end(), text) != words.end();
+    }
     case ValueKind::integer: {
+      if (spec.digits_only && (text.empty() || !std::all_of(text.begin(), text.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; })))
+        return false;
       const auto v = parse_u64(text);
       return v && static_cast<double>(*v) >= spec.min && static_cast<double>(*v) <= spec.max;
     }
@@ -204,6 +254,13 @@ bool value_fits(const ValueSpec& spec, std::string_view text) {
       return point_fits(text);
     case ValueKind::motion:
       return motion_fits(text);
+    case ValueKind::output_file:
+      return output_fits(spec, text);
+    case ValueKind::input_file:
+    case ValueKind::folder:
+      return !text.empty();
+    case ValueKind::address:
+      return is_address(text);
   }
   return false;
 }
@@ -353,7 +410,91 @@ JobArgs read_job_args(const ArgList& args, std::size_t at, std::string_view job,
                                 names_of(options.places)));
     }
   }
+  if (options.check)
+    if (auto refused = options.check(job, out.values)) return fail(std::move(*refused));
   return out;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string why_not(int error) {
+  return std::strerror(error);
+}
+
+// What keeps `path` from being written as a new file, or none.
+std::optional<std::string> cannot_write(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::string("it is a folder");
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const auto status = fs::status(folder, ec);
+  if (!fs::exists(status)) return fmt::format("the folder '{}' does not exist", folder.string());
+  if (!fs::is_directory(status)) return fmt::format("'{}' is not a folder", folder.string());
+  // The file is written beside itself and renamed, so the folder must take writes.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return fmt::format("the folder '{}' does not take writes ({})", folder.string(), why_not(errno));
+  return std::nullopt;
+}
+
+std::optional<std::string> cannot_read(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::string("no such file");
+  if (fs::is_directory(status)) return std::string("it is a folder");
+  // A device never ends and a pipe without a writer never begins.
+  if (!fs::is_regular_file(status)) return std::string("it is not a regular file");
+  if (::access(path.c_str(), R_OK) != 0) return why_not(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> not_a_folder(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::string("no such folder");
+  if (!fs::is_directory(status)) return std::string("it is not a folder");
+  if (::access(path.c_str(), R_OK | X_OK) != 0) return why_not(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> check_file(std::string_view who, const ValueSpec& spec, std::string_view value) {
+  const fs::path path{std::string(value)};
+  switch (spec.kind) {
+    case ValueKind::output_file:
+      if (auto why = cannot_write(path)) return fmt::format("{}: cannot write '{}': {}", who, value, *why);
+      break;
+    case ValueKind::input_file:
+      if (auto why = cannot_read(path)) return fmt::format("{}: cannot read '{}': {}", who, value, *why);
+      break;
+    case ValueKind::folder:
+      if (auto why = not_a_folder(path))
+        return fmt::format("{}: '{}' is not {}: {}", who, value, spec.what, *why);
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_job_files(std::string_view job, const JobOptions& options,
+                                           const JobValues& values) {
+  for (const auto& spec : options.places) {
+    // A place left out stands for its default, which is used as well.
+    const std::string value = values.text(spec.name);
+    if (value.empty()) continue;
+    if (auto refused = check_file(place_name(job, spec), spec, value)) return refused;
+  }
+  for (const auto& spec : options.options) {
+    const auto value = values.given(spec.name);
+    if (!value) continue;
+    if (auto refused = check_file(spec.name, spec, *value)) return refused;
+  }
+  for (const auto name : options.fixed_outputs)
+    if (auto why = cannot_write(fs::path(std::string(name))))
+      return fmt::format("{}: cannot write '{}': {}", job, name, *why);
+  return std::nullopt;
 }
 
 std::string job_options_help(const JobOptions& options) {

@@ -39,6 +39,10 @@ enum class ValueKind : std::uint8_t {
   day_or_instant,  // either of the two above
   point,           // LON,LAT
   motion,          // DIR/SPEED: degrees from north, knots
+  output_file,     // a file the job writes: `words` are its extensions (none: any)
+  input_file,      // a file the job reads
+  folder,          // a folder that exists
+  address,         // a numeric IPv4 or IPv6 address, or localhost
 };
 
 struct ValueSpec {
@@ -60,6 +64,8 @@ struct ValueSpec {
   bool skippable = false;
   // An option that only means something together with another ("--time" with "--date").
   std::string_view needs = {};
+  // integer: written in digits alone, without a "+" (a port).
+  bool digits_only = false;
 };
 
 enum class PlaceRule : std::uint8_t {
@@ -68,10 +74,17 @@ enum class PlaceRule : std::uint8_t {
   all_required,   // every place; a short list is a usage error of its own
 };
 
+class JobValues;
+
 struct JobOptions {
   std::span<const ValueSpec> places = {};
   std::span<const ValueSpec> options = {};
   PlaceRule rule = PlaceRule::each_optional;
+  // A rule between values that each fit (an end after its start): the
+  // one-line refusal, or none. `job` is the mode's option.
+  std::optional<std::string> (*check)(std::string_view job, const JobValues& values) = nullptr;
+  // Files the job writes whatever its values, in the working folder.
+  std::span<const std::string_view> fixed_outputs = {};
 };
 
 // "'<value>' is not <what><allowed>" in a message, and "<what><allowed>" in the help.
@@ -117,6 +130,13 @@ struct JobArgs {
 // such an option is never taken as the value of one of this job's options.
 JobArgs read_job_args(const ArgList& args, std::size_t at, std::string_view job, const JobOptions& options,
                       bool (*is_other_option)(std::string_view));
+
+// Whether the files and folders of checked values can be used, before any
+// work: every output's folder exists and takes writes and the output is no
+// folder; every input is a readable file; every folder exists. The one-line
+// refusal names the user's path; none when all can be used.
+std::optional<std::string> check_job_files(std::string_view job, const JobOptions& options,
+                                           const JobValues& values);
 
 // The help lines of a job's places and options, each "      NAME  what, default X",
 // empty when it takes none.

@@ -46,6 +46,8 @@ base::Status run_snapshot(const cmd::Snapshot& c) {
   r.moment = c.moment;
   r.smooth = true;
   r.basemap = basemap_from_text(c.basemap);
+  // The temporary file is gone once renamed: only OUT is named.
+  r.report_written = false;
   for (std::uint64_t n = 1;; ++n) {
     const std::filesystem::path tmp = c.out + ".tmp.png";
     r.out = tmp;

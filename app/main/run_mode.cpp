@@ -1,9 +1,12 @@
 #include "app/main/run_mode.hpp"
 
+#include "app/headless/jobs.hpp"
+#include "app/icon/codec.hpp"
 #include "app/main/environment_help.hpp"
 
 #include "base/calendar_day.hpp"
 #include "base/numeric.hpp"
+#include "base/rfc3339.hpp"
 #include "dezova/radar/moment.hpp"
 
 #include <algorithm>
@@ -24,8 +27,14 @@ using K = ValueKind;
 constexpr ValueSpec site_place(std::string_view fallback = "KTLX") {
   return {.name = "SITE", .kind = K::site, .what = "a radar site", .fallback = fallback};
 }
+constexpr std::array<std::string_view, 1> kPngExtension{"png"};
 constexpr ValueSpec out_place(std::string_view fallback) {
-  return {.name = "OUT", .kind = K::text, .what = "the image file to write", .fallback = fallback};
+  return {.name = "OUT", .kind = K::output_file, .what = "the image file to write", .words = kPngExtension,
+          .fallback = fallback};
+}
+constexpr ValueSpec word_place(std::string_view name, std::string_view what,
+                               std::span<const std::string_view> (*words)(), std::string_view fallback) {
+  return {.name = name, .kind = K::word, .what = what, .word_list = words, .fallback = fallback};
 }
 constexpr ValueSpec text_place(std::string_view name, std::string_view what, std::string_view fallback,
                                std::string_view help = {}) {
@@ -74,22 +83,47 @@ constexpr std::array<ValueSpec, 2> kStatusOptions{{
 }};
 constexpr JobOptions status{kStatusPlaces, kStatusOptions};
 
-constexpr std::array<ValueSpec, 1> kServePlaces{
-    {{.name = "PORT", .kind = K::integer, .what = "a port", .min = 0, .max = 65535, .fallback = "8080"}}};
+constexpr std::array<ValueSpec, 1> kServePlaces{{{.name = "PORT",
+                                                  .kind = K::integer,
+                                                  .what = "a port",
+                                                  .min = 0,
+                                                  .max = 65535,
+                                                  .fallback = "8080",
+                                                  .help = "0: any free port (the log names it)",
+                                                  .digits_only = true}}};
 constexpr std::array<ValueSpec, 3> kServeOptions{{
-    text_place("--bind", "an address", "127.0.0.1", "the address to listen on"),
-    text_place("--web-root", "a folder", "", "static files to serve"),
+    {.name = "--bind", .kind = K::address, .what = "an address", .fallback = "127.0.0.1",
+     .help = "the address to listen on; beyond loopback only with a token"},
+    {.name = "--web-root",
+     .kind = K::folder,
+     .what = "a folder",
+     .help = "static files to serve instead of the built-in page"},
     text_place("--serve-token", "a token", "", "the bearer token; default the settings' serve token"),
 }};
 constexpr JobOptions serve{kServePlaces, kServeOptions};
 
+constexpr std::array<std::string_view, 6> kIconExtensions{"png", "jpg", "jpeg", "gif", "bmp", "ico"};
+bool accepts_icon_file(std::string_view file) {
+  return image_format_for(file).has_value();
+}
 constexpr std::array<ValueSpec, 2> kIconPlaces{{
-    text_place("FILE", "an output file", "icon.png", "its extension picks the format"),
+    {.name = "FILE", .kind = K::output_file, .what = "an image file to write", .words = kIconExtensions,
+     .accepts = accepts_icon_file, .fallback = "icon.png", .help = "its extension picks the format"},
     {.name = "SIZE", .kind = K::integer, .what = "an icon size in pixels", .min = 16, .max = 1024,
      .fallback = "256"},
 }};
-constexpr JobOptions headless_icon{kIconPlaces};
-constexpr std::array<ValueSpec, 1> kIcoPlaces{{text_place("FILE", "an output file", "icon.ico")}};
+// An icon file holds images of at most 256 pixels a side.
+std::optional<std::string> icon_fits_its_format(std::string_view job, const JobValues& v) {
+  const auto format = image_format_for(v.text("FILE"));
+  if (format && *format == ImageFormat::ico && v.integer("SIZE") > 256)
+    return fmt::format("{} SIZE: '{}' is too large for an ICO file, which takes 16 to 256", job,
+                       v.text("SIZE"));
+  return std::nullopt;
+}
+constexpr JobOptions headless_icon{.places = kIconPlaces, .check = icon_fits_its_format};
+constexpr std::array<ValueSpec, 1> kIcoPlaces{
+    {{.name = "FILE", .kind = K::output_file, .what = "the icon file to write", .fallback = "icon.ico",
+      .help = "written as ICO whatever its extension"}}};
 constexpr JobOptions headless_ico{kIcoPlaces};
 
 constexpr std::array<ValueSpec, 1> kOverlayPlaces{{out_place("overlay.png")}};
@@ -97,17 +131,18 @@ constexpr JobOptions headless_overlay{kOverlayPlaces};
 constexpr std::array<ValueSpec, 1> kMrmsPlaces{{out_place("mrms.png")}};
 constexpr JobOptions headless_mrms{kMrmsPlaces};
 constexpr std::array<ValueSpec, 2> kFieldPlaces{
-    {text_place("SLUG", "an MRMS product slug", "rotation30"), out_place("field.png")}};
+    {word_place("SLUG", "an MRMS product slug", mrms_field_slugs, "rotation30"), out_place("field.png")}};
 constexpr JobOptions headless_field{kFieldPlaces};
 
 constexpr std::array<std::string_view, 2> kGlobalModels{"gfs", "ecmwf"};
 constexpr std::array<ValueSpec, 3> kGlobalPlaces{{
     {.name = "MODEL", .kind = K::word, .what = "a global model", .words = kGlobalModels, .fallback = "gfs"},
-    text_place("FIELD", "a model field", "mslp"),
+    word_place("FIELD", "a global model field", global_field_words, "mslp"),
     out_place("global.png"),
 }};
 constexpr JobOptions headless_global{kGlobalPlaces};
-constexpr std::array<ValueSpec, 2> kDiffPlaces{{text_place("FIELD", "a model field", "mslp"), out_place("diff.png")}};
+constexpr std::array<ValueSpec, 2> kDiffPlaces{
+    {word_place("FIELD", "a field both models have", difference_field_words, "mslp"), out_place("diff.png")}};
 constexpr JobOptions headless_diff{kDiffPlaces};
 
 constexpr std::array<ValueSpec, 1> kSitePlaces{{site_place()}};
@@ -118,7 +153,8 @@ constexpr JobOptions headless_tds{kSitePlaces};
 constexpr JobOptions headless_rules{kSitePlaces};
 constexpr JobOptions headless_rotation{kSitePlaces};
 constexpr JobOptions headless_spotters{kSitePlaces};
-constexpr JobOptions headless_multipane{kSitePlaces};
+constexpr std::array<std::string_view, 2> kPaneFiles{"pane0.png", "pane1.png"};
+constexpr JobOptions headless_multipane{.places = kSitePlaces, .fixed_outputs = kPaneFiles};
 constexpr JobOptions headless_cells{kSitePlaces};
 constexpr JobOptions headless_mosaic{kSitePlaces};
 constexpr JobOptions headless_obs{kSitePlaces};
@@ -133,12 +169,15 @@ constexpr std::array<ValueSpec, 4> kChasepackPlaces{{
 constexpr std::array<ValueSpec, 1> kChasepackOptions{{basemap_option("carto-dark", false)}};
 constexpr JobOptions headless_chasepack{kChasepackPlaces, kChasepackOptions};
 
-constexpr std::array<ValueSpec, 1> kContoursPlaces{{text_place("FIELD", "a model field", "mslp")}};
+constexpr std::array<ValueSpec, 1> kContoursPlaces{
+    {word_place("FIELD", "a contour field", contour_field_words, "mslp")}};
 constexpr JobOptions headless_contours{kContoursPlaces};
 constexpr std::array<ValueSpec, 3> kL3gridPlaces{
-    {text_place("KIND", "a Level III grid product", "dvl"), site_place(), out_place("l3grid.png")}};
+    {word_place("KIND", "a Level III grid product", l3grid_kind_words, "dvl"), site_place(),
+     out_place("l3grid.png")}};
 constexpr JobOptions headless_l3grid{kL3gridPlaces};
-constexpr std::array<ValueSpec, 2> kEnvPlaces{{text_place("SLUG", "an HRRR field slug", "sbcape"), out_place("env.png")}};
+constexpr std::array<ValueSpec, 2> kEnvPlaces{
+    {word_place("SLUG", "an HRRR environment field", env_field_slugs, "sbcape"), out_place("env.png")}};
 constexpr JobOptions headless_env{kEnvPlaces};
 
 constexpr std::array<std::string_view, 5> kHrrrFields{"refc", "radar", "uh", "rotation", "smoke"};
@@ -170,11 +209,31 @@ constexpr JobOptions headless_xsection{kXsectionPlaces};
 constexpr ValueSpec day_place(std::string_view name) {
   return {.name = name, .kind = K::day_or_instant, .what = "a date"};
 }
+// A day stands for its 00:00 UTC.
+std::optional<base::UtcTime> period_bound(std::string_view text) {
+  if (const auto t = base::parse_rfc3339(text)) return base::UtcTime(*t);
+  // The form without seconds that the report services take as well.
+  if (text.size() == 17 && text[10] == 'T')
+    if (const auto t = base::parse_rfc3339(fmt::format("{}:00{}", text.substr(0, 16), text.substr(16))))
+      return base::UtcTime(*t);
+  if (const auto day = base::parse_calendar_day(text))
+    if (const auto t = base::utc_day_start(*day)) return *t;
+  return std::nullopt;
+}
+// A period given ends after it starts.
+std::optional<std::string> period_in_order(std::string_view job, const JobValues& v) {
+  if (!v.has("START") || !v.has("END")) return std::nullopt;
+  const auto start = period_bound(v.text("START")), end = period_bound(v.text("END"));
+  if (start && end && *end <= *start)
+    return fmt::format("{} END: '{}' is not after START '{}' (the period must end after it starts)", job,
+                       v.text("END"), v.text("START"));
+  return std::nullopt;
+}
 constexpr std::array<ValueSpec, 2> kReportsPlaces{{
     {.name = "START", .kind = K::day_or_instant, .what = "a date", .help = "with END; both left out: the last 6 h"},
     day_place("END"),
 }};
-constexpr JobOptions headless_reports{kReportsPlaces, {}, PlaceRule::all_or_none};
+constexpr JobOptions headless_reports{kReportsPlaces, {}, PlaceRule::all_or_none, period_in_order};
 
 constexpr std::array<ValueSpec, 2> kIndicesPlaces{
     {number_place("LON", "a longitude", -180, 180, "-97.5"), number_place("LAT", "a latitude", -90, 90, "35.3")}};
@@ -188,7 +247,8 @@ constexpr JobOptions headless_climatology{kClimatologyPlaces};
 constexpr std::array<ValueSpec, 1> kLightningPlaces{{out_place("lightning.png")}};
 constexpr JobOptions headless_lightning{kLightningPlaces};
 constexpr std::array<ValueSpec, 2> kPlacefilePlaces{
-    {text_place("FILE", "a placefile", "placefile.txt"), out_place("placefile.png")}};
+    {{.name = "FILE", .kind = K::input_file, .what = "a placefile", .fallback = "placefile.txt"},
+     out_place("placefile.png")}};
 constexpr JobOptions headless_placefile{kPlacefilePlaces};
 constexpr std::array<std::string_view, 1> kOfficeExample{"OUN"};
 constexpr std::array<ValueSpec, 3> kVerifyPlaces{{
@@ -196,7 +256,7 @@ constexpr std::array<ValueSpec, 3> kVerifyPlaces{{
     day_place("START"),
     day_place("END"),
 }};
-constexpr JobOptions headless_verify{kVerifyPlaces, {}, PlaceRule::all_required};
+constexpr JobOptions headless_verify{kVerifyPlaces, {}, PlaceRule::all_required, period_in_order};
 constexpr std::array<ValueSpec, 1> kArchwarnPlaces{
     {{.name = "TIME", .kind = K::instant, .what = "a time", .fallback = "2013-05-20T20:00:00Z"}}};
 constexpr JobOptions headless_archwarn{kArchwarnPlaces};
@@ -210,7 +270,8 @@ constexpr std::array<ValueSpec, 9> kRenderOptions{{
     kMoment,
     {.name = "--tilt", .kind = K::integer, .what = "a tilt index", .min = 0, .max = 31, .fallback = "0",
      .help = "the sweep by index, 0 the lowest elevation, counted upward (not an angle)"},
-    text_place("--pal", "a colour-table file", "", "default the built-in table"),
+    {.name = "--pal", .kind = K::input_file, .what = "a colour-table file",
+     .help = "default the built-in table"},
     {.name = "--date", .kind = K::date, .what = "a date", .help = "the archive day; default the newest volume"},
     {.name = "--time", .kind = K::clock_time, .what = "a time of day",
      .help = "UTC; the archive volume nearest it", .needs = "--date"},
@@ -242,7 +303,8 @@ constexpr std::array<RunModeRow, 50> kRows{{
     {M::serve, "--serve", "serve failed", "--serve 8080 --bind 127.0.0.1",
      "the local web server (--bind, --web-root, --serve-token)", opts::serve},
     {M::headless_icon, "--headless-icon", "icon export failed", "--headless-icon icon.png 512",
-     "writes the program icon as a PNG of the given size (16 to 1024)", opts::headless_icon},
+     "writes the program icon at the given size (16 to 1024), in the format its extension names",
+     opts::headless_icon},
     {M::headless_ico, "--headless-ico", "ico export failed", "--headless-ico icon.ico",
      "writes the program icon as an ICO file", opts::headless_ico},
     {M::tray_test, "--tray-test", "", "--tray-test",
@@ -529,15 +591,29 @@ const RunModeRow* run_mode_row(RunMode mode) {
   return nullptr;
 }
 
-ChosenMode choose_run_mode(const ArgList& args) {
-  if (auto at = find_option(args, "--help")) return {RunMode::help, *at};
-  if (auto at = find_option(args, "-h")) return {RunMode::help, *at};
+namespace {
+
+ChosenMode first_row_present(const ArgList& args) {
   for (const auto& row : kRows) {
     auto at = find_option(args, row.option);
     if (row.mode == RunMode::version && !at) at = find_option(args, "-V");
-    if (at) return {row.mode, *at};
+    if (at) return {row.mode, *at, std::nullopt};
   }
-  return {RunMode::window, 0};
+  return {RunMode::window, 0, std::nullopt};
+}
+
+}  // namespace
+
+ChosenMode choose_run_mode(const ArgList& args) {
+  auto at = find_option(args, "--help");
+  if (!at) at = find_option(args, "-h");
+  if (at) {
+    const ChosenMode named = first_row_present(args);
+    ChosenMode help{RunMode::help, *at, std::nullopt};
+    if (named.mode != RunMode::window) help.help_for = named.mode;
+    return help;
+  }
+  return first_row_present(args);
 }
 
 std::optional<std::uint8_t> radar_moment_code(std::string_view name) {
@@ -595,19 +671,77 @@ std::string help_text() {
   return out;
 }
 
+namespace {
+
+std::string usage_of(const RunModeRow& row) {
+  std::string out = fmt::format("usage: gustline {}", row.option);
+  const auto places = row.options.places;
+  if (row.options.rule == PlaceRule::all_required) {
+    for (const auto& p : places) out += fmt::format(" {}", p.name);
+  } else if (row.options.rule == PlaceRule::all_or_none && !places.empty()) {
+    out += " [";
+    for (std::size_t i = 0; i < places.size(); ++i) out += fmt::format("{}{}", i ? " " : "", places[i].name);
+    out += "]";
+  } else {
+    // Each value may be left out, and every one after it.
+    for (const auto& p : places) out += fmt::format(" [{}", p.name);
+    out += std::string(places.size(), ']');
+  }
+  if (!row.options.options.empty()) out += " [OPTIONS]";
+  return out;
+}
+
+}  // namespace
+
+std::string mode_help_text(const RunModeRow& row) {
+  std::string out = usage_of(row);
+  out += fmt::format("\n{}\n", row.what);
+  if (!row.options.places.empty()) {
+    out += "\nValues, in this order:\n";
+    out += job_options_help(JobOptions{.places = row.options.places});
+  }
+  if (!row.options.options.empty()) {
+    out += "\nOptions, anywhere on the line (--opt=value too):\n";
+    out += job_options_help(JobOptions{.options = row.options.options});
+  }
+  out += fmt::format("\nexample: gustline {}\n", row.example);
+  return out;
+}
+
 std::optional<std::string_view> find_deep_link(const ArgList& args) {
   for (const auto& a : args)
     if (a.size() > 10 && a.starts_with("gustline://")) return a;
   return std::nullopt;
 }
 
+namespace {
+
+Command read_row_command(const ArgList& args, ChosenMode chosen, bool check_files) {
+  const RunModeRow& row = *run_mode_row(chosen.mode);
+  JobArgs read = read_job_args(args, chosen.index, row.option, row.options, is_row_option);
+  if (read.error) return cmd::UsageError{std::move(*read.error)};
+  if (read.missing_required) return cmd::VerifyUsage{};
+  if (check_files)
+    if (auto refused = check_job_files(row.option, row.options, read.values))
+      return cmd::UsageError{std::move(*refused)};
+  return job_command(chosen.mode, read.values);
+}
+
+}  // namespace
+
 Command read_command(const ArgList& args, ChosenMode chosen) {
   switch (chosen.mode) {
     case M::version:
       return cmd::Version{};
     case M::help:
-      return cmd::Help{};
+      return cmd::Help{chosen.help_for};
     case M::window: {
+      // An empty argument is a variable the calling script left unset.
+      for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i].empty())
+          return cmd::UsageError{
+              "gustline: an empty argument is no mode, option or gustline:// link (gustline --help lists the "
+              "modes)"};
       if (auto unknown = find_unknown_option(args)) return cmd::UnknownOption{std::string(*unknown)};
       cmd::Window w;
       if (auto link = find_deep_link(args)) w.link = std::string(*link);
@@ -617,11 +751,19 @@ Command read_command(const ArgList& args, ChosenMode chosen) {
     default:
       break;
   }
-  const RunModeRow& row = *run_mode_row(chosen.mode);
-  JobArgs read = read_job_args(args, chosen.index, row.option, row.options, is_row_option);
-  if (read.error) return cmd::UsageError{std::move(*read.error)};
-  if (read.missing_required) return cmd::VerifyUsage{};
-  return job_command(chosen.mode, read.values);
+  return read_row_command(args, chosen, false);
+}
+
+Command read_command_to_run(const ArgList& args) {
+  const ChosenMode chosen = choose_run_mode(args);
+  switch (chosen.mode) {
+    case M::version:
+    case M::help:
+    case M::window:
+      return read_command(args, chosen);
+    default:
+      return read_row_command(args, chosen, true);
+  }
 }
 
 }  // namespace gustline

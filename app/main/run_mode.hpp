@@ -89,15 +89,20 @@ const RunModeRow* run_mode_row(RunMode mode);
 struct ChosenMode {
   RunMode mode = RunMode::window;
   std::size_t index = 0;  // first occurrence of the row's option
+  // With the help: the mode the line would run without it, whose help it is.
+  std::optional<RunMode> help_for;
 };
-// Help when asked for; else the first row whose option is present; the
-// window when none is.
+// Help when asked for (of the mode the line names, if any); else the first
+// row whose option is present; the window when none is.
 ChosenMode choose_run_mode(const ArgList& args);
 
 // The help that `--help` prints: usage, then one entry per row with the
 // values and options it takes. One function, so that more sections (the
 // environment) are added in one place.
 std::string help_text();
+// The help of one mode: its usage line, what it does, each value and option
+// with its kind, range and default, and an example.
+std::string mode_help_text(const RunModeRow& row);
 
 inline constexpr std::string_view kVerifyUsage =
     "usage: --headless-verify WFO START END   (e.g. OUN 2013-05-20 2013-05-21)";
@@ -111,7 +116,9 @@ std::optional<std::uint8_t> radar_moment_code(std::string_view name);
 namespace cmd {
 
 struct Version {};
-struct Help {};
+struct Help {
+  std::optional<RunMode> mode;  // none: every mode
+};
 // Window mode met an argument that looks like an option but is none the
 // program reads: a typo must not open the window silently.
 struct UnknownOption {
@@ -283,10 +290,15 @@ using Command =
                  cmd::Alerts, cmd::Archwarn, cmd::Live, cmd::Render, cmd::Snapshot, cmd::Window>;
 
 // Reads the chosen mode's values; the values of other rows are never looked at.
+// Nothing on disk is looked at either.
 Command read_command(const ArgList& args, ChosenMode chosen);
 inline Command read_command(const ArgList& args) {
   return read_command(args, choose_run_mode(args));
 }
+// The command the program runs: read as above, and then its files and folders
+// checked on disk (every output can be written, every input read), so a job
+// that could not write its result is refused before it fetches anything.
+Command read_command_to_run(const ArgList& args);
 
 // The deep link of window mode: the first argument of more than 10 bytes that
 // begins with "gustline://".

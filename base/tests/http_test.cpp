@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "test-support/http_server.hpp"
+#include "test-support/run_program.hpp"
 
 namespace {
 
@@ -336,6 +338,59 @@ TEST(HttpClient, TheDownloadObserverHearsEachBodyToItsEnd) {
   EXPECT_EQ(streamed.size(), body.size());
   EXPECT_TRUE(told.empty()) << "a streamed body is its consumer's to show";
   base::set_process_download_progress(nullptr);
+}
+
+// A body that stops coming is still told about while nothing arrives (a job
+// shows "no data for N s" from it), and the process counts which requests got
+// an answer and which found nobody to talk to.
+TEST(HttpClient, TheObserverHearsAStallAndTheProcessCountsWhoAnswered) {
+  FixtureServer server;
+  server.route("GET", "/stall", [](const FixtureRequest&) {
+    FixtureResponse r{200, {{"Content-Length", "100000"}}, std::string(4096, 'x')};
+    r.stall = true;
+    return r;
+  });
+  struct Told {
+    std::uint64_t received;
+    bool done;
+  };
+  std::mutex mutex;
+  std::vector<Told> told;
+  base::set_process_download_progress(
+      [&](std::string_view, std::uint64_t received, std::uint64_t, bool done) {
+        const std::lock_guard lock(mutex);
+        told.push_back({received, done});
+      });
+  base::HttpClientOptions o;
+  o.stall_timeout = std::chrono::milliseconds(1000);
+  const base::HttpClient client(o);
+  const auto before = base::process_http_reach();
+  const auto r = client.get(server.base_url() + "/stall");
+  base::set_process_download_progress(nullptr);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("stalled"), std::string::npos) << r.error();
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_TRUE(told.back().done);
+  EXPECT_EQ(told.back().received, 4096u);
+  // Told once more with the same 4096 bytes before the end: the stall itself.
+  const auto first_whole =
+      std::find_if(told.begin(), told.end(), [](const Told& t) { return t.received == 4096; });
+  ASSERT_NE(first_whole, told.end());
+  EXPECT_TRUE(std::any_of(first_whole + 1, told.end() - 1,
+                          [](const Told& t) { return t.received == 4096 && !t.done; }));
+
+  // The stalled answer was an answer; a port nobody listens on is nobody.
+  auto after = base::process_http_reach();
+  EXPECT_EQ(after.answered, before.answered + 1);
+  EXPECT_EQ(after.unreachable, before.unreachable);
+  test_support::ReservedPort nobody;
+  EXPECT_FALSE(client.get("http://127.0.0.1:" + nobody.text() + "/").has_value());
+  after = base::process_http_reach();
+  EXPECT_EQ(after.unreachable, before.unreachable + 1);
+  EXPECT_EQ(after.answered, before.answered + 1);
+  EXPECT_TRUE((base::HttpReach{0, 1}.nothing_answered()));
+  EXPECT_FALSE((base::HttpReach{1, 5}.nothing_answered()));
+  EXPECT_FALSE(base::HttpReach{}.nothing_answered());
 }
 
 TEST(HttpClient, CancellingEndsTransfersInFlightAndRefusesNewOnes) {

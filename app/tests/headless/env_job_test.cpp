@@ -140,12 +140,12 @@ TEST_F(EnvJob, HelicityToAChosenFile) {
 TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
   for (const char* slug : {"SBCAPE", "srh"}) {
     const auto r = run({"--headless-env", slug, "out.png"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    // The failure line ends standard error, after the notes of the test seam.
-    EXPECT_EQ(
-        lines_of(r.err).back(),
-        fmt::format("headless env render failed: unknown env slug '{}' (sbcape|mlcape|srh1|srh3)", slug));
+    // The refusal ends standard error, after the notes of the test seam.
+    EXPECT_EQ(lines_of(r.err).back(),
+              fmt::format("--headless-env SLUG: '{}' is not an HRRR environment field (sbcape, mlcape, srh1, srh3)",
+                          slug));
   }
   // An option in the slug's place is one the job does not take.
   const auto r = run({"--headless-env", "--basemap", "out.png"});

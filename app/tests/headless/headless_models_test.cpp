@@ -226,7 +226,9 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
     int status = 1;
   } cases[] = {
       {{"--headless-contours", "MSLP"},
-       "headless contours failed: unknown contour kind 'MSLP' (mslp|t2m|td2m|cape|srh|stp|scp|ehi)"},
+       "--headless-contours FIELD: 'MSLP' is not a contour field (mslp, t2m, td2m, cape, srh, stp, scp, ehi, "
+       "lapse700, lapse850, ebwd, esrh, stpeff)",
+       2},
       {{"--headless-contours", "--basemap"},
        "--headless-contours: unknown option --basemap (--headless-contours takes no options)", 2},
       {{"--headless-contours", "cape"}, "headless contours failed: no CAPE:surface in idx"},
@@ -246,7 +248,7 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lines_of(r.err).back(), c.err);
-    if (c.err.find("unknown") != std::string::npos) {
+    if (c.status == 2) {
       EXPECT_TRUE(store.requests().empty());
     }
   }
@@ -284,8 +286,9 @@ TEST_F(HeadlessModels, HrrrMinusRapDifference) {
   EXPECT_LT(coloured(*img), img->pixels.size() / 4 / 2);
 
   const auto bad = run({"--headless-diff", "MSLP"});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(lines_of(bad.err).back(), "headless difference render failed: unknown difference field 'MSLP'");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(lines_of(bad.err).back(),
+            "--headless-diff FIELD: 'MSLP' is not a field both models have (mslp, gh500, t2m, wind10m, cape, srh)");
 }
 
 class HeadlessMrms : public HeadlessModels {
@@ -342,11 +345,10 @@ TEST_F(HeadlessMrms, OneProductBySlug) {
   ASSERT_TRUE(png("field.png"));
 
   r = run({"--headless-field", "Mesh"}, "2025-05-01T21:33:00Z");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(lines_of(r.err).back(),
-            "headless field render failed: unknown field slug 'Mesh' "
-            "(rotation30|rotation60|rotation120|mesh|azshear|"
-            "qpe1h|qpe24h|preciptype|flashflood|hailswath)");
+            "--headless-field SLUG: 'Mesh' is not an MRMS product slug (rotation30, rotation60, rotation120, "
+            "mesh, azshear, qpe1h, qpe24h, preciptype, flashflood, hailswath)");
   // Nothing under the rotation track: both days are empty.
   r = run({"--headless-field"}, "2025-05-01T21:33:00Z");
   EXPECT_EQ(r.status, 1);
@@ -463,14 +465,14 @@ TEST_F(HeadlessLightning, Failures) {
             "headless lightning render failed: no MRMS objects found for today or yesterday");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "lightning.png"));
 
-  // A grid that cannot be rendered to the asked file still has its line.
+  // A picture that could not be written as asked is refused before the grid is fetched.
   put_mosaic(kProduct, flash_density_values);
+  store.server().clear_requests();
   r = run({"--headless-lightning", "flashes.jpg"}, kAt);
-  EXPECT_EQ(r.status, 1);
-  ASSERT_FALSE(r.out.empty());
-  EXPECT_TRUE(lines_of(r.out)[0].starts_with("lightning grid 700x350  nonzero cells: ")) << r.out;
-  EXPECT_EQ(lines_of(r.err).back(),
-            "headless lightning render failed: only PNG is written here, not flashes.jpg");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-lightning OUT: 'flashes.jpg' is not the image file to write (.png)");
+  EXPECT_TRUE(store.server().requests().empty());
 }
 
 TEST(ContourStep, WideFieldsKeepTheirTopLines) {

@@ -307,8 +307,8 @@ TEST_F(HeadlessRender, APaletteThatIsNoPlainFileIsRefusedAtOnce) {
   std::filesystem::create_symlink("/dev/zero", at("zero.pal"));
   for (const std::string name : {"/dev/zero", "zero.pal", "pipe.pal"}) {
     const auto r = run({"--headless", "r.png", "KLOT", "--pal", name}, "2022-03-17T00:30:00Z");
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(lines_of(r.err).back(), "headless render failed: " + name + " is not a regular file") << r.err;
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(lines_of(r.err).back(), "--pal: cannot read '" + name + "': it is not a regular file") << r.err;
   }
   EXPECT_TRUE(store.requests().empty());
   EXPECT_FALSE(std::filesystem::exists(at("r.png")));
@@ -338,15 +338,16 @@ TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
       run({"--snapshot", "snap.png", "KLOT", "--size", "300", "--basemap", "osm"}, "2022-03-17T00:30:00Z");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 5u) << r.out;
+  ASSERT_EQ(lines.size(), 4u) << r.out;
   EXPECT_EQ(lines[0], expected_sweep_line(volume));
   // 300 pixels at zoom 7 span under one 256-pixel tile of zoom 7 each way: 2 x 2 tiles at most.
   EXPECT_TRUE(lines[1].starts_with("basemap OpenStreetMap: ")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with(" tiles fetched")) << lines[1];
   EXPECT_NE(lines[1], "basemap OpenStreetMap: 0 tiles fetched");
   EXPECT_TRUE(lines[2].starts_with("adapter: "));
-  EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
-  EXPECT_EQ(lines[4], "wrote snap.png");
+  // A script reading the "wrote" lines finds the one file there is: the
+  // temporary file it was rendered into is gone and never named.
+  EXPECT_EQ(lines[3], "wrote snap.png");
   EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
   auto png = read_png(at("snap.png"));
   ASSERT_TRUE(png);
@@ -377,12 +378,11 @@ TEST_F(HeadlessRender, SnapshotLoopShowsEachPassOnStandardErrorOnly) {
   const auto err = loop.wait_for_err("snapshot pass 1 done; the next in 10 s\n", std::chrono::seconds(120));
   ASSERT_TRUE(err) << loop.err();
   const auto lines = lines_of(loop.out());
-  ASSERT_EQ(lines.size(), 5u) << loop.out();
+  ASSERT_EQ(lines.size(), 4u) << loop.out();
   EXPECT_EQ(lines[0], expected_sweep_line(volume));
   EXPECT_TRUE(lines[1].starts_with("basemap OpenStreetMap: ")) << lines[1];
   EXPECT_TRUE(lines[2].starts_with("adapter: "));
-  EXPECT_EQ(lines[3], "wrote snap.png.tmp.png");
-  EXPECT_EQ(lines[4], "wrote snap.png");
+  EXPECT_EQ(lines[3], "wrote snap.png");
   EXPECT_EQ(err->find("snapshot failed"), std::string::npos) << *err;
 }
 
@@ -424,6 +424,69 @@ TEST_F(HeadlessRender, ASlowVolumeDownloadShowsItsProgressOnStandardErrorOnly) {
             fmt::format("downloading KLOT20220317_000842_V06: {} MB",
                         base::fixed_number(static_cast<double>(bytes.size()) / 1'000'000.0, 1)));
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a pipe gets no rewritten line";
+}
+
+// A volume whose download stops after its first 4 KB: while the job waits
+// for the rest (up to the client's stall limit), standard error says how much
+// of how much came and for how long nothing has, and standard output stays
+// empty. The stall never ends by itself; the test ends the job.
+TEST_F(HeadlessRender, AStalledDownloadSaysSoWhileItWaits) {
+  const std::string name = "KLOT20220317_000842_V06";
+  put_volume("2022/03/17", name, std::string(4096, 'x'));
+  test_support::FixtureResponse stalled{
+      200,
+      {{"Content-Type", "application/octet-stream"}, {"Content-Length", "2660000"}},
+      std::string(4096, 'x')};
+  stalled.stall = true;
+  store.server().route("GET", "/" + bucket + "/2022/03/17/KLOT/" + name,
+                       [stalled](const test_support::FixtureRequest&) { return stalled; });
+  test_support::RunningProgram job({"--headless", "radar.png", "KLOT"}, dir.path(),
+                                   job_env("2022-03-17T00:30:00Z", {}));
+  const auto err = job.wait_for_err(", no data for ", std::chrono::seconds(120));
+  ASSERT_TRUE(err) << job.err();
+  std::string shown;
+  for (const auto& line : lines_of(*err))
+    if (line.find(", no data for ") != std::string::npos) shown = line;
+  EXPECT_TRUE(shown.starts_with("downloading " + name + ": 0.0 of 2.7 MB, no data for ")) << *err;
+  EXPECT_TRUE(shown.ends_with(" s")) << shown;
+  EXPECT_EQ(job.out(), "");
+}
+
+// With nothing answering (the archive's address leads to a port nobody
+// listens on) the render does not try day after day: one line names the
+// listing that failed, the archive's address and why, and says the machine
+// may be offline. An archive that answers, if only with errors, gets no hint.
+TEST_F(HeadlessRender, NothingAnsweringIsOneLineWithAHint) {
+  test_support::ReservedPort nobody;
+  std::map<std::string, std::string> env{
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+      {"GUSTLINE_TEST_NOW", "2022-03-17T00:30:00Z"},
+      {"GUSTLINE_TEST_REWRITE",
+       fmt::format("{}=http://127.0.0.1:{}/{}", test_support::ObjectStoreServer::public_url(bucket),
+                   nobody.text(), bucket)}};
+  auto r = test_support::run_gustline({"--headless", "out.png", "KLOT"}, dir.path(), env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> said;
+  for (const auto& line : lines_of(r.err))
+    if (!line.starts_with("[")) said.push_back(line);
+  ASSERT_EQ(said.size(), 1u) << r.err;
+  EXPECT_TRUE(
+      said[0].starts_with("headless render failed: could not list the volumes of KLOT: listing KLOT "
+                          "volumes of 2022-03-17: "))
+      << said[0];
+  EXPECT_NE(said[0].find(test_support::ObjectStoreServer::public_url(bucket)), std::string::npos) << said[0];
+  EXPECT_TRUE(said[0].ends_with(" (no server answered: is this machine offline?)")) << said[0];
+
+  store.fail_listings(503);
+  r = run({"--headless", "out.png", "KLOT"}, "2022-03-17T00:30:00Z");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      lines_of(r.err).back().starts_with("headless render failed: could not list the volumes of KLOT: "))
+      << r.err;
+  EXPECT_EQ(r.err.find("offline"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(at("out.png")));
 }
 
 TEST_F(HeadlessRender, LevelThreeGridOverTheCommandBasemap) {
@@ -494,8 +557,6 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
     std::string line;
   };
   const Case cases[] = {
-      {{"--headless-l3grid", "DVL"},
-       "headless l3grid render failed: unknown l3grid kind 'DVL' (dvl|eet|hhc)"},
       // Nothing served: every fetch failed, and that is a failure with no picture.
       {{"--headless-l3grid"},
        "headless l3grid render failed: no dvl grid for KTLX: HTTP status client error (404 Not Found) for "
@@ -512,11 +573,15 @@ TEST_F(HeadlessRender, LevelThreeGridFailures) {
     EXPECT_EQ(lines_of(r.err).back(), c.line) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  // A site that is no site never reaches a URL: the command line refuses it.
-  const auto r = run({"--headless-l3grid", "hhc", "K/../X"}, "2021-01-31T11:30:00Z");
+  // A site that is no site never reaches a URL, nor does a product the job
+  // has not got: the command line refuses them.
+  auto r = run({"--headless-l3grid", "hhc", "K/../X"}, "2021-01-31T11:30:00Z");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(lines_of(r.err).back(),
             "--headless-l3grid SITE: 'K/../X' is not a radar site (3 to 5 letters or digits, e.g. KTLX)");
+  r = run({"--headless-l3grid", "DVL"}, "2021-01-31T11:30:00Z");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-l3grid KIND: 'DVL' is not a Level III grid product (dvl, eet, hhc)");
   EXPECT_FALSE(std::filesystem::exists(at("l3grid.png")));
   EXPECT_FALSE(std::filesystem::exists(at("e.png")));
 }

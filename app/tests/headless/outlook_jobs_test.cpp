@@ -102,18 +102,23 @@ TEST_F(OutlookJobs, OutlooksFailWhenNoDayCouldBeRead) {
         lines[d - 1].starts_with(fmt::format("day {}: HTTP status client error (403 Forbidden) for url", d)))
         << lines[d - 1];
   }
+  // The site answered, if only with refusals: no offline hint.
   EXPECT_EQ(lines_of(r.err).back(),
             "headless outlooks failed: HTTP status client error (403 Forbidden) for url "
             "(https://www.spc.noaa.gov/products/exper/day4-8/day8prob.lyr.geojson)");
 
-  // No service at all.
+  // No service at all: not eight days of the same refusal, but one line that
+  // names the first address and why, and says the machine may be offline.
   test_support::ReservedPort closed;
   r = run({"--headless-outlooks"}, "2026-12-15T18:00:00Z", "http://127.0.0.1:" + closed.text());
   EXPECT_EQ(r.status, 1);
-  lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 8u) << r.out;
-  EXPECT_TRUE(lines[0].starts_with("day 1: ")) << lines[0];
-  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless outlooks failed: ")) << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto last = lines_of(r.err).back();
+  EXPECT_TRUE(last.starts_with("headless outlooks failed: request to "
+                               "https://www.spc.noaa.gov/products/outlook/day1otlk_cat.lyr.geojson failed: "))
+      << r.err;
+  EXPECT_TRUE(last.ends_with(" (no server answered: is this machine offline?)")) << last;
+  EXPECT_EQ(r.err.find("day 2"), std::string::npos) << r.err;
 }
 
 const std::string kProbDir = "/data/ProbSevere/PROBSEVERE/";

@@ -125,21 +125,19 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
   EXPECT_EQ(r.out, "placefile 'Caf\xEF\xBF\xBD': 0 items, refresh 30s\n");
   EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
 
-  r = run({"--headless-placefile", "missing.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  const auto last = lines_of(r.err).back();
-  EXPECT_TRUE(last.starts_with("headless placefile failed: ")) << last;
-  EXPECT_NE(last.find("No such file or directory"), std::string::npos) << last;
-
-  // A device never ends, a pipe without a writer never begins: neither is read.
+  // A file that is not there, a device that never ends and a pipe without a
+  // writer that never begins: none is read, and the line names the path given.
   std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.txt");
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.txt").c_str(), 0600), 0);
-  for (const std::string name : {"/dev/zero", "zero.txt", "pipe.txt"}) {
+  const std::pair<std::string, std::string> unreadable[] = {{"missing.txt", "no such file"},
+                                                            {"/dev/zero", "it is not a regular file"},
+                                                            {"zero.txt", "it is not a regular file"},
+                                                            {"pipe.txt", "it is not a regular file"}};
+  for (const auto& [name, why] : unreadable) {
     r = run({"--headless-placefile", name});
-    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.status, 2) << name;
     EXPECT_EQ(r.out, "") << name;
-    EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: " + name + " is not a regular file");
+    EXPECT_EQ(lines_of(r.err).back(), "--headless-placefile FILE: cannot read '" + name + "': " + why);
   }
   // Larger than a placefile may be.
   std::ofstream(dir.path() / "huge.txt") << kHoleTest;
@@ -148,12 +146,11 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: huge.txt is larger than 10485760 bytes");
 
+  // The picture is a PNG: another name is refused before the placefile is read.
   r = run({"--headless-placefile", "./--odd.txt", "picture.txt"});
-  EXPECT_EQ(r.status, 1);
-  const auto out = lines_of(r.out);
-  ASSERT_EQ(out.size(), 3u) << r.out;
-  EXPECT_TRUE(out[2].starts_with("adapter: "));
-  EXPECT_TRUE(lines_of(r.err).back().starts_with("headless placefile failed: ")) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(), "--headless-placefile OUT: 'picture.txt' is not the image file to write (.png)");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "picture.txt"));
   EXPECT_EQ(server.request_count(), 0u);
 }

@@ -177,7 +177,8 @@ TEST_F(SoundingJobs, GlobalWordsAreCheckedBeforeAnyFetch) {
   } cases[] = {
       // The model words are the command line's own: refused as a usage error.
       {{"--headless-global", "GFS"}, "--headless-global MODEL: 'GFS' is not a global model (gfs, ecmwf)", 2},
-      {{"--headless-global", "ecmwf", "rain"}, "headless global render failed: unknown global field 'rain'", 1},
+      {{"--headless-global", "ecmwf", "rain"},
+       "--headless-global FIELD: 'rain' is not a global model field (mslp, gh500, t2m, wind10m, precip)", 2},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);

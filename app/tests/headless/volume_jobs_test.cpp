@@ -97,11 +97,11 @@ TEST_F(VolumeJobs, CappiFailures) {
     EXPECT_EQ(last_line(r.err), "headless cappi failed: no volume for klot");
   }
   {
+    // A picture that could not be written as asked is refused before the volume is fetched.
     const auto r = run({"--headless-cappi", "KLOT", "2", "slice.jpg"}, "2022-03-17T00:30:00Z");
-    EXPECT_EQ(r.status, 1);
-    ASSERT_EQ(lines_of(r.out).size(), 1u) << r.out;
-    EXPECT_TRUE(r.out.starts_with("CAPPI KLOT @ 2.0 km  256x256  filled ")) << r.out;
-    EXPECT_TRUE(last_line(r.err).starts_with("headless cappi failed: ")) << r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(last_line(r.err), "--headless-cappi OUT: 'slice.jpg' is not the image file to write (.png)");
     EXPECT_FALSE(std::filesystem::exists(at("slice.jpg")));
   }
 }

@@ -26,7 +26,7 @@ std::string expected_summary(const radar_archive::RadarScan& scan, double lon1, 
     if (c) ++filled, max = std::max(max, *c);
   *filled_out = filled;
   return fmt::format("cross-section {} tilts, 300x120 panel, length {} km, filled {}/36000, max {} dBZ",
-                     images.size(), base::plain_number(section->length_km), filled,
+                     images.size(), base::fixed_number(section->length_km, 1), filled,
                      base::fixed_number(max, 1));
 }
 
@@ -74,36 +74,18 @@ TEST_F(XsectionJob, DefaultPathFarFromTheSiteHasNothingToShow) {
 TEST_F(XsectionJob, Failures) {
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   ASSERT_TRUE(put_real(kKlot));
-  struct Case {
-    std::vector<std::string> args;
-    std::string now;
-    std::string failure;
-    bool summary_printed;
-  };
-  const Case cases[] = {
-      // The volume is four days old: today and the two days before list nothing.
-      {{"--headless-xsection", "KLOT"}, "2022-03-20T00:30:00Z", "no volume for KLOT", false},
-      // Two days later is still within reach.
-      {{"--headless-xsection", "KLOT", "-88.9,41.6", "-87.3,41.6", "xs.txt"},
-       "2022-03-19T23:00:00Z",
-       "",
-       true},
-  };
-  for (const auto& c : cases) {
-    const auto r = run(c.args, c.now);
-    EXPECT_EQ(r.status, 1) << c.args.back();
-    if (!c.failure.empty()) {
-      EXPECT_EQ(last_line(r.err), "headless xsection failed: " + c.failure) << r.err;
-    }
-    EXPECT_TRUE(last_line(r.err).starts_with("headless xsection failed: ")) << r.err;
-    const auto out = lines_of(r.out);
-    if (c.summary_printed) {
-      ASSERT_EQ(out.size(), 1u) << r.out;
-      EXPECT_TRUE(out[0].starts_with("cross-section ")) << r.out;
-    } else {
-      EXPECT_EQ(r.out, "");
-    }
-  }
+  // The volume is four days old: today and the two days before list nothing.
+  const auto r4 = run({"--headless-xsection", "KLOT"}, "2022-03-20T00:30:00Z");
+  EXPECT_EQ(r4.status, 1);
+  EXPECT_EQ(last_line(r4.err), "headless xsection failed: no volume for KLOT") << r4.err;
+  EXPECT_EQ(r4.out, "");
+  // A picture that could not be written as asked is refused before the volume is fetched.
+  store.server().clear_requests();
+  auto refused = run({"--headless-xsection", "KLOT", "-88.9,41.6", "-87.3,41.6", "xs.txt"}, "2022-03-19T23:00:00Z");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(last_line(refused.err), "--headless-xsection OUT: 'xs.txt' is not the image file to write (.png)");
+  EXPECT_TRUE(store.server().requests().empty());
   EXPECT_FALSE(std::filesystem::exists(at("xs.txt")));
   // An option for a site is refused on the command line and reaches no request.
   store.server().clear_requests();

@@ -23,6 +23,8 @@
 #include "app/main/run_mode.hpp"
 #include "test-support/data.hpp"
 #include "test-support/disk_audio.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -111,22 +113,26 @@ TEST_F(Executable, IconInOtherFormats) {
   EXPECT_EQ(static_cast<std::uint8_t>(ico[6]), 128);
 }
 
+// A name the icon cannot be written as, a folder that is not there or an
+// ICO larger than the format holds is refused before anything is made.
 TEST_F(Executable, IconFailuresCreateNoFile) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--headless-icon", "out.webp"},
-                                                                {"--headless-icon", "noext"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--headless-icon", "out.webp"},
+       "--headless-icon FILE: 'out.webp' is not an image file to write (.png, .jpg, .jpeg, .gif, .bmp, .ico)"},
+      {{"--headless-icon", "noext"},
+       "--headless-icon FILE: 'noext' is not an image file to write (.png, .jpg, .jpeg, .gif, .bmp, .ico)"},
+      {{"--headless-icon", "no/such/folder/x.png"},
+       "--headless-icon FILE: cannot write 'no/such/folder/x.png': the folder 'no/such/folder' does not exist"},
+      {{"--headless-icon", "x.ico", "512"},
+       "--headless-icon SIZE: '512' is too large for an ICO file, which takes 16 to 256"},
+  };
+  for (const auto& [args, line] : cases) {
     const auto r = run(args);
-    EXPECT_EQ(r.status, 1) << args[1];
-    EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.err, line + "\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(std::filesystem::exists(at(args[1])));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << args[1];
   }
-  auto r = run({"--headless-icon", "no/such/folder/x.png"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
-  r = run({"--headless-icon", "x.ico", "512"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("icon export failed: ")) << r.err;
 }
 
 TEST_F(Executable, IcoHoldsFourSizes) {
@@ -151,8 +157,8 @@ TEST_F(Executable, IcoHoldsFourSizes) {
   EXPECT_EQ(run({"--headless-ico"}).out, "wrote icon.ico\n");
   EXPECT_TRUE(std::filesystem::exists(at("icon.ico")));
   const auto bad = run({"--headless-ico", "missing/dir/x.ico"});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_TRUE(bad.err.starts_with("ico export failed: ")) << bad.err;
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "--headless-ico FILE: cannot write 'missing/dir/x.ico': the folder 'missing/dir' does not exist\n");
 }
 
 TEST_F(Executable, TrayTestAndUsageLine) {
@@ -199,8 +205,7 @@ TEST_F(Executable, TheEarlierModeOfTheTableWins) {
 // the table's order, whatever else stands on the line.
 TEST_F(Executable, HelpListsTheModesAsTheReadmeDoes) {
   const std::string readme = slurp(test_support::source_dir() / "README.md");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"--headless-cappi", "--help"}, {"x", "-h"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"x", "-h"}}) {
     const auto r = run(args, {{"DISPLAY", ""}});
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
@@ -218,6 +223,161 @@ TEST_F(Executable, HelpListsTheModesAsTheReadmeDoes) {
       std::erase(what, '`');
       EXPECT_EQ(what, row.what) << row.option;
     }
+  }
+}
+
+// Help after a mode is that mode's alone: its usage, what it does, each value
+// with its kind, range and default, and an example, whatever else is on the line.
+TEST_F(Executable, HelpAfterAModeIsThatModesHelp) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--headless-cappi", "--help"},
+                                             {"--headless-cappi", "KLBB", "nonsense", "-h"},
+                                             {"--help", "--headless-cappi"}}) {
+    const auto r = run(args, {{"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0) << args[1];
+    EXPECT_EQ(r.err, "") << args[1];
+    EXPECT_EQ(r.out,
+              "usage: gustline --headless-cappi [SITE [ALTITUDE_KM [OUT]]]\n"
+              "renders a constant-altitude slice (km) of the newest volume\n"
+              "\n"
+              "Values, in this order:\n"
+              "      SITE                 a radar site (3 to 5 letters or digits, e.g. KTLX); default KTLX\n"
+              "      ALTITUDE_KM          an altitude in km, a number from 0 to 20; default 3.0\n"
+              "      OUT                  the image file to write (.png); default cappi.png\n"
+              "\n"
+              "example: gustline --headless-cappi KTLX 3.0 cappi.png\n")
+        << args[1];
+  }
+  // A mode with options lists them apart, with their words and defaults.
+  const auto r = run({"--snapshot", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("usage: gustline --snapshot [OUT [SITE]] [OPTIONS]\n")) << r.out;
+  EXPECT_NE(
+      r.out.find(
+          "\nOptions, anywhere on the line (--opt=value too):\n      --moment VALUE       a moment (ref, "
+          "vel, sw, zdr, phi, kdp, cc); the radar moment, any case (rho for cc too); default ref\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("      --every VALUE        an interval in seconds, a whole number from 10 to 86400; render "
+                 "again every so many seconds; default once\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nexample: gustline --snapshot gustline.png KTLX --size 1024 --every 60\n"))
+      << r.out;
+  EXPECT_EQ(r.out.find("--headless-cappi"), std::string::npos);
+}
+
+// Everything a job could be told is wrong about before the network is told
+// before the network: a value outside the list the job holds, an address, a
+// port, a folder, a period that ends before it starts, and every file it
+// would write or read. Status 2, the one line, and not one request reached
+// the services (all of them played here by one server that logs what it is asked).
+TEST_F(Executable, RefusedBeforeAnyRequest) {
+  test_support::FixtureServer services;
+  services.route_prefix("*", "/", [](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{404, {}, "not here"};
+  });
+  std::string rewrite;
+  for (const std::string& from : std::vector<std::string>{
+           test_support::ObjectStoreServer::public_url("unidata-nexrad-level2"),
+           test_support::ObjectStoreServer::public_url("unidata-nexrad-level3"),
+           test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-rap-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-mrms-pds"),
+           test_support::ObjectStoreServer::public_url("noaa-gfs-bdp-pds"),
+           std::string("https://data.ecmwf.int"), std::string("https://tgftp.nws.noaa.gov"),
+           std::string("https://mesonet.agron.iastate.edu"), std::string("https://api.weather.gov"),
+           std::string("https://tile.openstreetmap.org")})
+    rewrite += fmt::format("{}{}={}", rewrite.empty() ? "" : ",", from, services.base_url());
+  std::filesystem::create_directory(at("taken.png"));
+  std::filesystem::create_directory(at("pane0.png"));
+  std::filesystem::create_directory(at("site"));
+  std::ofstream(at("notes.txt")) << "not a folder";
+
+  const std::string folder_missing = "the folder 'nowhere' does not exist";
+  std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--headless-global", "gfs", "mslpp", "g.png"},
+       "--headless-global FIELD: 'mslpp' is not a global model field (mslp, gh500, t2m, wind10m, precip)"},
+      {{"--headless-field", "bogus"},
+       "--headless-field SLUG: 'bogus' is not an MRMS product slug (rotation30, rotation60, rotation120, "
+       "mesh, azshear, qpe1h, qpe24h, preciptype, flashflood, hailswath)"},
+      {{"--headless-l3grid", "bogus", "KLOT", "l.png"},
+       "--headless-l3grid KIND: 'bogus' is not a Level III grid product (dvl, eet, hhc)"},
+      {{"--headless-env", "bogus"},
+       "--headless-env SLUG: 'bogus' is not an HRRR environment field (sbcape, mlcape, srh1, srh3)"},
+      {{"--headless-contours", "bogus"},
+       "--headless-contours FIELD: 'bogus' is not a contour field (mslp, t2m, td2m, cape, srh, stp, scp, "
+       "ehi, lapse700, lapse850, ebwd, esrh, stpeff)"},
+      {{"--headless-diff", "bogus"},
+       "--headless-diff FIELD: 'bogus' is not a field both models have (mslp, gh500, t2m, wind10m, cape, "
+       "srh)"},
+      {{"--headless-icon", "i.xyz", "64"},
+       "--headless-icon FILE: 'i.xyz' is not an image file to write (.png, .jpg, .jpeg, .gif, .bmp, .ico)"},
+      {{"--serve", "8080", "--bind", "0.0.0.0.0"},
+       "--bind: '0.0.0.0.0' is not an address (an IPv4 or IPv6 address such as 127.0.0.1, 0.0.0.0 or ::1, or "
+       "localhost)"},
+      {{"--serve", "+80"}, "--serve PORT: '+80' is not a port, a whole number from 0 to 65535"},
+      {{"--serve", "8080", "--web-root", "nowhere"}, "--web-root: 'nowhere' is not a folder: no such folder"},
+      {{"--serve", "8080", "--web-root", "notes.txt"},
+       "--web-root: 'notes.txt' is not a folder: it is not a folder"},
+      {{"--headless-verify", "OUN", "2024-05-10", "2024-05-01"},
+       "--headless-verify END: '2024-05-01' is not after START '2024-05-10' (the period must end after it "
+       "starts)"},
+      {{"--headless-reports", "2024-05-02", "2024-05-01T23:00Z"},
+       "--headless-reports END: '2024-05-01T23:00Z' is not after START '2024-05-02' (the period must end "
+       "after it starts)"},
+      {{""},
+       "gustline: an empty argument is no mode, option or gustline:// link (gustline --help lists the "
+       "modes)"},
+      {{"--headless", "nowhere/out.png", "KLOT"},
+       "--headless OUT: cannot write 'nowhere/out.png': " + folder_missing},
+      {{"--headless", "taken.png", "KLOT"}, "--headless OUT: cannot write 'taken.png': it is a folder"},
+      {{"--headless", "out.jpg", "KLOT"}, "--headless OUT: 'out.jpg' is not the image file to write (.png)"},
+      {{"--headless", "out.png", "KLOT", "--pal", "missing.pal"},
+       "--pal: cannot read 'missing.pal': no such file"},
+      {{"--headless", "out.png", "KLOT", "--pal", "site"}, "--pal: cannot read 'site': it is a folder"},
+      {{"--snapshot", "nowhere/s.png", "KLOT"},
+       "--snapshot OUT: cannot write 'nowhere/s.png': " + folder_missing},
+      {{"--headless-global", "gfs", "mslp", "nowhere/g.png"},
+       "--headless-global OUT: cannot write 'nowhere/g.png': " + folder_missing},
+      {{"--headless-xsection", "KLOT", "-88.9,41.6", "-87.3,41.6", "nowhere/x.png"},
+       "--headless-xsection OUT: cannot write 'nowhere/x.png': " + folder_missing},
+      {{"--headless-cappi", "KLOT", "3", "taken.png"},
+       "--headless-cappi OUT: cannot write 'taken.png': it is a folder"},
+      // The default file counts as much as a named one.
+      {{"--headless-placefile"}, "--headless-placefile FILE: cannot read 'placefile.txt': no such file"},
+      {{"--headless-multipane", "KLOT"}, "--headless-multipane: cannot write 'pane0.png': it is a folder"},
+  };
+  // A folder that takes no writes (root writes anywhere, so only for others).
+  std::filesystem::create_directory(at("locked"));
+  std::filesystem::permissions(at("locked"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::geteuid() != 0)
+    cases.push_back(
+        {{"--headless-l3grid", "dvl", "KLOT", "locked/l.png"},
+         "--headless-l3grid OUT: cannot write 'locked/l.png': the folder 'locked' does not take writes "
+         "(Permission denied)"});
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+      names.push_back(e.path().lexically_relative(dir.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  for (const auto& [args, line] : cases) {
+    const auto r = run(args, {{"GUSTLINE_TEST_REWRITE", rewrite}, {"DISPLAY", ""}});
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    // The one line, after the test seams' own log records.
+    const auto lines = test_support::lines_of(r.err);
+    std::vector<std::string> said;
+    for (const auto& l : lines)
+      if (!l.starts_with("[")) said.push_back(l);
+    EXPECT_EQ(said, std::vector<std::string>{line}) << r.err;
+    EXPECT_EQ(services.request_count(), 0u) << args[0];
+    EXPECT_EQ(listing(), before) << args[0];
   }
 }
 
@@ -315,6 +475,8 @@ TEST_F(Executable, EveryJobRefusesWhatItDoesNotTake) {
       case ValueKind::day_or_instant: return "2013-05-20";
       case ValueKind::point: return "-97.5,35.3";
       case ValueKind::motion: return "240/30";
+      case ValueKind::output_file: return s.words.empty() ? "x" : "x." + std::string(s.words.front());
+      case ValueKind::address: return "127.0.0.1";
       default: return "x";
     }
   };

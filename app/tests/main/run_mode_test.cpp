@@ -123,8 +123,8 @@ TEST(Commands, StatusModeAndValue) {
 
 TEST(Commands, ServePortBindRootAndToken) {
   const std::pair<const char*, std::uint16_t> ports[] = {
-      {"--serve", 8080}, {"--serve 9000", 9000},   {"--serve +81", 81},
-      {"--serve 0", 0},  {"--serve 65535", 65535}, {"--serve --bind 0.0.0.0", 8080},
+      {"--serve", 8080}, {"--serve 9000", 9000},   {"--serve 0", 0},
+      {"--serve 65535", 65535}, {"--serve --bind 0.0.0.0", 8080},
   };
   for (auto [line, port] : ports) EXPECT_EQ(read_as<cmd::Serve>(line).port, port) << line;
 
@@ -132,6 +132,8 @@ TEST(Commands, ServePortBindRootAndToken) {
   EXPECT_EQ(s.bind, "0.0.0.0");
   EXPECT_EQ(s.web_root, std::nullopt);
   EXPECT_EQ(s.token, std::nullopt);
+  EXPECT_EQ(read_as<cmd::Serve>("--serve --bind ::1").bind, "::1");
+  EXPECT_EQ(read_as<cmd::Serve>("--serve --bind localhost").bind, "localhost");
   s = read_as<cmd::Serve>("--serve --web-root site --serve-token=abc");
   EXPECT_EQ(s.bind, "127.0.0.1");
   EXPECT_EQ(s.web_root, std::filesystem::path("site"));
@@ -154,7 +156,7 @@ TEST(Commands, IconFileAndSize) {
 }
 
 TEST(Commands, TextValuesAtPlaces) {
-  EXPECT_EQ(read_as<cmd::Field>("--headless-field az"), (cmd::Field{"az", "field.png"}));
+  EXPECT_EQ(read_as<cmd::Field>("--headless-field mesh"), (cmd::Field{"mesh", "field.png"}));
   EXPECT_EQ(read_as<cmd::Diff>("--headless-diff"), (cmd::Diff{"mslp", "diff.png"}));
   EXPECT_EQ(read_as<cmd::Global>("--headless-global"), (cmd::Global{"gfs", "mslp", "global.png"}));
   EXPECT_EQ(read_as<cmd::Global>("--headless-global ecmwf t2m g.png"),
@@ -398,7 +400,9 @@ TEST(Commands, RefusedLinesNameTheValueAndWhatIsAllowed) {
       {"--headless-icon --decorated", "--headless-icon: unknown option --decorated (--headless-icon takes no options)"},
       {"--serve word", "--serve PORT: 'word' is not a port, a whole number from 0 to 65535"},
       {"--serve 65536", "--serve PORT: '65536' is not a port, a whole number from 0 to 65535"},
-      {"--serve --bind", "--bind: missing value, expected an address"},
+      {"--serve --bind",
+       "--bind: missing value, expected an address (an IPv4 or IPv6 address such as 127.0.0.1, 0.0.0.0 or ::1, or "
+       "localhost)"},
       {"--headless-chasepack 35.3 -97.5 100 13.7",
        "--headless-chasepack MAX_ZOOM: '13.7' is not a map zoom, a whole number from 0 to 18"},
       {"--headless-chasepack 95", "--headless-chasepack LAT: '95' is not a latitude, a number from -90 to 90"},
@@ -426,6 +430,39 @@ TEST(Commands, RefusedLinesNameTheValueAndWhatIsAllowed) {
       {"--headless-field az --decorated",
        "--headless-field: unknown option --decorated (--headless-field takes no options)"},
       {"--status --jsn", "--status: unknown option --jsn (--status takes --json --line)"},
+      // Words whose list the job holds, addresses and ports are known before any request.
+      {"--headless-field az",
+       "--headless-field SLUG: 'az' is not an MRMS product slug (rotation30, rotation60, rotation120, mesh, "
+       "azshear, qpe1h, qpe24h, preciptype, flashflood, hailswath)"},
+      {"--headless-global ecmwf mslpp",
+       "--headless-global FIELD: 'mslpp' is not a global model field (mslp, gh500, t2m, wind10m, precip)"},
+      {"--headless-diff precip",
+       "--headless-diff FIELD: 'precip' is not a field both models have (mslp, gh500, t2m, wind10m, cape, srh)"},
+      {"--headless-contours MSLP",
+       "--headless-contours FIELD: 'MSLP' is not a contour field (mslp, t2m, td2m, cape, srh, stp, scp, ehi, "
+       "lapse700, lapse850, ebwd, esrh, stpeff)"},
+      {"--headless-l3grid nst", "--headless-l3grid KIND: 'nst' is not a Level III grid product (dvl, eet, hhc)"},
+      {"--headless-env cape",
+       "--headless-env SLUG: 'cape' is not an HRRR environment field (sbcape, mlcape, srh1, srh3)"},
+      {"--headless out.jpg", "--headless OUT: 'out.jpg' is not the image file to write (.png)"},
+      {"--headless-cappi KTLX 3 cappi", "--headless-cappi OUT: 'cappi' is not the image file to write (.png)"},
+      {"--headless-icon i.xyz 64",
+       "--headless-icon FILE: 'i.xyz' is not an image file to write (.png, .jpg, .jpeg, .gif, .bmp, .ico)"},
+      {"--headless-icon i.ICO 257", "--headless-icon SIZE: '257' is too large for an ICO file, which takes 16 to 256"},
+      {"--serve +81", "--serve PORT: '+81' is not a port, a whole number from 0 to 65535"},
+      {"--serve 8080 --bind 0.0.0.0.0",
+       "--bind: '0.0.0.0.0' is not an address (an IPv4 or IPv6 address such as 127.0.0.1, 0.0.0.0 or ::1, or "
+       "localhost)"},
+      {"--serve --bind example.org",
+       "--bind: 'example.org' is not an address (an IPv4 or IPv6 address such as 127.0.0.1, 0.0.0.0 or ::1, or "
+       "localhost)"},
+      {"--headless-verify OUN 2024-05-10 2024-05-01",
+       "--headless-verify END: '2024-05-01' is not after START '2024-05-10' (the period must end after it starts)"},
+      {"--headless-verify OUN 2024-05-10 2024-05-10",
+       "--headless-verify END: '2024-05-10' is not after START '2024-05-10' (the period must end after it starts)"},
+      {"--headless-reports 2024-05-02T12:00Z 2024-05-02",
+       "--headless-reports END: '2024-05-02' is not after START '2024-05-02T12:00Z' (the period must end after it "
+       "starts)"},
       {"--status a b", "--status: unexpected argument 'b' (--status takes PLACES)"},
   };
   for (auto [line, error] : cases) EXPECT_EQ(read_as<cmd::UsageError>(line).line, error) << line;
@@ -456,6 +493,41 @@ TEST(Commands, WindowLink) {
   EXPECT_TRUE(read_as<cmd::Window>("--decorated").decorated);
   // Options are matched exactly: a misspelt one is named, not taken as the window.
   EXPECT_EQ(read_as<cmd::UnknownOption>("--Decorated").option, "--Decorated");
+  // An empty argument is a script's unset variable, not the window.
+  const auto empty = gustline::read_command({"gustline", "gustline://goto/KTLX", ""});
+  ASSERT_TRUE(std::holds_alternative<cmd::UsageError>(empty));
+  EXPECT_EQ(std::get<cmd::UsageError>(empty).line,
+            "gustline: an empty argument is no mode, option or gustline:// link (gustline --help lists the modes)");
+}
+
+// A period ends after it starts, whichever form each end is written in.
+TEST(Commands, PeriodsInOrder) {
+  const auto r = read_as<cmd::Reports>("--headless-reports 2024-05-01 2024-05-01T06:00Z");
+  ASSERT_TRUE(r.period);
+  EXPECT_EQ(r.period->second, "2024-05-01T06:00Z");
+  EXPECT_EQ(read_as<cmd::Verify>("--headless-verify OUN 2013-05-20T12:00:00Z 2013-05-21").end, "2013-05-21");
+  EXPECT_TRUE(read_as<cmd::UsageError>("--headless-verify OUN 2013-05-21T00:00:01Z 2013-05-21").line.starts_with(
+      "--headless-verify END: '2013-05-21' is not after START"));
+}
+
+// Help after a mode is that mode's: its usage, what it does, each value and
+// option with its range and default, and an example; alone it is every mode's.
+TEST(Commands, HelpOfOneMode) {
+  const auto help = read_as<cmd::Help>("--headless-cappi KTLX --help");
+  ASSERT_TRUE(help.mode);
+  EXPECT_EQ(*help.mode, RunMode::headless_cappi);
+  EXPECT_EQ(read_as<cmd::Help>("-h --headless-diff --headless-env").mode, RunMode::headless_diff);
+  EXPECT_EQ(read_as<cmd::Help>("--help").mode, std::nullopt);
+  EXPECT_EQ(read_as<cmd::Help>("x -h").mode, std::nullopt);
+
+  EXPECT_EQ(gustline::mode_help_text(*gustline::run_mode_row(RunMode::headless_verify)).substr(0, 52),
+            "usage: gustline --headless-verify WFO START END\nveri");
+  EXPECT_TRUE(gustline::mode_help_text(*gustline::run_mode_row(RunMode::headless_reports))
+                  .starts_with("usage: gustline --headless-reports [START END]\n"));
+  EXPECT_TRUE(gustline::mode_help_text(*gustline::run_mode_row(RunMode::snapshot))
+                  .starts_with("usage: gustline --snapshot [OUT [SITE]] [OPTIONS]\n"));
+  EXPECT_TRUE(gustline::mode_help_text(*gustline::run_mode_row(RunMode::headless_alerts))
+                  .starts_with("usage: gustline --headless-alerts\nreports the active alerts\n\nexample: "));
 }
 
 }  // namespace
