@@ -134,8 +134,9 @@ TEST(KeysOnDisplay, FunctionKeysAndEscapeActWhileTheSearchHasTheKeyboard) {
 // keys in it, the first Down shows the focus on the tab's row, the second
 // moves it to the tab's bell and Enter presses it, which mutes the alerts:
 // the sound button in the column lights up and the setting is kept. Each
-// arrow is held short of the key repeat, so it is one step however slowly
-// the frames come.
+// key is tapped, not held, and two frames are drawn before the next: a held
+// arrow can repeat when the frames come slowly, and keys sent within one
+// frame could reach the toolkit in one step.
 TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   GUSTLINE_WINDOW_CASE();
   KeysWindow w;
@@ -155,7 +156,10 @@ TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   const auto before = screenshot_when(w.dir(), "before.png", [](const gustline::RgbaImage&) { return true; });
   ASSERT_TRUE(before);
   ASSERT_FALSE(sound_lit(*before)) << "the alerts start muted";
-  for (const char* key : {"Down", "Down", "Return"}) ASSERT_TRUE(press_key(w.dir(), key, 900, 400, 0.12));
+  for (const char* key : {"Down", "Down", "Return"}) {
+    ASSERT_TRUE(tap_keys(w.dir(), {key}));
+    for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(screenshot(w.dir(), "step.png")) << key;
+  }
   EXPECT_TRUE(shows(w.dir(), "muted.png", sound_lit)) << "the arrows and Enter did not press the tab's bell";
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
