@@ -90,6 +90,15 @@ void ObjectStoreServer::cut_short(const std::string& bucket, const std::string& 
   if (auto it = objects.find(key); it != objects.end()) it->second.missing_bytes = missing;
 }
 
+void ObjectStoreServer::answer_instead(const std::string& bucket, const std::string& key,
+                                       std::optional<FixtureResponse> answer) {
+  std::lock_guard lock(mutex_);
+  if (answer)
+    answers_instead_[bucket + "/" + key] = std::move(*answer);
+  else
+    answers_instead_.erase(bucket + "/" + key);
+}
+
 void ObjectStoreServer::fail_listings(std::optional<int> status) {
   std::lock_guard lock(mutex_);
   failing_listings_ = status;
@@ -175,6 +184,8 @@ FixtureResponse ObjectStoreServer::handle(const FixtureRequest& request) {
     return error_document(404, "NoSuchKey", "The specified key does not exist.");
   if (failing_downloads_)
     return error_document(*failing_downloads_, "SlowDown", "Please reduce your request rate.");
+  if (const auto instead = answers_instead_.find(bucket + "/" + key); instead != answers_instead_.end())
+    return instead->second;
   FixtureResponse r;
   r.headers = {{"Last-Modified", http_date(it->second.last_modified)},
                {"Content-Type", "application/octet-stream"}};

@@ -38,6 +38,9 @@ class ObjectStoreServer {
   void remove(const std::string& bucket, const std::string& key);
   // Downloads of the object break off `missing` bytes before the end its head announces.
   void cut_short(const std::string& bucket, const std::string& key, std::size_t missing);
+  // Downloads of this one key get `answer` instead (an error status, a web
+  // page served as 200) until given none again; it still lists as it was put.
+  void answer_instead(const std::string& bucket, const std::string& key, std::optional<FixtureResponse> answer);
   // Listings answer this error status with the store's error document until
   // given none again.
   void fail_listings(std::optional<int> status);
@@ -90,6 +93,7 @@ class ObjectStoreServer {
   std::size_t page_limit_ = 1000;
   std::optional<int> failing_listings_;
   std::optional<int> failing_downloads_;
+  std::map<std::string, FixtureResponse> answers_instead_;  // "bucket/key"
   std::chrono::milliseconds download_delay_{0};
   std::chrono::milliseconds listing_delay_{0};
   std::vector<std::chrono::steady_clock::time_point> download_answers_;  // when each delayed answer goes out

@@ -45,6 +45,7 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   p.next_try.reset();
   p.newer_fetching.reset();
   p.fetch_failed = false;
+  p.failed_volume_time.reset();
   p.relist_fresh = false;
   // The cursor may stand on a pending slot past the loaded frames.
   if (!p.live && !p.selected_time && p.frame_cursor < p.frame_keys.size())

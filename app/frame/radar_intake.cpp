@@ -109,10 +109,15 @@ void after_scan(AppMapState& map, AppSettings& settings, AppServices& services, 
                 base::SysTime scan_time, const ScanChime& chime) {
   Pane& pane = map.panes[index];
   pane.loading = false;
-  pane.error.clear();
-  pane.next_try.reset();
+  // A volume older than the newest one that failed (the one before it, a
+  // loop frame) leaves that failure standing.
+  if (!pane.failed_volume_time || scan_time >= *pane.failed_volume_time) {
+    pane.error.clear();
+    pane.next_try.reset();
+    pane.fetch_failed = false;
+    pane.failed_volume_time.reset();
+  }
   pane.newer_fetching.reset();
-  pane.fetch_failed = false;
   clamp_tilt(pane);
   update_available_moments(pane);
   map.pending_loads.erase(index);
@@ -222,9 +227,11 @@ void apply_load_failed(AppMapState& map, AppServices& services, radar_fetch::Loa
   if (is_incomplete_volume_error(f.error)) {
     base::log_debug(kRadarIntakeLog, "head volume not complete yet: {}", f.error);
     pane.fetch_failed = false;
+    pane.failed_volume_time.reset();
     return;
   }
   pane.fetch_failed = true;
+  pane.failed_volume_time = f.volume_time;
   pane.error = std::move(f.error);
 }
 
@@ -308,6 +315,7 @@ void apply_radar_message(AppMapState& map, AppSettings& settings, AppServices& s
           pane.next_try.reset();
           pane.newer_fetching.reset();
           pane.fetch_failed = false;
+          pane.failed_volume_time.reset();
           map.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
         } else if constexpr (std::is_same_v<M, radar_fetch::NewestFetching>) {
           if (pane.live) pane.newer_fetching = m.scan_time;

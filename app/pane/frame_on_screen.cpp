@@ -47,6 +47,11 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
   f.loading = in.loading;
   f.playing = in.playing;
   f.fetch_failed = in.fetch_failed;
+  if (in.fetch_failed) {
+    if (in.failed_time) f.failed_time = std::chrono::floor<std::chrono::seconds>(*in.failed_time);
+    f.failed_reason = volume_failure_words(in.error);
+  }
+  if (in.newer_fetching) f.newer_time = std::chrono::floor<std::chrono::seconds>(*in.newer_fetching);
   f.replay = !in.live && in.playing && in.looping &&
              in.selected_day == std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(in.wall)};
   if (in.loading && in.loading_since && in.wall > *in.loading_since)
@@ -71,6 +76,7 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
   } else {
     f.day = in.selected_day;
   }
+  f.behind = n > 0 && in.cursor + 1 < n;
   const auto newest = newest_key_time(in.frame_keys);
   if (!newest)
     f.newest = n == 0 || in.cursor + 1 >= n;
@@ -101,6 +107,8 @@ FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::
   in.looping = pane.looping;
   in.newer_fetching = pane.newer_fetching;
   in.fetch_failed = pane.fetch_failed;
+  in.failed_time = pane.failed_volume_time;
+  in.error = pane.error;
   return frame_on_screen(in);
 }
 
@@ -129,11 +137,13 @@ TimelineBadge frame_status_badge(const FrameOnScreen& f) {
             {120, 160, 220},
             f.in_hand ? "Fetching the newest volume; the frame shown is the one before it."
                       : "Fetching the newest volume; nothing of this site is shown yet."};
-  if (f.live && f.fetch_failed && f.in_hand && (f.newest || !f.playing))
+  if (f.live && f.fetch_failed && (f.newest || !f.playing))
     return {"FAILED",
             {230, 80, 60},
-            "The newest volume could not be fetched; the frame shown is the last one that came, and the error "
-            "line says why. It is asked for again shortly."};
+            std::string("The newest volume could not be fetched") +
+                (f.failed_reason.empty() ? "" : " (" + f.failed_reason + ")") +
+                (f.in_hand ? "; the frame shown is the last one that came" : "; nothing of this site is shown yet") +
+                ", and the error line says why. It is asked for again shortly."};
   if (f.live && !f.in_hand)
     return {"NO DATA",
             {150, 150, 150},
@@ -145,10 +155,18 @@ TimelineBadge frame_status_badge(const FrameOnScreen& f) {
         {220, 180, 0},
         "Following the newest volume, but this site has not produced one recently — its feed has stopped. "
         "The age next to the clock is how far behind it is."};
-  if (f.live)
+  if (f.live && f.playing)
     return {"LOOP",
             {61, 160, 90},
             "Looping the newest volumes; the frame shown is an older one. Click to stop on the newest."};
+  if (f.live && f.behind)
+    return {"PAUSED",
+            {150, 150, 150},
+            "The loop is stopped on an older frame. Click to go back to the newest."};
+  if (f.live)
+    return {"LOADING",
+            {120, 160, 220},
+            "The newest volume is not in hand yet; the frame shown is the one before it."};
   if (f.replay)
     return {"REPLAY", {61, 160, 90}, "Replaying today's volumes from memory. Click to jump back to live."};
   return {fmt::format("ARCHIVE {:02}/{:02}", static_cast<unsigned>(f.day.month()),
@@ -162,6 +180,35 @@ std::optional<std::string> frame_age_text(const FrameOnScreen& f) {
   if (f.age < std::chrono::seconds::zero())
     return "· " + scan_age_text((-f.age).count()) + " ahead of the clock";
   return "· " + scan_age_text(f.age.count()) + " ago";
+}
+
+std::string volume_failure_words(std::string_view error) {
+  if (error.find("an HTML page") != std::string_view::npos) return "an HTML page, not a volume";
+  constexpr std::string_view kStatus = "HTTP status ";
+  if (const auto at = error.find(kStatus); at != std::string_view::npos) {
+    const auto code = error.substr(at + kStatus.size(), 3);
+    if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return "answered " + std::string(code);
+  }
+  if (error.find("not found") != std::string_view::npos) return "not found";
+  if (error.find("timed out") != std::string_view::npos || error.find("timeout") != std::string_view::npos)
+    return "timed out";
+  return "could not be read";
+}
+
+std::string frame_badge_time_text(const FrameOnScreen& f, const TimelineBadge& badge, float room) {
+  FrameOnScreen about = f;
+  if (badge.text == "FAILED" && f.failed_time)
+    about.time = f.failed_time;
+  else if (badge.text == "STALLED" && f.newer_time)
+    about.time = f.newer_time;
+  return frame_strip_time_text(about, room);
+}
+
+std::optional<std::string> frame_badge_detail_text(const FrameOnScreen& f, const TimelineBadge& badge) {
+  if (badge.text == "FAILED" && !f.failed_reason.empty()) return "· " + f.failed_reason;
+  if (badge.text == "STALLED" && f.newer_time) return std::nullopt;
+  return frame_age_text(f);
 }
 
 std::string frame_pill_time_text(const FrameOnScreen& f) {

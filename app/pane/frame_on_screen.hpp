@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/render/timeline.hpp"
 #include "app/settings/enums.hpp"
@@ -37,8 +38,11 @@ struct FrameOnScreenInputs {
   bool looping = false;  // playback wraps (instant replay)
   // The time of a newer volume than any listed that is being fetched.
   std::optional<base::SysTime> newer_fetching;
-  // The last fetch of the newest volume failed.
+  // The last fetch of the newest volume failed: the time of the volume that
+  // failed when known, and the error's text.
   bool fetch_failed = false;
+  std::optional<base::SysTime> failed_time;
+  std::string_view error;
 };
 
 struct FrameOnScreen {
@@ -58,9 +62,21 @@ struct FrameOnScreen {
   std::chrono::seconds loading_for{};
   bool playing = false;
   bool fetch_failed = false;
+  // The newest volume that failed, and what came back in its words.
+  std::optional<std::chrono::sys_seconds> failed_time;
+  std::string failed_reason;
+  // The volume being fetched, newer than the frame shown.
+  std::optional<std::chrono::sys_seconds> newer_time;
+  // The cursor stands before the newest slot of the listing.
+  bool behind = false;
   // Today's volumes replayed from memory (instant replay): no archive day.
   bool replay = false;
 };
+
+// What came back for a volume that failed, in a forecaster's words:
+// "answered 500", "an HTML page, not a volume", "timed out", "not found";
+// "could not be read" for anything else.
+std::string volume_failure_words(std::string_view error);
 
 // A load of the newest volume that runs this long has hung: a volume is a few
 // megabytes, and the transfer itself gives up after 30 s without progress,
@@ -82,19 +98,28 @@ FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::
 // Younger than 15 minutes, and not far ahead of the clock.
 bool frame_is_fresh(const FrameOnScreen& f);
 
-// "LIVE" only while following live with the newest frame drawn and current;
-// "AHEAD" for a newest volume dated far ahead of the clock; while the newest
-// volume is fetched and the loop does not play, "LOADING" (the frame before
-// stays drawn), "STALLED" once the fetch has hung; "FAILED" over the frame
-// before when the newest could not be fetched; "NO DATA" following live
-// with nothing drawn and nothing coming; "STALE" for the newest frame of a
-// feed that stopped; "LOOP" while the live loop shows an older frame;
-// "REPLAY" while today's volumes are replayed from memory; otherwise
-// "ARCHIVE mm/dd" of the frame's own day.
+// One word for what the pane does now. "LIVE" only while following live
+// with the newest frame drawn and current; "AHEAD" for a newest volume dated
+// far ahead of the clock; while the newest volume is fetched and the loop
+// does not play, "LOADING" (the frame before stays drawn), "STALLED" once
+// the fetch has hung; "FAILED" from the first failure of the newest volume,
+// over the frame kept on screen; "NO DATA" following live with nothing drawn
+// and nothing coming; "STALE" for the newest frame of a feed that stopped;
+// "LOOP" only while the live loop plays; "PAUSED" for a live loop stopped on
+// an older frame; "REPLAY" while today's volumes are replayed from memory;
+// otherwise "ARCHIVE mm/dd" of the frame's own day.
 TimelineBadge frame_status_badge(const FrameOnScreen& f);
 
 // "· 3m ago", "· 2m ahead of the clock"; nothing without a time.
 std::optional<std::string> frame_age_text(const FrameOnScreen& f);
+
+// What stands beside the badge: the time of the volume the word is about
+// (the one that failed for FAILED, the one whose download hangs for
+// STALLED, else the frame on screen, LOADING's included: the frame before
+// is what the user looks at while the next one comes), and after it what
+// came back ("· answered 500") or the frame's age.
+std::string frame_badge_time_text(const FrameOnScreen& f, const TimelineBadge& badge, float room);
+std::optional<std::string> frame_badge_detail_text(const FrameOnScreen& f, const TimelineBadge& badge);
 
 // The pill's "May 20, 4:35 PM CDT" ("2024-05-20 21:35Z" in UTC); empty without a time.
 std::string frame_pill_time_text(const FrameOnScreen& f);

@@ -114,6 +114,9 @@ struct Pane {
   // The pane's last volume fetch failed (its text in `error`); cleared by the
   // next volume or the poll finding nothing newer.
   bool fetch_failed = false;
+  // The time of the newest volume whose fetch failed, when the poll named
+  // one; cleared with `fetch_failed`.
+  std::optional<base::SysTime> failed_volume_time;
   bool frame_list_loading = false;
   std::array<bool, kMomentCount> available_moments{};
   std::string coverage_label;

@@ -171,20 +171,28 @@ void run_newest_volume_task(const RadarReply& reply, base::Runtime& runtime, std
   };
   // The pane keeps its frame on screen and says a newer one is on its way.
   reply.send(radar_fetch::NewestFetching{site, candidates[0], pane, volume_time(candidates[0], clock)});
+  const auto newest_time = volume_time(candidates[0], clock);
   auto first = download_checked(runtime, candidates[0], cache_dir, kReadFirst, first_of(candidates[0]));
-  if (first) {
-    const auto time = volume_time(candidates[0], clock);
-    return reply.send(radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, time, true});
-  }
+  if (first)
+    return reply.send(
+        radar_fetch::Volume{std::move(site), candidates[0], std::move(*first), pane, newest_time, true});
+  // A head volume still being written is expected while the radar scans; any
+  // other failure (the store's error, a page in its place) is the pane's news
+  // now, after the volume before it, which the pane may still show meanwhile.
+  const bool writing = is_incomplete_volume_error(first.error());
   if (candidates.size() > 1 && candidates[1] != shown) {
     base::log_debug(kArchiveTasksLog, "newest volume unusable ({}); falling back to {}", first.error(),
                     candidates[1]);
     if (auto second = download_checked(runtime, candidates[1], cache_dir, kReadFirst, first_of(candidates[1]))) {
       const auto time = volume_time(candidates[1], clock);
-      return reply.send(radar_fetch::Volume{std::move(site), candidates[1], std::move(*second), pane, time, true});
+      reply.send(radar_fetch::Volume{site, candidates[1], std::move(*second), pane, time, true});
+      if (writing) return;
     }
   }
-  reply.send(radar_fetch::LoadFailed{std::move(site), std::move(first.error()), pane});
+  // The error line names the volume that failed, whatever failed in it.
+  std::string error = std::move(first.error());
+  if (error.find(candidates[0]) == std::string::npos) error = candidates[0] + ": " + error;
+  reply.send(radar_fetch::LoadFailed{std::move(site), std::move(error), pane, std::nullopt, newest_time});
 }
 
 }  // namespace gustline

@@ -91,12 +91,14 @@ struct Prefetched {
   std::size_t pane = 0;
 };
 // A volume load failed; `error` is its display text; `key` the volume asked
-// for by key, none for the newest-volume poll.
+// for by key, none for the newest-volume poll; `volume_time` the time of the
+// newest volume that failed, when the poll got as far as naming one.
 struct LoadFailed {
   std::string site;
   std::string error;
   std::size_t pane = 0;
   std::optional<std::string> key{};
+  std::optional<base::SysTime> volume_time{};
 };
 // A volume fetched ahead failed; nothing is shown, but it waits its turn
 // before it is asked again.

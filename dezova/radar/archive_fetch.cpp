@@ -185,6 +185,27 @@ base::Result<radar_archive::RadarScan> archive_fetch_decode(
   }
 }
 
+// A web page where a volume should be (a captive portal, a proxy's or a
+// mirror's error page served as 200): a volume opens with its binary header,
+// never with markup, and decoding the page would only name a record length
+// read out of its text.
+bool archive_fetch_is_page(const radar_archive::Bytes& bytes) {
+  std::size_t at = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) at = 3;
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+    ++at;
+  return at < bytes.size() && bytes[at] == '<';
+}
+
+// What came back, named with the volume: a failed download, or a page.
+base::Result<radar_archive::Bytes> archive_fetch_download(std::string_view name) {
+  auto downloaded = radar_archive::download_file(name);
+  if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
+  if (archive_fetch_is_page(*downloaded))
+    return base::fail(fmt::format("downloading {}: {}", name, kPageNotVolume));
+  return std::move(*downloaded);
+}
+
 base::Result<radar_archive::RadarScan> archive_fetch_stopped(std::string_view name) {
   return base::fail(fmt::format("{} not read: the program is closing", name));
 }
@@ -253,8 +274,8 @@ base::Result<radar_archive::RadarScan> download_level2_volume(
   }
   if (!decoded_from_cache) {
     const Clock::time_point asked = Clock::now();
-    auto downloaded = radar_archive::download_file(name);
-    if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
+    auto downloaded = archive_fetch_download(name);
+    if (!downloaded) return base::fail(std::move(downloaded.error()));
     radar_archive::Bytes bytes = std::move(*downloaded);
     const std::int64_t download_ms = elapsed_ms(asked);
     const std::size_t size = bytes.size();
@@ -296,11 +317,7 @@ base::Result<radar_archive::RadarScan> download_level2_volume_shared(
   const std::stop_token stop = runtime.stop_token();
   if (stop.stop_requested()) return archive_fetch_stopped(name);
   const std::string key(name);
-  auto bytes = cache.get(key, [&]() -> base::Result<radar_archive::Bytes> {
-    auto downloaded = radar_archive::download_file(name);
-    if (!downloaded) return base::fail(fmt::format("downloading {}: {}", name, describe(downloaded.error())));
-    return std::move(*downloaded);
-  });
+  auto bytes = cache.get(key, [&] { return archive_fetch_download(name); });
   if (!bytes) return base::fail(bytes.error());
   if (stop.stop_requested()) return archive_fetch_stopped(name);
   // The decode takes its bytes whole; the cached ones stay for the next render.

@@ -41,6 +41,9 @@ void forget_archive_day(std::string_view site, std::chrono::sys_days date);
 base::Result<std::vector<std::string>> list_level2_volumes(std::string_view site, std::chrono::sys_days date,
                                                            const base::Clock& clock = base::clock());
 
+// What a volume's download failed with when a web page came back in its place.
+inline constexpr std::string_view kPageNotVolume = "an HTML page, not a volume";
+
 // How a download uses the disk cache: read it first and store what was
 // downloaded, or only store (a caller that must see the store's own copy).
 enum class VolumeCacheUse : std::uint8_t { ReadAndStore, StoreOnly };

@@ -66,10 +66,10 @@ TEST(FrameOnScreen, EveryTextNamesTheFrameShown) {
        "7:08:42 PM CDT", "LIVE", "· 1m ago"},
       {"live on the newest volume of a feed that stopped", frame_time(9), true, 9, kNewest + 20min, false,
        "Mar 16, 7:08 PM CDT", "7:08:42 PM CDT", "STALE", "· 20m ago"},
-      {"the live loop on a frame 30 minutes old", frame_time(3), true, 3, kNewest + 60s, false,
-       "Mar 16, 6:38 PM CDT", "6:38:42 PM CDT", "LOOP", "· 31m ago"},
+      {"the live loop stopped on a frame 30 minutes old", frame_time(3), true, 3, kNewest + 60s, false,
+       "Mar 16, 6:38 PM CDT", "6:38:42 PM CDT", "PAUSED", "· 31m ago"},
       {"the newest slot chosen while the older volume is still drawn", frame_time(8), true, 9, kNewest + 60s,
-       false, "Mar 16, 7:03 PM CDT", "7:03:42 PM CDT", "LOOP", "· 6m ago"},
+       false, "Mar 16, 7:03 PM CDT", "7:03:42 PM CDT", "LOADING", "· 6m ago"},
       {"a live volume newer than the listing", kNewest + 4min, true, 9, kNewest + 5min, false,
        "Mar 16, 7:12 PM CDT", "7:12:42 PM CDT", "LIVE", "· 1m ago"},
       {"a volume dated ahead of the clock", frame_time(9), true, 9, kNewest - 125s, false,
@@ -114,7 +114,7 @@ TEST(FrameOnScreen, NothingToShowAndNarrowRoom) {
   in.frame_keys = unreadable;
   in.scan_time = time_point_cast<milliseconds>(kNewest);
   in.cursor = 0;
-  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "LOOP");
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "PAUSED");
   in.cursor = 1;
   EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "LIVE");
 
@@ -234,6 +234,89 @@ TEST(FrameOnScreen, AFetchOfTheNewestIsNamedOverTheFrameBefore) {
   loop.live = loop.playing = loop.looping = loop.fetch_failed = true;
   loop.wall = time_point_cast<milliseconds>(kNewest + 6min);
   EXPECT_EQ(frame_status_badge(frame_on_screen(loop)).text, "LOOP");
+}
+
+// The strip's word says what the pane does now, and the time and words
+// beside it are about the volume the word names: LOOP only while the loop
+// plays, and a newest volume that failed is FAILED at once, with its own
+// time and what came back, over the frame kept on screen.
+TEST(FrameOnScreen, OneWordForWhatThePaneDoesNow) {
+  struct Word {
+    const char* what;
+    std::optional<sys_seconds> scan;  // the volume drawn
+    std::size_t cursor;
+    bool playing, loading;
+    seconds loading_for;
+    std::optional<sys_seconds> newer;  // being fetched
+    const char* error;                 // the failed fetch's text; null: none failed
+    std::optional<sys_seconds> failed;
+    const char* badge;
+    const char* time;
+    std::optional<std::string> detail;
+  };
+  const char* k500 =
+      "downloading KLOT20240317_001342_V06: error getting AWS S3 object: HTTP status 500 Internal Server Error";
+  const char* kPage = "downloading KLOT20240317_001342_V06: an HTML page, not a volume";
+  const auto failed = kNewest + 5min;
+  const Word cases[] = {
+      {"the newest drawn and current", frame_time(9), 9, false, false, 0s, std::nullopt, nullptr, std::nullopt,
+       "LIVE", "7:08:42 PM CDT", "· 2m ago"},
+      {"the loop plays an older frame", frame_time(3), 3, true, false, 0s, std::nullopt, nullptr, std::nullopt,
+       "LOOP", "6:38:42 PM CDT", "· 32m ago"},
+      {"the loop stopped on an older frame", frame_time(3), 3, false, false, 0s, std::nullopt, nullptr,
+       std::nullopt, "PAUSED", "6:38:42 PM CDT", "· 32m ago"},
+      {"the newest answered 500 over the frame before", frame_time(9), 9, false, false, 0s, std::nullopt, k500,
+       failed, "FAILED", "7:13:42 PM CDT", "· answered 500"},
+      {"a page came in the newest's place", frame_time(9), 9, false, false, 0s, std::nullopt, kPage, failed,
+       "FAILED", "7:13:42 PM CDT", "· an HTML page, not a volume"},
+      {"the failure while stopped on an older frame", frame_time(3), 3, false, false, 0s, std::nullopt, k500,
+       failed, "FAILED", "7:13:42 PM CDT", "· answered 500"},
+      {"the loop plays over a failure", frame_time(3), 3, true, false, 0s, std::nullopt, k500, failed, "LOOP",
+       "6:38:42 PM CDT", "· 32m ago"},
+      {"the failure before anything was drawn", std::nullopt, 9, false, false, 0s, std::nullopt, k500, failed,
+       "FAILED", "7:13:42 PM CDT", "· answered 500"},
+      {"a failure without the volume's time keeps the frame's", frame_time(9), 9, false, false, 0s, std::nullopt,
+       "listing KLOT volumes: timed out", std::nullopt, "FAILED", "7:08:42 PM CDT", "· timed out"},
+      {"a newer volume downloading: the frame before is what is looked at", frame_time(9), 9, false, true, 5s,
+       failed, nullptr, std::nullopt, "LOADING", "7:08:42 PM CDT", "· 2m ago"},
+      {"its download hangs", frame_time(9), 9, false, true, 25s, failed, nullptr, std::nullopt, "STALLED",
+       "7:13:42 PM CDT", std::nullopt},
+  };
+  const auto* chicago = date::locate_zone("America/Chicago");
+  for (const Word& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameOnScreenInputs in;
+    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
+    in.frame_keys = kKeys;
+    in.cursor = c.cursor;
+    in.live = true;
+    in.wall = time_point_cast<milliseconds>(kNewest + 2min);
+    in.zone = chicago;
+    in.playing = in.looping = c.playing;
+    in.loading = c.loading;
+    in.loading_since = in.wall - c.loading_for;
+    if (c.newer) in.newer_fetching = time_point_cast<milliseconds>(*c.newer);
+    in.fetch_failed = c.error != nullptr;
+    if (c.error) in.error = c.error;
+    if (c.failed) in.failed_time = time_point_cast<milliseconds>(*c.failed);
+    const FrameOnScreen f = frame_on_screen(in);
+    const auto badge = frame_status_badge(f);
+    EXPECT_EQ(badge.text, c.badge);
+    EXPECT_EQ(frame_badge_time_text(f, badge, 500), c.time);
+    EXPECT_EQ(frame_badge_detail_text(f, badge), c.detail);
+  }
+}
+
+TEST(FrameOnScreen, FailuresInAForecastersWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"downloading K: error getting AWS S3 object: HTTP status 503 Service Unavailable for https://x", "answered 503"},
+      {"downloading K: an HTML page, not a volume", "an HTML page, not a volume"},
+      {"downloading K: AWS S3 object not found", "not found"},
+      {"downloading K: error requesting AWS S3 object: operation timed out", "timed out"},
+      {"K: decoding failed: bad record", "could not be read"},
+      {"HTTP status 5", "could not be read"},
+  };
+  for (const auto& [error, words] : cases) EXPECT_EQ(volume_failure_words(error), words) << error;
 }
 
 TEST(FrameOnScreen, APaneReadsItsDrawnScanInItsSitesZone) {

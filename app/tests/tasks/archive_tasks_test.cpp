@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/pane/frame_on_screen.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "base/fs.hpp"
+#include "dezova/radar/archive_fetch.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "radar-archive/volume/decode.hpp"
 #include "test-support/data.hpp"
@@ -329,6 +331,7 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
     std::string key;  // of the Volume sent; empty: LoadFailed or Unchanged
     bool unchanged;
     std::string fetching;  // the newer volume announced before its download; empty: none
+    bool newest_failed = false;  // the newest's failure follows the volume before it
   };
   const auto mar17 = sys_days(2022y / March / 17), jun1 = sys_days(2016y / June / 1);
   const Case cases[] = {
@@ -336,9 +339,9 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
        std::string(kKlot), false, std::string(kKlot)},
       {"the newest is shown", archive_tasks_at(mar17, 30min), "KLOT", std::string(kKlot), "", true, ""},
       {"the newest does not decode: the one before", archive_tasks_at(jun1, 15h + 30min), "KLBB",
-       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06"},
+       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06", true},
       {"just after midnight both come from yesterday", archive_tasks_at(jun1 + days(1), 1min), "KLBB",
-       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06"},
+       std::nullopt, std::string(kKlbb), false, "KLBB20160601_152000_V06", true},
       {"the one before is shown: the first error", archive_tasks_at(jun1, 15h + 30min), "KLBB",
        std::string(kKlbb), "", false, "KLBB20160601_152000_V06"},
   };
@@ -352,12 +355,23 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
     }
     // The pane hears of a newer volume before its download starts.
     if (!c.fetching.empty()) {
-      ASSERT_EQ(got.size(), 2u) << c.what;
+      ASSERT_EQ(got.size(), c.newest_failed ? 3u : 2u) << c.what;
       const auto* f = std::get_if<radar_fetch::NewestFetching>(&got[0]);
       ASSERT_TRUE(f) << c.what;
       EXPECT_EQ(f->key, c.fetching) << c.what;
       EXPECT_EQ(f->scan_time, parse_compact_timestamp(c.fetching)) << c.what;
       got.erase(got.begin());
+      ++announced;
+    }
+    // The volume before is shown meanwhile, and the failure is named at
+    // once with the failed volume's time.
+    if (c.newest_failed) {
+      ASSERT_EQ(got.size(), 2u) << c.what;
+      const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[1]);
+      ASSERT_TRUE(f) << c.what;
+      EXPECT_EQ(f->volume_time, parse_compact_timestamp(c.fetching)) << c.what;
+      EXPECT_NE(f->error.find(c.fetching), std::string::npos) << f->error;
+      got.pop_back();
       ++announced;
     }
     ASSERT_EQ(got.size(), 1u) << c.what;
@@ -379,7 +393,7 @@ TEST_F(NewestVolume, TakesTheNewestAndFallsBackOnce) {
       EXPECT_EQ(downloads(), before + 1) << "only the newest was tried when " << c.what;
     }
   }
-  EXPECT_EQ(announced, 4);
+  EXPECT_EQ(announced, 6);
   EXPECT_EQ(repaints, 5 + announced);
   // What was downloaded is in the cache, where the loop and the Storage page find it.
   EXPECT_EQ(base::read_build_tree_file(cache.path() / "volumes" / kKlot).value_or(""), *klot_bytes);
@@ -427,9 +441,10 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
   {
     test_support::LogCapture log("debug");
     const auto got = run_at(archive_tasks_at(sys_days(2016y / June / 1), 16h), "KLBB");
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_TRUE(std::holds_alternative<radar_fetch::NewestFetching>(got[0]));
     EXPECT_TRUE(std::holds_alternative<radar_fetch::Volume>(got[1]));
+    EXPECT_TRUE(std::holds_alternative<radar_fetch::LoadFailed>(got[2]));
     EXPECT_EQ(log.count("newest volume unusable ("), 1u);
     EXPECT_EQ(log.count("); falling back to KLBB20160601_150025_V06"), 1u);
   }
@@ -448,6 +463,57 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->error.starts_with("listing KXXX volumes of 2019-07-05: ")) << f->error;
   }
+}
+
+// The newest volume answering an error status, or a web page at 200 in its
+// place: the volume before is shown, and the failure follows it at once,
+// naming the failed volume, its time and what came back.
+TEST_F(NewestVolume, AFailedNewestIsNamedAtItsFirstFailure) {
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(put_real(kKlot));
+  const std::string newest = "KLOT20220317_001342_V06";
+  const std::string newest_key = "2022/03/17/KLOT/" + newest;
+  put(newest, "placeholder");
+  // The listing's short memory may hold the day as an earlier case listed it.
+  dezova::level2::forget_archive_day("KLOT", sys_days(2022y / March / 17));
+  struct Case {
+    const char* what;
+    test_support::FixtureResponse answer;
+    const char* error_part;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"an error status", {500, {{"Content-Type", "application/xml"}}, "<Error><Code>InternalError</Code></Error>"},
+       "HTTP status 500", "answered 500"},
+      {"a page at 200", {200, {{"Content-Type", "text/html"}}, "<!DOCTYPE html><html><body>Sign in</body></html>"},
+       "an HTML page, not a volume", "an HTML page, not a volume"},
+      {"a page with no type, after blank lines", {200, {}, "\r\n  <html><body>busy</body></html>"},
+       "an HTML page, not a volume", "an HTML page, not a volume"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store.answer_instead(kArchiveTasksBucket, newest_key, c.answer);
+    std::filesystem::remove_all(cache.path());
+    const auto got = run_at(archive_tasks_at(sys_days(2022y / March / 17), 20min), "KLOT");
+    ASSERT_EQ(got.size(), 3u) << (std::holds_alternative<radar_fetch::LoadFailed>(got.back())
+                                       ? std::get<radar_fetch::LoadFailed>(got.back()).error
+                                       : std::string("no failure"));
+    const auto* v = std::get_if<radar_fetch::Volume>(&got[1]);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->key, kKlot);
+    const auto* f = std::get_if<radar_fetch::LoadFailed>(&got[2]);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->volume_time, parse_compact_timestamp(newest));
+    EXPECT_NE(f->error.find(newest), std::string::npos) << f->error;
+    EXPECT_NE(f->error.find(c.error_part), std::string::npos) << f->error;
+    EXPECT_EQ(f->error.find("truncated record"), std::string::npos) << f->error;
+    EXPECT_EQ(volume_failure_words(f->error), c.words);
+  }
+  // The one before already shown: the failure alone.
+  const auto again = run_at(archive_tasks_at(sys_days(2022y / March / 17), 20min), "KLOT", std::string(kKlot));
+  ASSERT_EQ(again.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<radar_fetch::LoadFailed>(again[1]));
+  EXPECT_EQ(std::get<radar_fetch::LoadFailed>(again[1]).volume_time, parse_compact_timestamp(newest));
 }
 
 TEST_F(ArchiveTasks, ClosedChannelDropsTheAnswer) {

@@ -155,7 +155,7 @@ ScrubberControls scrubber_controls_view(const Pane& pane, const FrameOnScreen& f
   c.title = pane.site.value_or("no site");
   c.playing = pane.playing;
   c.badge = frame_status_badge(frame);
-  c.age_label = frame_age_text(frame);
+  c.age_label = frame_badge_detail_text(frame, c.badge);
   const std::size_t n = pane.frame_keys.size();
   if (n == 0 || pane.frame_cursor >= n) {
     // The notes of an empty listing and the extrapolated slots after it; the
@@ -168,7 +168,7 @@ ScrubberControls scrubber_controls_view(const Pane& pane, const FrameOnScreen& f
     }
     c.frame_label = timeline_frame_label(t, frame.zone, room);
   } else {
-    c.frame_label = {frame_strip_time_text(frame, room), false};
+    c.frame_label = {frame_badge_time_text(frame, c.badge, room), false};
   }
   return c;
 }
