@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/frame/fetch_starts/derived_layers.hpp"
+#include "app/frame/lightning.hpp"
+#include "app/pane/pane.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/render/field_ramps.hpp"
 #include "app/state/app_feeds.hpp"
@@ -57,10 +59,19 @@ std::string grid_stale_reason(const GridLayerFreshness& f, base::SysTime now) {
   return "valid " + grid_age_text(now - *f.valid) + " ago";
 }
 
+// Before a layer's first field: "loading…", unless its feed answered with
+// nothing to draw (no flash in the lightning window).
+std::string grid_waiting_text(const AppFeeds& feeds, GridOverlayKind kind) {
+  if (kind == K::GlmFed)
+    if (const FeedFreshness* feed = feeds.freshness.find(kLightningFeedSlot); feed && feed->last_good)
+      return "no flashes lately";
+  return "loading…";
+}
+
 }  // namespace
 
 std::optional<LayerSlot> grid_kind_slot(GridOverlayKind kind) {
-  if (is_derived_layer_kind(kind) || kind == K::GlmFed) return std::nullopt;
+  if (is_derived_layer_kind(kind)) return std::nullopt;
   switch (kind) {
     case K::Hrrr:
       return layer_slot_of(rq::HrrrField{});
@@ -72,6 +83,9 @@ std::optional<LayerSlot> grid_kind_slot(GridOverlayKind kind) {
       return layer_slot_of(rq::SnowAnalysis{});
     case K::Mosaic:
       return layer_slot_of(rq::Level3Mosaic{});
+    case K::GlmFed:
+      // The satellite polls, which the density is binned from each minute.
+      return LayerSlot(kLightningFeedSlot);
     default:
       // Every other field fills the grid slot of its own kind, whichever
       // feed fetches it.
@@ -141,14 +155,36 @@ std::vector<FieldTimeLine> pane_grid_time_lines(const AppMapState& map, const Ap
   std::size_t shown = 0;
   for (const GridOverlayKind kind : fields_in_legend_order(pane.fields_on)) {
     if (shown++ == kGridTimeLinesShown) break;
+    if (grid_kind_live_only(kind) && !pane.live) {
+      lines.push_back({grid_layer_title(kind) + " · live only", false});
+      continue;
+    }
     const GridLayerFreshness f = grid_layer_freshness(map, feeds, kind, now);
-    const std::string valid =
-        f.valid ? "valid " + format_local_time_label(std::chrono::floor<std::chrono::seconds>(*f.valid), zone)
-                : std::string("loading…");
-    lines.push_back({grid_layer_title(kind) + " · " + valid, false});
+    const std::string title = grid_layer_title(kind);
+    // One state at a time: loading, failed before anything came, or the
+    // field's time (with why it is stale under it).
+    if (!f.valid) {
+      if (f.feed)
+        lines.push_back({title + " · ⚠ " + grid_stale_reason(f, now), true});
+      else
+        lines.push_back({title + " · " + grid_waiting_text(feeds, kind), false});
+      continue;
+    }
+    lines.push_back(
+        {title + " · valid " + format_local_time_label(std::chrono::floor<std::chrono::seconds>(*f.valid), zone),
+         false});
     if (f.feed || f.valid_too_old) lines.push_back({"⚠ " + grid_stale_reason(f, now), true});
   }
   return lines;
+}
+
+bool grid_kind_live_only(GridOverlayKind kind) {
+  return kind == K::HailMehs || kind == K::HailPosh;
+}
+
+void drop_live_only_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const Pane& pane) {
+  if (pane.live) return;
+  std::erase_if(layers, [](const auto& layer) { return grid_kind_live_only(layer.first); });
 }
 
 void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const AppMapState& map,

@@ -53,13 +53,22 @@ std::string grid_layer_title(GridOverlayKind kind);
 // One line per layer the pane shows, in the order the legend picks its field
 // (the field with the legend first), for at most `kGridTimeLinesShown`
 // layers: "Rain rate · valid May 20, 4:35 PM CDT" in the zone the pane's
-// times are shown in, "Rain rate · loading…" before the first answer. A
+// times are shown in, "Rain rate · loading…" before the first answer, "Max
+// hail size · live only" for a live-only layer on a pane that is not live. A
 // stale layer adds a line that says why, in short: "⚠ 503 Service
 // Unavailable", "⚠ the fetch has hung", "⚠ no new answer for 40 min", "⚠
 // valid 5 h ago".
 inline constexpr std::size_t kGridTimeLinesShown = 4;
 std::vector<FieldTimeLine> pane_grid_time_lines(const AppMapState& map, const AppSettings& settings,
                                                 const AppFeeds& feeds, const Pane& pane, base::SysTime now);
+
+// The layers made only from a live pane's newest volume with the freezing
+// level now (hail size, severe-hail chance): in a replay or on an archive
+// day they have nothing to show, so their legend line says "live only" and
+// nothing of theirs is drawn.
+bool grid_kind_live_only(GridOverlayKind kind);
+// Takes the live-only layers out of a pane's drawn layers unless it is live.
+void drop_live_only_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const Pane& pane);
 
 // Each stale layer's opacity halved.
 void dim_stale_grid_layers(std::vector<std::pair<GridOverlayKind, float>>& layers, const AppMapState& map,

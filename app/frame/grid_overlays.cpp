@@ -2,6 +2,7 @@
 
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/render/grid_overlay.hpp"
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
@@ -71,6 +72,10 @@ void sync_grid_overlay_entries(AppMapState& map, AppFeeds& feeds) {
     }
     map.grid_overlays_fresh.erase(it->first);
     map.grid_valid_times.erase(it->first);
+    // Its failures leave the pill's list with it; the lightning polls go on
+    // while the dots or a rule want them.
+    if (const auto slot = grid_kind_slot(it->first); slot && it->first != GridOverlayKind::GlmFed)
+      feeds.freshness.forget(*slot);
     map.grid_overlays_dropped.insert(it->first);
     it = map.grid_overlays.erase(it);
   }

@@ -36,12 +36,28 @@ bool lightning_wanted(const AppMapState& map, const AppSettings& settings) {
 
 bool start_lightning_poll(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
                           Instant now) {
+  if (feeds.glm_feed && services.clock) {
+    std::optional<std::optional<std::string>> ended;
+    {
+      std::lock_guard lock(feeds.glm_feed->mutex);
+      if (feeds.glm_feed->polls_ended != feeds.glm_polls_noted) {
+        feeds.glm_polls_noted = feeds.glm_feed->polls_ended;
+        ended = feeds.glm_feed->last_failure;
+      }
+    }
+    const LayerSlot slot(kLightningFeedSlot);
+    if (ended && *ended)
+      feeds.freshness.failed(slot, std::move(**ended), services.clock->now());
+    else if (ended)
+      feeds.freshness.answered(slot, services.clock->now());
+  }
   if (!lightning_wanted(map, settings) || !services.runtime || !services.http_client) return false;
   if (feeds.last_glm_poll && now - *feeds.last_glm_poll < kLightningPollInterval) return false;
   if (!feeds.glm_feed) feeds.glm_feed = std::make_shared<dezova::SharedGlmFeed>();
   // The task clears the flag as its last act: at most one poll at a time.
   if (feeds.glm_feed->in_flight.exchange(true)) return false;
   feeds.last_glm_poll = now;
+  if (services.clock) feeds.freshness.started(LayerSlot(kLightningFeedSlot), "Lightning", services.clock->now());
   spawn_task(
       *services.runtime, "Lightning",
       [feed = feeds.glm_feed, client = services.http_client, repaint = services.repaint,

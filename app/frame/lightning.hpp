@@ -5,6 +5,7 @@
 // into the application's shared feed.
 
 #include <chrono>
+#include <string_view>
 
 #include "app/platform/instant.hpp"
 #include "app/settings/records.hpp"
@@ -20,6 +21,9 @@ struct AppServices;
 struct AppSettings;
 
 inline constexpr auto kLightningPollInterval = std::chrono::seconds(20);
+// The polls' row in the feed freshness table: the flash-density layer's
+// freshness and the pill's list read it as every other feed's.
+inline constexpr std::string_view kLightningFeedSlot = "lightning/glm";
 
 // Flash density is wanted: a pane shows it, or an enabled alert rule reacts
 // to it or to its jumps.
@@ -27,8 +31,10 @@ bool lightning_density_wanted(const AppMapState& map, const AppSettings& setting
 // The dots layer is on, or the density is wanted.
 bool lightning_wanted(const AppMapState& map, const AppSettings& settings);
 
-// Starts a poll when lightning is wanted, none is in flight and the last
-// start is at least kLightningPollInterval ago. True when it started one.
+// Notes each poll that ended in the freshness table (answered, or failed
+// with its reason), then starts a poll when lightning is wanted, none is in
+// flight and the last start is at least kLightningPollInterval ago. True
+// when it started one.
 bool start_lightning_poll(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
                           Instant now);
 

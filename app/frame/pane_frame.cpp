@@ -213,6 +213,8 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const double s = world_points(pane.zoom);
   const float w = std::max(rect.width(), 1.0f), h = std::max(rect.height(), 1.0f);
   f.grid_opacities = pane_field_layers(pane, app.settings.field_opacity);
+  // The hail layers of the last live volume are not this frame's in a replay.
+  drop_live_only_grid_layers(f.grid_opacities, pane);
   // A field of a stale feed, or one valid too long ago, is drawn weaker, as
   // every stale layer is.
   dim_stale_grid_layers(f.grid_opacities, app, app, app.clock->now());

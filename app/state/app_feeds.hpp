@@ -60,6 +60,8 @@ struct AppFeeds {
   // first poll) and when the last poll started (app/frame/lightning.hpp).
   std::shared_ptr<dezova::SharedGlmFeed> glm_feed;
   std::optional<Instant> last_glm_poll;
+  // The feed's polls_ended already noted in `freshness`.
+  std::uint64_t glm_polls_noted = 0;
   // The precipitation classes of the newest precipitation-type field, replaced
   // whole: readers keep the one they hold and see a new one by its address.
   std::shared_ptr<const PrecipTypeRaster> precip_type_raster;

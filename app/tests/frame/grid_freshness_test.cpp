@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/grid_freshness.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/frame/lightning.hpp"
 #include "app/pane/gridded_layers.hpp"
 #include "app/tests/test_record.hpp"
 #include "base/rfc3339.hpp"
+#include "dezova/feeds/lightning/glm.hpp"
 
 namespace gustline {
 namespace {
@@ -105,7 +108,7 @@ TEST(GridFreshness, EachLayerSaysWhenItsFieldIsValidAndWhyItIsStale) {
          t.started(s, "feed", at(1));
          t.failed(s, "no REFC:entire atmosphere in the index of the newest of five runs", at(1));
        },
-       {{"HRRR future radar · loading…", false}, {"⚠ no REFC:entire atmosphere in the index…", true}}},
+       {{"HRRR future radar · ⚠ no REFC:entire atmosphere in the index…", true}}},
       {"this morning's global run is current", K::GlobalMslp, at(600), answered,
        {{"MSLP · valid 2026-12-15 08:00Z", false}}},
       {"a global run days old", K::GlobalMslp, at(3 * 24 * 60), answered,
@@ -127,7 +130,7 @@ TEST(GridFreshness, EachLayerSaysWhenItsFieldIsValidAndWhyItIsStale) {
       c.feed(r.app.freshness, *slot);
     }
     EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow), c.lines);
-    const bool stale = c.lines.size() > 1;
+    const bool stale = std::ranges::any_of(c.lines, [](const FieldTimeLine& l) { return l.stale; });
     EXPECT_EQ(grid_layer_freshness(r.app, r.app, c.kind, kGridFreshnessNow).stale(), stale);
     EXPECT_FLOAT_EQ(r.opacity(c.kind), stale ? 0.5f : 1.0f) << "a stale layer is drawn at half its opacity";
   }
@@ -156,6 +159,80 @@ TEST(GridFreshness, TheFieldWithTheLegendComesFirstAndASwitchedOffFieldForgetsIt
   r.answer(K::Rotation, std::nullopt);
   EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow)[0].text,
             "Rotation · loading…");
+}
+
+// The lightning density, binned each minute from the satellite polls,
+// follows the same rule through the polls' row: loading before the first
+// poll ends, the service's failure in a forecaster's words once one fails
+// (one line, not "loading…" beside it), no flashes after a good poll
+// without any; switched off, its failure is not forgotten while the polls go
+// on for the dots, and a grid layer switched off leaves the pill's list.
+TEST(GridFreshness, LightningDensitySaysWhenItsFeedFails) {
+  GridFreshnessRecord r;
+  r.answer(K::GlmFed, std::nullopt);
+  const LayerSlot slot(kLightningFeedSlot);
+  const auto first_line = [&] {
+    return pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow).at(0);
+  };
+  const std::string title = grid_layer_title(K::GlmFed);
+  EXPECT_EQ(first_line(), (FieldTimeLine{title + " · loading…", false}));
+  r.app.freshness.started(slot, "Lightning", kGridFreshnessNow - minutes(1));
+  r.app.freshness.failed(slot, dezova::glm_poll_failure_words(
+                                   "glm listing https://noaa-goes19.s3.amazonaws.com: HTTP status server error "
+                                   "(503 Service Unavailable) for url (x)"),
+                         kGridFreshnessNow - minutes(1));
+  EXPECT_EQ(first_line(), (FieldTimeLine{title + " · ⚠ the lightning service answered 503", true}));
+  EXPECT_EQ(pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow).size(), 1u);
+  r.app.freshness.started(slot, "Lightning", kGridFreshnessNow - minutes(1) + std::chrono::seconds(20));
+  r.app.freshness.answered(slot, kGridFreshnessNow - minutes(1) + std::chrono::seconds(21));
+  EXPECT_EQ(first_line(), (FieldTimeLine{title + " · no flashes lately", false}));
+
+  // A grid layer's failure leaves the pill's list when it is switched off.
+  r.answer(K::PrecipRate, std::nullopt);
+  const auto rain = *grid_kind_slot(K::PrecipRate);
+  r.app.freshness.started(rain, "Rain rate", kGridFreshnessNow - minutes(1));
+  r.app.freshness.failed(rain, "503 Service Unavailable", kGridFreshnessNow - minutes(1));
+  const auto stale_slots = [&] {
+    std::vector<std::string> slots;
+    for (const auto& s : stale_feeds(r.app.freshness, kGridFreshnessNow)) slots.push_back(s.slot);
+    return slots;
+  };
+  EXPECT_EQ(stale_slots(), std::vector<std::string>{rain});
+  r.app.panes[0].fields_on.erase(K::PrecipRate);
+  sync_grid_overlay_entries(r.app, r.app);
+  EXPECT_TRUE(stale_slots().empty());
+}
+
+// The hail layers are made from a live pane's newest volume: in a replay the
+// last live grid is not this frame's, so the legend says so and the map
+// draws none of it, while the layers of the volume on show stay.
+TEST(GridFreshness, ALiveOnlyLayerInAReplaySaysSoAndDrawsNothing) {
+  GridFreshnessRecord r;
+  for (const auto kind : {K::HailMehs, K::HailPosh, K::VilLocal}) r.answer(kind, kGridFreshnessNow - minutes(3));
+  const auto drawn = [&] {
+    auto layers = pane_field_layers(r.app.panes[0], {});
+    drop_live_only_grid_layers(layers, r.app.panes[0]);
+    std::vector<GridOverlayKind> kinds;
+    for (const auto& [k, o] : layers) kinds.push_back(k);
+    std::ranges::sort(kinds);
+    return kinds;
+  };
+  const auto has_line = [&](const std::string& text) {
+    const auto lines = pane_grid_time_lines(r.app, r.app, r.app, r.app.panes[0], kGridFreshnessNow);
+    return std::ranges::any_of(lines, [&](const FieldTimeLine& l) { return l.text == text; });
+  };
+  std::vector<GridOverlayKind> all{K::HailMehs, K::HailPosh, K::VilLocal};
+  std::ranges::sort(all);
+  ASSERT_TRUE(r.app.panes[0].live);
+  EXPECT_EQ(drawn(), all);
+  EXPECT_TRUE(has_line(grid_layer_title(K::HailMehs) + " · valid 2026-12-15 17:57Z"));
+
+  r.app.panes[0].live = false;  // scrubbed back into the loop
+  EXPECT_EQ(drawn(), std::vector<GridOverlayKind>{K::VilLocal});
+  EXPECT_TRUE(has_line(grid_layer_title(K::HailMehs) + " · live only"));
+  EXPECT_TRUE(has_line(grid_layer_title(K::HailPosh) + " · live only"));
+  EXPECT_FALSE(has_line(grid_layer_title(K::HailMehs) + " · valid 2026-12-15 17:57Z"));
+  EXPECT_TRUE(has_line(grid_layer_title(K::VilLocal) + " · valid 2026-12-15 17:57Z"));
 }
 
 }  // namespace

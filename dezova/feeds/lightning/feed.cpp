@@ -55,12 +55,15 @@ base::Result<std::size_t> fetch_glm_flashes(GlmFeed& feed, const base::HttpClien
         if (base::is_body_read_error(response.error())) return base::fail(response.error());
         // Not recorded, so the next poll offers the key again.
         base::log_warn(kGlmLogTarget, "glm: {}: {}", key, response.error());
+        if (!feed.file_failure) feed.file_failure = response.error();
         continue;
       }
       if (auto status = base::http_status_error(*response, fmt::format("{}/{}", bucket, key))) {
         base::log_warn(kGlmLogTarget, "glm: {}: {}", key, *status);
+        if (!feed.file_failure) feed.file_failure = *status;
         continue;
       }
+      ++feed.files_fetched;
       const auto& body = response->body;
       auto flashes = read_glm_flash_variables(std::vector<std::uint8_t>(body.begin(), body.end()));
       if (!flashes) {
@@ -100,11 +103,35 @@ void run_glm_poll_task(SharedGlmFeed& shared, const base::HttpClient& client, bo
   }
   // The lock is never held across the network.
   const auto read = fetch_glm_flashes(polled, client, clock);
+  std::optional<std::string> failure;
+  if (!read)
+    failure = glm_poll_failure_words(read.error());
+  else if (polled.file_failure && polled.files_fetched == 0)
+    failure = glm_poll_failure_words(*polled.file_failure);
   {
     std::lock_guard lock(shared.mutex);
     merge_glm_feed(shared.feed, std::move(polled), now_of(clock));
+    ++shared.polls_ended;
+    shared.last_failure = std::move(failure);
   }
   if (read && *read > 0 && repaint) repaint();
+}
+
+std::string glm_poll_failure_words(std::string_view error) {
+  // "HTTP status server error (503 Service Unavailable)": the first status
+  // after the words.
+  if (const auto at = error.find("HTTP status"); at != std::string_view::npos) {
+    for (std::size_t i = at; i + 3 <= error.size() && i < at + 40; ++i) {
+      const auto code = error.substr(i, 3);
+      const bool digits = std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (digits && (i + 3 == error.size() || error[i + 3] < '0' || error[i + 3] > '9'))
+        return fmt::format("the lightning service answered {}", code);
+    }
+  }
+  if (error.find("not an object listing") != std::string_view::npos)
+    return "the lightning service sent a page, not data";
+  if (base::is_body_read_error(error)) return "the lightning data broke off";
+  return "the lightning service could not be reached";
 }
 
 std::vector<GlmFlash> copy_glm_flashes(SharedGlmFeed& shared) {

@@ -50,6 +50,10 @@ struct GlmFeed {
   std::vector<std::string> buckets{std::string(glm_bucket::kGoesEast)};
   std::map<std::string, std::string> last_keys;  // bucket -> last key processed
   std::chrono::nanoseconds window = std::chrono::seconds(900);
+  // Of the last poll: the files fetched, and the first file that could not be
+  // (its error), each offered again by the next poll.
+  std::size_t files_fetched = 0;
+  std::optional<std::string> file_failure;
 };
 
 // A new feed; GOES-West is visited after GOES-East when `goes_west`.
@@ -107,7 +111,17 @@ struct SharedGlmFeed {
   std::mutex mutex;
   GlmFeed feed;
   std::atomic<bool> in_flight{false};
+  // Under the mutex: the polls ended so far, and how the last one ended: none
+  // when it answered, else why it gave nothing, in a forecaster's words
+  // (glm_poll_failure_words).
+  std::uint64_t polls_ended = 0;
+  std::optional<std::string> last_failure;
 };
+
+// "the lightning service answered 503", "the lightning service sent a page,
+// not data", "the lightning data broke off", "the lightning service could
+// not be reached" for a poll's error.
+std::string glm_poll_failure_words(std::string_view error);
 
 // Into `shared`: the private feed's last keys, its flashes; then sort and
 // prune at `now`.
@@ -115,8 +129,9 @@ void merge_glm_feed(GlmFeed& shared, GlmFeed&& polled, GlmTime now);
 
 // The background poll: a private feed with the shared feed's last keys, one
 // poll, the merge (also after a failed poll), `repaint` when flashes came in,
-// and the in-flight flag cleared last. The poll's own error is dropped: its
-// per-file failures were logged.
+// and the in-flight flag cleared last. The poll's end is counted in the
+// shared feed with its failure: a failed listing or body, or files that were
+// all refused (their failures were logged one by one).
 void run_glm_poll_task(SharedGlmFeed& shared, const base::HttpClient& client, bool goes_west,
                        const std::function<void()>& repaint, const base::Clock& clock = base::clock());
 

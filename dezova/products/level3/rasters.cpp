@@ -51,8 +51,12 @@ base::Result<ModelGrid> fetch_raster(const base::HttpClient& client, std::string
                                      LevelTable (*levels)(const Level3Product&), const base::Clock& clock) {
   const auto product = fetch_text_server_level3_product(client, raster_site(site), dir);
   if (!product) return base::fail(product.error());
+  // The grid is valid at the volume scan it was made from, not when it was
+  // fetched: a product the server stopped renewing must read its own age.
+  // Only a product that names no volume time falls back to the clock.
+  const auto valid = product->volume_time ? base::SysTime(*product->volume_time) : clock.now();
   auto grid = resample_level3_radials(*product, levels(*product), level3_bin_km(code),
-                                      std::chrono::time_point_cast<GridTime::duration>(clock.now()));
+                                      std::chrono::time_point_cast<GridTime::duration>(valid));
   if (!grid) return base::fail(fmt::format("no radial data in {} for {}", dir, site));
   return std::move(*grid);
 }

@@ -18,7 +18,8 @@
 namespace dezova::level3 {
 
 // Each fails with the fetch's error (host and cause, or the decoder's text),
-// or "no radial data in <dir> for <site>". Block.
+// or "no radial data in <dir> for <site>". The grid is valid at the
+// product's volume time (the clock's now only for a product naming none). Block.
 base::Result<ModelGrid> fetch_level3_dvl(const base::HttpClient& client, std::string_view site,
                                          const base::Clock& clock = base::clock());
 base::Result<ModelGrid> fetch_level3_eet(const base::HttpClient& client, std::string_view site,

@@ -343,6 +343,54 @@ TEST(GlmPoll, AnObjectThatAnswers404IsOfferedAgain) {
   EXPECT_EQ(log.count(": HTTP status client error (404 Not Found)"), 8u);
 }
 
+// How a background poll ended, in the shared feed: files all refused, the
+// listing refused, a page in place of the listing, then a poll that answered.
+TEST(GlmPoll, APollThatGetsNothingSaysWhyInAForecastersWords) {
+  test_support::LogCapture log("warn");
+  test_support::FixtureServer server;
+  const std::string key =
+      "GLM-L2-LCFA/2026/349/18/OR_GLM-L2-LCFA_G19_s20263491800000_e20263491800200_c20263491800200.nc";
+  int listing_status = 200;
+  bool listing_page = false;
+  server.route("GET", "/", [&](const test_support::FixtureRequest&) {
+    if (listing_page) return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html></html>"};
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult><KeyCount>2</KeyCount>";
+    for (int i = 0; i < 2; ++i) body += fmt::format("<Contents><Key>{}{}</Key></Contents>", key, i);
+    return test_support::FixtureResponse{listing_status, {}, body + "</ListBucketResult>"};
+  });
+  int file_status = 503;
+  server.route_prefix("GET", "/GLM-L2-LCFA/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{file_status, {}, "<Error><Code>SlowDown</Code></Error>"};
+  });
+  base::HttpClientOptions o;
+  o.rewrites = {{std::string(dezova::glm_bucket::kGoesEast), server.base_url()}};
+  base::HttpClient client(o);
+  base::VirtualClock clock{lightning_at("2026-12-15T18:10:00Z")};
+  dezova::SharedGlmFeed shared;
+  const auto poll = [&] {
+    shared.in_flight = true;
+    dezova::run_glm_poll_task(shared, client, false, nullptr, clock);
+    std::lock_guard lock(shared.mutex);
+    return shared.last_failure;
+  };
+  EXPECT_EQ(poll(), "the lightning service answered 503");
+  EXPECT_EQ(shared.polls_ended, 1u);
+  file_status = 404;
+  EXPECT_EQ(poll(), "the lightning service answered 404");
+  listing_status = 500;
+  EXPECT_EQ(poll(), "the lightning service answered 500");
+  listing_status = 200;
+  listing_page = true;
+  EXPECT_EQ(poll(), "the lightning service sent a page, not data");
+  // A poll with no new file to fetch answered: nothing refused.
+  listing_page = false;
+  server.route("GET", "/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {}, "<?xml version=\"1.0\"?><ListBucketResult></ListBucketResult>"};
+  });
+  EXPECT_EQ(poll(), std::nullopt);
+  EXPECT_EQ(shared.polls_ended, 5u);
+}
+
 TEST_F(GlmStore, ABodyThatBreaksOffEndsThePollWithWhatCameBefore) {
   put_poll_series();
   store.cut_short(kEast, poll_key(4), 100);

@@ -199,7 +199,13 @@ TEST(Level3Raster, RealHybridClassificationProduct) {
   const auto g = fetch_level3_hhc(s.client(), "KLOT", clock);
   ASSERT_TRUE(g);
   EXPECT_EQ(s.server().requests().at(0).path, level3_test::Level3Services::text_path("177hh", "klot"));
-  EXPECT_EQ(g->valid_time, std::chrono::time_point_cast<dezova::GridTime::duration>(clock.now()));
+  // Valid at the product's own volume scan, not at the clock's now.
+  const auto product_time = level3_test::parse(bytes).volume_time;
+  ASSERT_TRUE(product_time);
+  EXPECT_EQ(std::chrono::floor<std::chrono::days>(*product_time),
+            std::chrono::sys_days{std::chrono::year{2021} / 1 / 31});
+  EXPECT_EQ(g->valid_time, std::chrono::time_point_cast<dezova::GridTime::duration>(*product_time));
+  EXPECT_NE(g->valid_time, std::chrono::time_point_cast<dezova::GridTime::duration>(clock.now()));
   const double lat = static_cast<double>(41.604f), lon = static_cast<double>(-88.085f);
   const double k = std::cos(lat * base::kRadPerDeg);
   EXPECT_EQ(g->nx, static_cast<std::uint64_t>(std::ceil(2 * 230 / (111 * k) / 0.01)));
@@ -246,8 +252,12 @@ TEST(Level3Raster, FetchersUseTheirDirectoriesAndSiteSpellings) {
   w.layers = {test_support::radial_packet(0, 20, {{0, 3600, std::vector<std::uint8_t>(20, 0x80 | 40)}})};
   const auto bytes = w.build();
   s.put_text_product("135et", "ktjua", std::string(bytes.begin(), bytes.end()));
-  const auto eet = fetch_level3_eet(s.client(), "TJUA");
+  const base::VirtualClock late(*base::parse_rfc3339("2026-03-16T19:27:00Z"));
+  const auto eet = fetch_level3_eet(s.client(), "TJUA", late);
   ASSERT_TRUE(eet);
+  // The writer's volume: day 18000 (2019-04-13) at midnight, whatever the clock says.
+  EXPECT_EQ(eet->valid_time, std::chrono::time_point_cast<dezova::GridTime::duration>(
+                                 base::SysTime(std::chrono::sys_days{std::chrono::year{2019} / 4 / 13})));
   EXPECT_EQ(eet->nx * eet->ny, eet->values.size());
   std::size_t forty = 0;
   for (float v : eet->values) forty += v == 40.0f;
