@@ -63,6 +63,10 @@ void FeedFreshnessTable::failed(const LayerSlot& slot, std::string error, base::
   f.last_failure = std::move(error);
 }
 
+void FeedFreshnessTable::forget(std::string_view slot) {
+  if (const auto it = feeds_.find(slot); it != feeds_.end()) feeds_.erase(it);
+}
+
 void FeedFreshnessTable::take_backoff(const base::FetchBackoff& backoff, std::chrono::steady_clock::time_point now,
                                       base::SysTime wall) {
   for (auto& [slot, f] : feeds_) {
@@ -165,6 +169,27 @@ std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date
                 ? std::string(" · next try in under a minute")
                 : " · next try " + format_feature_time_and_gpx(std::chrono::ceil<seconds>(*feed.next_try), zone, true);
   return text;
+}
+
+std::optional<FeedListNote> feed_list_note(const FeedFreshnessTable& table, std::string_view slot,
+                                           std::string_view feed_name, base::SysTime now,
+                                           const date::time_zone* zone) {
+  const FeedFreshness* feed = table.find(slot);
+  if (feed)
+    if (auto stale = feed_staleness(slot, *feed, now)) return FeedListNote{stale_feed_text(*stale, now, zone), true};
+  if (feed && feed->last_good) return std::nullopt;
+  // A failure the staleness rule no longer counts (the feed is asked
+  // seldom) still leaves nothing received.
+  if (feed && feed->last_failure_at) {
+    StaleFeed s;
+    s.name = feed->name;
+    s.failure = feed->last_failure;
+    s.next_try = feed->next_try;
+    s.next_try_soon = feed->next_try_soon;
+    return FeedListNote{stale_feed_text(s, now, zone), true};
+  }
+  const std::string name = feed && !feed->name.empty() ? feed->name : std::string(feed_name);
+  return FeedListNote{name + ": waiting for the first answer", false};
 }
 
 }  // namespace gustline

@@ -73,6 +73,9 @@ class FeedFreshnessTable {
   void started(const LayerSlot& slot, std::string_view name, base::SysTime now);
   void answered(const LayerSlot& slot, base::SysTime now);
   void failed(const LayerSlot& slot, std::string error, base::SysTime now);
+  // The layer that fills `slot` was switched off: what its feed went through
+  // is no longer on screen (a layer switched on again starts afresh).
+  void forget(std::string_view slot);
   // Each try the back-off sets is told on the record's clock (`wall` is
   // `now` there) once, and the feed's next try follows it; a feed the
   // back-off no longer holds drops it.
@@ -128,5 +131,19 @@ std::string freshness_span_text(std::chrono::seconds span);
 // failure is cut at its first line. The text changes at most once a minute
 // while nothing happens, and once kNextTryHeld after the next try passed.
 std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date::time_zone* zone);
+
+// What a list or count filled from the feed of `slot` must say above what it
+// holds, so an empty list never reads as an all-clear: none once a good
+// answer came and the feed is current; the stale text (stale_feed_text) while
+// it fails, hangs or is overdue; "<feed>: waiting for the first answer"
+// (`feed_name` before it ever started) until the first one comes.
+struct FeedListNote {
+  std::string text;
+  bool failing = false;  // failed, hung or overdue; else only not answered yet
+  bool operator==(const FeedListNote&) const = default;
+};
+std::optional<FeedListNote> feed_list_note(const FeedFreshnessTable& table, std::string_view slot,
+                                           std::string_view feed_name, base::SysTime now,
+                                           const date::time_zone* zone);
 
 }  // namespace gustline

@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/frame/feed_results.hpp"
@@ -18,6 +19,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/panel/alerts_view.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "test-support/alerts_service.hpp"
@@ -111,6 +113,64 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
 
 // Ages and waits in steps of a minute or more, so a row that holds one stays
 // still while the window waits.
+// A list filled from a feed (the Alerts tab) says what its feed went
+// through: an empty list is an all-clear only after a good answer of a
+// current feed.
+TEST(FeedFreshness, AListSaysWhenItsFeedNeverAnsweredOrFails) {
+  const LayerSlot slot = layer_slot_of(rq::ActiveAlerts{});
+  struct Case {
+    const char* what;
+    std::function<void(FeedFreshnessTable&)> history;
+    std::optional<FeedListNote> note;
+    const char* tab_empty;
+    const char* count_empty;
+  };
+  const Case cases[] = {
+      {"never asked", [](FeedFreshnessTable&) {}, FeedListNote{"Warnings: waiting for the first answer", false},
+       "Alerts …", "waiting for the feed"},
+      {"the first ask in flight", [&](FeedFreshnessTable& t) { t.started(slot, "Warnings", kT0 - 10s); },
+       FeedListNote{"Warnings: waiting for the first answer", false}, "Alerts …", "waiting for the feed"},
+      {"failing from the start",
+       [&](FeedFreshnessTable& t) {
+         t.started(slot, "Warnings", kT0 - 70s);
+         t.failed(slot, "api.weather.gov answered HTTP 503\n<html>", kT0 - 65s);
+         t.started(slot, "Warnings", kT0 - 10s);
+         t.failed(slot, "api.weather.gov answered HTTP 503", kT0 - 5s);
+       },
+       FeedListNote{"Warnings: api.weather.gov answered HTTP 503 · nothing received yet · next try 21:00:50Z", true},
+       "Alerts ⚠", "0 in view · feed failing"},
+      {"a good answer, then a failure",
+       [&](FeedFreshnessTable& t) {
+         t.started(slot, "Warnings", kT0 - 70s);
+         t.answered(slot, kT0 - 65s);
+         t.started(slot, "Warnings", kT0 - 10s);
+         t.failed(slot, "api.weather.gov answered HTTP 503", kT0 - 5s);
+       },
+       FeedListNote{"Warnings: api.weather.gov answered HTTP 503 · last good 1 min ago · next try "
+                    "21:00:50Z",
+                    true},
+       "Alerts ⚠", "0 in view · feed failing"},
+      {"answered and current",
+       [&](FeedFreshnessTable& t) {
+         t.started(slot, "Warnings", kT0 - 10s);
+         t.answered(slot, kT0 - 5s);
+       },
+       std::nullopt, "Alerts", "0 in view"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FeedFreshnessTable t;
+    c.history(t);
+    const auto note = feed_list_note(t, slot, "Warnings", kT0, nullptr);
+    EXPECT_EQ(note, c.note) << (note ? note->text : "none");
+    EXPECT_EQ(alerts_tab_text(0, note), c.tab_empty);
+    EXPECT_EQ(alerts_count_text(0, note), c.count_empty);
+    if (note && note->failing) {
+      EXPECT_EQ(alerts_tab_text(3, note), "Alerts (3) ⚠");
+    }
+  }
+}
+
 TEST(FeedFreshness, AgesChangeAtMostOnceAMinute) {
   const std::pair<std::chrono::seconds, std::string_view> spans[] = {
       {-5s, "under a minute"}, {0s, "under a minute"}, {59s, "under a minute"}, {60s, "1 min"},

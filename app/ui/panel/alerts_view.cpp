@@ -49,9 +49,22 @@ std::vector<AlertCardView> alert_cards_view(std::span<const AlertInViewEntry> en
   return out;
 }
 
-std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards, bool& mute) {
+std::string alerts_tab_text(std::size_t cards, const std::optional<FeedListNote>& feed) {
+  std::string text = cards == 0 ? std::string("Alerts") : fmt::format("Alerts ({})", cards);
+  if (feed) text += feed->failing ? " ⚠" : " …";
+  return text;
+}
+
+std::string alerts_count_text(std::size_t cards, const std::optional<FeedListNote>& feed) {
+  if (!feed) return fmt::format("{} in view", cards);
+  if (!feed->failing) return cards == 0 ? std::string("waiting for the feed") : fmt::format("{} in view", cards);
+  return fmt::format("{} in view · feed failing", cards);
+}
+
+std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards,
+                                            const std::optional<FeedListNote>& feed, bool& mute) {
   std::optional<AlertChoice> chosen;
-  const std::string count = fmt::format("{} in view", cards.size());
+  const std::string count = alerts_count_text(cards.size(), feed);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   ImGui::TextUnformatted(count.c_str());
   ImGui::PopStyleColor();
@@ -66,7 +79,18 @@ std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards
   note_last_item(tip);
   hover_text(tip);
   ImGui::Separator();
+  if (feed) {
+    // Amber as the pill's stale row: the list is not the service's word now.
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 40, 255));
+    ImGui::PushTextWrapPos(0.0f);
+    const std::string note = (feed->failing ? "⚠ " : "") + feed->text;
+    ImGui::TextUnformatted(note.c_str());
+    ImGui::PopTextWrapPos();
+    note_last_item(note);
+    ImGui::PopStyleColor();
+  }
   if (cards.empty()) {
+    if (feed) return chosen;
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextUnformatted("No alerts in view.");
     note_last_item("No alerts in view.");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pane/alerts_in_view.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
@@ -36,6 +37,14 @@ std::vector<AlertCardView> alert_cards_view(std::span<const AlertInViewEntry> en
 
 // The heading ("3 in view") with the mute toggle, then the cards; the card
 // clicked, if any. `mute` is inverted by its toggle.
-std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards, bool& mute);
+// The tab's label: "Alerts", "Alerts (3)"; "Alerts ⚠" / "Alerts (3) ⚠" while
+// the feed fails, "Alerts …" before its first answer.
+std::string alerts_tab_text(std::size_t cards, const std::optional<FeedListNote>& feed);
+// The count line: "3 in view", "3 in view · feed failing", "waiting for
+// the feed"; and what stands where the cards would: "No alerts in view."
+// only after a good answer of a current feed, else the feed's note.
+std::string alerts_count_text(std::size_t cards, const std::optional<FeedListNote>& feed);
+std::optional<AlertChoice> draw_alerts_view(std::span<const AlertCardView> cards,
+                                            const std::optional<FeedListNote>& feed, bool& mute);
 
 }  // namespace gustline

@@ -37,8 +37,7 @@ void draw_panel_header(const MainPanelView& v, MainPanelOutcome& out) {
   };
   tab("data tab", "Data", !v.alerts_tab, false);
   ImGui::SameLine();
-  tab("alerts tab", v.alerts.empty() ? std::string("Alerts") : fmt::format("Alerts ({})", v.alerts.size()),
-      v.alerts_tab, true);
+  tab("alerts tab", alerts_tab_text(v.alerts.size(), v.alerts_feed), v.alerts_tab, true);
   ImGui::SameLine();
   const std::string close = glyph_text(0xE4F6) + "##close panel";
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x -
@@ -120,7 +119,7 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
     ImGui::Separator();
     if (v.alerts_tab) {
       bool mute = v.mute;
-      out.alert = draw_alerts_view(v.alerts, mute);
+      out.alert = draw_alerts_view(v.alerts, v.alerts_feed, mute);
       if (mute != v.mute) out.mute = mute;
     } else {
       // Site and product, then the tilts: one group, the tour's products stop.

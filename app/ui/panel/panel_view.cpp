@@ -9,6 +9,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/state/view_bounds.hpp"
 #include "app/ui/catalogue/catalogue_list.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
@@ -79,6 +80,8 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   v.alerts = alert_cards_view(alerts_in_view(app.alert_features, b), now);
   v.mute = app.settings.mute_alerts;
   const Pane& pane = app.panes.at(app.active_pane);
+  v.alerts_feed = feed_list_note(app.freshness, layer_slot_of(layer_request::ActiveAlerts{}), "Warnings",
+                                 app.clock->now(), site_time_zone(pane.site, app.settings.time_display));
   v.site = pane.site && !pane.site->empty() ? *pane.site : "Pick a site";
   v.product = pane.product == dezova::Moment::Velocity && pane.srv
                   ? std::string("Storm rotation (SRV)")

@@ -16,6 +16,7 @@
 #include "app/state/command_entry.hpp"
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/tour/tour_state.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "app/ui/panel/alerts_view.hpp"
 #include "app/ui/panel/layer_options.hpp"
 #include "app/ui/panel/map_section.hpp"
@@ -60,6 +61,9 @@ struct MainPanelView {
   Rgb accent{};
   bool alerts_tab = false;
   std::vector<AlertCardView> alerts;
+  // The warnings feed has not answered yet, or fails: said above the cards
+  // and marked on the tab, so an empty list is never an all-clear.
+  std::optional<FeedListNote> alerts_feed;
   bool mute = false;
   std::string site;  // "Pick a site" without one
   std::string product;
