@@ -1,5 +1,7 @@
 #include "dezova/radar/live.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <future>
 #include <optional>
@@ -47,7 +49,8 @@ struct LiveChunkList {
 };
 
 // The chunks of `newest`'s volume before it, from sequence 2, downloaded a
-// batch at a time. A failed download leaves its sequence out.
+// batch at a time. A failed download stands in its place as a chunk without
+// bytes: the decode says the volume lacks it rather than close over the gap.
 std::vector<ChunkData> backfill(const std::string& site, const ChunkId& newest, std::stop_token stop) {
   std::vector<ChunkData> out;
   for (std::uint64_t first = 2; first < newest.sequence && !stop.stop_requested();
@@ -64,8 +67,12 @@ std::vector<ChunkData> backfill(const std::string& site, const ChunkId& newest, 
             return std::move(chunk->data);
           }));
     }
-    for (auto& f : batch) {
-      if (auto data = f.get()) out.push_back(std::move(*data));
+    for (std::uint64_t sequence = first; auto& f : batch) {
+      if (auto data = f.get())
+        out.push_back(std::move(*data));
+      else
+        out.push_back(ChunkData{ChunkData::Record{nullptr}, sequence});
+      ++sequence;
     }
   }
   return out;
@@ -139,10 +146,28 @@ radar_archive::RadarResult<radar_archive::ChunkIteratorStart> start_when_listed(
 void decode_live_chunks_blocking(const ChunkIterator& iterator, std::span<const ChunkData> chunks,
                                  SharedScan& published, base::Channel<LiveUpdate>& out,
                                  const base::Clock& clock) {
-  auto decoded = radar_archive::decode_volume_records_to_scan(chunks);
+  // The chunks that could not be fetched are named, not decoded.
+  std::vector<ChunkData> present;
+  std::vector<std::uint64_t> missing;
+  for (const auto& c : chunks) {
+    if (c.bytes().empty() && !c.is_start())
+      missing.push_back(c.number);
+    else
+      present.push_back(c);
+  }
+  auto decoded = radar_archive::decode_volume_records_to_scan(present);
   if (!decoded) {
     base::log_warn(kLiveLog, "live chunks not decoded: {}", decode_error_text(decoded.error()));
     return;
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (const auto n : missing) list += fmt::format("{}{}", list.empty() ? "" : ", ", n);
+    const std::string lost =
+        missing.size() == 1 ? fmt::format("chunk {} could not be fetched; its radials are missing", list)
+                            : fmt::format("chunks {} could not be fetched; their radials are missing", list);
+    decoded->partial = true;
+    decoded->warning += (decoded->warning.empty() ? "" : "; ") + lost;
   }
   static const radar_archive::RadarScan kNothingShown;
   const radar_archive::RadarScan& shown = published ? *published : kNothingShown;

@@ -84,6 +84,24 @@ TEST_F(LiveJob, FirstUpdateDrawnAtTheSite) {
   EXPECT_EQ(png->at(999, 999), kLiveJobClear);
 }
 
+// A chunk of the live volume that answers 404 between good ones: the
+// volume handed on lacks its radials, so the job says so with its partial
+// line and exit status, and still draws what came.
+TEST_F(LiveJob, AMissingChunkMarksTheVolumePartial) {
+  GUSTLINE_REQUIRE_DATA(dir, "level2/chunks-KLOT");
+  GUSTLINE_REQUIRE_DATA(archive, "level2/KLOT20220317_000842_V06");
+  ASSERT_TRUE(load(20));
+  chunks->remove(std::string(radar_archive::kChunksBucket), "KLOT/42/" + live->names[8]);  // chunk 9
+  const auto r = run_live({"--headless-live", "live.png", "KLOT", "--moment", "VEL"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  bool named = false;
+  for (const auto& line : lines_of(r.err))
+    named = named || (line.starts_with("partial volume: ") &&
+                      line.find("chunk 9 could not be fetched") != std::string::npos);
+  EXPECT_TRUE(named) << r.err;
+  EXPECT_NE(r.out.find("wrote live.png"), std::string::npos) << r.out;
+}
+
 TEST_F(LiveJob, Failures) {
   GUSTLINE_REQUIRE_DATA(dir, "level2/chunks-KLOT");
   GUSTLINE_REQUIRE_DATA(archive, "level2/KLOT20220317_000842_V06");

@@ -332,8 +332,10 @@ TEST_F(LiveStreamTest, JoinsMidVolumeBackfillsAndDecodesPerElevation) {
   ASSERT_TRUE(run_until([&] { return decode_count() >= 5; }, upload_time(next_start, 9) + 30s));
   std::lock_guard lock(mutex);
   ASSERT_EQ(decodes.size(), 5u);
-  // The join: start chunk, the backfill in sequence order without the lost 9, then the newest.
-  EXPECT_EQ(decodes[0], concat(concat(tags(42, {1}), tag_range(42, 2, 8)), tag_range(42, 10, 20)));
+  // The join: start chunk, the backfill in sequence order with the lost 9 in
+  // its place as a chunk without bytes, then the newest.
+  EXPECT_EQ(decodes[0],
+            concat(concat(concat(tags(42, {1}), tag_range(42, 2, 8)), {"?"}), tag_range(42, 10, 20)));
   // Then one decode per completed elevation: the start chunk and what came since.
   EXPECT_EQ(decodes[1], tags(42, {1, 21, 22}));
   EXPECT_EQ(decodes[2], tags(42, {1, 23, 24, 25}));
