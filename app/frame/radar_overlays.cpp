@@ -12,6 +12,7 @@
 #include "app/frame/grid_freshness.hpp"
 #include "app/frame/layer_strengths.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
 #include "app/pane/field_legend.hpp"
@@ -262,13 +263,19 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   fi.time_lines = times;
   fi.text_width = text_width;
   fi.units = {app.settings.velocity_unit, app.settings.temp_unit};
-  std::vector<PaneRect> covers;
-  if (ImGui::GetCurrentContext())
+  std::vector<PaneRect> covers, bars;
+  const auto window_rect = [](const ImGuiWindow* w) {
+    return PaneRect{w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
+  };
+  if (ImGui::GetCurrentContext()) {
     for (const char* name : {"##pill", "panel"})
-      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive)
-        covers.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
+      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) covers.push_back(window_rect(w));
+    // A box moved below the panel still ends above the time bars.
+    for (const char* name : {kScrubberWindow, kGoesBarWindow})
+      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) bars.push_back(window_rect(w));
+  }
   fi.covers = covers;
-  fi.bottom = rect.max_y;
+  fi.bottom = legend_room_bottom(rect, bars);
   FieldLegendView fields = field_legend_view(fi);
   radar_append(shapes, std::move(fields.shapes));
   return shapes;

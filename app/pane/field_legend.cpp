@@ -266,4 +266,12 @@ FieldLegendView field_legend_view(const FieldLegendInput& in) {
   return view;
 }
 
+float legend_room_bottom(const PaneRect& pane, std::span<const PaneRect> bars) {
+  float bottom = pane.max_y;
+  for (const PaneRect& bar : bars)
+    if (bar.min_x < pane.max_x && pane.min_x < bar.max_x && bar.max_y > pane.min_y && bar.min_y < bottom)
+      bottom = std::max(bar.min_y, pane.min_y);
+  return bottom;
+}
+
 }  // namespace gustline

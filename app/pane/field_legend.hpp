@@ -103,4 +103,8 @@ struct FieldLegendView {
 
 FieldLegendView field_legend_view(const FieldLegendInput& in);
 
+// How far down the boxes may reach: the pane's bottom, or the top of a bar
+// across it (the time bar, the satellite bar) that stands higher.
+float legend_room_bottom(const PaneRect& pane, std::span<const PaneRect> bars);
+
 }  // namespace gustline

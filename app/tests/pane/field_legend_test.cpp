@@ -281,4 +281,31 @@ TEST(FieldLegend, TheBoxesStandBelowOrRightOfWhatCoversTheCorner) {
   }
 }
 
+// The time bar across the pane's foot: the boxes moved below a short panel
+// would reach under it, so the room ends at its top and they stand right of
+// the panel instead, clear of both.
+TEST(FieldLegend, TheBoxesStandClearOfTheTimeBarAtEveryPanelHeight) {
+  using gustline::PaneRect;
+  const std::unordered_set<GridOverlayKind> on = {K::Cape};
+  const PaneRect pane{0, 0, 1280, 800};
+  const std::vector<PaneRect> bars = {{0, 690, 1280, 800}};
+  EXPECT_EQ(gustline::legend_room_bottom(pane, bars), 690.0f);
+  EXPECT_EQ(gustline::legend_room_bottom(pane, {}), 800.0f);
+  EXPECT_EQ(gustline::legend_room_bottom(pane, std::vector<PaneRect>{{1300, 600, 1500, 800}}), 800.0f)
+      << "a bar beside the pane";
+  for (float panel_bottom = 100; panel_bottom <= 760; panel_bottom += 20) {
+    SCOPED_TRACE(panel_bottom);
+    gustline::FieldLegendInput in{0, 0, true, &on, true, true};
+    const std::vector<PaneRect> covers = {{10, 10, 300, 50}, {10, 58, 310, panel_bottom}};
+    in.covers = covers;
+    in.bottom = gustline::legend_room_bottom(pane, bars);
+    const auto view = gustline::field_legend_view(in);
+    ASSERT_TRUE(view.box);
+    EXPECT_LE(view.box->max_y, bars[0].min_y) << "a box under the time bar";
+    for (const PaneRect& cover : covers)
+      EXPECT_FALSE(view.box->min_x < cover.max_x && cover.min_x < view.box->max_x &&
+                   view.box->min_y < cover.max_y && cover.min_y < view.box->max_y);
+  }
+}
+
 }  // namespace
