@@ -1,6 +1,7 @@
 #include "app/settings/salvage_value.hpp"
 
 #include <bitset>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,6 +19,22 @@ using value_read::ValueCodec;
 // thread from start to end, so a counter of that thread serves every codec
 // the engine calls for it.
 thread_local std::size_t* t_dropped = nullptr;
+// The key's own list or map (depth 0) names what it lost there.
+thread_local SalvagedField* t_field = nullptr;
+thread_local int t_depth = 0;
+
+struct Deeper {
+  bool top = t_depth == 0;
+  Deeper() { ++t_depth; }
+  ~Deeper() { --t_depth; }
+};
+
+// An element as the user finds it: its own name, else its place.
+std::string element_label(const Value& e, std::size_t index) {
+  if (const Value* n = e.find("name"))
+    if (const std::string* name = n->as_string(); name && !name->empty()) return "“" + *name + "”";
+  return "number " + std::to_string(index + 1);
+}
 
 void note_dropped() {
   if (t_dropped) ++*t_dropped;
@@ -46,9 +63,21 @@ struct SalvageCodec : ValueCodec<T> {};
 template <class T>
 struct SalvageCodec<std::vector<T>> {
   static Expected<std::vector<T>> read(Value&& v) {
-    return value_read::read_sequence<T>(std::move(v), true, [](Value&& e) {
-      return counted_as_one_on_failure([&] { return SalvageCodec<T>::read(std::move(e)); });
+    const Deeper deeper;
+    std::size_t index = 0;
+    auto got = value_read::read_sequence<T>(std::move(v), true, [&](Value&& e) {
+      const std::size_t before = t_dropped ? *t_dropped : 0;
+      std::string label = deeper.top && t_field ? element_label(e, index) : std::string();
+      ++index;
+      auto one = counted_as_one_on_failure([&] { return SalvageCodec<T>::read(std::move(e)); });
+      if (deeper.top && t_field && t_dropped && *t_dropped > before) t_field->named.push_back(std::move(label));
+      return one;
     });
+    if (got && deeper.top && t_field) {
+      t_field->listed = index;
+      t_field->kept = got->size();
+    }
+    return got;
   }
 };
 
@@ -64,9 +93,13 @@ template <class Map, class ReadEntry>
 Expected<Map> salvage_map(Value&& v, ReadEntry&& read_entry) {
   Value::Object* o = v.as_object();
   if (!o) return json::fail(json::invalid_type(v.unexpected(), "a map"));
+  const Deeper deeper;
   Map out;
-  for (auto& [key, item] : *o)
-    if (!read_entry(out, key, std::move(item))) note_dropped();
+  for (auto& [key, item] : *o) {
+    if (read_entry(out, key, std::move(item))) continue;
+    note_dropped();
+    if (deeper.top && t_field) t_field->named.push_back("“" + key + "”");
+  }
   return out;
 }
 
@@ -149,9 +182,12 @@ struct SalvageCodec<R> {
 Expected<SalvagedField> salvage_settings_field(Settings& s, std::size_t index, JsonValue v) {
   SalvagedField out;
   t_dropped = &out.dropped;
+  t_field = &out;
+  t_depth = 0;
   // The member is assigned only when its read succeeds.
   auto st = read_settings_field<SalvageCodec>(s, index, std::move(v));
   t_dropped = nullptr;
+  t_field = nullptr;
   if (!st) return json::fail(std::move(st.error()));
   return out;
 }

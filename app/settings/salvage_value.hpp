@@ -11,6 +11,8 @@
 // (ring points) and pairs read whole or not at all.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "app/settings/read_value.hpp"
 #include "app/settings/settings.hpp"
@@ -21,6 +23,12 @@ namespace gustline {
 struct SalvagedField {
   // Elements, entries and fields dropped or put back to their defaults.
   std::size_t dropped = 0;
+  // Of a list: its elements in the file, and those kept whole or in part.
+  std::size_t listed = 0, kept = 0;
+  // The top-level elements or entries that lost something, as a user finds
+  // them: "“Bad”" (an element's own name), "number 3" (one without a name),
+  // "“BAD”" (a map's entry).
+  std::vector<std::string> named;
 };
 
 // Reads key number `index` (0..109) of `s` from `v` keeping what reads, as

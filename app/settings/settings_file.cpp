@@ -311,6 +311,23 @@ SettingsTarget settings_target(const std::filesystem::path& file) {
   return {resolved, std::nullopt};
 }
 
+// What one element of a settings list is to a user.
+std::string settings_entry_noun(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::string_view> kNouns[] = {
+      {"markers", "marker"},          {"alert_rules", "alert rule"},   {"alert_polygons", "alert zone"},
+      {"bookmarks", "bookmark"},      {"placefiles", "placefile"},     {"workspaces", "workspace"},
+      {"plugins", "plugin"},          {"nwr_streams", "weather radio stream"},
+      {"keybinds", "shortcut"},       {"palettes", "colour table"},    {"presets", "preset"},
+      {"detectors", "detector setting"}, {"field_opacity", "layer opacity"},
+  };
+  for (const auto& [k, noun] : kNouns)
+    if (k == key) return std::string(noun);
+  std::string out(key);
+  std::replace(out.begin(), out.end(), '_', ' ');
+  if (out.ends_with('s')) out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> settings_file_path() {
@@ -343,12 +360,47 @@ std::vector<std::filesystem::path> unreadable_settings_copies(const std::filesys
 
 std::string settings_read_notice(const SettingsReadReport& report) {
   if (report.whole) return {};
-  std::string text = fmt::format("Settings were damaged ({}): {} of {} kept", report.damage, report.keys_kept,
-                                 kSettingsFieldCount);
-  if (report.items_dropped == 1)
-    text += ", 1 damaged entry left out";
-  else if (report.items_dropped > 1)
-    text += fmt::format(", {} damaged entries left out", report.items_dropped);
+  // The reader's own words say where a value went wrong in terms of the
+  // JSON; the user is told what it cost instead. A cut, bytes that are not
+  // text and the system's reasons stay said.
+  const std::string& damage = report.damage;
+  std::string cause;
+  if (damage.find("EOF") != std::string::npos)
+    cause = "the file is cut short";
+  else if (damage.starts_with("not UTF-8"))
+    cause = "bytes that are not text " + damage.substr(std::min(damage.find("from"), damage.size()));
+  else if (report.keys_in_file == 0 && !damage.empty())
+    cause = damage;
+  std::vector<std::string> parts;
+  if (report.keys_in_file == 0) parts.push_back("the defaults are used");
+  if (report.markers) {
+    const auto [kept, listed] = *report.markers;
+    parts.push_back(kept == listed ? fmt::format("all {} marker{} kept", listed, listed == 1 ? "" : "s")
+                                   : fmt::format("{} of {} markers kept", kept, listed));
+  }
+  if (report.items_dropped > 0) {
+    std::string entries = report.items_dropped == 1
+                              ? std::string("1 entry with a bad value left out")
+                              : fmt::format("{} entries with a bad value left out", report.items_dropped);
+    constexpr std::size_t kNamed = 3;
+    for (std::size_t i = 0; i < std::min(report.left_out.size(), kNamed); ++i)
+      entries += (i == 0 ? ": " : ", ") + report.left_out[i];
+    if (report.left_out.size() > kNamed) entries += fmt::format(" and {} more", report.left_out.size() - kNamed);
+    parts.push_back(std::move(entries));
+  }
+  if (report.keys_kept < report.keys_in_file) {
+    const std::size_t lost = report.keys_in_file - report.keys_kept;
+    parts.push_back(lost == 1 ? std::string("1 setting could not be read and is back to its default")
+                              : fmt::format("{} settings could not be read and are back to their defaults", lost));
+  }
+  if (cause == "the file is cut short")
+    parts.push_back(fmt::format("{} setting{} read before the cut", report.keys_kept, report.keys_kept == 1 ? "" : "s"));
+  else if (parts.empty() || (parts.size() == 1 && report.markers))
+    parts.push_back("every other setting kept");
+  std::string text = "Settings were damaged";
+  if (!cause.empty()) text += " (" + cause + ")";
+  text += ": ";
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : "; ") + parts[i];
   if (report.original)
     text += "; the original is in " + report.original->string();
   else
@@ -388,12 +440,15 @@ Settings salvage_settings(const json::Value::Object& members, SettingsReadReport
   // time and re-reading the whole kept set would give. A key whose value
   // does not read whole keeps what reads of it.
   Settings out = default_settings();
+  std::optional<std::size_t> markers_listed;
   for (const auto& [key, value] : members) {
     const std::size_t index = settings_field_index(key);
     if (index >= kSettingsFieldCount) continue;
+    if (report) ++report->keys_in_file;
     if (auto one = read_one_key(key, value)) {
       take_settings_field(out, *one, index);
       if (report) ++report->keys_kept;
+      if (key == "markers") markers_listed = out.markers.size();
       continue;
     }
     auto part = salvage_settings_field(out, index, value);
@@ -403,11 +458,16 @@ Settings salvage_settings(const json::Value::Object& members, SettingsReadReport
     }
     base::log_warn(kSettingsFileLog, "settings: kept what reads of `{}`, {} damaged item(s) left out", key,
                    part->dropped);
+    if (key == "markers") markers_listed = part->listed;
     if (report) {
       ++report->keys_kept;
       report->items_dropped += part->dropped;
+      const std::string noun = settings_entry_noun(key);
+      for (const auto& name : part->named) report->left_out.push_back("the " + noun + " " + name);
+      if (part->named.empty()) report->left_out.push_back("in the " + noun + "s");
     }
   }
+  if (report && markers_listed) report->markers = std::pair{out.markers.size(), *markers_listed};
   return out;
 }
 

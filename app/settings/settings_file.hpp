@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,16 @@ struct SettingsReadReport {
   // Where the file as it was is kept; none when it could not be copied (or
   // is no regular file).
   std::optional<std::filesystem::path> original;
+  // Settings keys the file held (of what was read before any cut).
+  std::size_t keys_in_file = 0;
+  // Of the markers the file listed, those kept; none without markers.
+  std::optional<std::pair<std::size_t, std::size_t>> markers;
+  // What lost something, as the user finds it: "the marker “Bad”".
+  std::vector<std::string> left_out;
 };
-// The one line the window shows for a read that was not whole ("Settings
-// were damaged (…): 98 of 110 kept; the original is in …"); empty for a
+// The one line the window shows for a read that was not whole, in the
+// user's terms ("Settings were damaged: all 51 markers kept; 1 entry with a
+// bad value left out: the marker “Bad”; the original is in …"); empty for a
 // whole one.
 std::string settings_read_notice(const SettingsReadReport& report);
 

@@ -448,7 +448,20 @@ TEST(SettingsSalvage, OneBadValueCostsTheElementItIsIn) {
     const Settings got = read_settings_as_stored(&report);
     EXPECT_FALSE(report.whole);
     EXPECT_EQ(report.keys_kept, kSettingsFieldCount);
+    EXPECT_EQ(report.keys_in_file, kSettingsFieldCount);
     EXPECT_EQ(report.items_dropped, 1u);
+    // The notice names what lost something as the user finds it.
+    ASSERT_EQ(report.left_out.size(), 1u);
+    if (c.key == "markers") {
+      EXPECT_TRUE(report.left_out[0].starts_with("the marker ")) << report.left_out[0];
+      ASSERT_TRUE(report.markers);
+      EXPECT_EQ(report.markers->first, want.markers.size());
+      EXPECT_EQ(report.markers->second, c.replace ? original.markers.size() : original.markers.size() + 1);
+      if (c.bad.find("\"Bad\"") != std::string::npos) {
+        EXPECT_EQ(report.left_out[0], "the marker “Bad”");
+      }
+    }
+    EXPECT_EQ(settings_read_notice(report).find("expected"), std::string::npos) << settings_read_notice(report);
     zip_settings(got, want, [&](const SettingsField& field, const auto& g, const auto& w, const auto&) {
       EXPECT_TRUE(g == w) << field.key << " is not the file's less the bad value";
     });
@@ -505,19 +518,29 @@ TEST(SettingsSalvage, TheNoticeSaysWhatWasKeptAndWhereTheOriginalIs) {
     SettingsReadReport report;
     std::string want;
   };
+  using Kept = std::optional<std::pair<std::size_t, std::size_t>>;
   const std::vector<Case> cases = {
       {{}, ""},
-      {{false, "EOF while parsing a list at line 9 column 4", 98, 0, fs::path("/h/.config/x.bad")},
-       "Settings were damaged (EOF while parsing a list at line 9 column 4): 98 of 110 kept; the original is in "
-       "/h/.config/x.bad"},
-      {{false, "not UTF-8 from byte 80", 110, 1, fs::path("/c/s.bad")},
-       "Settings were damaged (not UTF-8 from byte 80): 110 of 110 kept, 1 damaged entry left out; the original "
-       "is in /c/s.bad"},
-      {{false, "/c/settings.json is not a regular file", 0, 0, std::nullopt},
-       "Settings were damaged (/c/settings.json is not a regular file): 0 of 110 kept; the original could not be "
-       "kept"},
-      {{false, "x", 3, 4, fs::path("/b")}, "Settings were damaged (x): 3 of 110 kept, 4 damaged entries left out; "
-                                           "the original is in /b"},
+      {{false, "EOF while parsing a list at line 9 column 4", 98, 0, fs::path("/h/.config/x.bad"), 98, Kept{{51, 51}}, {}},
+       "Settings were damaged (the file is cut short): all 51 markers kept; 98 settings read before the cut; the "
+       "original is in /h/.config/x.bad"},
+      {{false, "not UTF-8 from byte 80", 110, 1, fs::path("/c/s.bad"), 110, std::nullopt, {"the marker “Home”"}},
+       "Settings were damaged (bytes that are not text from byte 80): 1 entry with a bad value left out: the "
+       "marker “Home”; the original is in /c/s.bad"},
+      {{false, "/c/settings.json is not a regular file", 0, 0, std::nullopt, 0, std::nullopt, {}},
+       "Settings were damaged (/c/settings.json is not a regular file): the defaults are used; the original could "
+       "not be kept"},
+      // The reader's JSON words are not the user's: what it cost is.
+      {{false, "invalid type: string \"abc\", expected f64 at line 107 column 15", 6, 1, fs::path("/b"), 6,
+        Kept{{51, 51}}, {"the marker “Cabin”"}},
+       "Settings were damaged: all 51 markers kept; 1 entry with a bad value left out: the marker “Cabin”; the "
+       "original is in /b"},
+      {{false, "x", 3, 4, fs::path("/b"), 5, Kept{{50, 51}},
+        {"the marker number 2", "the bookmark “b”", "the placefile number 1", "the plugin “p”"}},
+       "Settings were damaged: 50 of 51 markers kept; 4 entries with a bad value left out: the marker number 2, "
+       "the bookmark “b”, the placefile number 1 and 1 more; 2 settings could not be read and are back to their "
+       "defaults; the original is in /b"},
+      {{false, "x", 7, 0, fs::path("/b"), 7, std::nullopt, {}}, "Settings were damaged: every other setting kept; the original is in /b"},
   };
   for (const auto& c : cases) EXPECT_EQ(settings_read_notice(c.report), c.want);
 }
