@@ -30,6 +30,14 @@ TEST(FailuresXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("FailuresOnDisplay");
 }
 
+// Every answer a 503 with its HTML page, as a service that is down.
+void failures_window_refuse(test_support::FixtureServer& server) {
+  server.route_prefix("*", "/", [](const FixtureRequest&) {
+    return FixtureResponse{
+        503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
+  });
+}
+
 // Error toasts stand at the right, left of the colour bar, from about a
 // third of the way down; their border is (220, 90, 90).
 std::size_t failures_window_error_toast(const gustline::RgbaImage& im) {
@@ -48,11 +56,8 @@ TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
   GUSTLINE_WINDOW_CASE();
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
-  test_support::FixtureServer down;  // every answer a 503 with its HTML page
-  down.route_prefix("*", "/", [](const FixtureRequest&) {
-    return FixtureResponse{
-        503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
-  });
+  test_support::FixtureServer down;
+  failures_window_refuse(down);
   test_support::FixtureServer portal;  // a captive portal: an HTML page at 200 for everything
   portal.route_prefix("*", "/", [](const FixtureRequest&) {
     return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html><body>Please sign in</body></html>"};
@@ -139,10 +144,7 @@ TEST(FailuresOnDisplay, AStaleFeedAndAHungVolumeAreNotShownAsCurrent) {
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
   test_support::FixtureServer down;
-  down.route_prefix("*", "/", [](const FixtureRequest&) {
-    return FixtureResponse{
-        503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
-  });
+  failures_window_refuse(down);
   const std::string bucket(radar_archive::kArchiveBucket);
   test_support::ObjectStoreServer store{{bucket}};
   store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume), base::SysTime{});
@@ -262,6 +264,94 @@ TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   EXPECT_GT(failed, 10u) << "the failed download is not named\n" << slurp(window.err);
   EXPECT_GT(sweep, 1000u) << "the sweep went when the next volume's download failed";
   EXPECT_EQ(live, 0u) << "LIVE after the newest volume failed to come";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// The time badge's LOOP word (the live loop's darker green).
+std::size_t failures_window_loop_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_text_colour(im, {61, 160, 90}, kTimeBarGround, 8, 0, h - 220, w, h);
+}
+
+// Amber (235, 170, 40) in the side panel's column under the pill.
+std::size_t failures_window_panel_amber(const gustline::RgbaImage& im) {
+  return count_colour(im, 235, 170, 40, 14, 10, 40, 330, 560);
+}
+
+// A storm-day start with the services failing: the KLOT scan drawn, the
+// newest volume listed after it answering 500, the warnings service a 503
+// from the start. The badge says FAILED at the newest volume's first
+// failure (before it is asked again), never a green LOOP over a loop that
+// does not play; the Alerts list says its feed is failing instead of an
+// all-clear.
+TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  test_support::FixtureServer warnings;
+  failures_window_refuse(warnings);
+  const std::string bucket(radar_archive::kArchiveBucket);
+  test_support::ObjectStoreServer store{{bucket}};
+  const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
+  const std::string bytes = slurp(volume);
+  const std::string newest = "2022/03/17/KLOT/KLOT20220317_001342_V06";
+  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
+  store.put(bucket, newest, bytes, day + 14min);
+  store.answer_instead(bucket, newest,
+                       FixtureResponse{500,
+                                       {{"Content-Type", "application/xml"}},
+                                       "<Error><Code>InternalError</Code><Message>We encountered an internal "
+                                       "error.</Message></Error>"});
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
+  add_rewrite(env, std::string(dezova::service::kNwsApi), warnings.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:16:00Z";
+  std::string why;
+  const Child window =
+      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  const auto ref = table_colours("REF"), vel = table_colours("VEL");
+  const std::array<int, 4> box{340, 100, 940, 700};
+  std::size_t sweep = 0, failed = 0, loop = 0, live = 0;
+  std::size_t asked_when_failed = 0;
+  const auto shown = screenshot_when(
+      home.path(), "newest_failed.png",
+      [&](const gustline::RgbaImage& im) {
+        sweep = own_colours(im, ref, vel, box);
+        failed = failures_window_failed_badge(im);
+        loop = failures_window_loop_badge(im);
+        live = failures_window_live_badge(im);
+        asked_when_failed = store.get_count(bucket, newest);
+        return sweep > 1000 && failed > 10;
+      },
+      180s);
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(sweep, 1000u) << "the volume before the failed one is not kept on screen\n" << slurp(window.err);
+  EXPECT_GT(failed, 10u) << "the newest volume's 500 is not named FAILED\n" << slurp(window.err);
+  EXPECT_EQ(asked_when_failed, 1u) << "FAILED came only after the newest volume was asked again";
+  EXPECT_EQ(loop, 0u) << "LOOP beside FAILED while no loop plays";
+  EXPECT_EQ(live, 0u);
+
+  // The Alerts list ("a" opens it): the feed's failure in amber, more than
+  // the pill's own stale row had there, where an all-clear stood before.
+  const std::size_t amber_before = failures_window_panel_amber(*shown);
+  ASSERT_TRUE(press_key(home.path(), "a")) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t amber = 0;
+  const auto listed = screenshot_when(
+      home.path(), "alerts_feed_failing.png",
+      [&](const gustline::RgbaImage& im) {
+        amber = failures_window_panel_amber(im);
+        return amber > amber_before + 60;
+      },
+      120s);
+  ASSERT_TRUE(listed) << "no screenshot";
+  EXPECT_GT(amber, amber_before + 60) << "the Alerts list does not say its feed fails\n" << slurp(window.err);
+  EXPECT_GT(warnings.request_count(), 0u) << "the warnings were asked for";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
