@@ -20,6 +20,7 @@
 #include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/digest_task.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
@@ -84,6 +85,10 @@ struct StormWindowsRecord {
     app.feeds.cells.cells[0].max_dbz = 50;
     app.feeds.cells.cells[1].max_dbz = 64;
     app.feeds.cells.cells[1].tvs = "TVS";
+    // The warnings feed has answered: the digest's words are its own.
+    const LayerSlot warnings = layer_slot_of(layer_request::ActiveAlerts{});
+    app.freshness.started(warnings, "Warnings", app.clock->now());
+    app.freshness.answered(warnings, app.clock->now());
   }
   Pane& pane() { return app.panes.at(0); }
   void archived() {
@@ -122,6 +127,23 @@ TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHi
   EXPECT_EQ(view->table->severity.severities, (std::vector<std::uint8_t>{17, 55}));
   EXPECT_EQ(view->table->pane_count, 1u);
   EXPECT_EQ(view->table->active_pane, 0u);
+  // The table says what its feed went through: never asked, failing, then answered.
+  ASSERT_TRUE(view->table->feed);
+  EXPECT_EQ(view->table->feed->text, "Storm cells: waiting for the first answer");
+  const LayerSlot cells_slot = layer_slot_of(layer_request::StormCells{});
+  const base::SysTime wall = r.app.frame_times.wall;
+  r.app.freshness.started(cells_slot, "Storm cells", wall - std::chrono::seconds(20));
+  r.app.freshness.failed(cells_slot, "the storm-cell product answered 503", wall - std::chrono::seconds(10));
+  view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
+  ASSERT_TRUE(view->table->feed);
+  EXPECT_TRUE(view->table->feed->failing);
+  EXPECT_TRUE(view->table->feed->text.starts_with("Storm cells: the storm-cell product answered 503 · nothing "
+                                                  "received yet"))
+      << view->table->feed->text;
+  r.app.freshness.started(cells_slot, "Storm cells", wall - std::chrono::seconds(5));
+  r.app.freshness.answered(cells_slot, wall - std::chrono::seconds(4));
+  view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
+  EXPECT_FALSE(view->table->feed);
 
   // A popover alone: the table's severities are not worked out.
   r.app.ui->storm_cells_window.open = false;
@@ -696,6 +718,12 @@ TEST(StormDigestText, InViewWarningsAffectedAreasAndReports) {
   EXPECT_EQ(storm_digest_text(alerts, view, {}),
             "Active in view: 1 Severe Thunderstorm Warning, 2 Tornado Warning. Affected: B; A; B.");
   EXPECT_EQ(storm_digest_text({}, view, {}), "No active warnings or watches in view.");
+  // A warnings feed that never answered or fails gives no all-clear.
+  const FeedListNote failing{"Warnings: HTTP 503 · nothing received yet", true};
+  EXPECT_EQ(storm_digest_text({}, view, {}, failing), "Warnings: HTTP 503 · nothing received yet.");
+  EXPECT_EQ(storm_digest_text(alerts, view, {}, failing),
+            "Active in view: 1 Severe Thunderstorm Warning, 2 Tornado Warning. Affected: B; A; B. Warnings: HTTP "
+            "503 · nothing received yet.");
   EXPECT_EQ(storm_digest_text({}, view, std::vector{hail, hail, hail}),
             "No active warnings or watches in view. Today's storm reports: 0 tornado, 0 wind, 3 hail.");
   // Case-sensitive: "tornado" counts but names no area; a list entry twice counts twice; four areas at most.

@@ -126,6 +126,12 @@ bool column_sort_header_ascending(std::uint8_t& sorted, bool& descending, const 
 
 StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowState& state) {
   StormTableOutcome out;
+  if (in.feed) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 40, 255));
+    storm_cells_text((in.feed->failing ? "⚠ " : "") + in.feed->text);
+    ImGui::PopStyleColor();
+  }
+  if (in.cells.empty() && in.feed) return out;
   if (in.cells.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     storm_cells_text("No tracked storm cells for this site right now.");
@@ -211,7 +217,8 @@ void draw_storm_table(const StormCellsWindowView::Table& view, ImU32 accent, Sto
                                view.history,
                                &view.severity.near_zdr,
                                accent,
-                               view.units};
+                               view.units,
+                               view.feed ? &*view.feed : nullptr};
       table = storm_table_body(in, state);
     }
     ImGui::End();

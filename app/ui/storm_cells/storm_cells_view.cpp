@@ -13,7 +13,10 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/drawer/popover.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
 #include "dezova/features/radar_sites.hpp"
@@ -350,6 +353,11 @@ std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, co
     table.units = units;
     table.pane_count = map.panes.size();
     table.active_pane = map.active_pane;
+    // Only a Level II site's cells are fetched; another's never come.
+    if (map.active_pane < map.panes.size())
+      if (const Pane& pane = map.panes[map.active_pane]; pane.site && dezova::is_not_tdwr_or_dwd_site(*pane.site))
+        table.feed = feed_list_note(feeds.freshness, layer_slot_of(layer_request::StormCells{}), "Storm cells",
+                                    app.frame_times.wall, site_time_zone(pane.site, settings.settings.time_display));
   }
   if (state.card) {
     StormCellsWindowView::Popover& popover = out.popover.emplace();

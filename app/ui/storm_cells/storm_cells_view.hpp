@@ -22,6 +22,7 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_severity.hpp"
 
@@ -122,6 +123,9 @@ struct StormTableInput {
   const std::unordered_set<std::string>* near_zdr = nullptr;
   ImU32 accent = IM_COL32(90, 160, 255, 255);
   VelocityUnit units = VelocityUnit::Knots;  // the Units setting: position and motion
+  // The storm-cell feed has not answered yet, or fails: said above the rows,
+  // so an empty table is never read as a quiet sky.
+  const FeedListNote* feed = nullptr;
 };
 
 StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row);
@@ -172,6 +176,7 @@ struct StormCellsWindowView {
     VelocityUnit units = VelocityUnit::Knots;
     std::size_t pane_count = 0;
     std::size_t active_pane = 0;
+    std::optional<FeedListNote> feed;  // StormTableInput::feed
   };
   std::optional<Table> table;
   struct Popover {

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "app/state/app.hpp"
+#include "app/pane/time_labels.hpp"
 #include "app/state/view_bounds.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/tasks/digest_task.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
@@ -27,7 +29,11 @@ void start_storm_digest(App& app) {
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
   const ViewBounds view = app.panes.empty() ? ViewBounds{} : active_pane_view_bounds(app);
   StormDigestState& digest = app.ui->digest;
-  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports);
+  const std::optional<std::string>& site = app.panes.empty() ? std::nullopt : app.panes[app.active_pane].site;
+  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports,
+                                  feed_list_note(app.freshness, layer_slot_of(layer_request::ActiveAlerts{}),
+                                                 "Warnings", app.clock->now(),
+                                                 site_time_zone(site, app.settings.time_display)));
   digest.enhanced = false;
   std::string key = storm_digest_trim(app.settings.anthropic_key);
   if (key.empty() || !app.runtime || !app.http_client) return;

@@ -30,7 +30,8 @@ bool storm_digest_in_view(const dezova::Polygon& rings, const ViewBounds& view) 
 }  // namespace
 
 std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const ViewBounds& view,
-                              std::span<const dezova::StormReport> reports) {
+                              std::span<const dezova::StormReport> reports,
+                              const std::optional<FeedListNote>& warnings_feed) {
   std::vector<std::pair<std::string, std::string>> items;  // event, area
   // One alert is often drawn as several polygons (a watch over many counties
   // as one ring per county): it counts once, by its identifier. Features
@@ -64,9 +65,12 @@ std::string storm_digest_text(std::span<const dezova::GeoFeature> alerts, const 
       for (std::size_t i = 0; i < areas.size() && i < 4; ++i) text += fmt::format("{}{}", i ? "; " : "", areas[i]);
       text += ".";
     }
-  } else {
+  } else if (!warnings_feed) {
     text = "No active warnings or watches in view.";
   }
+  // What the warnings feed went through stands with what it gave: no
+  // warnings from a feed that fails is no all-clear.
+  if (warnings_feed) text += (text.empty() ? "" : " ") + warnings_feed->text + ".";
   std::size_t tornado = 0, wind = 0, hail = 0;
   for (const auto& r : reports) {
     tornado += r.category == dezova::StormReportKind::Tornado;
