@@ -295,7 +295,9 @@ TEST(FieldLegend, TheBoxesStandClearOfTheTimeBarAtEveryPanelHeight) {
       << "a bar beside the pane";
   for (float panel_bottom = 100; panel_bottom <= 760; panel_bottom += 20) {
     SCOPED_TRACE(panel_bottom);
-    gustline::FieldLegendInput in{0, 0, true, &on, true, true};
+    gustline::FieldLegendInput in;
+    in.legend_on = in.wind_overlay = in.wind_loaded = true;
+    in.fields_on = &on;
     const std::vector<PaneRect> covers = {{10, 10, 300, 50}, {10, 58, 310, panel_bottom}};
     in.covers = covers;
     in.bottom = gustline::legend_room_bottom(pane, bars);
