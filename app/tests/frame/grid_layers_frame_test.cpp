@@ -13,6 +13,7 @@
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
+#include "app/frame/grid_freshness.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/frame/lightning.hpp"
 #include "app/render/colormap.hpp"
@@ -103,6 +104,8 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
   // The fetches the frame starts are held, never run (their failure would mark
   // the layers stale): the fixture answers stand in for them.
   app.layer_task_hook = [](LayerRequest, LayerTicket) {};
+  // The lightning polls too: a poll that failed would mark the density stale.
+  app.last_glm_poll = Instant::max();
   grid_layers_builtin_tables(app);
   const auto rows = grid_layers_rows(app);
   std::set<GridOverlayKind> kinds;
@@ -127,12 +130,14 @@ TEST(GridLayersFrame, EveryCatalogueFieldReachesTheRendererOnceAndLeavesWhenSwit
     EXPECT_EQ(carried.grid_uploads[0].nx, 4u);
     EXPECT_TRUE(grid_layers_coloured(carried.grid_uploads[0]))
         << "a value of the field's range shows in colour";
-    EXPECT_TRUE(grid_layers_listed(carried, kind, 0.625f)) << "drawn in this view at its chosen opacity";
+    // A live-only layer draws nothing on a pane that is not live.
+    const bool drawn = !grid_kind_live_only(kind) || app.panes[0].live;
+    EXPECT_EQ(grid_layers_listed(carried, kind, 0.625f), drawn) << "drawn in this view at its chosen opacity";
 
     screen.frame();
     EXPECT_TRUE(grid_layers_first_frame(app).grid_uploads.empty())
         << "a field that did not change costs no upload";
-    EXPECT_TRUE(grid_layers_listed(grid_layers_first_frame(app), kind, 0.625f));
+    EXPECT_EQ(grid_layers_listed(grid_layers_first_frame(app), kind, 0.625f), drawn);
 
     run_palette_action(app, palette_action::ToggleField{kind}, screen.host);
     screen.frame();

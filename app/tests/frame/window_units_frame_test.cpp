@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frame/frame.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -103,6 +104,10 @@ TEST_F(WindowUnitsFrame, TheDiscussionDrawLeavesTheRecordAndItsApplyRowWritesIt)
 
 TEST_F(WindowUnitsFrame, TheDigestDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   app.ui->digest.open = true;
+  // The warnings feed answered: the digest's all-clear is its own.
+  const LayerSlot warnings = layer_slot_of(layer_request::ActiveAlerts{});
+  app.freshness.started(warnings, "Warnings", app.clock->now());
+  app.freshness.answered(warnings, app.clock->now());
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find("Storm Digest", "↻ Generate"));
   auto text = walk("storm digest outcome", [&] { return app.ui->digest.text; });

@@ -4,6 +4,7 @@
 // panel in the harness (tabs, a tilt, "From storm cells", an alert card,
 // Enter in the search, "Fly to").
 
+#include "app/tasks/layer_tickets.hpp"
 #include "app/ui/panel/panel_body.hpp"
 #include "app/ui/panel/site_rows.hpp"
 #include "app/ui/panel/map_section.hpp"
@@ -277,6 +278,10 @@ struct PanelHarness {
     auto scan = std::make_shared<PaneScan>();
     scan->tilt_angles = {0.5f, 0.9f, 1.3f};
     app.panes[0].scan = scan;
+    // The warnings feed answered: the tab counts what it gave, unmarked.
+    const LayerSlot warnings = layer_slot_of(layer_request::ActiveAlerts{});
+    app.freshness.started(warnings, "Warnings", app.clock->now());
+    app.freshness.answered(warnings, app.clock->now());
   }
   // The panel's draw, then its apply row, as the frame runs them; the place
   // searches' answers first, as their intake row does.

@@ -195,6 +195,38 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
 
 namespace {
 
+// The satellite bucket refusing every listing with a 503: the flash
+// density's legend line turns to the warning colour (255, 170, 60) with the
+// service's failure, where it said "loading…" in grey for ever.
+TEST(GridLayersOnDisplay, AFailingLightningFeedIsNamedOnTheLegend) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::ObjectStoreServer store{{"noaa-goes19"}};
+  store.fail_listings(503);
+  test_support::TempDir home;
+  std::string why;
+  const Child window =
+      grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
+                   "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
+  std::size_t warning = 0;
+  const auto shown = screenshot_when(
+      home.path(), "glm_failing.png",
+      [&](const gustline::RgbaImage& im) {
+        // The warning ink blended into the legend box's ground (12, 14, 18).
+        warning = count_text_colour(im, {255, 170, 60}, {12, 14, 18}, 8, 0, 0, 640, 520);
+        return warning > 30;
+      },
+      120s);
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(warning, 30u) << "the lightning feed's failure is not on the legend\n" << slurp(window.err);
+  EXPECT_GT(store.list_count("noaa-goes19"), 0u) << "the satellite bucket was asked";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
 TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(hhc, "level3/LOT_HHC_2021_01_31_11_06_30");
