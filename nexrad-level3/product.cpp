@@ -351,7 +351,9 @@ void check_text(const Reader& r, std::uint64_t from, std::uint64_t end, std::str
 // Layers a symbology block may hold; a count beyond it is a damaged one.
 constexpr std::int16_t kMaxLayers = 18;
 
-Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
+// `cut`: the product is shorter than its header says, so a block that runs
+// past its end was cut, not given a damaged length.
+Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p, bool cut) {
   L3_CHECK(r.need(s, 2, "sym divider"));
   L3_CHECK(r.need(s + 2, 2, "sym block_id"));
   L3_TRY(block_len, r.u32(s + 4, "sym block_len"));
@@ -442,7 +444,7 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
   }
   // Layers that end before the block does leave its last bytes unread: a
   // damaged layer length, or a damaged block length.
-  if (layer != block_end && !(block_end > r.size() && layer >= r.size()))
+  if (layer != block_end && !(cut && block_end > r.size() && layer >= r.size()))
     mark_partial(p, fmt::format("the symbology block gives {} bytes, its layers fill {}", block_len, layer - s));
   return {};
 }
@@ -483,15 +485,16 @@ class StrayText {
 // that stop short of the length, or run past it, show a damaged length or
 // damaged pages (a product cut in transfer has said so already).
 void check_block_end(std::string_view block, std::uint64_t start, std::uint64_t end, std::uint64_t block_end,
-                     const Reader& r, Level3Product& p) {
-  if (end != block_end && !(block_end > r.size() && end >= r.size()))
+                     const Reader& r, bool cut, Level3Product& p) {
+  if (end != block_end && !(cut && block_end > r.size() && end >= r.size()))
     mark_partial(p, fmt::format("the {} gives {} bytes, its pages fill {}{}", block, block_end - start, end - start,
                                 end < block_end ? "; the rest of it is left out" : ""));
 }
 
 // The graphic block: pages of packets, of which the text packets are its
 // lines. `expected`: the product's graphic offset points at nothing else.
-std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g, bool expected, Level3Product& p) {
+std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g, bool expected, bool cut,
+                                         Level3Product& p) {
   const auto id = block_id(r, g);
   if (!id || *id != 2) {
     if (expected && g < r.size())
@@ -541,7 +544,7 @@ std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g, bool 
     q = page_end;
   }
   stray.report(p);
-  check_block_end("graphic block", g, q, block_end, r, p);
+  check_block_end("graphic block", g, q, block_end, r, cut, p);
   return text;
 }
 
@@ -599,7 +602,7 @@ std::optional<std::string> tabular_pages(const Reader& r, std::uint64_t start, s
 // (120 bytes) after its own header, then holds the pages.
 constexpr std::uint64_t kTabularPagesAt = 8 + 120;
 
-std::optional<std::string> tabular_lines(const Reader& r, std::uint64_t t, Level3Product& p) {
+std::optional<std::string> tabular_lines(const Reader& r, std::uint64_t t, bool cut, Level3Product& p) {
   const auto id = block_id(r, t);
   if (!id || *id != 3) {
     if (t < r.size()) mark_partial(p, fmt::format("no tabular block at its offset (byte {}); its pages are left out", t));
@@ -608,7 +611,7 @@ std::optional<std::string> tabular_lines(const Reader& r, std::uint64_t t, Level
   const auto length = r.u32(t + 4, "block length");
   std::uint64_t end = 0;
   auto text = tabular_pages(r, t + kTabularPagesAt, end, p);
-  if (length && end != 0) check_block_end("tabular block", t, end, t + *length, r, p);
+  if (length && end != 0) check_block_end("tabular block", t, end, t + *length, r, cut, p);
   return text;
 }
 
@@ -761,7 +764,7 @@ std::optional<std::string> read_tabular_pages(Bytes data, std::uint64_t start, s
 }
 
 std::expected<void, Level3Error> parse_symbology_block(Bytes data, std::uint64_t s, Level3Product& product) {
-  return symbology(Reader(data), s, product);
+  return symbology(Reader(data), s, product, true);
 }
 
 std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uint64_t start,
@@ -856,7 +859,7 @@ Level3Result parse_level3_product(Bytes input) {
       p.tabular_text = tabular_pages(product, s, end, p);
     } else if (!id) {
       mark_partial(p, fmt::format("no symbology block at its offset ({} bytes): {}", s, describe(id.error())));
-    } else if (auto drawn = parse_symbology_block(body, s, p); !drawn) {
+    } else if (auto drawn = symbology(product, s, p, cut_in_transfer); !drawn) {
       mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
     }
   }
@@ -868,12 +871,12 @@ Level3Result parse_level3_product(Bytes input) {
   // Storm structure products point their graphic offset at other data.
   if (graph_off != 0) {
     const std::uint64_t g = 2 * std::uint64_t{graph_off};
-    p.graphic_text = graphic_lines(product, g, !tabular_only(prod_code), p);
+    p.graphic_text = graphic_lines(product, g, !tabular_only(prod_code), cut_in_transfer, p);
     lost_past_end("graphic", g);
   }
   if (tab_off != 0) {
     const std::uint64_t t = 2 * std::uint64_t{tab_off};
-    if (auto lines = tabular_lines(product, t, p)) p.tabular_text = std::move(lines);
+    if (auto lines = tabular_lines(product, t, cut_in_transfer, p)) p.tabular_text = std::move(lines);
     lost_past_end("tabular", t);
   }
   p.text = extract_block_text(body, 0, body.size());
