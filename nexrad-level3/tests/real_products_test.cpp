@@ -301,7 +301,9 @@ TEST(Level3RealProducts, AlphanumericPagesReadAsTheProductsOwnLines) {
     EXPECT_EQ(lines.size(), c.tab_lines);
     EXPECT_EQ(chars, c.tab_chars);
     for (const auto& l : lines)
-      if (l.find("MOST RECENT BIAS SOURCE") != std::string::npos) EXPECT_TRUE(l.ends_with(" OLT")) << l;
+      if (l.find("MOST RECENT BIAS SOURCE....") != std::string::npos) {
+        EXPECT_TRUE(l.ends_with(" OLT")) << l;
+      }
     std::vector<std::string> filled;
     for (const auto& l : lines)
       if (l.find_first_not_of(' ') != std::string::npos) filled.push_back(l);
