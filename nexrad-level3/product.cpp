@@ -254,7 +254,8 @@ void add_line(std::optional<std::string>& text, std::string_view line) {
 
 // The characters of a text packet or a tabular line, one per byte: bytes
 // above ASCII are the Latin-1 letters and signs (a degree sign stays one),
-// controls become blanks, and trailing blanks go.
+// a NUL is dropped (a writer's padding or a damaged byte: as a blank it would
+// split a word in two), other controls become blanks, and trailing blanks go.
 std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
   std::string line;
   for (std::uint64_t k = from; k < end && k < r.size(); ++k) {
@@ -264,7 +265,7 @@ std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
     } else if (b >= 0xA0) {
       line.push_back(static_cast<char>(0xC0 | (b >> 6)));
       line.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    } else {
+    } else if (b != 0) {
       line.push_back(' ');
     }
   }

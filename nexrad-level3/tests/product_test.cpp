@@ -520,6 +520,34 @@ TEST(Level3Parser, AlphanumericBlocksReadAsTheirOwnLines) {
   EXPECT_EQ(p.tabular_text, "    STORM POSITION\n\n  A1  252/ 58");
 }
 
+// The one-hour and storm-total precipitation products pad and sometimes
+// break their table lines with NUL bytes: each is dropped, so a word keeps
+// its letters together and the line its text, whether the NUL stands inside
+// a word, between words or at the line's end; other controls stay blanks.
+TEST(Level3Parser, ANulInTabularTextIsDropped) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string line, want;
+  };
+  const std::vector<Case> cases = {
+      {"  MAX RAIN\0FALL  1.25 IN"s, "  MAX RAINFALL  1.25 IN"},
+      {"\0\0  GAGE BIAS\0 1.00"s, "  GAGE BIAS 1.00"},
+      {"  ACCUM 0.75\0\0\0\0\0\0"s, "  ACCUM 0.75"},
+      {"  ACCUM\t0.75\0\x07"s, "  ACCUM 0.75"},
+      {"\0\0\0"s, ""},
+  };
+  for (const std::uint16_t code : {std::uint16_t{78}, std::uint16_t{80}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("code " + std::to_string(code) + " want `" + c.want + "`");
+      Level3Writer w;
+      w.prod_code = code;
+      w.tabular_pages = {{"  PRECIPITATION", c.line, "END"}};
+      const auto p = parse_ok(w.build());
+      EXPECT_EQ(p.tabular_text, "  PRECIPITATION\n" + c.want + "\nEND");
+    }
+  }
+}
+
 TEST(Level3Parser, TabularOnlyProductsHoldPagesInPlaceOfTheSymbology) {
   Level3Writer w;
   w.prod_code = 62;
