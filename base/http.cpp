@@ -420,6 +420,11 @@ void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit) {
   g_process_stall_ms.store(limit ? std::max<std::int64_t>(1, limit->count()) : 0);
 }
 
+std::chrono::milliseconds effective_stall_timeout(const HttpClientOptions& options) {
+  const std::int64_t process_stall = g_process_stall_ms.load();
+  return process_stall > 0 ? std::chrono::milliseconds(process_stall) : options.stall_timeout;
+}
+
 HttpReach process_http_reach() {
   return HttpReach{g_answered.load(), g_unreachable.load()};
 }

@@ -150,6 +150,8 @@ inline constexpr std::string_view kCancelledSuffix = " was cancelled";
 // Replaces every client's stall limit (the executable's test seam, so a test
 // need not wait 30 s for a stalled transfer to end); none: each client's own.
 void set_process_stall_timeout(std::optional<std::chrono::milliseconds> limit);
+// The stall limit a client with these options keeps (the process's, when set).
+std::chrono::milliseconds effective_stall_timeout(const HttpClientOptions& options);
 
 // Told, from the transfer's own thread, as a response body (not a streamed
 // one) arrives, and about twice a second while nothing arrives (before the

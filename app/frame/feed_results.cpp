@@ -343,6 +343,13 @@ void process_alert_feed_results(App& app, Instant now) {
       if (app.layer_requests.wants(answer->request) && answer->request.id != 0) {
         app.freshness.failed(answer->request.slot, failure->error, app.clock->now());
         changed = true;  // the warnings are drawn dimmed
+        // A placefile's row says it failed, and why, from its first failure.
+        constexpr std::string_view kPlacefileSlot = "placefile/";
+        if (answer->request.slot.starts_with(kPlacefileSlot))
+          if (PlacefileLayer* layer = find_placefile_layer(app, answer->request.slot.substr(kPlacefileSlot.size()))) {
+            layer->error = failure->error;
+            layer->result_at = now;
+          }
       }
       continue;
     }

@@ -21,6 +21,7 @@ MapLayerStrengths map_layer_strengths(const AppFeeds& feeds, const AppServices& 
   s.fronts = of(rq::Fronts{});
   s.contours = of(rq::Contours{});
   s.wind = of(rq::HrrrWind{});
+  s.storm_cells = of(rq::StormCells{});
   return s;
 }
 

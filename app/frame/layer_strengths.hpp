@@ -17,7 +17,8 @@ struct AppServices;
 float feed_layer_strength(const AppFeeds& feeds, const AppServices& services, const LayerRequest& request);
 
 struct MapLayerStrengths {
-  float spotters = 1, gauges = 1, tropical_storms = 1, station_plots = 1, fronts = 1, contours = 1, wind = 1;
+  float spotters = 1, gauges = 1, tropical_storms = 1, station_plots = 1, fronts = 1, contours = 1, wind = 1,
+        storm_cells = 1;
   bool operator==(const MapLayerStrengths&) const = default;
 };
 MapLayerStrengths map_layer_strengths(const AppFeeds& feeds, const AppServices& services);

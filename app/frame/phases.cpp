@@ -361,7 +361,7 @@ constexpr FramePhase kFramePhases[] = {
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
      [](FrameContext& c) {
-       if (const auto view = storm_cells_window_view(c.app, c.app, c.app, c.app, c.accent))
+       if (const auto view = storm_cells_window_view(c.app, c.app, c.app, c.app, c.accent, c.app.clock->now()))
          c.windows.storm_cells = draw_storm_cells_window(*view, c.app.ui->storm_cells_window, c.app.ui->drawer,
                                                          c.app.ui->popovers);
      }},
@@ -732,7 +732,7 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"crash notice outcome", P::Apply,
      [](FrameContext& c) {
-       if (c.windows.crash_notice) apply_crash_notice_outcome(c.app, *c.windows.crash_notice);
+       if (c.windows.crash_notice) apply_crash_notice_outcome(c.app, *c.windows.crash_notice, c.host);
      }},
     // Settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.app, c.app, c.app, c.in.now); }},

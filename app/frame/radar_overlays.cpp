@@ -207,12 +207,13 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
         site_time_zone(pane.site, app.settings.time_display), false);
   ci.measure = measure;
   radar_append(out.under, weaker(contour_shapes(ci), strengths.contours));
-  radar_append(out.under, cell_cone_shapes(cells));
+  // Cells of a failed poll are the last good ones: drawn, and dimmed.
+  radar_append(out.under, weaker(cell_cone_shapes(cells), strengths.storm_cells));
   radar_append(out.under, nowcast_shapes(pane, rect, active, nowcast, app.nowcast_minutes, measure));
   const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),
                                overlay_on(on, OverlayKind::ZdrColumns), overlay_on(on, OverlayKind::Couplets)};
   radar_append(out.under, detection_marker_shapes(pane, rect, active, layers, found));
-  radar_append(out.under, cell_symbol_shapes(cells));
+  radar_append(out.under, weaker(cell_symbol_shapes(cells), strengths.storm_cells));
   return out;
 }
 

@@ -84,7 +84,8 @@ struct Dispatch {
     });
   }
   Reply operator()(const rq::StormCells& r) const {
-    return pl::StormCells{r.site, dezova::level3::fetch_storm_cell_table(client, r.site, clock)};
+    return wrap(dezova::level3::fetch_storm_cells(client, r.site, clock),
+                [&](auto v) { return pl::StormCells{r.site, std::move(v)}; });
   }
   Reply operator()(const rq::Placefile& r) const {
     return wrap(dezova::fetch_placefile_layer(client, r.source), [&](auto v) {

@@ -22,6 +22,10 @@ ErrorList& error_list() {
 
 void log_task_failure(std::string_view what, std::string error) {
   base::log_warn("gustline::app", "{}: {}", what, error);
+  queue_task_failure(what, std::move(error));
+}
+
+void queue_task_failure(std::string_view what, std::string error) {
   auto& list = error_list();
   std::lock_guard lock(list.mutex);
   list.entries.push_back({what, std::move(error)});

@@ -25,6 +25,9 @@ struct TaskError {
 // Logs "<what>: <error>" at level warn and queues the failure.
 void log_task_failure(std::string_view what, std::string error);
 
+// Queues the failure without a log line, for callers that log their own.
+void queue_task_failure(std::string_view what, std::string error);
+
 // Takes every queued failure, oldest first, leaving the list empty.
 std::vector<TaskError> take_task_errors();
 

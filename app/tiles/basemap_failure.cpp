@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "base/http.hpp"
+
 namespace gustline {
 namespace {
 
@@ -48,6 +50,25 @@ BasemapFailure basemap_failure(std::string_view url, std::string_view error) {
     f.reason = "did not answer in time";
     return f;
   }
+  // The transfer's words for what users see as a host's doing.
+  struct Said {
+    std::string_view words;
+    std::string_view reason;
+  };
+  constexpr std::array<Said, 6> kSaid = {{
+      {base::kBodyReadPrefix, "cut a tile short"},
+      {"transfer closed with", "cut a tile short"},
+      {"Couldn't connect", "refused the connection"},
+      {"Connection refused", "refused the connection"},
+      {"Could not resolve host", "could not be found"},
+      {"Couldn't resolve host", "could not be found"},
+  }};
+  for (const Said& said : kSaid) {
+    if (error.find(said.words) != std::string_view::npos) {
+      f.reason = said.reason;
+      return f;
+    }
+  }
   // The transfer's own words, without the address the line names already.
   constexpr std::string_view kFailed = "failed: ";
   if (const auto at = error.find(kFailed); at != std::string_view::npos) error = error.substr(at + kFailed.size());
@@ -56,7 +77,8 @@ BasemapFailure basemap_failure(std::string_view url, std::string_view error) {
 }
 
 std::string basemap_failure_line(const BasemapFailure& failure) {
-  return fmt::format("Basemap unavailable \u2014 {} {}; trying again", failure.host, failure.reason);
+  return fmt::format("Basemap unavailable \u2014 {} {}; {}", failure.host, failure.reason,
+                     failure.waiting ? "waiting for it" : "trying again");
 }
 
 }  // namespace gustline

@@ -11,7 +11,8 @@ namespace gustline {
 
 struct BasemapFailure {
   std::string host;    // "tiles.example.org"
-  std::string reason;  // follows the host: "answered HTTP 503", "sent no map data", "could not be reached (…)"
+  std::string reason;  // follows the host: "answered HTTP 503", "sent no map data", "cut a tile short"
+  bool waiting = false;  // nothing has come back yet: the requests are still out
   friend bool operator==(const BasemapFailure&, const BasemapFailure&) = default;
 };
 
@@ -19,14 +20,17 @@ struct BasemapFailure {
 // "a.example.org:8443"); the text itself when it names no scheme.
 std::string_view url_host(std::string_view url);
 
-// The failure of a fetch from `url` whose error read `error`: an error
-// status ("HTTP status 503 for …", "… answered HTTP 503") is "answered HTTP
-// 503", a body that is no tile or index is "sent no map data", a time-out
-// "did not answer in time", anything else (a refused connection) "could not
-// be reached (<the transfer's words>)".
+// The failure of a fetch from `url` whose error read `error`, in the words a
+// user knows: an error status ("HTTP status 503 for …", "… answered HTTP
+// 503") is "answered HTTP 503", a body that is no tile or index "sent no map
+// data", a body that broke off "cut a tile short", a time-out or stall "did
+// not answer in time", a refused connection "refused the connection", a name
+// that does not resolve "could not be found", anything else "could not be
+// reached (<the transfer's words>)".
 BasemapFailure basemap_failure(std::string_view url, std::string_view error);
 
-// The pane's line: "Basemap unavailable — <host> <reason>; trying again".
+// The pane's line: "Basemap unavailable — <host> <reason>; trying again"
+// ("; waiting for it" while the requests are still out).
 std::string basemap_failure_line(const BasemapFailure& failure);
 
 }  // namespace gustline

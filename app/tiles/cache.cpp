@@ -63,6 +63,10 @@ std::uint64_t tile_cache_cap(std::uint64_t tile_disk_cache_mb) {
   return tile_disk_cache_mb * mib;
 }
 
+std::optional<std::string> read_tile_cache_file(const std::filesystem::path& cache_path) {
+  return read_cache_file(cache_path);
+}
+
 base::Result<TileBytes> fetch_tile_bytes(const base::HttpClient& client, std::string_view url,
                                          const std::optional<std::filesystem::path>& cache_path) {
   if (cache_path) {

@@ -35,6 +35,10 @@ struct TileBytes {
   bool from_cache = false;
 };
 
+// The cache file's bytes when it is a regular file that can be read whole
+// (at most kTileBodyCap); nothing otherwise.
+std::optional<std::string> read_tile_cache_file(const std::filesystem::path& cache_path);
+
 // The cache file's bytes when it can be read whole (an empty file too),
 // otherwise a GET of `url`; a status of 400 to 599 is an error. Writes nothing.
 base::Result<TileBytes> fetch_tile_bytes(const base::HttpClient& client, std::string_view url,

@@ -8,6 +8,8 @@
 #include "app/background/spawn.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/url_template.hpp"
+#include "app/tiles/basemap.hpp"
+#include "base/log.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_source.hpp"
 #include "base/numeric.hpp"
@@ -28,32 +30,48 @@ struct DownloadJob {
   TileId tile;
   VectorStyle style;
   VectorTileEpochRef epoch;
+  std::chrono::steady_clock::time_point sent_at;
+  bool network;  // false: the cache file alone
 };
 
+constexpr std::string_view kTilesLog = "gustline::tiles";
+
 void run_download(DownloadJob job) {
-  auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
-  // A cached file damaged on disk (a flipped byte, a cut) would be drawn,
-  // stray triangles and all, for as long as it is there: it is fetched again
-  // and replaced.
-  if (fetched && fetched->from_cache && !check_vector_tile_body(fetched->body))
+  base::Result<TileBytes> fetched = base::fail(std::string("not cached"));
+  if (!job.network) {
+    // A cached file damaged on disk (a flipped byte, a cut) would be drawn,
+    // stray triangles and all, for as long as it is there: it counts as
+    // missing, and the download replaces it.
+    auto cached = job.cache_path ? read_tile_cache_file(*job.cache_path) : std::nullopt;
+    if (!cached || !check_vector_tile_body(*cached)) {
+      job.failures->send(VectorTileFailed{job.tile, job.epoch, {}, job.sent_at, true});
+      if (job.repaint) job.repaint();
+      return;
+    }
+    fetched = TileBytes{std::move(*cached), true};
+  } else {
     fetched = fetch_tile_bytes(*job.client, job.url, std::nullopt);
-  // An error page served with status 200 is a failed download, not a blank
-  // tile: it is neither kept on disk nor held, and the tile is asked again.
-  if (fetched && !fetched->from_cache && !check_vector_tile_body(fetched->body))
-    fetched = base::fail(std::string("not a vector tile"));
+    // An error page served with status 200 is a failed download, not a blank
+    // tile: it is neither kept on disk nor held, and the tile is asked again.
+    if (fetched && !check_vector_tile_body(fetched->body)) fetched = base::fail(std::string("not a vector tile"));
+  }
   if (!fetched) {
-    log_task_failure(kBasemapTaskName, fmt::format("{}: {}", job.url, fetched.error()));
-    job.failures->send(VectorTileFailed{job.tile, job.epoch, basemap_failure(job.url, fetched.error())});
+    // The frame logs the host's change of state once, not each tile.
+    base::log_debug(kTilesLog, "vector tile {}: {}", loggable_tile_url(job.url), fetched.error());
+    job.failures->send(
+        VectorTileFailed{job.tile, job.epoch, basemap_failure(job.url, fetched.error()), job.sent_at});
     // The frame says it, even in a window that is otherwise idle.
     if (job.repaint) job.repaint();
     return;
   }
   if (job.cache_path && !fetched->from_cache) (void)store_tile_bytes(*job.cache_path, fetched->body);
   // The body moves into the decode job; the mesh moves through the channel.
+  // A tile from the disk cache says nothing of its host.
+  std::string host = job.network ? std::string(url_host(job.url)) : std::string();
   job.runtime->spawn_blocking([tx = std::move(job.tx), body = std::move(fetched->body),
                                zoom = job.display_zoom, repaint = std::move(job.repaint), tile = job.tile,
-                               style = job.style, epoch = std::move(job.epoch)]() mutable {
-    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile, std::move(epoch)});
+                               style = job.style, epoch = std::move(job.epoch), host = std::move(host)]() mutable {
+    tx->send(VectorTileMessage{decode_vector_tile(body, tile, style, zoom), tile, std::move(epoch), std::move(host)});
     if (repaint) repaint();
   });
 }
@@ -62,8 +80,8 @@ void clear_tiles(VectorTilePipeline& p, const std::function<void(TileId)>& evict
   while (auto e = p.tiles.pop_least_recent())
     if (evicted) evicted(e->first);
   p.requested.clear();
-  p.failed_at.clear();
-  p.failures_in_row.clear();
+  p.not_cached.clear();
+  p.failed_tiles.clear();
   p.tile_draw_data.clear();
   p.epoch = std::make_shared<const VectorTileEpoch>();
 }
@@ -92,6 +110,7 @@ VectorTilePipeline make_vector_tile_pipeline(base::Runtime& runtime,
   p.tiles_channel = base::make_channel<VectorTileMessage>();
   p.failures = base::make_channel<VectorTileFailed>();
   p.template_channel = base::make_channel<base::Result<std::string>>();
+  p.host_silence = tile_host_silence(base::effective_stall_timeout(client->options()));
   p.client = std::move(client);
   p.repaint = std::move(repaint);
   if (config.cache_folder) {
@@ -114,11 +133,13 @@ void request_vector_template(VectorTilePipeline& p, std::chrono::steady_clock::t
     if (*answer) {
       p.tile_template = std::move(**answer);
       p.template_failures = 0;
+      p.template_failure.reset();
       p.failure.reset();
     } else {
       ++p.template_failures;
       p.template_failed_at = now;
-      p.failure = basemap_failure(vector_tile_host(), answer->error());
+      p.template_failure = basemap_failure(vector_tile_host(), answer->error());
+      p.failure = p.template_failure;
     }
   }
   if (p.tile_template || p.template_requested) return;
@@ -135,8 +156,10 @@ void request_vector_template(VectorTilePipeline& p, std::chrono::steady_clock::t
       });
 }
 
-void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {
+void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile, std::chrono::steady_clock::time_point now,
+                             bool network) {
   if (!p.tile_template) return;
+  if (!p.cache_folder) network = true;
   DownloadJob job{
       p.runtime,
       p.tiles_channel,
@@ -148,7 +171,9 @@ void start_vector_tile_fetch(VectorTilePipeline& p, TileId tile) {
       p.repaint,
       tile,
       p.style,
-      p.epoch};
+      p.epoch,
+      now,
+      network};
   p.runtime->spawn([job = std::move(job)]() mutable { run_download(std::move(job)); });
 }
 
@@ -177,41 +202,94 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
   }
 
   request_vector_template(p, now);
-  std::size_t started = 0;
-  if (p.tile_template) {
-    for (const VisibleTile& v : visible) {
-      const TileId id{v.x, v.y, v.z};
-      if (p.requested.contains(id)) continue;
-      if (auto f = p.failed_at.find(id); f != p.failed_at.end()) {
-        const auto n = p.failures_in_row.find(id);
-        if (now - f->second < tile_retry_delay(n == p.failures_in_row.end() ? 1 : n->second)) continue;
-        p.failed_at.erase(f);
-      }
-      p.requested.insert(id);
-      start_vector_tile_fetch(p, id);
-      ++started;
+  const auto tell = [](const std::string& name, const TileHostHealth& host) {
+    const std::string line = tile_host_change_line(name, host);
+    if (host.state == TileHostState::healthy) {
+      base::log_info(kTilesLog, "{}", line);
+    } else {
+      base::log_warn(kTilesLog, "{}", line);
+      // The toast says it once a run; the pane's line for as long as it lasts.
+      if (host.failure) queue_task_failure(kBasemapTaskName, fmt::format("{} {}", name, host.failure->reason));
+    }
+  };
+  // Answers first: a host that is back lets every missing tile go in this frame.
+  // The host hears of every answer, of an emptied state's too: it was one
+  // of its requests.
+  while (auto failed = p.failures->try_recv()) {
+    if (failed->not_cached) {
+      if (failed->epoch != p.epoch) continue;
+      p.requested.erase(failed->tile);
+      p.not_cached.insert(failed->tile);
+      continue;
+    }
+    if (const std::string name = failed->failure.host; !name.empty()) {
+      TileHostHealth& host = p.hosts[name];
+      if (note_tile_host_failure(host, std::move(failed->failure), failed->sent_at, now)) tell(name, host);
+    }
+    // The key of an emptied state may be on its way again already.
+    if (failed->epoch == p.epoch) {
+      p.requested.erase(failed->tile);
+      p.failed_tiles.insert(failed->tile);
     }
   }
-
-  while (auto failed = p.failures->try_recv()) {
-    // The key of an emptied state may be on its way again already.
-    if (failed->epoch != p.epoch) continue;
-    p.requested.erase(failed->tile);
-    p.failed_at[failed->tile] = now;
-    ++p.failures_in_row[failed->tile];
-    p.failure = std::move(failed->failure);
-  }
   while (auto msg = p.tiles_channel->try_recv()) {
+    if (!msg->host.empty()) {
+      TileHostHealth& host = p.hosts[msg->host];
+      if (note_tile_host_answer(host, now)) tell(msg->host, host);
+    }
     // Fetched before the tiles were emptied: another style or zoom, and its
     // key may be asked for again already.
     if (msg->epoch != p.epoch) continue;
+    p.not_cached.erase(msg->tile);
+    p.failed_tiles.erase(msg->tile);
     // The renderer and the labels keep the tile they have.
-    p.failures_in_row.erase(msg->tile);
-    p.failure.reset();
     if (p.tiles.get(msg->tile)) continue;
     if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
     p.tiles.put(msg->tile, std::make_shared<const DecodedVectorTile>(std::move(msg->mesh)));
   }
+  for (auto& [name, host] : p.hosts)
+    if (watch_tile_host(host, name, now, p.host_silence)) tell(name, host);
+
+  std::size_t started = 0;
+  if (p.tile_template) {
+    // Tiles that failed last go after the others, so a failing host's probe
+    // is a tile that may well come.
+    std::vector<TileId> order;
+    order.reserve(visible.size());
+    for (const VisibleTile& v : visible)
+      if (!p.failed_tiles.contains(TileId{v.x, v.y, v.z})) order.push_back(TileId{v.x, v.y, v.z});
+    // A missing tile that has not failed is on its way through the cache
+    // or waits its turn: while the host is not healthy it, not a failed
+    // one, is the probe.
+    const bool fresh_missing = std::ranges::any_of(order, [&](const TileId& id) { return !p.tiles.contains(id); });
+    const std::size_t fresh = order.size();
+    for (const VisibleTile& v : visible)
+      if (p.failed_tiles.contains(TileId{v.x, v.y, v.z})) order.push_back(TileId{v.x, v.y, v.z});
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const TileId& id = order[i];
+      if (p.requested.contains(id)) continue;
+      const bool network = !p.cache_folder || p.not_cached.contains(id);
+      if (network) {
+        // Not sent is queued: the tile waits here, where no time-out runs.
+        const std::string url = expand_tile_url_template(*p.tile_template, id.z, id.x, id.y);
+        TileHostHealth& host = p.hosts[std::string(url_host(url))];
+        if (i >= fresh && fresh_missing && host.state != TileHostState::healthy) continue;
+        if (!tile_host_may_send(host, now)) continue;
+        note_tile_host_sent(host, now);
+        ++started;
+      }
+      p.requested.insert(id);
+      start_vector_tile_fetch(p, id, now, network);
+    }
+  }
+  // The index's failure first; else what a tile host does while it is not healthy.
+  p.failure = p.template_failure;
+  if (!p.failure)
+    for (const auto& [name, host] : p.hosts)
+      if (host.failure) {
+        p.failure = host.failure;
+        break;
+      }
   return started;
 }
 

@@ -19,6 +19,7 @@
 #include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/cache.hpp"
 #include "app/tiles/lru_map.hpp"
+#include "app/tiles/tile_host.hpp"
 #include "app/tiles/tile_range.hpp"
 #include "app/tiles/vector_tile.hpp"
 #include "base/channel.hpp"
@@ -41,14 +42,19 @@ struct VectorTileMessage {
   DecodedVectorTile mesh;
   TileId tile;
   VectorTileEpochRef epoch;  // the held tiles' state when the download started
+  std::string host;          // the tile host that answered; empty: none to tell
 };
 
-// A download that gave no tile: the tile is asked for again after the retry
-// wait instead of staying blank until the style changes.
+// A download that gave no tile: the tile is asked for again once its host
+// answers instead of staying blank until the style changes.
 struct VectorTileFailed {
   TileId tile;
   VectorTileEpochRef epoch;      // as for VectorTileMessage
   BasemapFailure failure;        // the host and what it did
+  std::chrono::steady_clock::time_point sent_at{};
+  // The disk cache had no good copy: the tile goes to its host next, as the
+  // host allows (not a failure of the host's).
+  bool not_cached = false;
 };
 
 inline constexpr std::size_t kVectorTileCapacity = 256;
@@ -79,12 +85,23 @@ struct VectorTilePipeline {
   // its host instead of staying black for the run.
   std::uint32_t template_failures = 0;
   std::chrono::steady_clock::time_point template_failed_at{};
-  // What keeps the map from loading, until a tile arrives.
+  std::optional<BasemapFailure> template_failure;  // the index's, until it comes
+  // What keeps the map from loading: the index's failure, else the tile
+  // host's while it is not healthy.
   std::optional<BasemapFailure> failure;
   std::shared_ptr<const base::HttpClient> client;
+  // Tiles asked for and not failed since; a tile that is not here and not
+  // held waits for its host (tile_host_may_send).
   std::unordered_set<TileId> requested;
-  std::unordered_map<TileId, std::chrono::steady_clock::time_point> failed_at;
-  std::unordered_map<TileId, std::uint32_t> failures_in_row;  // until the tile arrives
+  // Each tile host's health, by host name.
+  std::unordered_map<std::string, TileHostHealth> hosts;
+  // Tiles the disk cache had no good copy of: asked of their host. Any other
+  // tile is looked for in the cache first, which no host's state holds up.
+  std::unordered_set<TileId> not_cached;
+  // Tiles whose last download failed: a failing host's one probe goes to a
+  // tile not among them first, so one broken tile cannot hold up the rest.
+  std::unordered_set<TileId> failed_tiles;
+  std::chrono::milliseconds host_silence = kTileHostSilence;
   // A held tile is never changed: one that comes again is another, so what
   // was built from a tile knows it by identity.
   LruMap<TileId, HeldVectorTile> tiles{kVectorTileCapacity};
@@ -116,14 +133,19 @@ std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder
 // (tile_retry_delay of the failures in a row) has passed at `now`.
 void request_vector_template(VectorTilePipeline& pipeline, std::chrono::steady_clock::time_point now);
 
-// One download job for a tile already added to `requested`.
-void start_vector_tile_fetch(VectorTilePipeline& pipeline, TileId tile);
+// One job for a tile already added to `requested`, started at `now`: the
+// cache file alone when `network` is false, else a download from the host
+// (written to the cache once it reads as a tile).
+void start_vector_tile_fetch(VectorTilePipeline& pipeline, TileId tile,
+                             std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now(),
+                             bool network = true);
 
 // The map pane's steps for a pane showing a vector style, each frame: the
 // style, the settled display zoom, the template, new requests for the
-// visible tiles (at most zoom 14, see visible_tile_range), then the results.
-// `evicted` hears of every tile that leaves `tiles`. Returns the number of
-// downloads started.
+// visible tiles (at most zoom 14, see visible_tile_range) as their hosts
+// allow, then the results. Each host's change of state is logged once.
+// Returns the downloads started (not the reads of the disk cache).
+// `evicted` hears of every tile that leaves `tiles`.
 std::size_t update_vector_tiles(VectorTilePipeline& pipeline, VectorStyle style, double view_zoom,
                                 std::span<const VisibleTile> visible,
                                 std::chrono::steady_clock::time_point now,

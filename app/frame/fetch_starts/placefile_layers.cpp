@@ -96,6 +96,10 @@ std::vector<LayerRequest> placefile_layer_starts(AppMapState& map, AppSettings& 
       is_due = interval_passed(layer.started_at, now, seconds(std::max<std::uint32_t>(plugin->refresh_secs, 5)));
     } else if (!layer.started_at) {
       is_due = true;
+    } else if (feeds.layer_requests.failed(slot)) {
+      // A failed fetch is asked again once its back-off has passed, loaded
+      // before or not: one that never loaded would otherwise wait for ever.
+      is_due = feeds.layer_requests.due(slot, now);
     } else if (layer.loaded && layer.payload && layer.payload->refresh_seconds != 0) {
       is_due = interval_passed(layer.started_at, now, seconds(std::max<std::uint32_t>(layer.payload->refresh_seconds, 15)));
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -119,6 +121,42 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   const auto bell = s.ui.find("##drawer_strip", "Active alerts in view");
   ASSERT_TRUE(bell);
   expect_spotlit(s, {*bell}, "what's out there");
+}
+
+// The tour started from the foot of a scrolled panel (where "Take the
+// tour…" is): the products stop scrolls the panel back to its rows before
+// it spotlights them, so the card has its controls on screen beside it.
+TEST(TourOnScreen, TheProductsStopScrollsThePanelBackToItsRows) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  if (!s.app.ui->panel.open) s.act(pa::TogglePanel{});
+  s.settle();
+  ImGui::SetCurrentContext(s.ui.context());
+  ImGuiWindow* panel = ImGui::FindWindowByName("panel");
+  ASSERT_TRUE(panel);
+  ASSERT_GT(panel->ScrollMax.y, 0) << "the panel has nothing to scroll";
+  ImGui::SetScrollY(panel, panel->ScrollMax.y);
+  s.settle();
+  const auto site_row = [&] { return s.ui.find("panel", "Choose the radar site"); };
+  const auto shown = tour_window(s, "panel");
+  ASSERT_TRUE(shown);
+  const auto before = site_row();
+  ASSERT_TRUE(!before || before->max_y <= shown->min_y + 30) << "the panel did not scroll";
+
+  s.act(pa::OpenWindow{WindowKind::Tour});
+  ASSERT_TRUE(tour_next(s));
+  s.settle();
+  ASSERT_TRUE(s.ui.find("##tour_card", "The products"));
+  const auto row = site_row();
+  ASSERT_TRUE(row) << "the products stop's rows stayed scrolled away";
+  EXPECT_GE(row->min_y, shown->min_y);
+  EXPECT_LE(row->max_y, shown->max_y);
+  expect_spotlit(s, {*row}, "the products, scrolled back");
+  // The card stands on the screen, beside what it describes.
+  const auto card = tour_window(s, "##tour_card");
+  ASSERT_TRUE(card);
+  EXPECT_GE(card->min_y, 0);
+  EXPECT_LE(card->max_y, s.ui.context()->IO.DisplaySize.y);
 }
 
 // The third stop's words follow the screen: the panel when it shows (the

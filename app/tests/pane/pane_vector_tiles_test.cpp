@@ -215,7 +215,6 @@ TEST(ViewLabels, HeldTilesKeepTheirLabelsStaleAndEvictedOnesGoAway) {
   p.failures->send(VectorTileFailed{c, old_style});
   update_vector_tiles(p, p.style, p.display_zoom, {}, now);
   EXPECT_TRUE(p.requested.contains(c));
-  EXPECT_FALSE(p.failed_at.contains(c));
   p.requested.erase(c);
 
   // Three tiles through a store of two: the oldest goes with its labels.

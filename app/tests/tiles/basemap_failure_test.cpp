@@ -32,7 +32,14 @@ TEST(BasemapFailure, NamesTheHostAndWhatItDid) {
       {"https://h.example/t", "request to https://h.example/t stalled: nothing moved for 30 s",
        {"h.example", "did not answer in time"}},
       {"https://h.example/t", "request to https://h.example/t failed: Couldn't connect to server",
-       {"h.example", "could not be reached (Couldn't connect to server)"}},
+       {"h.example", "refused the connection"}},
+      {"https://h.example/t",
+       "reading the body from https://h.example/t failed: transfer closed with 481 bytes remaining to read",
+       {"h.example", "cut a tile short"}},
+      {"https://h.example/t", "request to https://h.example/t failed: Could not resolve host: h.example",
+       {"h.example", "could not be found"}},
+      {"https://h.example/t", "request to https://h.example/t failed: SSL certificate problem: expired",
+       {"h.example", "could not be reached (SSL certificate problem: expired)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url + std::string(" / ") + c.error);
@@ -40,6 +47,8 @@ TEST(BasemapFailure, NamesTheHostAndWhatItDid) {
   }
   EXPECT_EQ(basemap_failure_line({"tiles.openfreemap.org", "answered HTTP 503"}),
             "Basemap unavailable \u2014 tiles.openfreemap.org answered HTTP 503; trying again");
+  EXPECT_EQ(basemap_failure_line({"vt.example", "sent nothing for 10 s", true}),
+            "Basemap unavailable \u2014 vt.example sent nothing for 10 s; waiting for it");
 }
 
 TEST(BasemapFailure, TheFailureOfTheTilesThePaneDraws) {

@@ -1,6 +1,6 @@
 // The window's vector tile pipeline against a loopback tile server: one
-// template lookup, one download per tile, the disk cache, retries after a
-// failure, and what a style or display-zoom change empties.
+// template lookup, one download per tile, the disk cache, the tile host's
+// back-off and recovery, and what a style or display-zoom change empties.
 
 #include "app/tiles/vector_pipeline.hpp"
 
@@ -14,8 +14,10 @@
 #include "base/runtime.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/vector_tile_writer.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -34,14 +36,23 @@ class VectorPipelineTest : public ::testing::Test {
       return FixtureResponse{200, {}, R"({"tiles":["https://vt.example/planet/{z}/{x}/{y}.pbf"]})"};
     });
     server.route_prefix("GET", "/planet/", [this](const FixtureRequest& r) {
+      if (host_down.load()) return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Down</html>"};
+      if (host_silent.load()) {
+        FixtureResponse held{200, {}, ""};
+        held.stall = true;
+        return held;
+      }
       if (r.path == failing_path && failures_left > 0) {
         --failures_left;
         return FixtureResponse{200, {{"Content-Type", "text/html"}}, "<html>Too many requests</html>"};
       }
       return FixtureResponse{200, {}, tile};
     });
-    client = std::make_shared<const base::HttpClient>(test_support::rewritten_client_options(
-        {{std::string(vector_tile_host()), server.base_url()}, {"https://vt.example", server.base_url()}}));
+    auto options = test_support::rewritten_client_options(
+        {{std::string(vector_tile_host()), server.base_url()}, {"https://vt.example", server.base_url()}});
+    // A held request ends within the test, not after the usual 30 s.
+    options.stall_timeout = std::chrono::seconds(4);
+    client = std::make_shared<const base::HttpClient>(options);
   }
 
   VectorTilePipeline make() {
@@ -78,13 +89,16 @@ class VectorPipelineTest : public ::testing::Test {
 
   test_support::FixtureServer server;
   test_support::TempDir dir;
-  base::Runtime runtime{base::RuntimeOptions{2, 2}};
+  // Workers enough for a host's share of requests at once: a request that
+  // waits for a worker is not on the wire yet.
+  base::Runtime runtime{base::RuntimeOptions{kMaxTileRequestsPerHost + 2, 2}};
   std::shared_ptr<const base::HttpClient> client;
   std::string tile = test_support::write_vector_tile({{"water", {}}});
   std::atomic<int> template_asks{0}, repaints{0};
   bool serve_template = true;
   std::string failing_path;
   int failures_left = 0;
+  std::atomic<bool> host_down{false}, host_silent{false};
 };
 
 TEST_F(VectorPipelineTest, EachVisibleTileIsFetchedOnceAndCached) {
@@ -112,20 +126,17 @@ TEST_F(VectorPipelineTest, AnEvictedTileComesBackFromTheDiskCache) {
   auto p = make();
   p.tiles.set_capacity(2);
   auto tiles = row(7, 50, 28, 30);
-  frames(p, VectorStyle::Dark, 7, tiles,
-         [&] { return p.tiles.size() == 2 && p.requested.size() == 2 && tile_requests() == 3; });
-  ASSERT_EQ(p.requested.size(), 2u);  // the tile pushed out may be asked for again
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 2 && tile_requests() == 3; });
   std::optional<TileId> pushed_out;
   for (const auto& v : tiles)
-    if (!p.requested.contains(TileId{v.x, v.y, v.z})) pushed_out = TileId{v.x, v.y, v.z};
+    if (!p.tiles.peek(TileId{v.x, v.y, v.z})) pushed_out = TileId{v.x, v.y, v.z};
   ASSERT_TRUE(pushed_out);
   // With three visible tiles and room for two, each arrival pushes out
-  // another, which is asked for again: how many downloads start before the
-  // first one is back depends on the machine's speed, but every one of them
-  // reads its .pbf file, never the server.
+  // another, which is asked for again: every time from its .pbf file,
+  // never the server.
   const std::size_t again = frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.peek(*pushed_out); });
   ASSERT_NE(p.tiles.peek(*pushed_out), nullptr);
-  EXPECT_GE(again, 1u);
+  EXPECT_EQ(again, 0u) << "an evicted tile was downloaded again";
   EXPECT_EQ(tile_requests(), 3u);
 }
 
@@ -156,20 +167,129 @@ TEST_F(VectorPipelineTest, ADamagedCachedTileIsFetchedAgainAndReplaced) {
   EXPECT_EQ((*p.tiles.peek(TileId{29, 50, 7}))->vertices.size(), 4u);
 }
 
-TEST_F(VectorPipelineTest, AFailedTileIsRetriedAfterTheWaitAndNeverCachedBroken) {
+// One tile's body an error page served as 200 while its host answers the
+// rest: never cached, and asked again as soon as the host has answered.
+TEST_F(VectorPipelineTest, AFailedTileIsAskedAgainOnceItsHostAnswersAndNeverCachedBroken) {
   auto p = make();
   failing_path = "/planet/7/29/50.pbf";
   failures_left = 1;
   const auto tiles = row(7, 50, 28, 30);
   const auto t0 = Clock::now();
-  frames(
-      p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 2 && p.failed_at.size() == 1; }, t0);
-  EXPECT_FALSE(fs::exists(p.cache_folder.value() / "7" / "29" / "50.pbf"));
-  EXPECT_EQ(update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::seconds(4)), 0u);
-  const std::size_t retried = frames(
-      p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3; }, t0 + std::chrono::seconds(6));
-  EXPECT_EQ(retried, 1u);
-  EXPECT_TRUE(fs::exists(p.cache_folder.value() / "7" / "29" / "50.pbf"));
+  TileHostHealth& host = p.hosts["vt.example"];
+  // Asked again at once when the others' answers came after the failure,
+  // else as the probe once the host's wait has passed.
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.in_flight == 0 && p.requested.size() == p.tiles.size(); },
+         t0);
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3; }, t0 + tile_host_retry_delay(1));
+  ASSERT_EQ(p.tiles.size(), 3u);
+  EXPECT_EQ(tile_requests(), 4u);
+  EXPECT_EQ(server.request_count("GET", "/planet/7/29/50.pbf"), 2u);
+  EXPECT_EQ(base::read_build_tree_file(p.cache_folder.value() / "7" / "29" / "50.pbf").value(), tile)
+      << "the error page was kept";
+  EXPECT_EQ(p.failure, std::nullopt);
+}
+
+// A tile that always fails while its host answers every other: it costs a
+// request per host wait, not one per frame, and a tile that comes into
+// view meanwhile is asked for at once, not held up behind it.
+TEST_F(VectorPipelineTest, OneBrokenTileNeitherStormsItsHostNorHoldsUpTheView) {
+  auto p = make();
+  failing_path = "/planet/7/29/50.pbf";
+  failures_left = 1'000'000;
+  auto tiles = row(7, 50, 28, 30);
+  const auto t0 = Clock::now();
+  TileHostHealth& host = p.hosts["vt.example"];
+  frames(p, VectorStyle::Dark, 7, tiles,
+         [&] { return p.tiles.size() == 2 && host.state == TileHostState::failing && host.in_flight == 0; }, t0);
+  for (int i = 0; i < 50; ++i) update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0);
+  const std::size_t broken = server.request_count("GET", failing_path);
+  EXPECT_LE(broken, tiles.size()) << "the broken tile was asked for frame after frame";
+  EXPECT_EQ(p.failure, std::optional(BasemapFailure{"vt.example", "sent no map data"}));
+  // A pan brings a new tile in before the broken one in the view's order.
+  tiles.insert(tiles.begin(), VisibleTile{0, 0, 0, 0, 27, 7, 50});
+  const auto t1 = t0 + tile_host_retry_delay(host.failures);
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3 && host.in_flight == 0; }, t1);
+  EXPECT_NE(p.tiles.peek(TileId{27, 50, 7}), nullptr)
+      << "the new tile waited behind the broken one: host state " << int(host.state) << " failures "
+      << host.failures << " in flight " << host.in_flight << " requests " << tile_requests();
+  for (int i = 0; i < 50; ++i) update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t1);
+  EXPECT_LE(server.request_count("GET", failing_path), broken + tiles.size());
+}
+
+// The tile host answering 503 for a while, then healthy, over a view of 16
+// tiles. While it is down it costs one request per wait, not one per tile:
+// at most six at first, then a single probe each time the host's wait has
+// passed. The first good answer brings the whole view back at that instant,
+// every missing tile asked for at once; the log says each change once.
+TEST_F(VectorPipelineTest, TheWholeViewComesBackWithItsHost) {
+  test_support::LogCapture log("info");
+  host_down = true;
+  auto p = make();
+  std::vector<VisibleTile> tiles = row(7, 50, 20, 27);
+  for (const VisibleTile& v : row(7, 51, 20, 27)) tiles.push_back(v);
+  const auto t0 = Clock::now();
+  TileHostHealth& host = p.hosts["vt.example"];
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.state == TileHostState::failing && host.in_flight == 0; },
+         t0);
+  const std::size_t first_round = tile_requests();
+  EXPECT_GE(first_round, 1u);
+  EXPECT_LE(first_round, kMaxTileRequestsPerHost) << "more than the host's share went out at once";
+  EXPECT_EQ(host.failures, 1u) << "one round of failures counts once";
+  EXPECT_EQ(p.failure, std::optional(BasemapFailure{"vt.example", "answered HTTP 503"}));
+  for (int i = 0; i < 30; ++i) update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::milliseconds(4999));
+  EXPECT_EQ(tile_requests(), first_round) << "asked again before the host's wait";
+
+  // Each wait lets one probe go, whatever the number of missing tiles.
+  auto at = t0;
+  for (std::uint32_t round = 2; round <= 4; ++round) {
+    at += tile_host_retry_delay(host.failures);
+    frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.failures == round && host.in_flight == 0; }, at);
+    EXPECT_EQ(tile_requests(), first_round + round - 1) << "round " << round;
+  }
+  EXPECT_EQ(p.tiles.size(), 0u);
+
+  host_down = false;
+  at += tile_host_retry_delay(host.failures);
+  const std::size_t before = tile_requests();
+  // One instant: the probe's answer lets every other tile go.
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == tiles.size(); }, at);
+  ASSERT_EQ(p.tiles.size(), tiles.size()) << "the view did not come back with its host";
+  EXPECT_EQ(tile_requests() - before, tiles.size()) << "each missing tile once";
+  EXPECT_EQ(host.state, TileHostState::healthy);
+  EXPECT_EQ(p.failure, std::nullopt);
+  EXPECT_EQ(log.count("tile host vt.example answered HTTP 503"), 1u) << "one line for the host going down";
+  EXPECT_EQ(log.count("tile host vt.example answers again"), 1u);
+  EXPECT_EQ(log.count("/planet/7/"), 0u) << "a line per tile";
+}
+
+// A host that takes requests and sends nothing: named on the map once the
+// silence limit has passed with requests out (well before the client's
+// stall limit ends them), and the tiles beyond its share stay queued, never
+// sent, so none of them can time out.
+TEST_F(VectorPipelineTest, ASilentHostIsNamedAndItsQueuedTilesAreNotSent) {
+  host_silent = true;
+  auto p = make();
+  EXPECT_EQ(p.host_silence, std::chrono::seconds(2)) << "half the client's stall limit";
+  std::vector<VisibleTile> tiles = row(7, 50, 20, 29);
+  const auto t0 = Clock::now();
+  TileHostHealth& host = p.hosts["vt.example"];
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.in_flight == kMaxTileRequestsPerHost; }, t0);
+  ASSERT_EQ(host.in_flight, kMaxTileRequestsPerHost);
+  test_support::wait_until([&] { return tile_requests() == kMaxTileRequestsPerHost; }, std::chrono::seconds(30),
+                           std::chrono::milliseconds(5));
+  update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::milliseconds(1999));
+  EXPECT_EQ(p.failure, std::nullopt) << "named before its silence limit";
+  update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::seconds(2));
+  EXPECT_EQ(host.state, TileHostState::silent);
+  ASSERT_TRUE(p.failure);
+  EXPECT_EQ(basemap_failure_line(*p.failure),
+            "Basemap unavailable \u2014 vt.example sent nothing for 2 s; waiting for it");
+  // The stall limit ends the held requests; the other four were never sent.
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.state == TileHostState::failing && host.in_flight == 0; },
+         t0 + std::chrono::seconds(2));
+  EXPECT_EQ(tile_requests(), kMaxTileRequestsPerHost);
+  EXPECT_EQ(p.failure, std::optional(BasemapFailure{"vt.example", "did not answer in time"}));
+  EXPECT_EQ(host.failures, 1u);
 }
 
 // The tile index's host answering 503, then 200: no tile is asked for

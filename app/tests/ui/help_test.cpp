@@ -328,6 +328,13 @@ TEST(GuidedTour, SpotlightAndCardPlacement) {
   EXPECT_EQ(none.card_pos.y, 400);
   EXPECT_EQ(none.card_width, 320);
   EXPECT_EQ(tour_layout({0, 0, 300, 800}, std::nullopt).card_width, 268);
+  // An anchor wholly off the screen (a row scrolled away above it) is no
+  // target: the card stands in the middle, never beside nothing off screen.
+  for (const TourAnchor& off : {TourAnchor{20, -400, 300, -300}, TourAnchor{20, 900, 300, 960}}) {
+    const auto l = tour_layout(s, off);
+    EXPECT_FALSE(l.target);
+    EXPECT_EQ(l.card_pos.y, 400);
+  }
 }
 
 // A target too tall for a card above or below it (the pill and the panel)

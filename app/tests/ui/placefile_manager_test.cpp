@@ -146,7 +146,14 @@ TEST_F(PlacefileManagerDrawer, RowsShowTheirOwnLayersOnly) {
   ASSERT_TRUE(hail_remove && wind_remove);
   EXPECT_GT(error->min_y, hail_remove->max_y);  // under the hail row, above the wind row
   EXPECT_LT(error->max_y, wind_remove->min_y);
-  EXPECT_FALSE(ui.find("error: HTTP status client error"));  // a placefile's failure is its label only
+  // A failed placefile says why under its row, as a plug-in does.
+  const auto placefile_error = ui.find("error: HTTP status client error");
+  ASSERT_TRUE(placefile_error);
+  const auto third_remove = ui.find("\xE2\x9C\x96##placefile 2");
+  const auto fourth_remove = ui.find("\xE2\x9C\x96##placefile 3");
+  ASSERT_TRUE(third_remove && fourth_remove);
+  EXPECT_GT(placefile_error->min_y, third_remove->min_y);
+  EXPECT_LT(placefile_error->max_y, fourth_remove->min_y);
 
   // With nothing configured the section still draws its add rows.
   settings.placefiles.clear();

@@ -518,6 +518,65 @@ TEST(PointSoundingBody, HourStepperObservedBoxAndCsv) {
   EXPECT_TRUE(ui.find("card SBCAPE"));
 }
 
+// The window draws what it holds: the balloon's profile with its own
+// indices and CSV when the model's fails, the model's failure named above
+// it; the model's profile when the observation fails, that failure named in
+// the observed row; nothing to draw only when neither came.
+TEST(PointSoundingBody, DrawsWhatItHasAndNamesEachFailure) {
+  test_support::UiHarness ui(800, 1000);
+  const auto model = point_windows_sounding();
+  const auto observed = point_windows_sounding();
+  const std::string model_error =
+      "HTTP status client error (404 Not Found) for url (https://x/hrrr.t09z.wrfprsf00.grib2.idx)";
+  const std::string observed_error = "no sounding from 72265 in the last 12 h";
+  PointSoundingView view;
+  view.sounding_error = &model_error;
+  view.observed_sounding = &observed;
+  view.observed_station = "72265";
+  PointSoundingOutcome out;
+  const auto draw = [&] {
+    ImGui::SetNextWindowSize({560, 900});
+    ImGui::Begin(kPointSoundingTitle);
+    auto o = draw_point_sounding_body(view);
+    if (o.csv) out = std::move(o);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("HRRR sounding unavailable: " + model_error));
+  EXPECT_FALSE(ui.find("Sounding unavailable: " + model_error)) << "the observed profile was thrown away";
+  EXPECT_TRUE(ui.find("Observed (RAOB)"));
+  EXPECT_TRUE(ui.find("card SBCAPE")) << "the observed profile's indices";
+  ASSERT_TRUE(ui.click("Copy CSV", draw));
+  ASSERT_TRUE(out.csv);
+  EXPECT_EQ(out.csv->text, dezova::format_sounding_csv(observed));
+
+  view = {};
+  view.sounding = &model;
+  view.observed_sounding_error = &observed_error;
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("f00"));
+  EXPECT_TRUE(ui.find("card SBCAPE"));
+  EXPECT_TRUE(ui.find("Observed sounding: " + observed_error));
+
+  // Neither: the model's failure, and the observation's beside it.
+  view = {};
+  view.sounding_error = &model_error;
+  view.observed_sounding_error = &observed_error;
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Sounding unavailable: " + model_error));
+  EXPECT_TRUE(ui.find("Observed sounding: " + observed_error));
+  EXPECT_FALSE(ui.find("card SBCAPE"));
+
+  // The model still coming: the observed profile meanwhile.
+  view = {};
+  view.sounding_fetching = true;
+  view.observed_sounding = &observed;
+  const SoundingShown shown = sounding_shown(view);
+  EXPECT_EQ(shown.lead, &observed);
+  EXPECT_TRUE(shown.lead_observed);
+  EXPECT_FALSE(shown.model_line);
+}
+
 TEST(PointSoundingBody, StatesBeforeAProfile) {
   test_support::UiHarness ui;
   PointSoundingView view;

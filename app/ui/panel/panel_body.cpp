@@ -164,7 +164,14 @@ MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
       }
       ImGui::EndGroup();
       const ImVec2 rows_min = ImGui::GetItemRectMin(), rows_max = ImGui::GetItemRectMax();
-      out.tour_rows = TourAnchor{rows_min.x, rows_min.y, rows_max.x, rows_max.y};
+      // The tour spotlights only what is on screen: a panel scrolled away
+      // from the group is scrolled back to it first, and meanwhile the
+      // group's hidden part is no target.
+      const ImRect shown = ImGui::GetCurrentWindow()->InnerClipRect;
+      if (v.tour_products && (rows_min.y < shown.Min.y || rows_max.y > shown.Max.y))
+        ImGui::SetScrollFromPosY(rows_min.y - ImGui::GetWindowPos().y - ImGui::GetStyle().ItemSpacing.y, 0.0f);
+      const float top = std::max(rows_min.y, shown.Min.y), bottom = std::min(rows_max.y, shown.Max.y);
+      if (top < bottom) out.tour_rows = TourAnchor{rows_min.x, top, rows_max.x, bottom};
       if (ImGui::CollapsingHeader("Product options", ImGuiTreeNodeFlags_DefaultOpen))
         out.options = draw_product_options(v.options);
       ImGui::Separator();

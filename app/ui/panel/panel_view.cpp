@@ -76,6 +76,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   MainPanelView v;
   v.accent = accent;
   v.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
+  v.tour_products = app.ui->tour.open && app.ui->tour.step == 1;
   const ViewBounds b = active_pane_view_bounds(app);
   v.alerts = alert_cards_view(alerts_in_view(app.alert_features, b), now);
   v.mute = app.settings.mute_alerts;

@@ -76,6 +76,9 @@ struct MainPanelView {
   MapSectionView map;
   AppMenuView menu;
   LayerOptionsView layer_options;  // the Radar section's "Layer options"
+  // The tour stands at its products stop: the panel scrolls that group into
+  // view before it is spotlit.
+  bool tour_products = false;
 };
 // `thumbnails` gives the basemap picker's preview tiles (none in tests
 // without a renderer).

@@ -64,6 +64,12 @@ void draw_placefile_row(const PlacefileRowView& row, std::size_t index, Placefil
   text(row.title);
   dimmed(row.url);
   placefile_status_label(row.status, row.failed);
+  if (row.failed && !row.reason.empty()) {
+    ImGui::PushTextWrapPos(0);
+    coloured(kFailedColour, row.reason);
+    ImGui::PopTextWrapPos();
+    note_last_item("error: " + row.reason);
+  }
   ImGui::EndGroup();
 }
 

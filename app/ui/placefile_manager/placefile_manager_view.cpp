@@ -73,7 +73,8 @@ PlacefileManagerView placefile_manager_view(const Settings& settings,
   for (const auto& placefile : settings.placefiles) {
     const auto* status = find_layer_status(statuses, placefile.url);
     view.placefiles.push_back({placefile_row_title(status), placefile.url, layer_status_text(status),
-                               status && status->error, placefile.enabled});
+                               status && status->error, placefile.enabled,
+                               status && status->error ? *status->error : std::string()});
   }
   for (const auto& plugin : settings.plugins) {
     const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));

@@ -65,6 +65,7 @@ struct PlacefileRowView {
   std::string status;  // layer_status_text; empty without a layer
   bool failed = false;
   bool enabled = false;
+  std::string reason;  // the failure's own words, under "failed"
 };
 struct PluginRowView {
   std::string name;

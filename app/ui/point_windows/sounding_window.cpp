@@ -242,28 +242,100 @@ HodographPlot hodograph_plot(const dezova::ModelSounding& model, const dezova::M
   return out;
 }
 
-PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
+SoundingShown sounding_shown(const PointSoundingView& v) {
+  SoundingShown out;
+  out.model_fetching = v.sounding_fetching;
+  const dezova::ModelSounding* model = v.sounding_fetching || v.sounding_error ? nullptr : v.sounding;
+  if (!v.sounding_fetching && v.sounding_error) out.model_line = "Sounding unavailable: " + *v.sounding_error;
+  if (!v.observed_sounding && v.observed_sounding_error)
+    out.observed_line = "Observed sounding: " + *v.observed_sounding_error;
+  if (model) {
+    out.lead = model;
+  } else if (v.observed_sounding) {
+    // The balloon's profile is drawn on its own, the model's failure beside it.
+    out.lead = v.observed_sounding;
+    out.lead_observed = true;
+    if (out.model_line) out.model_line = "HRRR sounding unavailable: " + *v.sounding_error;
+  }
+  return out;
+}
+
+namespace {
+
+void sounding_error_line(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 120, 120, 255));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
+
+void sounding_weak_line(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ui_wrapped_label(text);
+  ImGui::PopStyleColor();
+}
+
+void sounding_index_cards(const dezova::ModelSounding& s) {
+  const SoundingIndexPanel panel = sounding_index_panel(s);
+  if (panel.rows.empty()) return;
+  const std::size_t per_line = sounding_cards_per_line(ImGui::GetContentRegionAvail().x);
+  for (std::size_t i = 0; i < panel.rows.size(); ++i) {
+    if (i % per_line != 0) ImGui::SameLine();
+    ui_card_frame(panel.rows[i].caption, panel.rows[i].value);
+  }
+  sounding_weak_line(panel.note);
+}
+
+std::string observed_caption(const PointSoundingView& v) {
+  return fmt::format("{} · {}", v.observed_station,
+                     format_local_time_label(std::chrono::floor<std::chrono::seconds>(v.observed_sounding->run_time),
+                                             v.display_zone));
+}
+
+// The observed sounding alone, with its own indices: the model's profile
+// failed or has not come, and what the balloon measured is still the best
+// there is.
+PointSoundingOutcome draw_observed_only(const PointSoundingView& v, const SoundingShown& shown) {
   PointSoundingOutcome out;
-  if (v.sounding_fetching) {
+  if (shown.model_fetching) {
     ui_spinner();
     ImGui::SameLine();
     ui_weak_label("fetching HRRR profile…");
+  } else if (shown.model_line) {
+    sounding_error_line(*shown.model_line);
+  }
+  const dezova::ModelSounding& s = *shown.lead;
+  ui_label("Observed (RAOB)");
+  ImGui::SameLine();
+  ui_weak_label(observed_caption(v));
+  out.csv = show_csv_export_buttons(kSoundingCsv, [&] { return dezova::format_sounding_csv(s); });
+  sounding_index_cards(s);
+  ImGui::Separator();
+  draw_sounding_plots(s, nullptr);
+  return out;
+}
+
+}  // namespace
+
+PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
+  PointSoundingOutcome out;
+  const SoundingShown shown = sounding_shown(v);
+  if (!shown.lead) {
+    if (shown.model_fetching) {
+      ui_spinner();
+      ImGui::SameLine();
+      ui_weak_label("fetching HRRR profile…");
+    } else if (shown.model_line) {
+      sounding_error_line(*shown.model_line);
+    } else {
+      ui_weak_label("Press Ctrl+K, pick \"Tool: Sounding\", then click a point on the map.");
+    }
+    if (shown.observed_line && (shown.model_fetching || shown.model_line)) sounding_weak_line(*shown.observed_line);
     return out;
   }
-  if (v.sounding_error) {
-    const std::string text = "Sounding unavailable: " + *v.sounding_error;
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 120, 120, 255));
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    note_last_item(text);
-    return out;
-  }
-  if (!v.sounding) {
-    ui_weak_label("Press Ctrl+K, pick \"Tool: Sounding\", then click a point on the map.");
-    return out;
-  }
+  if (shown.lead_observed) return draw_observed_only(v, shown);
   const dezova::ModelSounding& s = *v.sounding;
   // Header row: its parts fold onto the next line where the window is narrow.
   ui_label(fmt::format("{:.2f}, {:.2f}", s.lat, s.lon));
@@ -296,31 +368,15 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
     ui_label(*shear);
   }
   out.csv = show_csv_export_buttons(kSoundingCsv, [&] { return dezova::format_sounding_csv(s); });
-  // Index cards.
-  const SoundingIndexPanel panel = sounding_index_panel(s);
-  if (!panel.rows.empty()) {
-    const std::size_t per_line = sounding_cards_per_line(ImGui::GetContentRegionAvail().x);
-    for (std::size_t i = 0; i < panel.rows.size(); ++i) {
-      if (i % per_line != 0) ImGui::SameLine();
-      ui_card_frame(panel.rows[i].caption, panel.rows[i].value);
-    }
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ui_wrapped_label(panel.note);
-    ImGui::PopStyleColor();
-  }
+  sounding_index_cards(s);
   // Observed sounding row.
   bool show = v.show_observed_sounding;
   if (v.observed_sounding) {
     if (ui_checkbox("Observed (RAOB)", &show)) out.show_observed = show;
     ImGui::SameLine();
-    ui_weak_label(fmt::format("{} · {}", v.observed_station,
-                              format_local_time_label(std::chrono::floor<std::chrono::seconds>(
-                                                          v.observed_sounding->run_time),
-                                                      v.display_zone)));
-  } else if (v.observed_sounding_error) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ui_wrapped_label(fmt::format("Observed sounding: {}", *v.observed_sounding_error));
-    ImGui::PopStyleColor();
+    ui_weak_label(observed_caption(v));
+  } else if (shown.observed_line) {
+    sounding_weak_line(*shown.observed_line);
   } else {
     ui_weak_label("Observed sounding: fetching…");
   }

@@ -97,6 +97,19 @@ struct PointSoundingOutcome {
   std::optional<CsvExportRequest> csv;
 };
 
+// What the window draws from what it holds: the model's profile when it
+// came, else the observed one on its own; and the line naming each failure
+// beside it ("Sounding unavailable: …" with nothing to draw, "HRRR sounding
+// unavailable: …" over the observed profile, "Observed sounding: …").
+struct SoundingShown {
+  const dezova::ModelSounding* lead = nullptr;
+  bool lead_observed = false;
+  bool model_fetching = false;
+  std::optional<std::string> model_line;
+  std::optional<std::string> observed_line;
+};
+SoundingShown sounding_shown(const PointSoundingView& view);
+
 PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& view);
 
 }  // namespace gustline

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "app/pane/pane_layout.hpp"
+#include "app/tasks/feed_freshness.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
@@ -126,15 +127,33 @@ bool column_sort_header_ascending(std::uint8_t& sorted, bool& descending, const 
 
 StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowState& state) {
   StormTableOutcome out;
-  if (in.feed) {
+  // A failed or overdue feed is said above what it left: the last good
+  // cells, dimmed, never an empty table that reads as no storms. A feed that
+  // never answered is said the same way, with no rows under it.
+  if (!in.stale.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, storm_cells_colour(kStormCellsAmber));
+    ImGui::PushTextWrapPos(0);
+    storm_cells_text(in.stale);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    note_last_item("stale");
+    if (in.cells.empty()) {
+      ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+      storm_cells_text("No cells have come for this site yet; they show here once the storm-tracking product answers.");
+      ImGui::PopStyleColor();
+      return out;
+    }
+  }
+  if (in.stale.empty() && in.feed) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 40, 255));
     storm_cells_text((in.feed->failing ? "⚠ " : "") + in.feed->text);
     ImGui::PopStyleColor();
+    if (in.cells.empty()) return out;
   }
-  if (in.cells.empty() && in.feed) return out;
   if (in.cells.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     storm_cells_text("No tracked storm cells for this site right now.");
+    note_last_item("No tracked storm cells for this site right now.");
     ImGui::PopStyleColor();
     storm_cells_text("Cells come from the radar's own storm-tracking product (SCIT).");
     return out;
@@ -193,9 +212,11 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
   }
   ImGuiListClipper clipper;
   clipper.Begin(static_cast<int>(in.row_order.size()), 20 + ImGui::GetStyle().ItemSpacing.y);
+  if (!in.stale.empty()) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * kStaleLayerStrength);
   while (clipper.Step())
     for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
       storm_cells_row(in, rows[static_cast<std::size_t>(r)], static_cast<std::size_t>(r), out);
+  if (!in.stale.empty()) ImGui::PopStyleVar();
   ImGui::EndTable();
   return out;
 }
@@ -218,7 +239,8 @@ void draw_storm_table(const StormCellsWindowView::Table& view, ImU32 accent, Sto
                                &view.severity.near_zdr,
                                accent,
                                view.units,
-                               view.feed ? &*view.feed : nullptr};
+                               view.feed ? &*view.feed : nullptr,
+                               view.stale};
       table = storm_table_body(in, state);
     }
     ImGui::End();

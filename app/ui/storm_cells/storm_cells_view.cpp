@@ -8,6 +8,9 @@
 #include "app/pane/overlays/cell_symbols.hpp"
 #include "app/pane/overlays/display_units.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/pane/time_labels.hpp"
+#include "app/tasks/feed_freshness.hpp"
+#include "app/tasks/layer_tickets.hpp"
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
@@ -338,9 +341,17 @@ std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
   return out;
 }
 
+std::string storm_cells_stale_text(const AppFeeds& feeds, base::SysTime now, const date::time_zone* zone) {
+  const LayerSlot slot = layer_slot_of(layer_request::StormCells{});
+  const FeedFreshness* feed = feeds.freshness.find(slot);
+  if (!feed) return {};
+  const auto stale = feed_staleness(slot, *feed, now);
+  return stale ? stale_feed_text(*stale, now, zone) : std::string();
+}
+
 std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, const AppMapState& map,
                                                             const AppSettings& settings, const AppFeeds& feeds,
-                                                            ImU32 accent) {
+                                                            ImU32 accent, std::optional<base::SysTime> now) {
   const StormCellWindowState& state = app.ui->storm_cells_window;
   if (!state.open && !state.card) return std::nullopt;
   StormCellsWindowView out;
@@ -361,6 +372,11 @@ std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, co
       if (const Pane& pane = map.panes[map.active_pane]; pane.site && dezova::is_not_tdwr_or_dwd_site(*pane.site))
         table.feed = feed_list_note(feeds.freshness, layer_slot_of(layer_request::StormCells{}), "Storm cells",
                                     app.frame_times.wall, site_time_zone(pane.site, settings.settings.time_display));
+    if (now) {
+      const Pane* pane = storm_cells_active_pane(map);
+      table.stale = storm_cells_stale_text(
+          feeds, *now, site_time_zone(pane ? pane->site : std::nullopt, settings.settings.time_display));
+    }
   }
   if (state.card) {
     StormCellsWindowView::Popover& popover = out.popover.emplace();

@@ -19,12 +19,17 @@
 #include <imgui.h>
 
 #include "app/settings/enums.hpp"
+#include "base/clock.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_severity.hpp"
+
+namespace date {
+class time_zone;
+}
 
 namespace gustline {
 
@@ -126,6 +131,7 @@ struct StormTableInput {
   // The storm-cell feed has not answered yet, or fails: said above the rows,
   // so an empty table is never read as a quiet sky.
   const FeedListNote* feed = nullptr;
+  std::string_view stale;  // StormCellsWindowView::Table::stale
 };
 
 StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row);
@@ -179,6 +185,9 @@ struct StormCellsTableView {
   std::size_t pane_count = 0;
   std::size_t active_pane = 0;
   std::optional<FeedListNote> feed;  // StormTableInput::feed
+  // While the storm-tracking feed is stale: "Storm cells: <why> · last good
+  // … · next try …"; the rows shown are the last good ones, dimmed.
+  std::string stale;
 };
 struct StormCellsPopoverView {
   StormCell cell;
@@ -195,9 +204,15 @@ struct StormCellsWindowView {
   ImU32 accent = IM_COL32(90, 160, 255, 255);
 };
 // None while neither the table nor a popover shows.
+// `now` on the record's clock tells a stale feed; none: not told.
 std::optional<StormCellsWindowView> storm_cells_window_view(const AppUi& app, const AppMapState& map,
                                                             const AppSettings& settings, const AppFeeds& feeds,
-                                                            ImU32 accent);
+                                                            ImU32 accent,
+                                                            std::optional<base::SysTime> now = std::nullopt);
+
+// The storm-tracking feed's stale line on `now` ("Storm cells: storm tracking
+// (NST): … · last good 3 min ago · next try …"), empty while it is current.
+std::string storm_cells_stale_text(const AppFeeds& feeds, base::SysTime now, const date::time_zone* zone);
 
 // The crop range (low, high) of a radar box 300 km wide for an offset in km
 // from the radar: 0.2 wide round the offset, held inside 0..1.

@@ -6,6 +6,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -52,7 +53,9 @@ TimeControlsView time_controls_view(const AppMapState& app, const AppSettings& s
                                     float display_width) {
   TimeControlsView v;
   const Pane* p = time_active_pane(app);
-  if (!p) return v;
+  // Observation mode shows the map alone: the scrubber and the GOES bar go
+  // with the rest of the chrome.
+  if (!p || ui.ui->streamer_mode) return v;
   v.scrubber = scrubber_hand_off(app, settings, ui, display_width);
   v.loop_settings = loop_settings_view(*p, settings.settings.live_loop_frames, ui.frame_times.wall);
   v.loop_export = loop_export_available(ui.captures);

@@ -38,7 +38,8 @@ struct TimeControlsView {
   bool loop_export = false;                         // the capture rows' loop exports enabled
   std::optional<GoesBarView> goes{};                // the bar, when shown
 };
-// The scrubber across a display `display_width` points wide.
+// The scrubber across a display `display_width` points wide; nothing in
+// observation mode.
 TimeControlsView time_controls_view(const AppMapState& map, const AppSettings& settings, const AppUi& ui,
                                     float display_width);
 

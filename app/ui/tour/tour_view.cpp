@@ -83,6 +83,9 @@ TourLayout tour_layout(const UiRect& s, const std::optional<TourAnchor>& anchor)
   }
   UiRect t{std::max(anchor->min_x - 6, s.min_x), std::max(anchor->min_y - 6, s.min_y),
            std::min(anchor->max_x + 6, s.max_x), std::min(anchor->max_y + 6, s.max_y)};
+  // An anchor off the screen (a control scrolled away) is no target: the
+  // card stands alone in the middle, readable, rather than beside nothing.
+  if (!(t.min_x < t.max_x && t.min_y < t.max_y)) return tour_layout(s, std::nullopt);
   l.target = t;
   l.bands[0] = {s.min_x, s.min_y, s.max_x, t.min_y};  // above
   l.bands[1] = {s.min_x, t.max_y, s.max_x, s.max_y};  // below

@@ -282,13 +282,24 @@ base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& clien
                                    of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
                                    of_tracking_volume(meso ? &*meso : nullptr, base, "mesocyclone detections",
                                                       code)};
-  return join_storm_cells(joined[0], joined[1], joined[2], joined[3]);
+  StormCellTable table = join_storm_cells(joined[0], joined[1], joined[2], joined[3]);
+  if (!t) table.tracking_error = t.error();
+  return table;
 }
 
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock) {
   auto table = load_storm_cell_table(client, site, clock);
   if (!table) return {};
+  return std::move(table->cells);
+}
+
+base::Result<std::vector<StormCell>> fetch_storm_cells(const base::HttpClient& client, std::string_view site,
+                                                       const base::Clock& clock) {
+  auto table = load_storm_cell_table(client, site, clock);
+  if (!table) return base::fail(fmt::format("{} ({}): {}", kTracking.name, kTracking.label, table.error()));
+  if (table->tracking_error)
+    return base::fail(fmt::format("{} ({}): {}", kTracking.name, kTracking.label, *table->tracking_error));
   return std::move(table->cells);
 }
 

@@ -23,6 +23,9 @@ namespace dezova::level3 {
 struct StormCellTable {
   std::vector<StormCell> cells;
   std::vector<std::string> partial;
+  // Why the storm-tracking product, which gives the cells, could not be had;
+  // none when it came.
+  std::optional<std::string> tracking_error;
 };
 
 // Fetches the four products concurrently and joins them: a product that cannot
@@ -33,9 +36,16 @@ base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& clien
                                                            std::string_view site,
                                                            const base::Clock& clock = base::clock());
 
-// The same for the window's layer, which shows a failure as no cells.
+// The same for callers that read a failure as no cells.
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock = base::clock());
+
+// The cells for the window's layer: a failure unless the storm-tracking
+// product came ("storm tracking (NST): <why>"), since without it the list
+// would read as no storms at all while the last cells are still the best
+// there is.
+base::Result<std::vector<StormCell>> fetch_storm_cells(const base::HttpClient& client, std::string_view site,
+                                                       const base::Clock& clock = base::clock());
 
 // The join itself, on products already fetched (each may be missing). A
 // product is damaged when the decoder says so, or when its tables do not read
