@@ -19,6 +19,7 @@
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/links/goto_file.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/key_run.hpp"
@@ -151,10 +152,8 @@ void first_steps(App& app, const FrameInput& in) {
     for (auto& pane : app.panes) pane.live_polled_at.reset();
     take_pending_goto_link(app);
   }
-  if (!app.last_goto_poll || in.now - *app.last_goto_poll >= kGotoPollInterval) {
-    app.last_goto_poll = in.now;
-    take_pending_goto_link(app);
-  }
+  // A later start left a link and said so: its word woke this frame.
+  if (take_link_handed()) take_pending_goto_link(app);
   if (std::exchange(app.ui->voice_download_requested, false)) start_voice_download(app);
 }
 
@@ -625,6 +624,7 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host);
        update_overlay_mesh(c.app);
+       run_derived_layer_start(c.app, c.in.now);
      }},
     // The map area with the panes; the placefiles' icons and labels
     // collected anew for them.
