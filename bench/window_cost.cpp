@@ -32,7 +32,10 @@
 // the alerts setting ("warnings" or "alerts off"); the windows of a round
 // run in the order named.
 //
-//   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
+// With --link it only hands a link to each window (started on KLOT, settled
+// for 20 s), as the last of the --frames cases does.
+//
+//   window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -250,10 +253,16 @@ class StormDayWindow {
   std::string log() const { return test_support::slurp(err_); }
   // A second start with `link`, which hands it to this window and ends:
   // the milliseconds from its start and from its end until the window first
-  // lists `site`'s day (none when it never does within 10 s).
+  // asks the store for anything of `site` (none when it never does in 10 s).
   std::pair<std::optional<double>, std::optional<double>> hand_off(const std::string& link, const std::string& site) {
-    const std::string prefix = fmt::format("2026/12/15/{}/", site);
-    const std::size_t lists_before = store_.list_count(archive_, prefix);
+    // Any request of the store that names the site (a listing of its day
+    // or of its live chunks).
+    const auto asked = [&] {
+      std::size_t n = 0;
+      for (const auto& r : store_.server().requests()) n += r.target.find(site) != std::string::npos;
+      return n;
+    };
+    const std::size_t asked_before = asked();
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = spawn({"taskset", "-c", g_cores, exe_, link}, env_, home_.path() / "hand-off.err");
     if (pid <= 0) return {};
@@ -262,7 +271,7 @@ class StormDayWindow {
     while ((!ended || !listed) && std::chrono::steady_clock::now() < limit) {
       int status = 0;
       if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = std::chrono::steady_clock::now();
-      if (!listed && store_.list_count(archive_, prefix) > lists_before) listed = std::chrono::steady_clock::now();
+      if (!listed && asked() > asked_before) listed = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(1ms);
     }
     if (!ended) {
@@ -508,7 +517,7 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
   // window has not shown: the window's first listing of its day is the
   // request the link makes.
   const auto [from_start, from_end] = window.hand_off("gustline://goto/KMKX,-88.55,42.97,7", "KMKX");
-  out.emplace_back("link -> listing asked",
+  out.emplace_back("link -> site asked",
                    from_start ? fmt::format("{:.0f} ms from the hand-off's start, {} from its end", *from_start,
                                             from_end ? fmt::format("{:.0f} ms", *from_end) : std::string("?"))
                               : std::string("never asked"));
@@ -519,13 +528,15 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
-  bool frames = false;
+  bool frames = false, link_only = false;
   std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--frames") {
       frames = true;
+    } else if (a == "--link") {
+      link_only = true;
     } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
@@ -540,7 +551,7 @@ int main(int argc, char** argv) {
   }
   if (exes.empty()) {
     std::fprintf(stderr,
-                 "usage: window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
+                 "usage: window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
                  "LABEL=/path/to/gustline ...\n");
     return 2;
   }
@@ -550,6 +561,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string klot = test_support::slurp(*path);
+  if (link_only) {
+    for (int r = 0; r < rounds; ++r)
+      for (const auto& [label, exe] : exes) {
+        StormDayWindow window(exe, klot, false);
+        if (window.pid() <= 0) continue;
+        std::this_thread::sleep_for(20s);
+        const auto [from_start, from_end] = window.hand_off("gustline://goto/KMKX,-88.55,42.97,7", "KMKX");
+        std::printf("%-26s %-10s %s\n", "link -> site asked", label.c_str(),
+                    from_start ? fmt::format("{:.0f} ms from the hand-off's start, {} from its end", *from_start,
+                                             from_end ? fmt::format("{:.0f} ms", *from_end) : std::string("?"))
+                                     .c_str()
+                               : "never asked");
+        std::fflush(stdout);
+      }
+    return 0;
+  }
   if (frames) {
     for (int r = 0; r < rounds; ++r)
       for (const bool alerts : {false, true}) {
