@@ -229,6 +229,7 @@ TEST(LoopFrames, ADerivedLayerShowsEachFramesOwnGridsComputedOnceAndDrawnFromThe
   EXPECT_EQ(renderer.grid_layer_uploads, uploads) << "a step uploaded its grid again";
   EXPECT_EQ(renderer.radar_layer_uploads, radar_uploads) << "a step whose picture was kept uploaded its sweep";
   EXPECT_EQ(renderer.layer_draws, draws) << "a step drew the map's layers again";
+}
 
 // While a loop plays, the time strip and the pill read one state in each
 // frame, in one pane and in four, the loop started by R or by Space: the
