@@ -10,7 +10,8 @@
 // software rasteriser; run under xvfb-run. Cases: one pane with the warnings in view and the pointer still;
 // the same with the alerts layer switched off; four panes with the warnings;
 // the pointer moving slowly over the map (xdotool, 4 px every 40 ms) with the
-// alerts layer off and on; the 6-frame loop playing (R) with it off and on.
+// alerts layer off and on; the 6-frame loop playing (R) with it off and on,
+// and with the composite reflectivity (derived from each frame's volume) on.
 //
 // With --frames it times frames instead, from the window's own log
 // (GUSTLINE_TEST_FRAME_TIMES: each painted frame waits for the GPU, so its
@@ -23,11 +24,18 @@
 // in with the pointer on the map, the frame thread's own work per frame. The
 // first site chosen, the wait from
 // the site to its first sweep on screen beside the volume's download and
-// decode, from the same log, is told for each window too. There --only picks
+// decode, from the same log, is told for each window too; then the loop with
+// the composite on (F6), its frames once every frame's composite was there,
+// and a link handed over by a second start (to a radar the store does not
+// hold): from the hand-off's start and from its end to the window's first
+// listing of that radar. There --only picks
 // the alerts setting ("warnings" or "alerts off"); the windows of a round
 // run in the order named.
 //
-//   window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
+// With --link it only hands a link to each window (started on KLOT, settled
+// for 20 s), as the last of the --frames cases does.
+//
+//   window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -108,9 +116,11 @@ struct Case {
   bool pointer_moves = false;
   bool four_panes = false;
   bool loop = false;
+  bool composite = false;  // the derived composite reflectivity on (F6)
 };
 
-constexpr gustline::LogicalKey kFourPanesKey = gustline::LogicalKey::F2, kAlertsLayerKey = gustline::LogicalKey::F4;
+constexpr gustline::LogicalKey kFourPanesKey = gustline::LogicalKey::F2, kAlertsLayerKey = gustline::LogicalKey::F4,
+                               kCompositeKey = gustline::LogicalKey::F6;
 constexpr int kLoopFrames = 6;
 constexpr const char* kNow = "2026-12-15T18:00:00Z";
 // The cores the window runs on (taskset's list).
@@ -195,6 +205,8 @@ class StormDayWindow {
     settings.keybinds.push_back(key_to(kFourPanesKey, gustline::palette_action::SetPanes{4}));
     settings.keybinds.push_back(
         key_to(kAlertsLayerKey, gustline::palette_action::ToggleOverlay{gustline::OverlayKind::Alerts}));
+    settings.keybinds.push_back(
+        key_to(kCompositeKey, gustline::palette_action::ToggleField{gustline::GridOverlayKind::CompositeLocal}));
     const auto config = home_.path() / "config" / "gustline" / "config";
     std::filesystem::create_directories(config);
     std::filesystem::create_directories(home_.path() / "cache" / "gustline" / "cache");
@@ -206,7 +218,7 @@ class StormDayWindow {
     rewrites += std::string(dezova::service::kNwsApi) + "=" + web_.base_url() + ",";
     rewrites += std::string(gustline::vector_tile_host()) + "=http://127.0.0.1:" +
                 std::to_string(test_support::free_loopback_port());
-    std::map<std::string, std::string> env{
+    env_ = {
         {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
         {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
         {"XDG_DATA_HOME", (home_.path() / "data").string()},
@@ -216,9 +228,10 @@ class StormDayWindow {
         {"LIBGL_ALWAYS_SOFTWARE", "1"},
         {"GUSTLINE_TEST_REWRITE", rewrites},
     };
-    if (frame_times) env["GUSTLINE_TEST_FRAME_TIMES"] = "1";
+    if (frame_times) env_["GUSTLINE_TEST_FRAME_TIMES"] = "1";
     err_ = home_.path() / "window.err";
-    pid_ = spawn({"taskset", "-c", g_cores, exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env, err_);
+    exe_ = exe;
+    pid_ = spawn({"taskset", "-c", g_cores, exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env_, err_);
   }
   ~StormDayWindow() {
     if (pid_ <= 0) return;
@@ -238,6 +251,38 @@ class StormDayWindow {
 
   pid_t pid() const { return pid_; }
   std::string log() const { return test_support::slurp(err_); }
+  // A second start with `link`, which hands it to this window and ends:
+  // the milliseconds from its start and from its end until the window first
+  // asks the store for anything of `site` (none when it never does in 10 s).
+  std::pair<std::optional<double>, std::optional<double>> hand_off(const std::string& link, const std::string& site) {
+    // Any request of the store that names the site (a listing of its day
+    // or of its live chunks).
+    const auto asked = [&] {
+      std::size_t n = 0;
+      for (const auto& r : store_.server().requests()) n += r.target.find(site) != std::string::npos;
+      return n;
+    };
+    const std::size_t asked_before = asked();
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = spawn({"taskset", "-c", g_cores, exe_, link}, env_, home_.path() / "hand-off.err");
+    if (pid <= 0) return {};
+    std::optional<std::chrono::steady_clock::time_point> ended, listed;
+    const auto limit = started + 10s;
+    while ((!ended || !listed) && std::chrono::steady_clock::now() < limit) {
+      int status = 0;
+      if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = std::chrono::steady_clock::now();
+      if (!listed && asked() > asked_before) listed = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(1ms);
+    }
+    if (!ended) {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+    const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    if (!listed) return {};
+    return {ms(started, *listed), ended ? std::optional(ms(*ended, *listed)) : std::nullopt};
+  }
   std::size_t volumes_fetched() const {
     std::size_t n = 0;
     for (const auto& k : keys_) n += store_.get_count(archive_, k) > 0;
@@ -250,6 +295,8 @@ class StormDayWindow {
   test_support::ObjectStoreServer store_{{archive_, chunks_}};
   test_support::FixtureServer web_;
   std::vector<std::string> keys_;
+  std::map<std::string, std::string> env_;
+  std::string exe_;
   std::filesystem::path err_;
   pid_t pid_ = -1;
 };
@@ -264,6 +311,7 @@ std::optional<Measured> measure(const std::string& exe, const Case& c, const std
   run_quiet({"xdotool", "mousemove", c.pointer_moves ? "400" : "5", c.pointer_moves ? "400" : "795"});
   if (!c.alerts_layer) tap("F4");
   if (c.four_panes) tap("F2");
+  if (c.composite) tap("F6");
   if (c.loop) {
     tap("r");
     // Every frame of the loop fetched and shown once before the count.
@@ -457,7 +505,22 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
   run_quiet({"xdotool", "mousemove", "5", "795"});
   std::this_thread::sleep_for(1s);
   out.emplace_back("loop step (R)", frame_summary(frames_after([] {}, 6s)));
+  // The composite on while the loop plays: every frame's composite computed
+  // (off the frame) and shown once before the count.
+  tap("F6");
+  std::this_thread::sleep_for(25s);
+  out.emplace_back("loop step, composite on", frame_summary(frames_after([] {}, 6s)));
   tap("r");
+  tap("F6");
+  std::this_thread::sleep_for(2s);
+  // A link from a second start, to a radar the store does not hold and the
+  // window has not shown: the window's first listing of its day is the
+  // request the link makes.
+  const auto [from_start, from_end] = window.hand_off("gustline://goto/KMKX,-88.55,42.97,7", "KMKX");
+  out.emplace_back("link -> site asked",
+                   from_start ? fmt::format("{:.0f} ms from the hand-off's start, {} from its end", *from_start,
+                                            from_end ? fmt::format("{:.0f} ms", *from_end) : std::string("?"))
+                              : std::string("never asked"));
   return out;
 }
 
@@ -465,13 +528,15 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
-  bool frames = false;
+  bool frames = false, link_only = false;
   std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--frames") {
       frames = true;
+    } else if (a == "--link") {
+      link_only = true;
     } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
@@ -486,7 +551,7 @@ int main(int argc, char** argv) {
   }
   if (exes.empty()) {
     std::fprintf(stderr,
-                 "usage: window_cost [--frames] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
+                 "usage: window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
                  "LABEL=/path/to/gustline ...\n");
     return 2;
   }
@@ -496,6 +561,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string klot = test_support::slurp(*path);
+  if (link_only) {
+    for (int r = 0; r < rounds; ++r)
+      for (const auto& [label, exe] : exes) {
+        StormDayWindow window(exe, klot, false);
+        if (window.pid() <= 0) continue;
+        std::this_thread::sleep_for(20s);
+        const auto [from_start, from_end] = window.hand_off("gustline://goto/KMKX,-88.55,42.97,7", "KMKX");
+        std::printf("%-26s %-10s %s\n", "link -> site asked", label.c_str(),
+                    from_start ? fmt::format("{:.0f} ms from the hand-off's start, {} from its end", *from_start,
+                                             from_end ? fmt::format("{:.0f} ms", *from_end) : std::string("?"))
+                                     .c_str()
+                               : "never asked");
+        std::fflush(stdout);
+      }
+    return 0;
+  }
   if (frames) {
     for (int r = 0; r < rounds; ++r)
       for (const bool alerts : {false, true}) {
@@ -519,6 +600,7 @@ int main(int argc, char** argv) {
       {"pointer moving, warnings", true, true},
       {"6-frame loop, alerts off", false, false, false, true},
       {"6-frame loop, warnings", true, false, false, true},
+      {"6-frame loop, composite on", false, false, false, true, true},
   };
   for (int r = 0; r < rounds; ++r)
     for (const Case& c : cases) {

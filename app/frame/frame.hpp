@@ -70,12 +70,11 @@ struct FrameOutcome {
 FrameOutcome update_frame(App& app, const FrameInput& input);
 
 // The frame's first steps and the phases the record alone decides, for
-// tests: the wake-up after the machine slept or a return of focus, and the
-// goto poll. A wake is a sleep longer than kWakeGap between two frames: the
+// tests: the wake-up after the machine slept or a return of focus, and a
+// link handed over by a later start (taken in the frame its word wakes). A wake is a sleep longer than kWakeGap between two frames: the
 // boot clock ran that much further than the steady clock. A slow frame
 // moves both alike and is none.
 inline constexpr std::chrono::milliseconds kWakeGap{3000};
-inline constexpr std::chrono::seconds kGotoPollInterval{1};
 inline constexpr double kReleaseCheckDelaySeconds = 30.0;
 
 // The settings window's voice download: to the data folder on the blocking

@@ -34,7 +34,10 @@ void make_fetch_due(AppFeeds& feeds, GridOverlayKind kind) {
   s.grid_started_at.erase(kind);
   if (kind == K::Hrrr) s.hrrr_requested = false;
   if (kind == K::GlmFed) s.glm_grid_at.reset();
-  if (is_derived_layer_kind(kind)) s.derived_key.reset();
+  if (is_derived_layer_kind(kind)) {
+    s.derived_key.reset();
+    s.derived_shown = false;
+  }
 }
 
 }  // namespace
@@ -55,6 +58,10 @@ void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
   }
   // Table 0 is reflectivity.
   store_overlay(map, build_grid_overlay(map.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
+}
+
+void apply_named_grid(AppMapState& map, const GridUpload& grid, dezova::GridTime valid) {
+  store_overlay(map, grid, valid);
 }
 
 void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGrid grid,

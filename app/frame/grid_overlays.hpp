@@ -33,6 +33,10 @@ void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
 void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGrid grid,
                              std::string description);
 
+// A grid already coded for the map (a derived field kept with its volume),
+// valid at `valid`; kept only while some pane shows its kind.
+void apply_named_grid(AppMapState& map, const GridUpload& grid, dezova::GridTime valid);
+
 // Adds an empty entry for each kind some pane shows and has none, and makes
 // its fetch due now (an earlier answer was dropped with the entry); removes
 // the entries of kinds no pane shows, marking their layers for release.

@@ -19,6 +19,7 @@
 #include "app/frame/fetch_starts/fetch_stages.hpp"
 #include "app/frame/fonts.hpp"
 #include "app/frame/grid_overlays.hpp"
+#include "app/links/goto_file.hpp"
 #include "app/frame/frame_stages.hpp"
 #include "app/frame/gps_steps.hpp"
 #include "app/frame/key_run.hpp"
@@ -151,10 +152,8 @@ void first_steps(App& app, const FrameInput& in) {
     for (auto& pane : app.panes) pane.live_polled_at.reset();
     take_pending_goto_link(app);
   }
-  if (!app.last_goto_poll || in.now - *app.last_goto_poll >= kGotoPollInterval) {
-    app.last_goto_poll = in.now;
-    take_pending_goto_link(app);
-  }
+  // A later start left a link and said so: its word woke this frame.
+  if (take_link_handed()) take_pending_goto_link(app);
   if (std::exchange(app.ui->voice_download_requested, false)) start_voice_download(app);
 }
 
@@ -611,9 +610,14 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.guides.notices) apply_notices_outcome(c.app, *c.windows.guides.notices);
      }},
-    // Each pane's radar data, and the overlay mesh, rebuilt when its
-    // content or the zoom step changed.
-    {"pane data", P::After, [](FrameContext& c) { c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host); }},
+    // Each pane's radar data; then the derived layers once more: a loop's
+    // step onto a volume whose grids are kept shows them with its sweep, in
+    // this frame.
+    {"pane data", P::After,
+     [](FrameContext& c) {
+       c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host);
+       run_derived_layer_start(c.app, c.in.now);
+     }},
     // The time scrubber and the GOES bar, drawn after the pane data step
     // stepped the loop: the strip marks the frame the map and the pill show
     // in this frame, not the one before the step. Applied before the map

@@ -30,6 +30,7 @@
 #include "app/frame/frame.hpp"
 #include "app/frame/marker_icons.hpp"
 #include "app/frame/window_picture.hpp"
+#include "app/links/goto_file.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/window_options.hpp"
 #include "app/pane/first_sweep_timing.hpp"
@@ -416,6 +417,12 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   auto built = new_app(std::move(ctx));
   if (!built) return base::fail(built.error());
   std::unique_ptr<App> app = std::move(*built);
+  // A link handed over by a later start wakes the event wait at once; the
+  // wake goes before the window does.
+  set_link_wake([] { glfwPostEmptyEvent(); });
+  struct LinkWakeOff {
+    ~LinkWakeOff() { set_link_wake({}); }
+  } link_wake_off;
   app->marker_texture_upload = gl_marker_texture_upload(app->marker_icon_handles);
 
   install_end_signals();

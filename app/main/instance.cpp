@@ -10,6 +10,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -138,6 +139,32 @@ InstanceFiles instance_files() {
   return {*dir / "instance-token", goto_link_path()};
 }
 
+namespace {
+
+// The token's line sent and the greeting read back: the window on the port
+// is this user's, in this home.
+bool greeted(std::uint16_t port, std::string_view line) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (s.get() < 0 || !connect_within(s.get(), loopback(port), kProbeTimeoutMs)) return false;
+  if (!send_all(s.get(), line)) return false;
+  timeval tv{kProbeTimeoutMs / 1000, (kProbeTimeoutMs % 1000) * 1000};
+  ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);  // failure: reads block, as before
+  char got[kInstanceGreeting.size()];
+  std::size_t have = 0;
+  while (have < sizeof got) {
+    const ssize_t n = ::recv(s.get(), got + have, sizeof got - have, 0);
+    if (n > 0)
+      have += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return false;  // time-out, reset, or the end before the whole greeting
+  }
+  return std::string_view(got, sizeof got) == kInstanceGreeting;
+}
+
+}  // namespace
+
 bool hand_off_link(std::string_view link, std::uint16_t port, const InstanceFiles& files) {
   const auto& goto_file = files.goto_file;
   // Only the window's own user can read its token: without it, whatever
@@ -145,30 +172,17 @@ bool hand_off_link(std::string_view link, std::uint16_t port, const InstanceFile
   if (!files.token) return false;
   const auto token = base::read_regular_file(*files.token, kInstanceTokenChars);
   if (!token || token->size() != kInstanceTokenChars) return false;
-  {
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.get() < 0 || !connect_within(s.get(), loopback(port), kProbeTimeoutMs)) return false;
-    if (!send_all(s.get(), *token + "\n")) return false;
-    timeval tv{kProbeTimeoutMs / 1000, (kProbeTimeoutMs % 1000) * 1000};
-    ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);  // failure: reads block, as before
-    char got[kInstanceGreeting.size()];
-    std::size_t have = 0;
-    while (have < sizeof got) {
-      const ssize_t n = ::recv(s.get(), got + have, sizeof got - have, 0);
-      if (n > 0)
-        have += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        return false;  // time-out, reset, or the end before the whole greeting
-    }
-    if (std::string_view(got, sizeof got) != kInstanceGreeting) return false;
-  }
+  if (!greeted(port, *token + "\n")) return false;
   if (!goto_file) return false;
   std::error_code ec;
   std::filesystem::create_directories(goto_file->parent_path(), ec);  // the write reports what matters
   // Whole-file replacement, so the running window never reads half a link.
-  return base::write_file_atomic(*goto_file, link).has_value();
+  if (!base::write_file_atomic(*goto_file, link)) return false;
+  // The link is there: the window is told so and takes it at once. Should
+  // that word not arrive, the window still takes the file when it is next
+  // focused, so the link is handed over all the same.
+  (void)greeted(port, *token + std::string(kLinkLeftSuffix) + "\n");
+  return true;
 }
 
 bool hand_off_link(std::string_view link) {
@@ -214,7 +228,8 @@ void InstanceListener::stop() {
   if (state_) state_->stop();
 }
 
-std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files) {
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files,
+                                                       std::function<void()> link_left) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (s.get() < 0) return std::nullopt;
   const sockaddr_in addr = loopback(port);
@@ -250,8 +265,8 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port, cons
   state->token_file = files.token;
   state->token = token;
   try {
-    state->greeter =
-        std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get(), std::move(token));
+    state->greeter = std::thread(greet_instance_callers, state->listener.get(), state->stop_read.get(),
+                                 std::move(token), std::move(link_left));
   } catch (const std::system_error&) {
     throw std::runtime_error("failed to spawn thread");
   }
@@ -259,7 +274,7 @@ std::optional<InstanceListener> start_instance_listener(std::uint16_t port, cons
 }
 
 std::optional<InstanceListener> start_instance_listener() {
-  return start_instance_listener(instance_port(), instance_files());
+  return start_instance_listener(instance_port(), instance_files(), note_link_handed);
 }
 
 namespace {
@@ -274,19 +289,27 @@ struct WaitingCaller {
   std::chrono::steady_clock::time_point until;
 };
 
-enum class CallerRead { waiting, done, greet };
+enum class CallerRead { waiting, done, greet, link_left };
 
-// Takes what the caller has sent so far; greet once its line is the token.
+// Takes what the caller has sent so far; greet once its line is the token,
+// and hear of a link left when the token is followed by kLinkLeftSuffix.
 CallerRead read_caller(WaitingCaller& caller, const std::string& token) {
-  char buf[kInstanceTokenChars + 1];
+  constexpr std::size_t kLongest = kInstanceTokenChars + kLinkLeftSuffix.size();
+  char buf[kLongest + 1];
   const ssize_t got = ::recv(caller.conn.get(), buf, sizeof buf, MSG_DONTWAIT);
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return CallerRead::waiting;
   if (got <= 0) return CallerRead::done;
   caller.line.append(buf, static_cast<std::size_t>(got));
   const auto nl = caller.line.find('\n');
-  if (nl == std::string::npos) return caller.line.size() > kInstanceTokenChars ? CallerRead::done : CallerRead::waiting;
+  if (nl == std::string::npos) return caller.line.size() > kLongest ? CallerRead::done : CallerRead::waiting;
   caller.line.resize(nl);
-  return !token.empty() && same_token(caller.line, token) ? CallerRead::greet : CallerRead::done;
+  if (token.empty()) return CallerRead::done;
+  if (same_token(caller.line, token)) return CallerRead::greet;
+  const std::string_view line = caller.line;
+  if (line.size() == kLongest && line.substr(kInstanceTokenChars) == kLinkLeftSuffix &&
+      same_token(line.substr(0, kInstanceTokenChars), token))
+    return CallerRead::link_left;
+  return CallerRead::done;
 }
 
 void greet_caller(int fd) {
@@ -297,7 +320,7 @@ void greet_caller(int fd) {
 
 }  // namespace
 
-void greet_instance_callers(int listener_fd, int stop_fd, std::string token) {
+void greet_instance_callers(int listener_fd, int stop_fd, std::string token, std::function<void()> link_left) {
   std::vector<WaitingCaller> waiting;
   std::vector<pollfd> polled;
   for (;;) {
@@ -321,7 +344,10 @@ void greet_instance_callers(int listener_fd, int stop_fd, std::string token) {
       if (polled[i + 2].revents == 0) continue;
       const CallerRead r = read_caller(waiting[i], token);
       if (r == CallerRead::waiting) continue;
-      if (r == CallerRead::greet) greet_caller(waiting[i].conn.get());
+      // The window is woken before the caller hears back, so a caller that
+      // has its greeting knows the window has the word.
+      if (r == CallerRead::link_left && link_left) link_left();
+      if (r == CallerRead::greet || r == CallerRead::link_left) greet_caller(waiting[i].conn.get());
       finished[i] = true;
     }
     for (std::size_t i = waiting.size(); i-- > 0;)

@@ -2,7 +2,9 @@
 // Single-instance hand-off: the first window holds a loopback port and
 // greets a caller that proves to be the same user in the same home; a later
 // start with a deep link probes the port and, when greeted, leaves the link
-// in goto.txt for the running window to pick up.
+// in goto.txt and says so on a second connection (its token followed by
+// kLinkLeftSuffix), which the listener passes on to the window's wake: the
+// running window takes the link at once, with no polling of the file.
 //
 // The port is one for the whole machine, so whoever calls may be another
 // user, or the same user in another home whose goto.txt the window never
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,8 @@ namespace gustline {
 
 inline constexpr std::uint16_t kInstancePort = 47913;
 inline constexpr std::string_view kInstanceGreeting = "gustline\n";
+// After the token, on the line of a caller that has left its link.
+inline constexpr std::string_view kLinkLeftSuffix = " link-left";
 
 // The port of this process: kInstancePort, or GUSTLINE_TEST_INSTANCE_PORT when
 // set to a port number (so tests that run the executable never collide).
@@ -73,7 +78,10 @@ class InstanceListener {
 // was left for a window that ended before taking it (a plain start is not
 // meant to jump anywhere): it is removed. None when the bind failed, silently,
 // because someone else holds it; without a token file nobody is greeted.
-std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files);
+// `link_left` is called on the listener's thread for each greeted caller
+// that says it left a link; the plain form passes `note_link_handed`.
+std::optional<InstanceListener> start_instance_listener(std::uint16_t port, const InstanceFiles& files,
+                                                       std::function<void()> link_left = {});
 std::optional<InstanceListener> start_instance_listener();
 
 // The listener thread's body: accept, read the caller's first line, greet it
@@ -82,6 +90,6 @@ std::optional<InstanceListener> start_instance_listener();
 // side, each given the probe's time of its own to send its line, so callers
 // that connect and say nothing delay no other caller; at most 64 wait at
 // once, the one waiting longest making room for a new one.
-void greet_instance_callers(int listener_fd, int stop_fd, std::string token);
+void greet_instance_callers(int listener_fd, int stop_fd, std::string token, std::function<void()> link_left = {});
 
 }  // namespace gustline

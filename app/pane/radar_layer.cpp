@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 #include "app/pane/first_sweep_timing.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -40,6 +43,53 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
   return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
          a.smoothing == b.smoothing && a.color_tables == b.color_tables && same_motion &&
          a.dealias == b.dealias && same_tint;
+}
+
+// The picture keys of radar uploads built lately, by the sweep image they
+// came from (held weakly) and what they were built with: a loop stepping back
+// onto a frame hands the renderer the key and how to build the upload,
+// without building it or hashing its codes, so a step whose picture is kept
+// costs neither. Frame thread only.
+class BuiltPictureKeys {
+ public:
+  static constexpr std::size_t kKept = 64;
+  struct Inputs {
+    std::shared_ptr<const MomentColorTables> tables;
+    std::uint8_t moment = 0;
+    std::optional<float> threshold;
+    bool smoothing = false;
+    std::optional<StormMotion> motion;
+    bool operator==(const Inputs& o) const {
+      return tables == o.tables && moment == o.moment && threshold == o.threshold && smoothing == o.smoothing &&
+             motion.has_value() == o.motion.has_value() &&
+             (!motion || (std::bit_cast<std::uint32_t>(motion->east) == std::bit_cast<std::uint32_t>(o.motion->east) &&
+                          std::bit_cast<std::uint32_t>(motion->north) == std::bit_cast<std::uint32_t>(o.motion->north)));
+    }
+  };
+  std::uint64_t find(const SharedSweep& sweep, const Inputs& in) const {
+    for (const Kept& k : kept_)
+      if (k.at == sweep.get() && k.inputs == in && k.sweep.lock() == sweep) return k.key;
+    return 0;
+  }
+  void keep(const SharedSweep& sweep, const Inputs& in, std::uint64_t key) {
+    std::erase_if(kept_, [](const Kept& k) { return k.sweep.expired(); });
+    kept_.push_back({sweep, sweep.get(), in, key});
+    while (kept_.size() > kKept) kept_.pop_front();
+  }
+
+ private:
+  struct Kept {
+    std::weak_ptr<const dezova::SweepImage> sweep;
+    const dezova::SweepImage* at;
+    Inputs inputs;
+    std::uint64_t key;
+  };
+  std::deque<Kept> kept_;
+};
+
+BuiltPictureKeys& built_picture_keys() {
+  static BuiltPictureKeys keys;
+  return keys;
 }
 
 }  // namespace
@@ -109,11 +159,24 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     return {};
   }
   static const ColorTable kNoTable{};
-  const ColorTable& table = in.tables ? in.tables->tables[*moment] : kNoTable;
   const std::optional<float> threshold = key.has_threshold ? std::optional{key.threshold} : std::nullopt;
-  RadarLayerStep out{
-      .draw = true,
-      .radar = build_radar_uniform_and_lut(**sweep, table, threshold, key.smoothing, motion, tint_grid)};
+  const auto build = [sweep = *sweep, tables = in.tables, moment = *moment, threshold, smoothing = key.smoothing,
+                      motion, tint_grid] {
+    const ColorTable& table = tables ? tables->tables[moment] : kNoTable;
+    return build_radar_uniform_and_lut(*sweep, table, threshold, smoothing, motion, tint_grid);
+  };
+  RadarLayerStep out{.draw = true};
+  // The tint's grid is the frame's: an upload with it is built now.
+  const BuiltPictureKeys::Inputs built_with{in.tables, *moment, threshold, key.smoothing, motion};
+  if (const std::uint64_t known = tint_grid ? 0 : built_picture_keys().find(*sweep, built_with)) {
+    RadarUpload up;
+    up.picture_key = known;
+    up.deferred = std::make_shared<const std::function<RadarUpload()>>(build);
+    out.radar = std::move(up);
+  } else {
+    out.radar = build();
+    if (!tint_grid) built_picture_keys().keep(*sweep, built_with, out.radar->picture_key);
+  }
   keys.insert_or_assign(index, std::move(key));
   note_sweep_to_map(entry.site, entry.generation);
   return out;

@@ -116,7 +116,37 @@ std::optional<GridLayer> make_grid_layer(const GridUpload& up) {
   layer.lut = gl::make_texture_2d(GL_SRGB8_ALPHA8, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, up.lut.data());
   const auto v = quad_vertices(up.quad);
   layer.vbuf = gl::make_buffer(GL_ARRAY_BUFFER, sizeof v, v.data(), GL_STATIC_DRAW);
+  layer.id = up.id;
   return layer;
+}
+
+// The layer of `up` made the one its kind shows: a named grid the kind
+// holds (shown or kept) without a new texture, else a new layer; the layer
+// it replaces is kept when it is named.
+void show_grid_layer(MapRenderer& r, const GridUpload& up) {
+  auto& kept = r.kept_grid_layers[up.kind];
+  const auto shown = r.grid_layers.find(up.kind);
+  if (up.id != 0 && shown != r.grid_layers.end() && shown->second.id == up.id) return;
+  std::optional<GridLayer> layer;
+  if (up.id != 0) {
+    const auto it = std::ranges::find(kept, up.id, &GridLayer::id);
+    if (it != kept.end()) {
+      layer = std::move(*it);
+      kept.erase(it);
+    }
+  }
+  if (!layer) {
+    layer = make_grid_layer(up);
+    if (!layer) return;
+    ++r.grid_layer_uploads;
+  }
+  if (shown != r.grid_layers.end()) {
+    if (shown->second.id != 0) kept.push_back(std::move(shown->second));
+    shown->second = std::move(*layer);
+  } else {
+    r.grid_layers.emplace(up.kind, std::move(*layer));
+  }
+  if (kept.size() > kKeptGridLayers) kept.erase(kept.begin(), kept.end() - kKeptGridLayers);
 }
 
 base::Result<gl::Handle> radar_program(std::uint8_t look) {
@@ -290,6 +320,35 @@ base::Result<MapRenderer> build_map_renderer(TargetFormat target_format) {
   return r;
 }
 
+namespace {
+
+// A layer of the upload, with its look's program built the first time.
+std::optional<RadarLayer> new_radar_layer(MapRenderer& r, const RadarUpload& up) {
+  auto radar = make_radar_layer(up);
+  if (!radar) return radar;
+  ++r.radar_layer_uploads;
+  if (radar->look != kRadarLooks - 1 && !r.radar_looks[radar->look]) {
+    if (auto program = radar_program(radar->look))
+      r.radar_looks[radar->look] = std::move(*program);
+    else
+      base::log_warn(kMapRendererLog, "radar look {} not built: {}", unsigned{radar->look}, program.error());
+  }
+  return radar;
+}
+
+// The view's radar layer handed over by its key, built now that the view is drawn.
+void build_pending_radar(MapRenderer& r, std::int32_t view_id) {
+  const auto it = r.views.find(view_id);
+  if (it == r.views.end() || !it->second.pending_radar) return;
+  ViewResources& view = it->second;
+  const auto pending = std::move(view.pending_radar);
+  view.pending_radar.reset();
+  if (auto radar = new_radar_layer(r, (*pending)())) view.radar = std::move(radar);
+  view.draw_radar = view.draw_radar && view.radar.has_value();
+}
+
+}  // namespace
+
 void note_shared_content_change(MapRenderer& r) {
   r.shared_content = std::make_shared<const SharedMapContent>();
 }
@@ -325,10 +384,11 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
   for (const auto& key : frame.tile_evictions) r.tile_textures.erase(key);
 
   // 7: gridded fields, the ones switched off dropped first.
-  for (const GridOverlayKind kind : frame.grid_removals) r.grid_layers.erase(kind);
-  for (const auto& up : frame.grid_uploads) {
-    if (auto layer = make_grid_layer(up)) r.grid_layers.insert_or_assign(up.kind, std::move(*layer));
+  for (const GridOverlayKind kind : frame.grid_removals) {
+    r.grid_layers.erase(kind);
+    r.kept_grid_layers.erase(kind);
   }
+  for (const auto& up : frame.grid_uploads) show_grid_layer(r, up);
 
   // 8: opacities, and this view's grid list.
   std::vector<GridOverlayKind> grid_draws;
@@ -339,14 +399,15 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
     grid_draws.push_back(kind);
   }
 
-  // 9: a new radar layer, held until the view is found.
+  // 9: a new radar layer, held until the view is found; one known by its
+  // key alone waits until a draw needs it.
   std::optional<RadarLayer> radar;
-  if (frame.radar) radar = make_radar_layer(*frame.radar);
-  if (radar && radar->look != kRadarLooks - 1 && !r.radar_looks[radar->look]) {
-    if (auto program = radar_program(radar->look))
-      r.radar_looks[radar->look] = std::move(*program);
+  std::shared_ptr<const std::function<RadarUpload()>> pending;
+  if (frame.radar) {
+    if (frame.radar->deferred && frame.radar->codes.empty())
+      pending = frame.radar->deferred;
     else
-      base::log_warn(kMapRendererLog, "radar look {} not built: {}", unsigned{radar->look}, program.error());
+      radar = new_radar_layer(r, *frame.radar);
   }
 
   // 10: tile quads with their fallbacks.
@@ -367,7 +428,12 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
   // 12-13: camera, radar layer, tile vertices, draw lists.
   gl::write_buffer(view.camera_buf, GL_UNIFORM_BUFFER, 0, sizeof(Camera), &frame.camera);
   view.camera = frame.camera;
-  if (radar) view.radar = std::move(radar);
+  if (radar) {
+    view.radar = std::move(radar);
+    view.pending_radar.reset();
+  } else if (pending) {
+    view.pending_radar = std::move(pending);
+  }
   if (!quads.empty())
     gl::write_buffer(view.tile_vbuf, GL_ARRAY_BUFFER, 0, quads.size() * sizeof(TileVertex), quads.data());
   view.tile_draws = std::move(tile_draws);
@@ -376,7 +442,7 @@ void prepare_map_frame(MapRenderer& r, const MapFrame& frame) {
 
   // 14: flags.
   view.vector_above_tiles = frame.vector_above_tiles;
-  view.draw_radar = frame.draw_radar && view.radar.has_value();
+  view.draw_radar = frame.draw_radar && (view.radar.has_value() || view.pending_radar);
   view.draw_overlay = frame.draw_overlay && r.overlay_mesh.has_value();
 }
 
@@ -464,8 +530,25 @@ void paint_map_view(const MapRenderer& r, std::int32_t view_id) {
 
 bool map_frame_changes_shared(const MapFrame& f) {
   return f.clear_tiles || f.clear_vector_tiles || !f.tile_uploads.empty() || !f.tile_evictions.empty() ||
-         !f.vector_uploads.empty() || !f.vector_removals.empty() || !f.grid_uploads.empty() || !f.grid_removals.empty() || f.overlay ||
-         f.wind_grid_upload;
+         !f.vector_uploads.empty() || !f.vector_removals.empty() ||
+         std::ranges::any_of(f.grid_uploads, [](const GridUpload& up) { return up.id == 0; }) ||
+         !f.grid_removals.empty() || f.overlay || f.wind_grid_upload;
+}
+
+std::uint64_t shown_grid_stamp(const MapRenderer& r, const MapFrame& f) {
+  std::uint64_t h = 0;
+  for (const auto& [kind, opacity] : f.grid_opacities) {
+    std::uint64_t id = 0;
+    const auto up = std::ranges::find(f.grid_uploads, kind, &GridUpload::kind);
+    if (up != f.grid_uploads.end())
+      id = up->id;
+    else if (const auto it = r.grid_layers.find(kind); it != r.grid_layers.end())
+      id = it->second.id;
+    if (id == 0) continue;
+    h = (h ^ id) * 0x100000001b3ull;
+    h = (h ^ static_cast<std::uint64_t>(kind)) * 0x100000001b3ull;
+  }
+  return h;
 }
 
 namespace {
@@ -528,18 +611,27 @@ bool picture_stands(const LayerPicture& p, const MapRenderer& r, std::uint64_t k
   return p.drawn && p.width == width && p.height == height && p.content == r.shared_content && p.key == key;
 }
 
+// The picture shows the frame's radar layer and named grids.
+bool picture_shows(const LayerPicture& p, std::uint64_t radar, std::uint64_t grids) {
+  return p.radar == radar && p.grids == grids;
+}
+
 // Which of the view's pictures shows the frame: the one shown (-1) or a held
 // one (its index); none when the layers must be drawn.
 std::optional<std::ptrdiff_t> picture_for(const MapRenderer& r, const LayerCache& c, const MapFrame& f,
                                           std::uint32_t width, std::uint32_t height) {
   if (f.wind_params || map_frame_changes_shared(f)) return std::nullopt;
   const std::uint64_t key = map_view_key(f, width, height);
-  if (!f.radar) return picture_stands(c, r, key, width, height) ? std::optional<std::ptrdiff_t>(-1) : std::nullopt;
+  const std::uint64_t grids = shown_grid_stamp(r, f);
+  // Without a radar layer in the frame the one the picture shows stands.
+  if (!f.radar)
+    return picture_stands(c, r, key, width, height) && c.grids == grids ? std::optional<std::ptrdiff_t>(-1)
+                                                                        : std::nullopt;
   const std::uint64_t radar = f.radar->picture_key;
   if (radar == 0) return std::nullopt;
-  if (c.radar == radar && picture_stands(c, r, key, width, height)) return -1;
+  if (picture_shows(c, radar, grids) && picture_stands(c, r, key, width, height)) return -1;
   for (std::size_t i = 0; i < c.held.size(); ++i)
-    if (c.held[i].radar == radar && picture_stands(c.held[i], r, key, width, height))
+    if (picture_shows(c.held[i], radar, grids) && picture_stands(c.held[i], r, key, width, height))
       return static_cast<std::ptrdiff_t>(i);
   return std::nullopt;
 }
@@ -668,10 +760,12 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
     glDisable(GL_FRAMEBUFFER_SRGB);
     glClearColor(kWindowClearGrey, kWindowClearGrey, kWindowClearGrey, kWindowClearAlpha);
     glClear(GL_COLOR_BUFFER_BIT);
+    build_pending_radar(r, f.view_id);
     paint_map_view(r, f.view_id);
     c.key = map_view_key(f, width, height);
     c.content = r.shared_content;
     if (f.radar) c.radar = f.radar->picture_key;
+    c.grids = shown_grid_stamp(r, f);
     c.drawn = true;
     ++r.layer_draws;
   }

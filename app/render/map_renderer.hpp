@@ -41,7 +41,13 @@ struct GridLayer {
   gl::Handle uniform;  // "mrms_uniform", the Mrms record; opacity rewritten every frame
   gl::Handle tex;      // "mrms_tex"
   gl::Handle lut;      // "mrms_lut"
+  std::uint64_t id = 0;  // the `GridUpload::id` it was made from
 };
+
+// Layers of named grids a kind keeps besides the one shown: a loop's frames
+// each bring their own derived grid, and stepping back onto one shows it
+// without a texture upload.
+inline constexpr std::size_t kKeptGridLayers = 16;
 
 struct RadarLayer {
   gl::Handle uniform;      // "radar_uniform", never written after creation
@@ -64,6 +70,9 @@ struct ViewResources {
   Camera camera;  // what `camera_buf` holds
   gl::Handle tile_vbuf;
   std::optional<RadarLayer> radar;
+  // A radar layer handed over by its key alone and not built yet: built
+  // when the view's layers are drawn, never when a picture shows them.
+  std::shared_ptr<const std::function<RadarUpload()>> pending_radar;
   std::vector<TileKey> tile_draws;  // quad i uses vertices 6i .. 6i + 5
   std::vector<VectorTileKey> vector_draws;
   std::vector<GridOverlayKind> grid_draws;
@@ -89,6 +98,7 @@ struct LayerPicture {
   std::uint64_t key = 0;                // `map_view_key` of what it shows
   SharedMapContentRef content;          // the shared caches' state it was drawn from
   std::uint64_t radar = 0;              // `RadarUpload::picture_key` of its radar layer
+  std::uint64_t grids = 0;              // `shown_grid_stamp` of its named grid layers
   std::uint64_t used = 0;               // the renderer's paint count when last shown
   bool drawn = false;
 };
@@ -123,6 +133,13 @@ class MapRenderer {
   std::unordered_map<TileKey, TileTexture> tile_textures;
   std::unordered_map<VectorTileKey, GpuMesh> vector_meshes;
   std::map<GridOverlayKind, GridLayer> grid_layers;
+  // Layers of named grids not shown now, newest last (at most
+  // kKeptGridLayers a kind); one handed over again comes back from here.
+  std::map<GridOverlayKind, std::vector<GridLayer>> kept_grid_layers;
+  // Grid textures made (a layer of a grid the renderer did not hold).
+  std::uint64_t grid_layer_uploads = 0;
+  // Radar layers made (each a texture upload).
+  std::uint64_t radar_layer_uploads = 0;
   std::map<std::int32_t, ViewResources> views;
   std::optional<GpuMesh> overlay_mesh;
   gl::Handle tile_pipeline, radar_pipeline, overlay_pipeline, mrms_pipeline;
@@ -165,8 +182,13 @@ void paint_map_view(const MapRenderer& renderer, std::int32_t view_id);
 void prepare_map_callback(MapRenderer& renderer, const MapFrame& frame);
 
 // The frame changes what every view draws from: raster tiles, vector
-// meshes, gridded fields, the overlay mesh or the wind grid.
+// meshes, gridded fields, the overlay mesh or the wind grid. A named grid
+// (`GridUpload::id`) is not such a change: a picture records the named grids
+// it shows (`shown_grid_stamp`) and stands while the view shows the same.
 bool map_frame_changes_shared(const MapFrame& frame);
+// A hash of the named grids the frame's view shows, as they will stand once
+// the frame is prepared (its uploads over the layers held); 0 for none.
+std::uint64_t shown_grid_stamp(const MapRenderer& renderer, const MapFrame& frame);
 // What a view's layers show at that pixel size: the camera, the drawn tile,
 // vector and grid lists with their opacities, and the view's flags.
 std::uint64_t map_view_key(const MapFrame& frame, std::uint32_t width, std::uint32_t height);

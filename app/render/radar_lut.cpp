@@ -163,6 +163,11 @@ std::uint64_t radar_picture_key(const RadarUpload& up) {
   return k.h == 0 ? 1 : k.h;
 }
 
+RadarUpload built_radar_upload(const RadarUpload& up) {
+  if (up.deferred && up.codes.empty()) return (*up.deferred)();
+  return up;
+}
+
 RadarUpload build_radar_uniform_and_lut(const SweepImageView& image, const ColorTable& table,
                                         std::optional<float> threshold, bool smoothing,
                                         std::optional<StormMotion> storm_motion,

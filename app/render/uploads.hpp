@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/settings/grid_overlay_kind.hpp"
@@ -20,6 +22,11 @@ struct GridUpload {
   std::array<float, 4> quad{};  // west x, north y, east x, south y (Web-Mercator)
   Mrms mrms;
   std::uint32_t nx = 0, ny = 0;
+  // Names this grid for as long as the program runs: the renderer keeps a
+  // few layers by it, so a grid handed over again (a loop's derived field
+  // stepping back onto a frame) is shown without a new texture, and the
+  // pictures drawn with it stand. 0: not known, every hand-off is new.
+  std::uint64_t id = 0;
 };
 
 struct RadarUpload {
@@ -33,9 +40,15 @@ struct RadarUpload {
   // two uploads of one key draw the same picture. 0: not known, the layer
   // counts as new.
   std::uint64_t picture_key = 0;
+  // An upload known by its key alone (a loop stepping back onto a frame it
+  // built before): no codes, and how to build them should the renderer need
+  // the layer, which it does only when no picture of that key shows the view.
+  std::shared_ptr<const std::function<RadarUpload()>> deferred;
 };
 
 // The `picture_key` of an upload as it stands, never 0.
 std::uint64_t radar_picture_key(const RadarUpload& up);
+// The upload with its codes: a deferred one built, any other as it is.
+RadarUpload built_radar_upload(const RadarUpload& up);
 
 }  // namespace gustline

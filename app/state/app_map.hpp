@@ -88,7 +88,6 @@ struct AppMapState {
   // Panes and view
   std::vector<Pane> panes;  // at least one
   std::size_t active_pane = 0;
-  std::optional<Instant> last_goto_poll;
   std::uint8_t spc_outlook_day = 0, spc_outlook_kind = 0, wssi_day = 0, ero_day = 0;
   // Layer options: the alert categories drawn (tornado, severe, flood,
   // winter, marine, other) and the storm cells' projected tracks and cones.

@@ -115,8 +115,11 @@ struct FetchStarts {
   std::optional<Instant> glm_grid_at;
   std::optional<dezova::ModelGrid> glm_prev_grid;
 
-  // Derived volume layers: the inputs of the computation last started.
+  // Derived volume layers: the inputs the shown volume's grids are wanted
+  // with, and whether those grids are on the map yet (they are taken from
+  // the volume's kept grids as soon as they are there).
   std::optional<DerivedLayerKey> derived_key;
+  bool derived_shown = false;
 };
 
 }  // namespace gustline

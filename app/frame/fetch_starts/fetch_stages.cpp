@@ -17,14 +17,9 @@ namespace {
 
 void start_derived_layer_job(App& app, DerivedLayerJob job) {
   if (!app.runtime) return;
-  spawn_task(*app.runtime, "Derived layers",
-             [job = std::move(job), channel = app.layer_results, repaint = app.repaint]() mutable {
-               const PayloadSink<GridPayload> send = [&channel](GridPayload grid) {
-                 return channel->send(
-                     LayerAnswer(layer_payload::Grid{std::move(grid.grid), static_cast<std::uint8_t>(grid.overlay)}));
-               };
-               run_derived_layer_job(send, repaint, std::move(job));
-             });
+  spawn_task(*app.runtime, "Derived layers", [job = std::move(job), repaint = app.repaint]() mutable {
+    run_derived_layer_job(repaint, std::move(job));
+  });
 }
 
 }  // namespace
@@ -46,6 +41,11 @@ bool run_feed_fetch_starts(App& app, Instant now, base::SysTime wall_now, int lo
   start_layer_requests({app, app, app}, mping_fronts_starts(app, app, app, now), now);
   if (auto job = derived_layer_start(app, app, app, app, now)) start_derived_layer_job(app, std::move(*job));
   return overlay_on(app.overlays, OverlayKind::Wind);
+}
+
+void run_derived_layer_start(App& app, Instant now) {
+  if (app.panes.empty() || app.active_pane >= app.panes.size()) return;
+  if (auto job = derived_layer_start(app, app, app, app, now)) start_derived_layer_job(app, std::move(*job));
 }
 
 void run_site_layer_starts(App& app, Instant now, base::SysTime wall_now) {

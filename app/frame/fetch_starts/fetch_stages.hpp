@@ -19,6 +19,11 @@ struct App;
 // every 33 ms).
 bool run_feed_fetch_starts(App& app, Instant now, base::SysTime wall_now, int local_hour);
 
+// The derived layers alone, again once the panes' data step may have put
+// another volume on show (a loop's step): the grids kept with that volume
+// go to the map in the same frame as its sweep.
+void run_derived_layer_start(App& app, Instant now);
+
 // The blockage image intake and start, the Level III rasters, the HRRR
 // future radar, the site feeds, then the placefile and plug-in layers.
 void run_site_layer_starts(App& app, Instant now, base::SysTime wall_now);

@@ -361,9 +361,20 @@ TEST(FrameStages, DerivedLayersStartOneComputationPerKey) {
   EXPECT_EQ(past->request.wanted, 0x0F);
   EXPECT_EQ(r.app.fetch_starts.derived_key->mask, 0x02);
 
-  // The computation itself: all four volume grids come back.
+  // The computation itself: all four volume grids are kept with the volume,
+  // valid at its time, each named for the renderer.
+  DerivedLayerJob inputs = *past;
+  inputs.listed.reset();
+  const auto volume = past->scan;
+  run_derived_layer_job({}, std::move(*past));
+  const auto kept = kept_derived_grids(volume, inputs);
+  ASSERT_TRUE(kept);
   std::vector<GridOverlayKind> got;
-  run_derived_layer_job([&](GridPayload g) { got.push_back(g.overlay); return true; }, {}, std::move(*past));
+  for (const DerivedGrid& g : *kept) {
+    got.push_back(g.upload.kind);
+    EXPECT_NE(g.upload.id, 0u);
+    EXPECT_EQ(g.valid, inputs.request.valid_time);
+  }
   EXPECT_EQ(got, (std::vector<GridOverlayKind>{K::CompositeLocal, K::VilLocal, K::VilDensity, K::EtopLocal}));
 
   // A volume of one tilt starts nothing, frame after frame.

@@ -1,13 +1,16 @@
 // A deep link handed to the running window through the single-instance
 // hand-off, over the whole frame with the KLOT volume loaded, after the
 // first-run welcome was closed: the link moves the map and the welcome
-// stays closed, however the user closed it.
+// stays closed, however the user closed it. The hand-off wakes the window's
+// frame, which takes the link at once.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
+#include "app/links/goto_file.hpp"
 #include "app/main/instance.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
@@ -48,15 +51,22 @@ TEST(LinkToRunningWindow, TheWelcomeStaysClosedWhenALinkArrives) {
     ASSERT_FALSE(s.ui.find(kWelcomeTitle, "Show me the radar"));
     ASSERT_TRUE(s.app.settings.setup_done);
 
-    // A later start hands its link over and ends; the window takes it on its
-    // next poll of the hand-off file.
+    // A later start hands its link over and ends: its word wakes the frame
+    // (the window's wake is called by the hand-off itself), and the very
+    // next frame takes the link, with no time passing for a poll.
     const InstanceFiles files = instance_files();
-    auto listener = start_instance_listener(0, files);
+    std::atomic<int> wakes{0};
+    set_link_wake([&wakes] { ++wakes; });
+    struct WakeOff {
+      ~WakeOff() { set_link_wake({}); }
+    } wake_off;
+    auto listener = start_instance_listener(0, files, note_link_handed);
     ASSERT_TRUE(listener);
     ASSERT_TRUE(hand_off_link("gustline://goto/KTLX", listener->port(), files));
-    s.t0 += 2 * kGotoPollInterval;
+    EXPECT_EQ(wakes.load(), 1) << "the hand-off did not wake the frame";
+    s.frame();
+    EXPECT_EQ(s.app.panes[0].site, std::optional<std::string>("KTLX")) << "the link was not taken by the woken frame";
     s.settle();
-    EXPECT_EQ(s.app.panes[0].site, std::optional<std::string>("KTLX")) << "the link was not taken";
     EXPECT_FALSE(s.app.ui->first_run.open);
     EXPECT_FALSE(s.ui.find(kWelcomeTitle, "Show me the radar")) << "the welcome came back";
     // And what a start after this one reads says the setup is done.

@@ -3,6 +3,8 @@
 // step builds nothing; and, painted as the window paints, from the picture
 // of the map its first round drew, so the step draws no map layer and shows
 // what drawing everything again would. Stopped, the loop's pictures go.
+// With a derived layer on, each frame's grids are computed once and shown on
+// the step onto that frame, valid at its time, without a texture upload.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +12,18 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/phases.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/tasks/archive_tasks.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/tests/gl_window_shell.hpp"
 
@@ -26,6 +31,35 @@ namespace gustline {
 namespace {
 
 using loaded_screen::LoadedScreen;
+
+// `frames` loop frames held in the volume cache, each a volume of its own:
+// the later ones lack the first radials of every sweep, so each frame's map
+// shows other pixels; with `sweeps`, only that many of the lowest sweeps.
+void hold_distinct_frames(App& app, const radar_archive::RadarScan& volume, std::size_t frames,
+                          std::size_t sweeps = std::numeric_limits<std::size_t>::max()) {
+  Pane& pane = app.panes[0];
+  pane.frame_keys.clear();
+  for (std::size_t i = 0; i < frames; ++i) {
+    auto copy = std::make_shared<radar_archive::RadarScan>(volume);
+    copy->sweeps.resize(std::min(copy->sweeps.size(), sweeps));
+    for (auto& sweep : copy->sweeps)
+      sweep.radials.erase(sweep.radials.begin(),
+                          sweep.radials.begin() + static_cast<std::ptrdiff_t>(std::min(sweep.radials.size(), 60 * i)));
+    pane.frame_keys.push_back(fmt::format("KLOT20220317_00{:02}42_V06", 6 + i));
+    app.volume_cache.put(pane.frame_keys.back(), std::move(copy));
+  }
+  pane.frame_cursor = pane.frame_keys.size() - 1;
+}
+
+// Twenty frames to settle, then R pressed for a frame and let go for one.
+template <class Frame>
+void start_loop(LoadedScreen& s, const Frame& frame) {
+  for (int i = 0; i < 20; ++i) frame();
+  s.ui.key(82, true);  // R
+  frame();
+  s.ui.key(82, false);
+  frame();
+}
 
 TEST(LoopFrames, TheSecondRoundShowsEachFrameFromTheImagesOfTheFirst) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
@@ -74,25 +108,11 @@ TEST(LoopFrames, AStepAfterTheFirstRoundDrawsNoMapLayerAndShowsWhatARedrawShows)
   ASSERT_TRUE(record_renderer.start());
   MapRenderer& renderer = *record_renderer;
   Pane& pane = app.panes[0];
-  // Three frames, each a volume of its own: the later ones lack the first
-  // radials of every sweep, so each frame's map shows other pixels.
+  // Three frames, each a volume of its own.
   constexpr std::size_t kFrames = 3;
-  pane.frame_keys.clear();
-  for (std::size_t i = 0; i < kFrames; ++i) {
-    auto copy = std::make_shared<radar_archive::RadarScan>(*volume);
-    for (auto& sweep : copy->sweeps)
-      sweep.radials.erase(sweep.radials.begin(),
-                          sweep.radials.begin() + static_cast<std::ptrdiff_t>(std::min(sweep.radials.size(), 60 * i)));
-    pane.frame_keys.push_back(fmt::format("KLOT20220317_00{:02}42_V06", 6 + i));
-    app.volume_cache.put(pane.frame_keys.back(), std::move(copy));
-  }
-  pane.frame_cursor = pane.frame_keys.size() - 1;
+  hold_distinct_frames(app, *volume, kFrames);
   const auto frame = [&] { loaded_screen::painted_frame(s, shell); };
-  for (int i = 0; i < 20; ++i) frame();
-  s.ui.key(82, true);  // R
-  frame();
-  s.ui.key(82, false);
-  frame();
+  start_loop(s, frame);
   ASSERT_TRUE(pane.playing);
 
   // Steps: a frame that shows another volume than the frame before.
@@ -149,6 +169,66 @@ TEST(LoopFrames, AStepAfterTheFirstRoundDrawsNoMapLayerAndShowsWhatARedrawShows)
   pane.playing = false;
   frame();
   EXPECT_TRUE(renderer.layer_caches.at(0).held.empty());
+}
+
+TEST(LoopFrames, ADerivedLayerShowsEachFramesOwnGridsComputedOnceAndDrawnFromTheirPictures) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  // Three frames, each a volume of its own (so each frame's composite
+  // differs), of the lowest sweeps only, which keeps the columns' work small.
+  constexpr std::size_t kFrames = 3;
+  LoadedScreen s(volume);
+  hold_distinct_frames(s.app, *volume, kFrames, 4);
+  App& app = s.app;
+  Pane& pane = app.panes[0];
+  pane.fields_on.insert(GridOverlayKind::CompositeLocal);
+  GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
+  loaded_screen::RecordRenderer record_renderer(app);
+  ASSERT_TRUE(record_renderer.start());
+  const auto frame = [&] { loaded_screen::painted_frame(s, shell); };
+  start_loop(s, frame);
+  ASSERT_TRUE(pane.playing);
+  const MapRenderer& renderer = *record_renderer;
+
+  std::string last;
+  const auto stepped = [&] { return pane.scan && std::exchange(last, pane.scan->name) != pane.scan->name; };
+  // The composite on the map is the shown frame's: valid at its time.
+  const auto grid_of_frame = [&] {
+    const auto valid = app.grid_valid_times.find(GridOverlayKind::CompositeLocal);
+    const auto time = parse_compact_timestamp(pane.scan->name);
+    return valid != app.grid_valid_times.end() && time && valid->second == *time;
+  };
+  // The first rounds, until a whole round of steps each showed its frame's
+  // grid at once (computed ahead, off the frame).
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+  std::size_t matched_in_a_row = 0;
+  while (matched_in_a_row < kFrames && std::chrono::steady_clock::now() < limit) {
+    frame();
+    if (stepped()) matched_in_a_row = grid_of_frame() ? matched_in_a_row + 1 : 0;
+  }
+  ASSERT_EQ(matched_in_a_row, kFrames) << "the loop never showed each frame's own composite on its step";
+  // Let the frame after a step draw its picture, then count from here.
+  while (!stepped() && std::chrono::steady_clock::now() < limit) frame();
+  const std::uint64_t computed = derived_grid_computations();
+  EXPECT_LE(computed, 2 * kFrames) << "the grids were computed over and over";
+  const std::uint64_t uploads = renderer.grid_layer_uploads;
+  const std::uint64_t radar_uploads = renderer.radar_layer_uploads;
+  const std::uint64_t draws = renderer.layer_draws;
+
+  // Two more rounds: every step shows its frame's composite, computed
+  // before, from a texture made before, in a picture drawn before.
+  std::size_t steps = 0;
+  while (steps < 2 * kFrames && std::chrono::steady_clock::now() < limit) {
+    frame();
+    if (!stepped()) continue;
+    ++steps;
+    SCOPED_TRACE(pane.scan->name);
+    EXPECT_TRUE(grid_of_frame()) << "the step shows another frame's composite";
+  }
+  EXPECT_EQ(steps, 2 * kFrames);
+  EXPECT_EQ(derived_grid_computations(), computed) << "a frame's grids were computed again";
+  EXPECT_EQ(renderer.grid_layer_uploads, uploads) << "a step uploaded its grid again";
+  EXPECT_EQ(renderer.radar_layer_uploads, radar_uploads) << "a step whose picture was kept uploaded its sweep";
+  EXPECT_EQ(renderer.layer_draws, draws) << "a step drew the map's layers again";
 }
 
 // While a loop plays, the time strip and the pill read one state in each

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -269,6 +271,42 @@ TEST(HandOff, GreetedLinkLandsInTheFileWhole) {
   EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {std::nullopt, file}));
   EXPECT_FALSE(gustline::hand_off_link("gustline://goto/KTLX", *port, {dir.path() / "none", file}));
   EXPECT_EQ(test_support::slurp(file), "gustline://goto/KFWS");
+}
+
+// The window hears of each link left, from its own caller only: the word
+// comes after the link is in the file, and a probe or a stranger's word is
+// none.
+TEST(HandOff, TheListenerHearsOfEachLinkLeftByItsOwnCallerOnly) {
+  test_support::TempDir dir;
+  const auto files = instance_test_files(dir.path());
+  std::atomic<int> heard{0};
+  std::string file_when_heard;
+  const auto listener = gustline::start_instance_listener(0, files, [&] {
+    file_when_heard = test_support::slurp(*files.goto_file);
+    ++heard;
+  });
+  ASSERT_TRUE(listener);
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KTLX", listener->port(), files));
+  EXPECT_EQ(heard.load(), 1);
+  EXPECT_EQ(file_when_heard, "gustline://goto/KTLX") << "the word came before the link";
+  ASSERT_TRUE(gustline::hand_off_link("gustline://goto/KFWS", listener->port(), files));
+  EXPECT_EQ(heard.load(), 2);
+
+  const std::string token = test_support::slurp(*files.token);
+  const auto say = [&](const std::string& line) {
+    const int fd = test_support::connect_loopback(listener->port());
+    send_text(fd, line);
+    const std::string answer = read_all(fd);
+    ::close(fd);
+    return answer;
+  };
+  EXPECT_EQ(say(token + "\n"), gustline::kInstanceGreeting) << "a probe is greeted";
+  std::string stranger = token;
+  stranger[0] = stranger[0] == 'a' ? 'b' : 'a';
+  EXPECT_EQ(say(stranger + std::string(gustline::kLinkLeftSuffix) + "\n"), "");
+  EXPECT_EQ(say(token + " link-lef\n"), "");
+  EXPECT_EQ(say(token + std::string(gustline::kLinkLeftSuffix) + "x\n"), "");
+  EXPECT_EQ(heard.load(), 2) << "a probe or a stranger woke the window";
 }
 
 TEST(HandOff, AnythingButTheGreetingIsNoInstance) {

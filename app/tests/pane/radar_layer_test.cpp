@@ -141,7 +141,14 @@ TEST_F(RadarLayer, AFirstSweepIsDrawnOnItsTiltUntilAVolumeComes) {
   pane.tilt = 2;
   const auto again = step();
   ASSERT_TRUE(again.radar);
-  EXPECT_EQ(again.radar->codes, first.radar->codes);
+  // The same sweep image built before: handed over by its key, its codes
+  // built only when the renderer needs them, and then the same.
+  EXPECT_TRUE(again.radar->codes.empty());
+  ASSERT_TRUE(again.radar->deferred);
+  EXPECT_EQ(again.radar->picture_key, first.radar->picture_key);
+  const RadarUpload built = built_radar_upload(*again.radar);
+  EXPECT_EQ(built.codes, first.radar->codes);
+  EXPECT_EQ(built.picture_key, first.radar->picture_key);
   // The pane asked for other data since: not drawn, and an answer to the
   // older request is not taken; nor is one of another site.
   ++pane.data_generation;
@@ -157,7 +164,7 @@ TEST_F(RadarLayer, AFirstSweepIsDrawnOnItsTiltUntilAVolumeComes) {
   EXPECT_FALSE(pane.first_sweep);
   const auto after = step();
   ASSERT_TRUE(after.radar);
-  EXPECT_EQ(after.radar->codes, whole_tilt2.radar->codes);
+  EXPECT_EQ(built_radar_upload(*after.radar).codes, whole_tilt2.radar->codes);
 }
 
 TEST_F(RadarLayer, VelocityDealiasingAndStormMotion) {
