@@ -364,6 +364,11 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_DECORATED, options.decorated ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
+  // The window's class is the desktop entry's StartupWMClass, so a dock
+  // ties the window to its entry (by default the class is the title's).
+  const std::string app_id(options.app_id);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());
   const std::string title(options.title);
   GLFWwindow* window = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
                                         title.c_str(), nullptr, nullptr);
