@@ -364,6 +364,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_DECORATED, options.decorated ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
+  // The start size is in the screen's points: at a scale of 2 the window
+  // opens twice as many pixels wide, as the interface inside it is drawn.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   // The window's class is the desktop entry's StartupWMClass, so a dock
   // ties the window to its entry (by default the class is the title's).
   const std::string app_id(options.app_id);
