@@ -186,12 +186,39 @@ Result<Buffer> read_whole(const std::filesystem::path& path, std::optional<std::
 
 }  // namespace
 
+Result<int> open_regular_for_writing(const std::filesystem::path& path, int flags, int mode) {
+  // A pipe without a reader refuses a non-blocking open for writing (ENXIO)
+  // rather than waiting; one with a reader opens and is refused below.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags, mode);
+  if (fd < 0) {
+    if (errno == ENXIO) return fail(fmt::format("{} is not a regular file", path.string()));
+    return fail(sys_error("cannot open", path, errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(fmt::format("{} is not a regular file", path.string()));
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
 Result<std::string> read_build_tree_file(const std::filesystem::path& path) {
   return read_whole<std::string>(path, std::nullopt);
 }
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   return read_whole<std::string>(path, max_bytes);
+}
+
+Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes) {
+  auto text = read_whole<std::string>(path, max_bytes);
+  if (text) return std::optional<std::string>(std::move(*text));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::optional<std::string>();
+  return fail(std::move(text.error()));
 }
 
 Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::filesystem::path& path,

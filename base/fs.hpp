@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ Status create_private_dirs(const std::filesystem::path& dir);
 // folders and links are left alone. Returns how many were removed.
 std::size_t remove_stale_atomic_temps(const std::filesystem::path& target, std::chrono::seconds age);
 
+// Opens a file the program keeps under a fixed name (its log, a crash
+// report, a download's part file) for writing, with `flags` besides
+// O_WRONLY and O_CLOEXEC: only a regular file, after links, or none that is
+// then created with `mode`. A named pipe in its place would hold the open
+// until a reader came, so the open does not wait (O_NONBLOCK, cleared again
+// on the file), and anything but a regular file is closed and refused
+// ("<path> is not a regular file"). The descriptor, the caller's to close.
+Result<int> open_regular_for_writing(const std::filesystem::path& path, int flags, int mode);
 // Reads a whole file of the source or build tree: the tests' fixtures and
 // what a test or tool wrote itself. Errors name the path. It waits on a pipe
 // and reads a device without end, so a file a user or another program can
@@ -55,6 +64,11 @@ Result<std::string> read_build_tree_file(const std::filesystem::path& path);
 // refused ("<path> is not a regular file") without waiting, and so is a file
 // that is or grows larger than the cap ("<path> is larger than N bytes").
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+// The same for a file the program keeps under a fixed name (state, tokens,
+// caches): none, and no error, when nothing is there; an error when something
+// is there that read_regular_file refuses, for the caller to say once.
+Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
+                                                                std::uint64_t max_bytes);
 // The same as bytes, for binary files handed on to a decoder.
 Result<std::vector<std::uint8_t>> read_regular_file_bytes(const std::filesystem::path& path,
                                                           std::uint64_t max_bytes);

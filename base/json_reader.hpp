@@ -90,6 +90,9 @@ class Reader {
   // level would leave none.
   Status enter();
   void leave() { ++remaining_depth_; }
+  // What is left of the allowance: a reader over a part of this text that
+  // starts with it cannot open more than this reader still could.
+  std::size_t remaining_depth() const { return remaining_depth_; }
 
   // --- steps inside arrays and objects ---------------------------------
   // The element step of an array: true when another element follows

@@ -1,6 +1,8 @@
 #include "base/log.hpp"
 #include "base/log_file.hpp"
 
+#include "base/fs.hpp"
+
 #include <re2/re2.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -105,10 +107,10 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
     output_ = std::move(out);
   }
   void set_colour(bool on) { colour_.store(on, std::memory_order_relaxed); }
-  bool set_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
+  Status set_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
     std::lock_guard lock(mutex_);
     close_file();
-    if (path.empty()) return true;
+    if (path.empty()) return {};
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     path_ = path;
@@ -136,18 +138,18 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
   }
 
  private:
-  bool open_file() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    file_ = ::fdopen(fd, "a");
+  Status open_file() {
+    const auto fd = open_regular_for_writing(path_, O_CREAT | O_APPEND, 0600);
+    if (!fd) return fail(fd.error());
+    file_ = ::fdopen(*fd, "a");
     if (!file_) {
-      ::close(fd);
-      return false;
+      ::close(*fd);
+      return fail(fmt::format("cannot open {}", path_.string()));
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_, ec);
     written_ = ec ? 0 : size;
-    return true;
+    return {};
   }
   void close_file() {
     if (file_) std::fclose(file_);
@@ -177,7 +179,8 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
       for (int n = keep_ - 1; n >= 1; --n) std::filesystem::rename(numbered(n), numbered(n + 1), ec);
       std::filesystem::rename(path_, numbered(1), ec);
     }
-    open_file();
+    // Whatever took the file's place meanwhile and is no file stops it.
+    (void)open_file();
   }
 
   std::FILE* file_ = nullptr;
@@ -347,7 +350,7 @@ void init_logging_from_env() {
   }));
 }
 
-bool set_log_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
+Status set_log_file(const std::filesystem::path& path, std::uint64_t max_bytes, int keep) {
   return state().sink->set_file(path, max_bytes, keep);
 }
 

@@ -208,7 +208,7 @@ H5Result<Hdf5File> open_hdf5_file(std::vector<std::uint8_t> bytes) {
   if (!sb) return std::unexpected(sb.error());
   file.offset_size = sb->offset_size;
   file.length_size = sb->length_size;
-  auto members = read_group_links(file.view(), sb->root);
+  auto members = read_group_links(file.view(), sb->root, &file.root_lost);
   if (!members) return std::unexpected(members.error());
   if (members->empty()) return unsupported("file with an empty root group");
   file.root_members = std::move(*members);

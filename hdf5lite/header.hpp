@@ -32,6 +32,9 @@ using MemberMap = std::unordered_map<std::string, std::uint64_t>;
 struct Hdf5File {
   std::vector<std::uint8_t> data;  // the whole file
   MemberMap root_members;          // read when the file was opened
+  // Links of the root group that could not be read, where they were: what
+  // they named is missing from `root_members`.
+  std::vector<std::string> root_lost;
   std::uint64_t root_address = 0;  // object header of the root group
   std::uint8_t offset_size = 8;
   std::uint8_t length_size = 8;

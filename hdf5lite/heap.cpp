@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "base/log.hpp"
 #include "hdf5lite/bytes.hpp"
@@ -14,15 +15,28 @@ using namespace detail;
 
 namespace {
 
-std::string name_at(ByteView d, std::uint64_t start) {
-  if (start >= d.size()) return {};
+// The data segment of a group's local heap, where its link names lie.
+struct NameHeap {
+  std::uint64_t address = 0;
+  std::uint64_t size = 0;
+};
+
+// The name at `offset` in the heap: its bytes up to the NUL that ends it
+// inside the heap. Nothing when it starts past the heap, runs past it, or is
+// empty: a damaged link, not a member called "".
+std::optional<std::string> name_at(ByteView d, NameHeap heap, std::uint64_t offset) {
+  const std::uint64_t end = std::min<std::uint64_t>(sat_add(heap.address, heap.size), d.size());
+  const std::uint64_t start = sat_add(heap.address, offset);
+  if (offset >= heap.size || start >= end) return std::nullopt;
   const auto* begin = d.data() + start;
-  const auto* end = std::find(begin, d.data() + d.size(), std::uint8_t{0});
-  return decode_utf8_lossy({begin, end});
+  const auto* stop = d.data() + end;
+  const auto* nul = std::find(begin, stop, std::uint8_t{0});
+  if (nul == stop || nul == begin) return std::nullopt;
+  return decode_utf8_lossy({begin, nul});
 }
 
-// Local heap: only the data segment address is used.
-H5Result<std::uint64_t> local_heap_data(FileView d, std::uint64_t h) {
+// Local heap: the data segment's size and address.
+H5Result<NameHeap> local_heap_data(FileView d, std::uint64_t h) {
   constexpr std::string_view what = "local heap";
   if (auto r = require(d, sat_add(h, 4), what); !r) return std::unexpected(r.error());
   if (!has_signature(d, h, "HEAP")) return h5fail(BadSignature{four_bytes(d, h), what});
@@ -32,11 +46,11 @@ H5Result<std::uint64_t> local_heap_data(FileView d, std::uint64_t h) {
   const std::uint64_t data_at = h + 8 + 2 * std::uint64_t{d.length_size};
   for (std::uint64_t end : {h + 8, data_at, data_at + d.offset_size})
     if (auto r = require(d, end, what); !r) return std::unexpected(r.error());
-  return address_at(d, data_at);
+  return NameHeap{address_at(d, data_at), length_at(d, h + 8)};
 }
 
-H5Result<void> read_symbol_node(FileView d, std::uint64_t a, std::uint64_t names, MemberMap& out,
-                                std::size_t& entries) {
+H5Result<void> read_symbol_node(FileView d, std::uint64_t a, NameHeap names, MemberMap& out, std::size_t& entries,
+                                std::vector<std::string>* lost) {
   constexpr std::string_view what = "symbol table node";
   if (auto r = require(d, sat_add(a, 4), what); !r) return r;
   if (!has_signature(d, a, "SNOD")) return h5fail(BadSignature{four_bytes(d, a), what});
@@ -49,12 +63,21 @@ H5Result<void> read_symbol_node(FileView d, std::uint64_t a, std::uint64_t names
     if (auto r = require(d, sat_add(e, entry_size), what); !r) return r;
     if (++entries > kMaxTreeEntries)
       return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
-    out[name_at(d, sat_add(names, le(d, e, d.offset_size)))] = address_at(d, e + d.offset_size);
+    const std::uint64_t offset = le(d, e, d.offset_size);
+    auto name = name_at(d, names, offset);
+    if (!name) {
+      if (lost)
+        lost->push_back(fmt::format("link {} of the symbol table node at {:#x} has no name to read (at {} of its "
+                                    "group's {}-byte name heap)",
+                                    i + 1, a, offset, names.size));
+      continue;
+    }
+    out[std::move(*name)] = address_at(d, e + d.offset_size);
   }
   return {};
 }
 
-H5Result<void> read_symbol_table(FileView d, std::uint64_t body, MemberMap& out) {
+H5Result<void> read_symbol_table(FileView d, std::uint64_t body, MemberMap& out, std::vector<std::string>* lost) {
   if (auto r = require(d, sat_add(body, 2 * std::uint64_t{d.offset_size}), "symbol table message"); !r)
     return r;
   const std::uint64_t tree = address_at(d, body);
@@ -90,7 +113,7 @@ H5Result<void> read_symbol_table(FileView d, std::uint64_t body, MemberMap& out)
         if (++entries > kMaxTreeEntries)
           return unsupported(fmt::format("group B-tree with >{} entries", kMaxTreeEntries));
         stack.push_back(child);
-      } else if (auto r = read_symbol_node(d, child, *names, out, entries); !r) {
+      } else if (auto r = read_symbol_node(d, child, *names, out, entries, lost); !r) {
         return r;
       }
     }
@@ -142,14 +165,14 @@ H5Result<void> read_link_info(FileView d, std::uint64_t body, MemberMap& out) {
 
 }  // namespace
 
-H5Result<MemberMap> read_group_links(FileView d, std::uint64_t address) {
+H5Result<MemberMap> read_group_links(FileView d, std::uint64_t address, std::vector<std::string>* lost) {
   auto messages = read_object_header(d, address);
   if (!messages) return std::unexpected(messages.error());
   MemberMap out;
   for (const auto& m : *messages) {
     H5Result<void> r;
     if (m.type == message_type::symbol_table)
-      r = read_symbol_table(d, m.body, out);
+      r = read_symbol_table(d, m.body, out, lost);
     else if (m.type == message_type::link_info)
       r = read_link_info(d, m.body, out);
     if (!r) return std::unexpected(r.error());
@@ -182,10 +205,11 @@ std::vector<std::string_view> list_root_members(const Hdf5File& file) {
   return names;
 }
 
-H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path) {
+H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path,
+                                                      std::vector<std::string>* lost) {
   auto address = resolve_object_path(file, path);
   if (!address) return std::unexpected(address.error());
-  auto members = read_group_links(file.view(), *address);
+  auto members = read_group_links(file.view(), *address, lost);
   if (!members) return std::unexpected(members.error());
   std::vector<std::string> names;
   names.reserve(members->size());

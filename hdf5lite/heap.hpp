@@ -19,15 +19,19 @@ struct HeapBlockRange {
 };
 
 // The members of the group whose object header is at `address`; an object
-// that is not a group (or keeps its links in its own header) has none.
-H5Result<MemberMap> read_group_links(FileView data, std::uint64_t address);
+// that is not a group (or keeps its links in its own header) has none. A
+// link whose name cannot be read (its offset past the group's name heap, or
+// no end to it there) is no member; `lost`, when given, says where it was.
+H5Result<MemberMap> read_group_links(FileView data, std::uint64_t address,
+                                     std::vector<std::string>* lost = nullptr);
 
 // Slash-separated link names from the root group; empty pieces are skipped.
 H5Result<std::uint64_t> resolve_object_path(const Hdf5File& file, std::string_view path);
 
 // Sorted by bytes; the views live as long as the file.
 std::vector<std::string_view> list_root_members(const Hdf5File& file);
-H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path);
+H5Result<std::vector<std::string>> list_group_members(const Hdf5File& file, std::string_view path,
+                                                      std::vector<std::string>* lost = nullptr);
 
 // The direct blocks of a fractal heap that the root block and its direct rows reach.
 H5Result<std::vector<HeapBlockRange>> walk_fractal_heap(FileView data, std::uint64_t heap_address);

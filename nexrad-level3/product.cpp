@@ -98,11 +98,51 @@ std::string_view feature_kind(std::uint16_t type) {
   }
 }
 
+void mark_partial(Level3Product& p, const std::string& what);
+
+// A storm identifier as the storm products write it: a capital letter and a
+// digit, in either order.
+bool storm_identifier(std::uint8_t a, std::uint8_t b) {
+  const auto letter = [](std::uint8_t c) { return c >= 'A' && c <= 'Z'; };
+  const auto digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
+  return (letter(a) && digit(b)) || (digit(a) && letter(b));
+}
+
+// Marks lie on the products' grid of quarter kilometres, at most 512 km out;
+// a position beyond it is a damaged one.
+constexpr std::int16_t kGridReach = 2048;
+
+bool on_grid(std::int16_t x, std::int16_t y) {
+  return x >= -kGridReach && x <= kGridReach && y >= -kGridReach && y <= kGridReach;
+}
+
+// A packet of items of `item` bytes each: a length that is no whole number of
+// them is a damaged one, whose last part is left out.
+void check_items(std::uint64_t q, std::uint64_t end, std::uint64_t item, std::string_view packet,
+                 Level3Product& p) {
+  if ((end - q) % item != 0)
+    mark_partial(p, fmt::format("the {} packet at byte {} holds {} bytes, not items of {}; its last {} bytes are "
+                                "left out",
+                                packet, q - 4, end - q, item, (end - q) % item));
+}
+
+void off_grid(std::uint64_t at, std::string_view what, std::int16_t x, std::int16_t y, Level3Product& p) {
+  if (!on_grid(x, y))
+    mark_partial(p, fmt::format("the {} at byte {} lies off the product's grid ({}, {} km); its place is damaged",
+                                what, at, quarter_km(x), quarter_km(y)));
+}
+
 // Packet 15: items of I, J and two identifier characters.
 Read<void> read_storm_ids(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  check_items(q, end, 6, "storm id", p);
   for (; q + 6 <= end; q += 6) {
     L3_TRY(x, r.i16(q, "stormid x"));
     L3_TRY(y, r.i16(q + 2, "stormid y"));
+    off_grid(q, "storm id", x, y, p);
+    if (!storm_identifier(r.byte(q + 4), r.byte(q + 5)))
+      mark_partial(p, fmt::format("the storm id at byte {} is no storm identifier; its storm's figures cannot be "
+                                  "joined",
+                                  q));
     std::string id;
     for (std::uint64_t k = q + 4; k < q + 6; ++k)
       if (printable(r.byte(k))) id.push_back(static_cast<char>(r.byte(k)));
@@ -113,14 +153,27 @@ Read<void> read_storm_ids(const Reader& r, std::uint64_t q, std::uint64_t end, L
   return {};
 }
 
+// A percentage of the hail packet: 0 to 100, or -999 where it is not known.
+bool hail_figure(std::int16_t v, std::int16_t most) {
+  return v == -999 || (v >= 0 && v <= most);
+}
+
 // Packet 19: I, J, probability of hail, of severe hail, maximum size.
 Read<void> read_hail(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  check_items(q, end, 10, "hail", p);
   for (; q + 10 <= end; q += 10) {
     L3_TRY(x, r.i16(q, "hail x"));
     L3_TRY(y, r.i16(q + 2, "hail y"));
     L3_TRY(poh, r.u16(q + 4, "poh"));
     L3_TRY(posh, r.u16(q + 6, "posh"));
     L3_TRY(size, r.u16(q + 8, "hail size"));
+    off_grid(q, "hail mark", x, y, p);
+    if (!hail_figure(static_cast<std::int16_t>(poh), 100) || !hail_figure(static_cast<std::int16_t>(posh), 100) ||
+        !hail_figure(static_cast<std::int16_t>(size), 100))
+      mark_partial(p, fmt::format("the hail mark at byte {} holds figures no hail has ({}%, {}%, {}); they are "
+                                  "damaged",
+                                  q, static_cast<std::int16_t>(poh), static_cast<std::int16_t>(posh),
+                                  static_cast<std::int16_t>(size)));
     p.hail.push_back({quarter_km(x), quarter_km(y), poh, posh, size});
   }
   return {};
@@ -128,43 +181,64 @@ Read<void> read_hail(const Reader& r, std::uint64_t q, std::uint64_t end, Level3
 
 // Packet 20: I, J, feature type, feature attribute.
 Read<void> read_features(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+  check_items(q, end, 8, "point feature", p);
   for (; q + 8 <= end; q += 8) {
     L3_TRY(x, r.i16(q, "meso x"));
     L3_TRY(y, r.i16(q + 2, "meso y"));
     L3_TRY(type, r.u16(q + 4, "meso kind"));
     L3_CHECK(r.need(q + 6, 2, "meso attr"));
+    off_grid(q, "point feature", x, y, p);
+    if (type < 1 || type > 11)
+      mark_partial(p, fmt::format("the point feature at byte {} is of no known kind ({}); its kind is damaged", q,
+                                  type));
     p.features.push_back({std::string(feature_kind(type)), quarter_km(x), quarter_km(y)});
   }
   return {};
 }
 
-// Packet 23 (storm track data): nested packets, of which linked vectors
-// (code 6) are the track polylines.
-Read<void> read_tracks(const Reader& r, std::uint64_t q, std::uint64_t end, Level3Product& p) {
+bool known_packet_code(std::uint16_t code);
+
+// Packets 23 to 25 (storm track data, past and forecast positions): nested
+// packets that fill it exactly, of which the linked vectors (code 6) of a
+// code-23 packet are the track polylines.
+Read<void> read_nested(const Reader& r, std::uint64_t q, std::uint64_t end, bool tracks, Level3Product& p) {
+  const std::uint64_t packet = q - 4;
   while (q + 4 <= end) {
     L3_TRY(code, r.u16(q, "packet code"));
     L3_TRY(len, r.u16(q + 2, "packet len"));
-    const std::uint64_t nested_end = std::min<std::uint64_t>(q + 4 + len, end);
-    if (code == 6) {
+    if (!known_packet_code(code) || q + 4 + len > end) {
+      mark_partial(p, fmt::format("the track packet at byte {} holds a damaged packet at byte {} (code {}, {} "
+                                  "bytes); the rest of its tracks are left out",
+                                  packet, q, code, len));
+      return {};
+    }
+    const std::uint64_t nested_end = q + 4 + len;
+    if (code == 6 && tracks) {
+      check_items(q + 4, nested_end, 4, "track vector", p);
       Polyline line;
       for (std::uint64_t v = q + 4; v + 4 <= nested_end; v += 4) {
         L3_TRY(x, r.i16(v, "vector x"));
         L3_TRY(y, r.i16(v + 2, "vector y"));
+        off_grid(v, "track point", x, y, p);
         line.emplace_back(quarter_km(x), quarter_km(y));
       }
       if (line.size() >= 2) p.tracks.push_back(std::move(line));
     }
-    q = std::max(nested_end, q + 4);
+    q = nested_end;
   }
+  if (q != end)
+    mark_partial(p, fmt::format("the track packet at byte {} ends inside a nested packet's header", packet));
   return {};
 }
 
 // Packets 12 (TVS) and 26 (ETVS): items of I and J.
 Read<void> read_vortex_marks(const Reader& r, std::uint64_t q, std::uint64_t end, std::string_view kind,
                              Level3Product& p) {
+  check_items(q, end, 4, kind, p);
   for (; q + 4 <= end; q += 4) {
     L3_TRY(x, r.i16(q, "vortex x"));
     L3_TRY(y, r.i16(q + 2, "vortex y"));
+    off_grid(q, kind, x, y, p);
     p.features.push_back({std::string(kind), quarter_km(x), quarter_km(y)});
   }
   return {};
@@ -180,7 +254,8 @@ void add_line(std::optional<std::string>& text, std::string_view line) {
 
 // The characters of a text packet or a tabular line, one per byte: bytes
 // above ASCII are the Latin-1 letters and signs (a degree sign stays one),
-// controls become blanks, and trailing blanks go.
+// a NUL is dropped (a writer's padding or a damaged byte: as a blank it would
+// split a word in two), other controls become blanks, and trailing blanks go.
 std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
   std::string line;
   for (std::uint64_t k = from; k < end && k < r.size(); ++k) {
@@ -190,7 +265,7 @@ std::string line_chars(const Reader& r, std::uint64_t from, std::uint64_t end) {
     } else if (b >= 0xA0) {
       line.push_back(static_cast<char>(0xC0 | (b >> 6)));
       line.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    } else {
+    } else if (b != 0) {
       line.push_back(' ');
     }
   }
@@ -249,8 +324,6 @@ Read<RadialImage> radial_packet(const Reader& r, std::uint64_t start, std::uint6
   return image;
 }
 
-void mark_partial(Level3Product& p, const std::string& what);
-
 // Packet codes a product may carry: the numbered packets and the few with
 // codes of their own. Anything else is a damaged packet header, after which
 // the layer's framing is lost.
@@ -259,18 +332,55 @@ bool known_packet_code(std::uint16_t code) {
          code == kRunLengthRadials || code == 0xBA07 || code == 0xBA0F;
 }
 
-Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
+// Bytes a product's text never holds: the control characters but NUL, with
+// which some products pad a word, and the tab and line breaks.
+bool stray_control(std::uint8_t b) {
+  return (b >= 1 && b < 32 && b != '\t' && b != '\n' && b != '\r') || (b >= 127 && b < 160);
+}
+
+// A line of text whose bytes include control characters: damaged, since no
+// product writes them; `where` names the line.
+void check_text(const Reader& r, std::uint64_t from, std::uint64_t end, std::string_view where,
+                Level3Product& p) {
+  std::size_t stray = 0;
+  for (std::uint64_t k = from; k < end && k < r.size(); ++k) stray += stray_control(r.byte(k));
+  if (stray > 0)
+    mark_partial(p, fmt::format("{} holds {} control {}; its text is damaged", where, stray,
+                                stray == 1 ? "byte" : "bytes"));
+}
+
+// Layers a symbology block may hold; a count beyond it is a damaged one.
+constexpr std::int16_t kMaxLayers = 18;
+
+// `cut`: the product is shorter than its header says, so a block that runs
+// past its end was cut, not given a damaged length.
+Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p, bool cut) {
   L3_CHECK(r.need(s, 2, "sym divider"));
   L3_CHECK(r.need(s + 2, 2, "sym block_id"));
-  L3_CHECK(r.need(s + 4, 4, "sym block_len"));
+  L3_TRY(block_len, r.u32(s + 4, "sym block_len"));
   L3_TRY(nlayers, r.i16(s + 8, "sym nlayers"));
+  if (nlayers < 1 || nlayers > kMaxLayers) {
+    mark_partial(p, fmt::format("the symbology block gives {} layers; its marks and image are left out", nlayers));
+    return {};
+  }
+  // The block's own length bounds its layers where it lies within the product.
+  const std::uint64_t block_end = s + std::uint64_t{block_len};
+  const std::uint64_t end = block_end <= r.size() && block_len >= 10 ? block_end : r.size();
   std::uint64_t layer = s + 10;
   for (int n = 0; n < nlayers; ++n) {
-    L3_CHECK(r.need(layer, 2, "layer divider"));
+    L3_TRY(layer_divider, r.i16(layer, "layer divider"));
     L3_TRY(layer_len, r.u32(layer + 2, "layer len"));
+    if (layer_divider != -1)
+      mark_partial(p, fmt::format("the divider of symbology layer {} at byte {} is damaged ({})", n + 1, layer,
+                                  layer_divider));
     if (layer + 6 + layer_len > r.size()) {
       mark_partial(p, fmt::format("the symbology block is cut short: layer {} needs {} bytes, {} are there", n + 1,
                                   layer_len, r.size() - std::min<std::uint64_t>(layer + 6, r.size())));
+    } else if (layer + 6 + layer_len > end) {
+      mark_partial(p, fmt::format("symbology layer {} at byte {} runs past its block's end (byte {}); it and the "
+                                  "layers after it are left out",
+                                  n + 1, layer, end));
+      return {};
     }
     const std::uint64_t layer_end = std::min<std::uint64_t>(layer + 6 + layer_len, r.size());
     std::uint64_t q = layer + 6;
@@ -280,11 +390,13 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
         mark_partial(p, fmt::format("damaged packet at byte {} of layer {} (code {}); the rest of the layer is "
                                     "left out",
                                     q, n + 1, code));
+        q = layer_end;
         break;
       }
       if (code == 16 || code == kRunLengthRadials) {
         auto image = radial_packet(r, q, layer_end);
         p.radials = image ? std::optional<RadialImage>(std::move(*image)) : std::nullopt;
+        q = layer_end;
         break;  // the radial array fills the rest of its layer
       }
       L3_TRY(len, r.u16(q + 2, "packet len"));
@@ -293,11 +405,14 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
         mark_partial(p, fmt::format("packet at byte {} of layer {} (code {}) runs past its layer; it and the rest "
                                     "of the layer are left out",
                                     q, n + 1, code));
+        q = layer_end;
         break;
       }
       const std::uint64_t packet_end = q + 4 + len;
-      if (const auto chars = text_packet_chars(code))
+      if (const auto chars = text_packet_chars(code)) {
         add_line(p.packet_text, line_chars(r, q + *chars, packet_end));
+        check_text(r, q + *chars, packet_end, fmt::format("the text packet at byte {}", q), p);
+      }
       switch (code) {
         case 12:
           L3_CHECK(read_vortex_marks(r, q + 4, packet_end, "TVS", p));
@@ -315,15 +430,23 @@ Read<void> symbology(const Reader& r, std::uint64_t s, Level3Product& p) {
           L3_CHECK(read_features(r, q + 4, packet_end, p));
           break;
         case 23:
-          L3_CHECK(read_tracks(r, q + 4, packet_end, p));
+        case 24:
+        case 25:
+          L3_CHECK(read_nested(r, q + 4, packet_end, code == 23, p));
           break;
         default:
           break;
       }
       q = packet_end;
     }
+    if (q != layer_end)
+      mark_partial(p, fmt::format("symbology layer {} ends inside a packet header at byte {}", n + 1, q));
     layer = layer_end;
   }
+  // Layers that end before the block does leave its last bytes unread: a
+  // damaged layer length, or a damaged block length.
+  if (layer != block_end && !(cut && block_end > r.size() && layer >= r.size()))
+    mark_partial(p, fmt::format("the symbology block gives {} bytes, its layers fill {}", block_len, layer - s));
   return {};
 }
 
@@ -333,29 +456,146 @@ Read<std::uint16_t> block_id(const Reader& r, std::uint64_t at) {
   return r.u16(at + 2, "block id");
 }
 
-// The graphic block: pages of packets, of which the text packets are its lines.
-std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g) {
+// Lines of a block whose text holds control bytes, said once for the block.
+class StrayText {
+ public:
+  explicit StrayText(std::string_view block) : block_(block) {}
+  template <class Where>
+  void check(const Reader& r, std::uint64_t from, std::uint64_t end, Where&& where) {
+    for (std::uint64_t k = from; k < end && k < r.size(); ++k)
+      if (stray_control(r.byte(k))) {
+        if (lines_++ == 0) first_ = where();
+        return;
+      }
+  }
+  void report(Level3Product& p) const {
+    if (lines_ == 0) return;
+    mark_partial(p, lines_ == 1 ? fmt::format("{} of the {} holds control bytes; its text is damaged", first_, block_)
+                                : fmt::format("{} lines of the {} hold control bytes (the first {}); their text is "
+                                              "damaged",
+                                              lines_, block_, first_));
+  }
+
+ private:
+  std::string_view block_;
+  std::size_t lines_ = 0;
+  std::string first_;
+};
+
+// A block's pages read to `end` where its length gives `block_end`: pages
+// that stop short of the length, or run past it, show a damaged length or
+// damaged pages (a product cut in transfer has said so already).
+void check_block_end(std::string_view block, std::uint64_t start, std::uint64_t end, std::uint64_t block_end,
+                     const Reader& r, bool cut, Level3Product& p) {
+  if (end != block_end && !(cut && block_end > r.size() && end >= r.size()))
+    mark_partial(p, fmt::format("the {} gives {} bytes, its pages fill {}{}", block, block_end - start, end - start,
+                                end < block_end ? "; the rest of it is left out" : ""));
+}
+
+// The graphic block: pages of packets, of which the text packets are its
+// lines. `expected`: the product's graphic offset points at nothing else.
+std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g, bool expected, bool cut,
+                                         Level3Product& p) {
   const auto id = block_id(r, g);
+  if (!id || *id != 2) {
+    if (expected && g < r.size())
+      mark_partial(p, fmt::format("no graphic block at its offset (byte {}); its lines are left out", g));
+    return std::nullopt;
+  }
   const auto length = r.u32(g + 4, "block length");
   const auto pages = r.u16(g + 8, "pages");
-  if (!id || *id != 2 || !length || !pages) return std::nullopt;
-  const std::uint64_t end = std::min<std::uint64_t>(g + *length, r.size());
+  if (!length || !pages) return std::nullopt;  // the product ends in the block's header
+  const std::uint64_t block_end = g + *length;
+  const std::uint64_t end = std::min<std::uint64_t>(block_end, r.size());
   std::optional<std::string> text;
+  StrayText stray("graphic block");
   std::uint64_t q = g + 10;
-  for (std::uint16_t page = 0; page < *pages && q + 4 <= end; ++page) {
+  for (std::uint16_t page = 0; page < *pages; ++page) {
+    const auto number = r.u16(q, "page number");
     const auto page_len = r.u16(q + 2, "page length");
-    if (!page_len) break;
-    const std::uint64_t page_end = std::min<std::uint64_t>(q + 4 + *page_len, end);
+    if (!number || !page_len || q + 4 + *page_len > end) {
+      mark_partial(p, fmt::format("graphic page {} of {} at byte {} runs past its block; it and the pages after it "
+                                  "are left out",
+                                  page + 1, *pages, q));
+      return text;
+    }
+    if (*number != page + 1)
+      mark_partial(p, fmt::format("graphic page {} of {} at byte {} is numbered {}; its header is damaged", page + 1,
+                                  *pages, q, *number));
+    const std::uint64_t page_end = q + 4 + *page_len;
     for (q += 4; q + 4 <= page_end;) {
-      const auto code = r.u16(q, "packet code");
-      const auto len = r.u16(q + 2, "packet len");
-      if (!code || !len) break;
-      const std::uint64_t packet_end = std::min<std::uint64_t>(q + 4 + *len, page_end);
-      if (const auto chars = text_packet_chars(*code)) add_line(text, line_chars(r, q + *chars, packet_end));
+      const std::uint16_t code = *r.u16(q, "packet code");
+      const std::uint16_t len = *r.u16(q + 2, "packet len");
+      if (!known_packet_code(code) || q + 4 + len > page_end) {
+        mark_partial(p, fmt::format("graphic page {} holds a damaged packet at byte {} (code {}, {} bytes); the "
+                                    "rest of the page is left out",
+                                    page + 1, q, code, len));
+        q = page_end;
+        break;
+      }
+      const std::uint64_t packet_end = q + 4 + len;
+      if (const auto chars = text_packet_chars(code)) {
+        add_line(text, line_chars(r, q + *chars, packet_end));
+        stray.check(r, q + *chars, packet_end, [&] { return fmt::format("the text packet at byte {}", q); });
+      }
       q = packet_end;
     }
+    if (q != page_end)
+      mark_partial(p, fmt::format("graphic page {} ends inside a packet header at byte {}", page + 1, q));
     q = page_end;
   }
+  stray.report(p);
+  check_block_end("graphic block", g, q, block_end, r, cut, p);
+  return text;
+}
+
+// Lines a tabular page holds at most, and characters a line.
+constexpr std::uint64_t kPageLines = 17;
+constexpr std::int16_t kLineChars = 80;
+
+// The tabular pages at `start` (the divider before the page count); `end`
+// receives the byte past the last page, or 0 when they break off. What is
+// damaged or cut goes into `p`'s warning.
+std::optional<std::string> tabular_pages(const Reader& r, std::uint64_t start, std::uint64_t& end,
+                                         Level3Product& p) {
+  end = start;
+  const auto divider = r.i16(start, "pages divider");
+  const auto pages = r.u16(start + 2, "pages");
+  if (!divider || !pages) return std::nullopt;  // the product ends before them
+  if (*divider != -1 || *pages == 0) {
+    mark_partial(p, fmt::format("no tabular pages at byte {} (divider {}, {} pages); their lines are left out", start,
+                                *divider, *pages));
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  StrayText stray("tabular pages");
+  std::uint64_t q = start + 4;
+  const auto broken = [&](std::uint16_t page, std::string_view why) {
+    end = 0;
+    stray.report(p);
+    mark_partial(p, fmt::format("tabular page {} of {} breaks off at byte {} ({}); the lines after it are left out",
+                                page + 1, *pages, q, why));
+    return text;
+  };
+  for (std::uint16_t page = 0; page < *pages; ++page) {
+    for (std::uint64_t line = 1;; ++line) {
+      const auto count = r.i16(q, "line length");
+      if (!count) return broken(page, "the bytes end");
+      if (*count == -1) {
+        q += 2;
+        break;  // end of page
+      }
+      if (*count < 0 || *count > kLineChars) return broken(page, fmt::format("a line of {} characters", *count));
+      if (line > kPageLines) return broken(page, fmt::format("a line past the {}th", kPageLines));
+      const auto n = static_cast<std::uint64_t>(*count);
+      if (r.size() - (q + 2) < n) return broken(page, "the bytes end inside a line");
+      add_line(text, line_chars(r, q + 2, q + 2 + n));
+      stray.check(r, q + 2, q + 2 + n, [&] { return fmt::format("line {} of page {}", line, page + 1); });
+      q += 2 + n;
+    }
+    end = q;
+  }
+  stray.report(p);
   return text;
 }
 
@@ -363,10 +603,17 @@ std::optional<std::string> graphic_lines(const Reader& r, std::uint64_t g) {
 // (120 bytes) after its own header, then holds the pages.
 constexpr std::uint64_t kTabularPagesAt = 8 + 120;
 
-std::optional<std::string> tabular_lines(const Reader& r, Bytes data, std::uint64_t t) {
+std::optional<std::string> tabular_lines(const Reader& r, std::uint64_t t, bool cut, Level3Product& p) {
   const auto id = block_id(r, t);
-  if (!id || *id != 3) return std::nullopt;
-  return read_tabular_pages(data, t + kTabularPagesAt, data.size());
+  if (!id || *id != 3) {
+    if (t < r.size()) mark_partial(p, fmt::format("no tabular block at its offset (byte {}); its pages are left out", t));
+    return std::nullopt;
+  }
+  const auto length = r.u32(t + 4, "block length");
+  std::uint64_t end = 0;
+  auto text = tabular_pages(r, t + kTabularPagesAt, end, p);
+  if (length && end != 0) check_block_end("tabular block", t, end, t + *length, r, cut, p);
+  return text;
 }
 
 std::string block_past_end(std::string_view block, std::uint64_t at, std::uint64_t size) {
@@ -512,27 +759,13 @@ std::optional<std::string> extract_block_text(Bytes data, std::uint64_t start, s
 
 std::optional<std::string> read_tabular_pages(Bytes data, std::uint64_t start, std::uint64_t end) {
   const Reader r(data.first(std::min<std::uint64_t>(end, data.size())));
-  const auto divider = r.i16(start, "pages divider");
-  const auto pages = r.u16(start + 2, "pages");
-  if (!divider || *divider != -1 || !pages) return std::nullopt;
-  std::optional<std::string> text;
-  std::uint64_t q = start + 4;
-  for (std::uint16_t page = 0; page < *pages; ++page) {
-    while (true) {
-      const auto count = r.i16(q, "line length");
-      if (!count || *count < -1) return text;
-      q += 2;
-      if (*count == -1) break;  // end of page
-      if (r.size() - q < static_cast<std::uint64_t>(*count)) return text;
-      add_line(text, line_chars(r, q, q + static_cast<std::uint64_t>(*count)));
-      q += static_cast<std::uint64_t>(*count);
-    }
-  }
-  return text;
+  Level3Product scratch;
+  std::uint64_t pages_end = 0;
+  return tabular_pages(r, start, pages_end, scratch);
 }
 
 std::expected<void, Level3Error> parse_symbology_block(Bytes data, std::uint64_t s, Level3Product& product) {
-  return symbology(Reader(data), s, product);
+  return symbology(Reader(data), s, product, true);
 }
 
 std::expected<RadialImage, Level3Error> parse_radial_packet(Bytes data, std::uint64_t start,
@@ -610,44 +843,44 @@ Level3Result parse_level3_product(Bytes input) {
     }
   }
   const Reader product(body);
+  // A cut compressed stream has said why the blocks are gone already.
+  const bool stream_fault = p.partial;
+  // The message header gives the product's length as sent: fewer bytes here
+  // is a product cut in transfer, whatever of it still reads; what each block
+  // lost by it follows.
+  const bool cut_in_transfer = sent_length && *sent_length > stored_length;
+  if (cut_in_transfer && !stream_fault)
+    mark_partial(p, fmt::format("the product is cut short: its header gives {} bytes, {} are there", *sent_length,
+                                stored_length));
 
   if (sym_off != 0 && s < body.size()) {
     const auto id = block_id(product, s);
     if (tabular_only(prod_code) || (id && *id != 1)) {
-      p.tabular_text = read_tabular_pages(body, s, body.size());
+      std::uint64_t end = 0;
+      p.tabular_text = tabular_pages(product, s, end, p);
     } else if (!id) {
       mark_partial(p, fmt::format("no symbology block at its offset ({} bytes): {}", s, describe(id.error())));
-    } else if (auto drawn = parse_symbology_block(body, s, p); !drawn) {
+    } else if (auto drawn = symbology(product, s, p, cut_in_transfer); !drawn) {
       mark_partial(p, "the symbology block is cut short: " + describe(drawn.error()));
     }
   }
-  // A cut compressed stream, or a product shorter than its header says, has
-  // said why the blocks are gone already; otherwise a block past the end had a
-  // damaged offset.
-  const bool cut_in_transfer = sent_length && *sent_length > stored_length;
+  // Otherwise a block past the end had a damaged offset.
   auto lost_past_end = [&](std::string_view block, std::uint64_t at) {
-    if (at >= body.size() && !p.partial && !cut_in_transfer) mark_partial(p, block_past_end(block, at, body.size()));
+    if (at >= body.size() && !stream_fault && !cut_in_transfer) mark_partial(p, block_past_end(block, at, body.size()));
   };
   if (sym_off != 0) lost_past_end("symbology", s);
-  // Real storm products point their graphic offset at other data, so only an
-  // offset past the product's end counts as a lost block here.
+  // Storm structure products point their graphic offset at other data.
   if (graph_off != 0) {
     const std::uint64_t g = 2 * std::uint64_t{graph_off};
-    p.graphic_text = graphic_lines(product, g);
+    p.graphic_text = graphic_lines(product, g, !tabular_only(prod_code), cut_in_transfer, p);
     lost_past_end("graphic", g);
   }
   if (tab_off != 0) {
     const std::uint64_t t = 2 * std::uint64_t{tab_off};
-    if (auto lines = tabular_lines(product, body, t)) p.tabular_text = std::move(lines);
+    if (auto lines = tabular_lines(product, t, cut_in_transfer, p)) p.tabular_text = std::move(lines);
     lost_past_end("tabular", t);
   }
   p.text = extract_block_text(body, 0, body.size());
-  // The message header gives the product's length as sent: fewer bytes here
-  // is a product cut in transfer, whatever of it still reads (unless a
-  // block's own fault has said so already).
-  if (!p.partial && cut_in_transfer)
-    mark_partial(p, fmt::format("the product is cut short: its header gives {} bytes, {} are there", *sent_length,
-                                stored_length));
   return p;
 }
 

@@ -82,9 +82,11 @@ struct Level3Product {
   float lon = 0;
   std::uint16_t prod_code = 0;
   std::int16_t height = 0;  // feet, raw
-  // Set when the compressed body is cut or damaged, or the symbology block
-  // ends inside a packet: the product holds what was read before, and
-  // `warning` says what failed.
+  // Set when the product is cut, or its structure shows damage: a compressed
+  // body that fails, a block, layer, page or packet whose length or framing
+  // does not hold, marks off the grid or with figures no product writes, text
+  // with control bytes. The product holds what was read, and `warning` says
+  // what failed and what was left out.
   bool partial = false;
   std::string warning;
 };
@@ -126,7 +128,8 @@ std::optional<std::string> extract_block_text(std::span<const std::uint8_t> data
 
 // The lines of tabular pages starting at `start` (the divider before the page
 // count), each line behind its character count and each page closed by -1.
-// Stops quietly at the first malformed count; absent when no line was read.
+// Stops quietly at the first malformed count (a line longer than 80
+// characters, a page past 17 lines); absent when no line was read.
 std::optional<std::string> read_tabular_pages(std::span<const std::uint8_t> data, std::uint64_t start,
                                               std::uint64_t end);
 

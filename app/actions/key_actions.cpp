@@ -125,10 +125,17 @@ bool text_field_has_keyboard(const ImGuiIO& io) {
   return g && g->WantTextInputNextFrame == 1;
 }
 
-bool press_belongs_to_text_field(const KeyPress& p) {
+bool text_field_is_multiline() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g && g->ActiveId != 0 && g->InputTextState.ID == g->ActiveId &&
+         (g->InputTextState.Flags & ImGuiInputTextFlags_Multiline) != 0;
+}
+
+bool press_belongs_to_text_field(const KeyPress& p, bool multiline) {
   using K = LogicalKey;
   const int k = static_cast<int>(p.key);
   if (p.key == K::Escape) return false;
+  if (p.key == K::PageUp || p.key == K::PageDown) return multiline;
   if (k >= static_cast<int>(K::F1) && k <= static_cast<int>(K::F35)) return false;
   const Modifiers& m = p.modifiers;
   if (!(m.ctrl || m.command || m.alt || m.mac_cmd)) return true;
@@ -157,6 +164,7 @@ bool press_belongs_to_navigation(const KeyPress& p) {
 std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyEvent> events) {
   std::vector<KeyPress> out;
   const bool field = text_field_has_keyboard(io);
+  const bool multiline = field && text_field_is_multiline();
   const bool navigating = keyboard_navigating(io);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const KeyEvent& e = events[i];
@@ -171,7 +179,7 @@ std::vector<KeyPress> gather_key_presses(const ImGuiIO& io, std::span<const KeyE
     } else {
       continue;
     }
-    if (field && press_belongs_to_text_field(press)) continue;
+    if (field && press_belongs_to_text_field(press, multiline)) continue;
     if (navigating && press_belongs_to_navigation(press)) continue;
     out.push_back(press);
   }

@@ -29,8 +29,12 @@ struct KeyPress {
 // Whether the press is a text field's while one has the keyboard: keys that
 // type text or move and edit in it, with the editing chords (Ctrl with A, C,
 // V, X, Y, Z, arrows, Home, End, Backspace, Delete). Function keys, Escape and
-// the other Ctrl and Alt chords type nothing and stay shortcuts.
-bool press_belongs_to_text_field(const KeyPress& press);
+// the other Ctrl and Alt chords type nothing and stay shortcuts. PageUp and
+// PageDown are a multi-line field's only: a one-line field has no page.
+bool press_belongs_to_text_field(const KeyPress& press, bool multiline = false);
+
+// The text field with the keyboard is a multi-line one.
+bool text_field_is_multiline();
 
 // The 25 bindings used while the settings hold none.
 std::vector<Binding> default_keyboard_shortcuts();

@@ -42,8 +42,10 @@ std::string crash_report_utc_text(std::chrono::system_clock::time_point when) {
 // A plain write, not the atomic one: the process is going down and a
 // half-written report still says more than none.
 void write_plain(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  // A pipe in the report's place must not hold a failing process for ever.
+  const auto opened = base::open_regular_for_writing(path, O_CREAT | O_TRUNC, 0644);
+  if (!opened) return;
+  const int fd = *opened;
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -110,9 +112,13 @@ void write_panic_report(const PanicInfo& info) {
 std::optional<std::string> read_last_panic_report() {
   const auto path = last_panic_path();
   if (!path) return std::nullopt;
-  auto text = base::read_regular_file(*path, kMaxPanicReportBytes);
-  if (!text || text->empty() || !base::is_valid_utf8(*text)) return std::nullopt;
-  return std::move(*text);
+  auto text = base::read_regular_file_if_present(*path, kMaxPanicReportBytes);
+  if (!text) {
+    base::log_warn("gustline::crash", "{}; no crash report is shown", text.error());
+    return std::nullopt;
+  }
+  if (!*text || (*text)->empty() || !base::is_valid_utf8(**text)) return std::nullopt;
+  return std::move(**text);
 }
 
 void clear_last_panic_report() {

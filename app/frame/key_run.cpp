@@ -28,21 +28,54 @@ void key_step_frame(Pane& p, int delta) {
   p.live = std::size_t(k) + 1 == n;
 }
 
+// The panel comes over the cheat sheet too: the sheet takes the focus
+// every frame it shows, so under it the search would never get the keys.
 void key_open_drawer(App& app) {
+  app.ui->cheat_sheet.open = false;
   open_panel_search(*app.ui);
   overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
 }
 
+// A letter that opens the drawer leaves its search alone: a field that took
+// the keys would take that letter's second press as text, and the key would
+// no longer close what it opened. The panel has the keys for the arrows.
+void key_open_drawer_unfocused(App& app) {
+  app.ui->cheat_sheet.open = false;
+  bring_panel_to_front(*app.ui);
+  app.ui->panel.focus_window = true;
+  overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
+}
+
+// R again stops the replay it started: the loop halts on the frame it shows.
+void key_instant_replay(App& app, ActionHost& host) {
+  Pane& pane = active_pane(app);
+  if (pane.playing) {
+    pane.playing = false;
+    return;
+  }
+  run_palette_action(app, palette_action::InstantReplay{}, host);
+}
+
+// A press of a key that types a character: no Ctrl, Alt or command key.
+bool key_types_text(const KeyPress& p) {
+  const Modifiers& m = p.modifiers;
+  return !(m.ctrl || m.command || m.alt || m.mac_cmd) && press_belongs_to_text_field(p) &&
+         p.key != LogicalKey::Enter && p.key != LogicalKey::Tab;
+}
+
 }  // namespace
 
-void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host) {
+void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host, bool typing_key) {
   Pane& pane = active_pane(app);
   bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   std::visit(
       [&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, ba::Palette>) {
-          run_palette_action(app, a.action, host);
+          if (std::holds_alternative<palette_action::InstantReplay>(a.action))
+            key_instant_replay(app, host);
+          else
+            run_palette_action(app, a.action, host);
         } else if constexpr (std::is_same_v<A, ba::TiltUp>) {
           step_pane_tilt(pane, 1);
         } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
@@ -50,6 +83,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
           if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
+          app.ui->cheat_sheet.open = false;
           if (panel_in_front(*app.ui) && alerts_tab)
             app.ui->panel.open = false;
           else {
@@ -69,6 +103,8 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
           // the alerts tab, closed or under a drawer page it opens on the layers.
           if (panel_in_front(*app.ui) && !alerts_tab)
             app.ui->panel.open = false;
+          else if (typing_key)
+            key_open_drawer_unfocused(app);
           else
             key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::StepBack>) {
@@ -105,9 +141,16 @@ std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<co
   for (const KeyPress& press : presses) {
     if (typed_from && press_belongs_to_text_field(press)) continue;
     std::vector<KeyPress> one{press};
+    const bool typing_key = key_types_text(press);
     for (const auto& action : take_bound_actions(bindings, one)) {
-      handle_frame_shortcuts(app, action, host);
-      if (!typed_from && panel.awaiting_search) typed_from = press.event + 1;
+      handle_frame_shortcuts(app, action, host, typing_key);
+      if (!typed_from && panel.awaiting_search) {
+        // The character a letter key typed as it opened the search is the
+        // key's, not the search's.
+        std::size_t from = press.event + 1;
+        if (typing_key && from < keys.size() && keys[from].slot < 0) ++from;
+        typed_from = from;
+      }
     }
     left.insert(left.end(), one.begin(), one.end());
   }

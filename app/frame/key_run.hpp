@@ -12,7 +12,9 @@ namespace gustline {
 
 struct App;
 
-void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host);
+// `typing_key`: the press types a character (a letter, no Ctrl or Alt), so
+// what it opens does not give its text field the keys.
+void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& host, bool typing_key = false);
 
 // Gathers the presses, matches the bindings and performs their actions in
 // press order; returns the presses no binding took.

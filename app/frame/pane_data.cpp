@@ -264,9 +264,11 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
   // so that the poll's own listing is that answer and nothing is asked twice.
   if (p.live && p.site) {
     const auto interval = pane_data_poll_interval(app);
-    const bool recent =
-        !changed && p.live_polled_at &&
-        pane_data_seconds(*p.live_polled_at, now) < std::chrono::duration<double>(interval).count();
+    const double interval_s = std::chrono::duration<double>(interval).count();
+    const bool recent = !changed && p.live_polled_at && pane_data_seconds(*p.live_polled_at, now) < interval_s;
+    // An idle window draws only when asked: the frame asks to be woken when
+    // the next poll is due, or the interval would stretch to the next input.
+    if (recent) out.repaint_within = std::max(0.0, interval_s - pane_data_seconds(*p.live_polled_at, now));
     const std::string backoff_key = newest_volume_backoff_key(*p.site);
     // A cleared poll stamp (a wake, F5) asks now, a failing poll too: the
     // failure of a poll still in flight when it was cleared does not hold it.
@@ -295,8 +297,8 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
     const double interval = loop_frame_interval_seconds(p.frame_rate, app.settings.battery_saver);
     if (!hold) pane_data_animate(p, now, loop_frames, interval);
     if (p.playing) {
-      out.repaint_within =
-          p.anim_clock ? std::max(0.0, interval - pane_data_seconds(*p.anim_clock, now)) : 0.0;
+      const double next = p.anim_clock ? std::max(0.0, interval - pane_data_seconds(*p.anim_clock, now)) : 0.0;
+      if (!out.repaint_within || next < *out.repaint_within) out.repaint_within = next;
     }
   }
 

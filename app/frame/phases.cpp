@@ -310,11 +310,8 @@ constexpr FramePhase kFramePhases[] = {
          c.windows.guides.help =
              draw_help_page(help, c.app.ui->drawer, c.in.ui_time, bound_shortcut_rows(c.app, c.app, c.app));
      }},
-    // The time scrubber, the GOES bar, the Event Library and the Chase Replay.
-    {"time controls", P::Draw,
-     [](FrameContext& c) {
-       c.windows.time_controls = time_controls_body(time_controls_view(c.app, c.app, c.app, ImGui::GetIO().DisplaySize.x));
-     }},
+    // The Event Library and the Chase Replay (the time scrubber and the GOES
+    // bar draw after the pane data step, below).
     {"event library", P::Draw,
      [](FrameContext& c) {
        c.windows.event_library =
@@ -351,7 +348,7 @@ constexpr FramePhase kFramePhases[] = {
     {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
     {"active warnings", P::Draw,
      [](FrameContext& c) {
-       if (const auto view = active_warnings_view(c.app))
+       if (const auto view = active_warnings_view(c.app, c.app))
          c.windows.active_warnings =
              draw_active_warnings_window(*view, c.app.ui->active_warnings.open, c.app.ui->popovers);
      }},
@@ -563,11 +560,6 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, c.app, c.app, c.app, *c.windows.palette_editor, colortables_dir());
      }},
-    {"time controls outcome", P::Apply,
-     [](FrameContext& c) { apply_time_controls_outcome(c.app, c.app, c.app, c.windows.time_controls); }},
-    // The capture the scrubber's settings asked for, once the scrubber's own apply ran.
-    {"capture row", P::Apply,
-     [](FrameContext& c) { apply_capture_rows_action(c.app, c.windows.time_controls.capture); }},
     {"event library outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.event_library)
@@ -621,11 +613,21 @@ constexpr FramePhase kFramePhases[] = {
      }},
     // Each pane's radar data, and the overlay mesh, rebuilt when its
     // content or the zoom step changed.
-    {"pane data", P::After,
+    {"pane data", P::After, [](FrameContext& c) { c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host); }},
+    // The time scrubber and the GOES bar, drawn after the pane data step
+    // stepped the loop: the strip marks the frame the map and the pill show
+    // in this frame, not the one before the step. Applied before the map
+    // area, which keeps its legend and readout clear of the strip.
+    {"time controls", P::Draw,
      [](FrameContext& c) {
-       c.pane_repaint = run_pane_data_step(c.app, c.in.now, c.host);
-       update_overlay_mesh(c.app);
+       c.windows.time_controls = time_controls_body(time_controls_view(c.app, c.app, c.app, ImGui::GetIO().DisplaySize.x));
      }},
+    {"time controls outcome", P::Apply,
+     [](FrameContext& c) { apply_time_controls_outcome(c.app, c.app, c.app, c.windows.time_controls); }},
+    // The capture the scrubber's settings asked for, once the scrubber's own apply ran.
+    {"capture row", P::Apply,
+     [](FrameContext& c) { apply_capture_rows_action(c.app, c.windows.time_controls.capture); }},
+    {"overlay mesh", P::After, [](FrameContext& c) { update_overlay_mesh(c.app); }},
     // The map area with the panes; the placefiles' icons and labels
     // collected anew for them.
     {"map area", P::Draw,

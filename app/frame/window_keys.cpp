@@ -5,6 +5,7 @@
 #include "app/frame/palette_run.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/settings_window/settings_window_view.hpp"
+#include "app/ui/time_controls/scrubber.hpp"
 
 namespace gustline {
 namespace {
@@ -25,6 +26,14 @@ float stepped_ui_scale(float zoom, float step) {
 void window_keys_step(App& app, std::vector<KeyPress>& presses, WindowRequests& requests, ActionHost& host) {
   std::vector<KeyPress> left;
   for (const KeyPress& p : presses) {
+    const Modifiers& m = p.modifiers;
+    if (p.key == LogicalKey::Space && !(m.ctrl || m.command || m.alt || m.mac_cmd || m.shift)) {
+      // Space is the strip's Play button on the active pane.
+      if (app.active_pane < app.panes.size())
+        apply_scrubber_outcome_to_pane(app.panes[app.active_pane], ScrubberOutcome{.button = ScrubberButton::Play},
+                                       app.settings.live_loop_frames);
+      continue;
+    }
     if (!ctrl_only(p.modifiers)) {
       left.push_back(p);
       continue;

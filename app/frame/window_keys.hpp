@@ -3,8 +3,9 @@
 // as the close does (saving first; close-to-tray or not), Ctrl+, opens
 // Settings, Ctrl+= (or Ctrl++) and Ctrl+- step the UI scale by 0.1 within
 // its range and Ctrl+0 puts it back to its default, at which the UI follows
-// the monitor's content scale. They act on the presses the bindings left
-// and take them away.
+// the monitor's content scale; Space plays and pauses the active pane's
+// loop, as the time strip's Play button does. They act on the presses the
+// bindings left and take them away.
 
 #include <vector>
 

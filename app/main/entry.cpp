@@ -55,8 +55,8 @@ int run_window_mode(const cmd::Window& w) {
   // The window's log file beside its state, then what older versions left
   // in the config place moved to where it lives now.
   if (const auto state = app_dir("state"))
-    if (!base::set_log_file(*state / "gustline.log", kLogFileCap, kLogFilesKept))
-      base::log_warn(kEntryLog, "no log file in {}", state->string());
+    if (auto log = base::set_log_file(*state / "gustline.log", kLogFileCap, kLogFilesKept); !log)
+      base::log_warn(kEntryLog, "no log file: {}; logging to standard error only", log.error());
   for (const auto& moved : move_old_user_files()) base::log_info(kEntryLog, "moved {}", moved);
   // Greets later starts while the window is open; stopped as soon as it
   // starts closing, so a link is never handed to a window on its way out.

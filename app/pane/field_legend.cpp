@@ -117,7 +117,10 @@ float model_diff_legend_shapes(ShapeList& shapes, float left, float top, const M
     const float at = std::isfinite(d) ? std::clamp((d / f + 1) * 127.5f, 0.0f, 255.0f) : 128.0f;
     const std::uint8_t* e = &lut[4 * static_cast<std::size_t>(at)];
     const float x = rx + static_cast<float>(i);
-    shapes.push_back(RectShape{x, ry, x + 1, ry + 16, premultiplied(e[0], e[1], e[2], e[3]), 0, 0});
+    // Built in its place: a temporary moved into the list trips a false
+    // "maybe uninitialized" of the list's other alternatives in release builds.
+    shapes.emplace_back(std::in_place_type<RectShape>, x, ry, x + 1, ry + 16, premultiplied(e[0], e[1], e[2], e[3]),
+                        0.0f, 0.0f);
   }
   shapes.push_back(RectShape{rx, ry, rx + kRampWidth, ry + 16, kLegendBarEdge, 0, 1});
   const std::string scale = fmt::format("{:.0f}", f);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 namespace gustline {
 
@@ -25,11 +24,24 @@ std::int32_t query_cell(double v) {
 }
 
 std::optional<base::SysTime> query_volume_time(std::string_view name) {
-  if (name.size() < 19) return std::nullopt;
-  std::istringstream in(std::string(name.substr(4, 8)) + std::string(name.substr(13, 6)));
-  date::sys_seconds t;
-  in >> date::parse("%Y%m%d%H%M%S", t);
-  if (in.fail()) return std::nullopt;
+  // SSSSYYYYMMDD_HHMMSS...: read digit by digit (the stream parser costs a
+  // locale and a copy per name, and warns falsely in release builds).
+  if (name.size() < 19 || name[12] != '_') return std::nullopt;
+  const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+    int v = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (name[i] < '0' || name[i] > '9') return std::nullopt;
+      v = v * 10 + (name[i] - '0');
+    }
+    return v;
+  };
+  const auto y = number(4, 4), mo = number(8, 2), d = number(10, 2);
+  const auto h = number(13, 2), mi = number(15, 2), se = number(17, 2);
+  if (!y || !mo || !d || !h || !mi || !se || *h > 23 || *mi > 59 || *se > 60) return std::nullopt;
+  const date::year_month_day day{date::year{*y}, date::month{static_cast<unsigned>(*mo)},
+                                 date::day{static_cast<unsigned>(*d)}};
+  if (!day.ok()) return std::nullopt;
+  const auto t = date::sys_days{day} + std::chrono::hours{*h} + std::chrono::minutes{*mi} + std::chrono::seconds{*se};
   return std::chrono::time_point_cast<base::SysTime::duration>(t);
 }
 

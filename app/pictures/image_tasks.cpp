@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "dezova/feeds/cameras/cameras.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace gustline {
 namespace {
@@ -47,7 +48,7 @@ void run_placefile_icon_task(const ImageReply& reply, const base::HttpClient& cl
 }
 
 std::optional<std::string> latest_camera_image_address(std::string_view body) {
-  const auto root = nlohmann::json::parse(body, nullptr, false);
+  const auto root = dezova::parse_json_or_discarded(body);
   if (!root.is_object()) return std::nullopt;
   const auto payload = root.find("payload");
   if (payload == root.end() || !payload->is_array() || payload->empty()) return std::nullopt;

@@ -20,6 +20,7 @@
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "base/utf8.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace gustline {
 namespace {
@@ -195,7 +196,7 @@ bool gps_position_stale(GpsLink link, std::optional<std::int64_t> fix_unix, std:
 }
 
 bool gpsd_line_reports_no_fix(std::string_view line) {
-  const auto v = nlohmann::json::parse(line, nullptr, false);
+  const auto v = dezova::parse_json_or_discarded(line);
   if (v.is_discarded() || !v.is_object()) return false;
   const auto cls = v.find("class");
   if (cls == v.end() || !cls->is_string() || cls->get_ref<const std::string&>() != "TPV") return false;
@@ -205,7 +206,7 @@ bool gpsd_line_reports_no_fix(std::string_view line) {
 }
 
 std::optional<GpsPosition> position_from_gpsd_line(std::string_view line) {
-  const auto v = nlohmann::json::parse(line, nullptr, false);
+  const auto v = dezova::parse_json_or_discarded(line);
   if (v.is_discarded() || !v.is_object()) return std::nullopt;
   const auto cls = v.find("class");
   if (cls == v.end() || !cls->is_string() || cls->get_ref<const std::string&>() != "TPV") return std::nullopt;

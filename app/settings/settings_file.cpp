@@ -188,9 +188,10 @@ bool value_is_whole(json::Reader& r, const json::Value& value, char close) {
 // first byte that does not, as an array; none when it holds no whole element.
 // A list cut part-way (a settings file that broke off among the markers)
 // keeps what was written before the cut; the element the cut falls in is
-// left out.
-std::optional<json::Value> elements_before_the_cut(std::string_view text) {
-  json::Reader r(text);
+// left out. `depth` is the nesting allowance left to the list, so a salvage
+// of nested lists and objects opens no more levels than a whole read.
+std::optional<json::Value> elements_before_the_cut(std::string_view text, std::size_t depth) {
+  json::Reader r(text, depth);
   if (r.peek_ws() != '[' || !r.enter()) return std::nullopt;
   r.bump();
   json::Value::Array elements;
@@ -209,9 +210,13 @@ std::optional<json::Value> elements_before_the_cut(std::string_view text) {
 // first byte that does not: a file cut short (a full disk, a copy that broke
 // off) keeps every key written before the cut; of a list the cut runs into,
 // the elements before it, and of a map or record, its members before it.
-// None when the text does not begin with an object.
-std::optional<json::Value::Object> members_before_the_cut(std::string_view text) {
-  json::Reader r(text);
+// A member whose value is well formed but nested deeper than the reader's
+// allowance is left out whole, and the members after it read on. None when
+// the text does not begin with an object or the allowance `depth` leaves no
+// level to open it.
+std::optional<json::Value::Object> members_before_the_cut(std::string_view text,
+                                                          std::size_t depth = json::kDefaultDepthLimit) {
+  json::Reader r(text, depth);
   if (r.peek_ws() != '{' || !r.enter()) return std::nullopt;
   r.bump();
   json::Value::Object members;
@@ -225,14 +230,23 @@ std::optional<json::Value::Object> members_before_the_cut(std::string_view text)
     if (!r.read_colon()) break;
     const auto opening = r.peek_ws();
     const std::size_t value_start = r.offset();
+    // Passing over a value takes no levels: it ends where a value too deep
+    // to read ends.
+    json::Reader past_it = r;
     auto value = json::parse_value(r);
+    if (!value && past_it.skip_value()) {
+      base::log_warn(kSettingsFileLog, "settings: ignoring `{}`, nested deeper than settings go ({})", name,
+                     value.error().text());
+      r = past_it;
+      continue;
+    }
     if (!value) {
       const std::string_view rest = text.substr(value_start);
       std::optional<json::Value> kept;
       if (opening == '[') {
-        kept = elements_before_the_cut(rest);
+        kept = elements_before_the_cut(rest, r.remaining_depth());
       } else if (opening == '{') {
-        if (auto inner = members_before_the_cut(rest); inner && !inner->empty())
+        if (auto inner = members_before_the_cut(rest, r.remaining_depth()); inner && !inner->empty())
           kept = json::Value(std::move(*inner));
       }
       if (kept) members.insert_or_assign(std::move(name), std::move(*kept));

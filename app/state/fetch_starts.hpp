@@ -65,9 +65,9 @@ struct FetchStarts {
   // Gridded layers: when each kind was last started.
   std::map<GridOverlayKind, Instant> grid_started_at;
   std::optional<StartBox> mosaic_bounds;
-  // The HRRR parameter field (0 off) and the short-range model of it and of
-  // the convective parameters, with what the last start asked for.
-  std::uint8_t hrrr_param_field = 0, meso_model = 0;
+  // The short-range model of the contour field (the map's `contour_field`)
+  // and of the convective parameters, with what the last start asked for.
+  std::uint8_t meso_model = 0;
   std::uint8_t hrrr_param_last_field = 0, hrrr_param_last_model = kNeverRequested;
   std::optional<Instant> hrrr_param_at;
   bool cape_mixed_layer = false;

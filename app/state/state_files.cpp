@@ -38,9 +38,14 @@ json::Status assign(T& to, json::Expected<T> v) {
 std::optional<std::string> read_config_file(std::string_view name, std::uint64_t max_bytes) {
   const auto dir = app_dir("config");
   if (!dir) return std::nullopt;
-  auto text = base::read_regular_file(*dir / name, max_bytes);
-  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-  return std::move(*text);
+  auto text = base::read_regular_file_if_present(*dir / name, max_bytes);
+  if (!text) {
+    // Read once a start: said once, and the start goes on without it.
+    base::log_warn("gustline::state", "{}; going on without it", text.error());
+    return std::nullopt;
+  }
+  if (!*text || !base::is_valid_utf8(**text)) return std::nullopt;
+  return std::move(**text);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/platform/folders.hpp"
 #include "app/tasks/radar_messages.hpp"
+#include "base/fs.hpp"
 
 namespace gustline {
 namespace {
@@ -26,8 +27,9 @@ std::string system_text(int error) {
 // The model under its ".part" name, flushed to the disk before it is renamed,
 // so the final name never holds a half-written model, not even after a crash.
 base::Status write_part_file(const std::filesystem::path& part, std::string_view bytes) {
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return base::fail(system_text(errno));
+  const auto opened = base::open_regular_for_writing(part, O_CREAT | O_TRUNC, 0644);
+  if (!opened) return base::fail(opened.error());
+  const int fd = *opened;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -20,6 +20,7 @@
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "dezova/text/tokens.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace gustline {
 namespace {
@@ -170,7 +171,7 @@ base::Result<std::string> fetch_vector_tile_template(
   if (!response) return base::fail(response.error());
   if (response->status >= 400 && response->status <= 599)
     return base::fail(fmt::format("{} answered HTTP {}", index, response->status));
-  const auto doc = nlohmann::json::parse(response->body, nullptr, false);
+  const auto doc = dezova::parse_json_or_discarded(response->body);
   const auto tiles = doc.is_object() ? doc.find("tiles") : doc.end();
   if (!doc.is_object() || tiles == doc.end() || !tiles->is_array() || tiles->empty() ||
       !(*tiles)[0].is_string())

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/exception_words.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -127,7 +128,7 @@ GeoJsonFeature feature(const json& j) {
 base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
   json j;
   try {
-    j = json::parse(text);
+    j = dezova::parse_json(text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

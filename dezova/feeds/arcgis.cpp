@@ -1,4 +1,5 @@
 #include "dezova/feeds/arcgis.hpp"
+#include "dezova/text/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@ std::string arcgis_envelope_text(const LonLatBox& box) {
 }
 
 bool arcgis_transfer_limit_exceeded(std::string_view body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
+  const auto doc = dezova::parse_json_or_discarded(body);
   if (doc.is_discarded() || !doc.is_object()) return false;
   const auto props = doc.find("properties");
   if (props == doc.end() || !props->is_object()) return false;

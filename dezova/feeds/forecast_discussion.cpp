@@ -7,6 +7,7 @@
 
 #include "base/http.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -16,7 +17,7 @@ using nlohmann::json;
 // The reply as one JSON value; nothing when it is not JSON.
 std::optional<json> forecast_discussion_parse_reply(const std::string& body) {
   try {
-    return json::parse(body);
+    return dezova::parse_json(body);
   } catch (const json::exception&) {
     return std::nullopt;
   }

@@ -15,6 +15,7 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/forecast_series.hpp"
 #include "dezova/text/tokens.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -26,9 +27,9 @@ constexpr std::int64_t kHourlyLookBack = 3600;
 constexpr std::array<std::string_view, 16> kCompass = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                                        "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
 
-base::Result<json> parse_json(std::string_view text) {
+base::Result<json> parse_forecast_json(std::string_view text) {
   try {
-    return json::parse(text);
+    return dezova::parse_json(text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }
@@ -215,7 +216,7 @@ std::string_view compass_point(double degrees) {
 }
 
 base::Result<std::vector<ForecastPeriod>> parse_nws_forecast_periods(std::string_view text) {
-  auto doc = parse_json(text);
+  auto doc = parse_forecast_json(text);
   if (!doc) return base::fail(doc.error());
   const json* periods = json_at_pointer(*doc, "/properties/periods");
   if (!periods || !periods->is_array()) return base::fail("forecast has no periods");
@@ -258,7 +259,7 @@ base::Result<PointForecast> fetch_openmeteo_forecast(const base::HttpClient& cli
   const auto now = std::chrono::floor<std::chrono::seconds>(clock.now()).time_since_epoch().count();
   auto text = fetch_feed_text(client, request);
   if (!text) return base::fail(text.error());
-  auto doc = parse_json(*text);
+  auto doc = parse_forecast_json(*text);
   if (!doc) return base::fail(doc.error());
   if (doc->is_object()) {
     if (const auto reason = doc->find("reason"); reason != doc->end() && reason->is_string())
@@ -282,7 +283,7 @@ base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client,
                    number_text_fixed(latitude, 3), number_text_fixed(longitude, 3), points_text.error());
     return fetch_openmeteo_forecast(client, latitude, longitude, clock);
   }
-  auto points = parse_json(*points_text);
+  auto points = parse_forecast_json(*points_text);
   if (!points) return base::fail(points.error());
   const auto forecast_url = text_at(*points, "/properties/forecast");
   if (!forecast_url) {

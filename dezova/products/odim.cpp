@@ -282,8 +282,10 @@ base::Result<std::optional<radar_archive::RadarSweep>> read_sweep(const hdf5lite
       sweep_time_ms = (day->time_since_epoch().count() * std::int64_t{86400} + *second) * 1000;
   }
 
-  auto members = hdf5lite::list_group_members(file, d);
+  std::vector<std::string> lost;
+  auto members = hdf5lite::list_group_members(file, d, &lost);
   if (!members) return base::fail(hdf5lite::fmt_hdf5lite_error(members.error()));
+  for (const auto& link : lost) skipped.push_back(fmt::format("a member of {} is left out ({})", d, link));
   const auto first_gate_m = base::sat_cast<std::uint16_t>(rstart * 1000 + rscale / 2);
   const auto gate_interval_m = base::sat_cast<std::uint16_t>(rscale);
 
@@ -375,12 +377,17 @@ base::Result<radar_archive::RadarScan> read_odim_volume(std::vector<std::uint8_t
   scan.coverage_pattern.velocity_resolution_mps = 0.5f;
   scan.coverage_pattern.version = 1;
   scan.volume_time = radar_archive::ScanTime(*nominal_day) + std::chrono::seconds(*nominal_second);
-  std::uint8_t elevation = 0;
   // What the file holds and the scan does not: a damaged dataset must not
-  // pass for a whole volume.
+  // pass for a whole volume. A root link that cannot be read may have named one.
   std::vector<std::string> skipped;
+  for (const auto& link : file.root_lost) skipped.push_back(fmt::format("a member of the root is left out ({})", link));
   for (const auto& [n, d] : datasets) {
-    ++elevation;  // counts skipped datasets too
+    // datasetN is elevation N, whatever the file lost or skipped before it.
+    if (n == 0 || n > 255) {
+      skipped.push_back(fmt::format("{} is left out (elevation numbers run from 1 to 255)", d));
+      continue;
+    }
+    const auto elevation = static_cast<std::uint8_t>(n);
     auto sweep = read_sweep(file, d, elevation, skipped);
     if (!sweep) {
       base::log_warn(kTarget, "odim: skipping {}: {}", d, sweep.error());

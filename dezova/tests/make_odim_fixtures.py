@@ -197,21 +197,30 @@ full_volume("pvol_earliest.h5")
 full_volume("pvol_dense.h5", libver=("v108", "v108"), dense=True)
 
 
-# Three sweeps, the second's reflectivity chunk overwritten with bytes that
-# are no deflate stream: its dataset cannot be read (h5py fails on it too, so
-# the file has no expected entry).
-def corrupt_deflate(name):
+# Three whole sweeps in symbol-table groups, left open for the caller.
+def three_sweeps(name):
     v = Volume(name)
     v.root()
     for i, elangle in enumerate((0.5, 1.5, 2.5), start=1):
         d = v.dataset(f"dataset{i}", 360, 40, elangle, 250.0, 0.0)
         v.moment(d, "data1", "DBZH", u8(360, 40), 0.5, -32.0, 0, 255)
+    return v
+
+
+# The second sweep's reflectivity chunk overwritten with bytes that are no
+# deflate stream: its dataset cannot be read (h5py fails on it too, so the
+# file has no expected entry).
+def corrupt_deflate(name):
+    v = three_sweeps(name)
     data = v.f["dataset2/data1/data"]
     data.id.write_direct_chunk((0, 0), b"\x78\x9c" + bytes(range(7, 250)))
     v.f.close()
 
 
 corrupt_deflate("pvol_corrupt_deflate.h5")
+# Whole; the tests damage a link of its root group in its bytes (a name
+# offset past the group's local heap).
+three_sweeps("pvol_three.h5").close()
 
 
 def small(name, obj="PVOL", date="20240115", time="123456", source="NOD:abcde", nrays=4):

@@ -46,16 +46,21 @@ TEST(Paths, MembersSortByBytes) {
   EXPECT_EQ(list_root_members(*f), (std::vector<std::string_view>{"Z", "data", "data1", "data10", "data2"}));
 }
 
-TEST(SymbolTableGroup, NamesAtTheEdgesOfTheFile) {
+// Names at the edges of the heap: an offset past it (near the top of the
+// address range) and a name that runs to its end without a NUL are no
+// members called "" or "tail" but lost links, said where they were.
+TEST(SymbolTableGroup, NamesPastTheHeapOrWithoutAnEndAreLostLinks) {
   FileBuilder fb;
   const auto leaf = fb.add(v1_header({}));
-  // The local heap's data segment starts at 0, so name offsets are file offsets.
+  // The local heap's data segment starts at 0, so name offsets are file
+  // offsets; its size, the whole file, is patched below.
   const auto heap = fb.add(Bytes().str("HEAP").u8(0).zeros(3).u64(0).u64(kUndef).u64(0));
   Bytes snod;
-  snod.str("SNOD").u8(1).u8(0).u16(2);
-  const std::uint64_t tail_at = fb.data.size() + 8 + 2 * 40 + 24 + 16 + 200;  // patched below
+  snod.str("SNOD").u8(1).u8(0).u16(3);
+  const std::uint64_t tail_at = fb.data.size() + 8 + 3 * 40 + 24 + 16 + 200;  // patched below
   snod.u64(kUndef - 5).u64(leaf).zeros(24);
   snod.u64(tail_at).u64(leaf).zeros(24);
+  snod.u64(tail_at - 8).u64(leaf).zeros(24);
   const auto snod_at = fb.add(snod);
   const auto tree =
       fb.add(Bytes().str("TREE").u8(0).u8(0).u16(1).u64(kUndef).u64(kUndef).u64(0).u64(snod_at).u64(0));
@@ -63,12 +68,24 @@ TEST(SymbolTableGroup, NamesAtTheEdgesOfTheFile) {
       fb.add(v1_header({{0x11, Bytes().u64(tree).u64(heap)}, {0x11, Bytes().u64(kUndef).u64(heap)}}));
   auto data = fb.finish(root);
   data.resize(tail_at, 0);
+  data[tail_at - 8] = 'o';  // "ok", its NUL from the zeros after it
+  data[tail_at - 7] = 'k';
   for (char c : std::string("tail")) data.push_back(c);  // no NUL: runs to the end
-  auto links = read_group_links(data, root);
+  for (int k = 0; k < 8; ++k) data[heap + 8 + k] = static_cast<std::uint8_t>(data.size() >> (8 * k));
+  std::vector<std::string> lost;
+  auto links = read_group_links(data, root, &lost);
   ASSERT_TRUE(links) << error_of(links);
-  EXPECT_EQ(links->size(), 2u);
-  EXPECT_TRUE(links->contains(""));
-  EXPECT_TRUE(links->contains("tail"));
+  EXPECT_EQ(links->size(), 1u);
+  EXPECT_TRUE(links->contains("ok"));
+  EXPECT_EQ(lost, (std::vector<std::string>{
+                      fmt::format("link 1 of the symbol table node at {:#x} has no name to read (at {} of its "
+                                  "group's {}-byte name heap)",
+                                  snod_at, kUndef - 5, data.size()),
+                      fmt::format("link 2 of the symbol table node at {:#x} has no name to read (at {} of its "
+                                  "group's {}-byte name heap)",
+                                  snod_at, tail_at, data.size())}));
+  // Without a place to say so, the links are still no members.
+  EXPECT_EQ(read_group_links(data, root)->size(), 1u);
 }
 
 TEST(SymbolTableGroup, CorruptTreesEndWithAnError) {

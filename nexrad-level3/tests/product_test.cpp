@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -519,6 +520,34 @@ TEST(Level3Parser, AlphanumericBlocksReadAsTheirOwnLines) {
   EXPECT_EQ(p.tabular_text, "    STORM POSITION\n\n  A1  252/ 58");
 }
 
+// The one-hour and storm-total precipitation products pad and sometimes
+// break their table lines with NUL bytes: each is dropped, so a word keeps
+// its letters together and the line its text, whether the NUL stands inside
+// a word, between words or at the line's end; other controls stay blanks.
+TEST(Level3Parser, ANulInTabularTextIsDropped) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string line, want;
+  };
+  const std::vector<Case> cases = {
+      {"  MAX RAIN\0FALL  1.25 IN"s, "  MAX RAINFALL  1.25 IN"},
+      {"\0\0  GAGE BIAS\0 1.00"s, "  GAGE BIAS 1.00"},
+      {"  ACCUM 0.75\0\0\0\0\0\0"s, "  ACCUM 0.75"},
+      {"  ACCUM\t0.75\0\x07"s, "  ACCUM 0.75"},
+      {"\0\0\0"s, ""},
+  };
+  for (const std::uint16_t code : {std::uint16_t{78}, std::uint16_t{80}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("code " + std::to_string(code) + " want `" + c.want + "`");
+      Level3Writer w;
+      w.prod_code = code;
+      w.tabular_pages = {{"  PRECIPITATION", c.line, "END"}};
+      const auto p = parse_ok(w.build());
+      EXPECT_EQ(p.tabular_text, "  PRECIPITATION\n" + c.want + "\nEND");
+    }
+  }
+}
+
 TEST(Level3Parser, TabularOnlyProductsHoldPagesInPlaceOfTheSymbology) {
   Level3Writer w;
   w.prod_code = 62;
@@ -619,3 +648,96 @@ TEST(Level3Parser, TruncatedAndDamagedRealProductsFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A storm tracking product with every block: a layer of a storm id, hail, a
+// point feature and a track; two graphic pages; two tabular pages.
+Level3Writer storm_product() {
+  Level3Writer w;
+  w.prod_code = 58;
+  ByteVec layer = test_support::storm_id_packet({{400, -100, "A1"}});
+  for (const auto& part : {test_support::hail_packet({{400, -100, 30, 10, 0}}),
+                           test_support::feature_packet({{8, 8, 9}}),
+                           test_support::track_packet({{{400, -100}, {390, -90}}})})
+    layer.insert(layer.end(), part.begin(), part.end());
+  w.layers = {layer};
+  w.graphic_block = test_support::graphic_block_of({{" STORM ID  A1"}, {" DBZM HGT  50 9.9"}});
+  w.tabular_pages = {{"  STORM POSITION", "  A1  100/ 10"}, {"  ADAPTATION"}};
+  return w;
+}
+
+void put16_at(ByteVec& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 1] = static_cast<std::uint8_t>(v);
+}
+std::uint32_t u32_at(const ByteVec& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+}  // namespace
+
+// Damage whose framing or form the structure shows: each case is partial and
+// its warning says what failed; the whole product is not.
+TEST(Level3Parser, StructuralDamageMarksThePartialProductAndSaysWhat) {
+  const Level3Writer whole_writer = storm_product();
+  const ByteVec whole = whole_writer.build();
+  const Level3Product read_whole = parse_ok(whole);
+  ASSERT_FALSE(read_whole.partial) << read_whole.warning;
+  ASSERT_EQ(read_whole.storm_ids.size(), 1u);
+  ASSERT_EQ(read_whole.hail.size(), 1u);
+  ASSERT_EQ(read_whole.features.size(), 1u);
+  ASSERT_EQ(read_whole.tracks.size(), 1u);
+  ASSERT_TRUE(read_whole.graphic_text && read_whole.tabular_text);
+
+  const std::size_t h = whole_writer.wmo_header.size();
+  const std::size_t sym = h + 120, layer = sym + 10, packets = layer + 6;
+  const std::size_t hail = packets + 10, feature = hail + 14, track = feature + 12;
+  const std::size_t graphic = h + 2 * u32_at(whole, h + 112), tabular = h + 2 * u32_at(whole, h + 116);
+  const std::size_t pages = tabular + 8 + 120;
+  struct Case {
+    const char* what;
+    std::function<void(ByteVec&)> damage;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"storm id length", [&](ByteVec& b) { put16_at(b, packets + 2, 4); b[packets + 8] = 0; },
+       "the storm id packet at byte"},
+      {"storm id characters", [&](ByteVec& b) { b[packets + 8] = 0x01; }, "is no storm identifier"},
+      {"storm id off the grid", [&](ByteVec& b) { put16_at(b, packets + 4, 0x4000); },
+       "lies off the product's grid"},
+      {"hail figure", [&](ByteVec& b) { put16_at(b, hail + 8, 300); }, "holds figures no hail has (300%"},
+      {"feature kind", [&](ByteVec& b) { put16_at(b, feature + 8, 40); }, "is of no known kind (40)"},
+      {"nested track packet", [&](ByteVec& b) { put16_at(b, track + 6, 200); },
+       "holds a damaged packet at byte"},
+      {"layer divider", [&](ByteVec& b) { b[layer] = 0; }, "the divider of symbology layer 1"},
+      {"layer count", [&](ByteVec& b) { put16_at(b, sym + 8, 0); }, "the symbology block gives 0 layers"},
+      {"symbology length", [&](ByteVec& b) { b[sym + 7] += 2; }, "the symbology block gives"},
+      {"graphic page number", [&](ByteVec& b) { put16_at(b, graphic + 10, 5); }, "is numbered 5"},
+      {"graphic length", [&](ByteVec& b) { b[graphic + 7] += 4; }, "the graphic block gives"},
+      {"graphic block id", [&](ByteVec& b) { b[graphic + 3] = 7; }, "no graphic block at its offset"},
+      {"tabular block id", [&](ByteVec& b) { b[tabular + 3] = 7; }, "no tabular block at its offset"},
+      {"line length", [&](ByteVec& b) { put16_at(b, pages + 4, 81); }, "(a line of 81 characters)"},
+      {"page count", [&](ByteVec& b) { put16_at(b, pages + 2, 3); }, "tabular page 3 of 3 breaks off"},
+      {"tabular length", [&](ByteVec& b) { b[tabular + 7] += 2; }, "the tabular block gives"},
+      {"control byte in a line", [&](ByteVec& b) { b[pages + 6] = 0x07; },
+       "line 1 of page 1 of the tabular pages holds control bytes"},
+      {"control byte in a text packet", [&](ByteVec& b) { b[graphic + 10 + 4 + 10] = 0x1B; },
+       "of the graphic block holds control bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteVec damaged = whole;
+    c.damage(damaged);
+    const auto p = parse_ok(damaged);
+    EXPECT_TRUE(p.partial);
+    EXPECT_NE(p.warning.find(c.said), std::string::npos) << p.warning;
+  }
+  // A page of more than 17 lines.
+  Level3Writer long_page = storm_product();
+  long_page.tabular_pages = {std::vector<std::string>(18, "  LINE")};
+  const auto p = parse_ok(long_page.build());
+  EXPECT_TRUE(p.partial);
+  EXPECT_NE(p.warning.find("tabular page 1 of 1 breaks off at byte"), std::string::npos) << p.warning;
+  EXPECT_NE(p.warning.find("(a line past the 17th)"), std::string::npos) << p.warning;
+}

@@ -276,9 +276,10 @@ TEST(Level3RealProducts, AlphanumericPagesReadAsTheProductsOwnLines) {
        "  AZ/RAN          78/100  120/ 63  190/ 94  152/ 79  114/ 97  194/106"},
       {"TBW_NSS_2021_04_19_19_02", 84, 5163,
        "     RADAR ID 552   DATE/TIME 04:19:21/19:02:24   NUMBER OF STORM CELLS  24", 0, ""},
-      {"LOT_N1P_2021_01_31_11_06_30", 39, 2722,
+      // The bias source's word holds a NUL ("OL\0T"), which is dropped.
+      {"LOT_N1P_2021_01_31_11_06_30", 39, 2721,
        "          GAGE/RADAR BIAS ESTIMATE .........................       1.427", 0, ""},
-      {"LOT_NTP_2021_01_31_11_06_30", 39, 2722,
+      {"LOT_NTP_2021_01_31_11_06_30", 39, 2721,
        "          GAGE/RADAR BIAS ESTIMATE .........................       1.000", 0, ""},
       {"LOT_DTA_2021_02_28_15_05_33", 74, 4208, "RADAR ID: KLOT     DATE: 02/28/21     TIME: 15:05", 0, ""},
       {"sn.0011", 25, 1516, "      Radar Id 549   Date/Time  07:15:21/22:13:19   Number of TVS/ETVS    1/  0",
@@ -299,6 +300,10 @@ TEST(Level3RealProducts, AlphanumericPagesReadAsTheProductsOwnLines) {
     }
     EXPECT_EQ(lines.size(), c.tab_lines);
     EXPECT_EQ(chars, c.tab_chars);
+    for (const auto& l : lines)
+      if (l.find("MOST RECENT BIAS SOURCE....") != std::string::npos) {
+        EXPECT_TRUE(l.ends_with(" OLT")) << l;
+      }
     std::vector<std::string> filled;
     for (const auto& l : lines)
       if (l.find_first_not_of(' ') != std::string::npos) filled.push_back(l);

@@ -154,6 +154,39 @@ TEST(DecodeVolumeChunks, StartChunkAloneGivesThePatternAndNoSweeps) {
   EXPECT_TRUE(scan->sweeps.empty());
 }
 
+// Chunks are named as the volume's bucket numbers them, the start chunk
+// `001` being chunk 1: a whole volume handed over without numbers counts
+// from its start chunk, and a live decode, handed the start chunk and only
+// the new chunks, names each by its own number. Both name the bucket's
+// `010` chunk 10, and `004`-`006` chunks 4-6.
+TEST(DecodeVolumeChunks, ADamagedChunkIsNamedAsTheBucketNumbersIt) {
+  std::vector<std::vector<w::Radial31>> groups;
+  for (int i = 0; i < 11; ++i) groups.push_back({radial(1)});
+  auto whole = chunks_of(groups);  // the bucket's 001 to 012
+  ASSERT_EQ(whole.size(), 12u);
+  const auto damaged = [](const ChunkData& c) {
+    w::Bytes b(c.bytes().begin(), c.bytes().end());
+    b[b.size() - 20] ^= 0xff;
+    return ChunkData::record(std::move(b));
+  };
+  for (const std::size_t at : {3, 4, 5, 9}) whole[at] = damaged(whole[at]);
+  const auto chunk_path = decode_volume_records_to_scan(whole);
+  ASSERT_TRUE(chunk_path.has_value()) << debug_string(chunk_path.error());
+  EXPECT_TRUE(chunk_path->partial);
+  EXPECT_EQ(chunk_path->warning,
+            "chunks 4-6, 10 do not decompress (bzip2: corrupt compressed data); their radials are left out");
+
+  // The live decode of the elevation that ends with chunk 10: the start
+  // chunk, then 8 to 11 as new, each with its number.
+  std::vector<ChunkData> live_list = {whole[0], whole[7], whole[8], whole[9], whole[10]};
+  const std::uint64_t numbers[] = {1, 8, 9, 10, 11};
+  for (std::size_t i = 0; i < live_list.size(); ++i) live_list[i].number = numbers[i];
+  const auto live = decode_volume_records_to_scan(live_list);
+  ASSERT_TRUE(live.has_value()) << debug_string(live.error());
+  EXPECT_EQ(live->warning,
+            "chunk 10 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+}
+
 TEST(DecodeVolumeChunks, TakesTheFirstReadableIdentifierAndTheFirstPosition) {
   auto chunks = chunks_of({{radial(1)}}, true, "\xff\xfe\x41\x42");
   chunks.push_back(ChunkData::start(volume_of({{radial_with_site(2)}}, true, "KTLX")));
@@ -365,7 +398,7 @@ TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
   const auto live = decode_volume_records_to_scan(chunks);
   ASSERT_TRUE(live.has_value()) << debug_string(live.error());
   EXPECT_TRUE(live->partial);
-  EXPECT_EQ(live->warning, "chunk 2 does not decode (compressed data cannot be decoded); its radials are left out");
+  EXPECT_EQ(live->warning, "chunk 3 does not decode (compressed data cannot be decoded); its radials are left out");
   EXPECT_EQ(sweep_numbers(*live), (std::vector<std::uint8_t>{1, 2}));
   // When the start chunk's pattern record is what failed, the error says so.
   auto no_pattern = chunks_of({{radial(1)}});
@@ -375,7 +408,7 @@ TEST(DecodeVolume, ErrorsOfTheFileAndChunks) {
   const auto lost = decode_volume_records_to_scan(no_pattern);
   ASSERT_FALSE(lost.has_value());
   EXPECT_EQ(error_source(lost.error()).value_or(""),
-            "volume missing coverage pattern (message type 5): chunk 0 does not decompress (bzip2: corrupt "
+            "volume missing coverage pattern (message type 5): chunk 1 does not decompress (bzip2: corrupt "
             "compressed data); its radials are left out");
 }
 
@@ -516,7 +549,7 @@ TEST(DecodeArchiveVolume, DamagedMessageHeaderIsReportedWithItsRecord) {
   const auto live = decode_volume_records_to_scan(chunks);
   ASSERT_TRUE(live);
   EXPECT_TRUE(live->partial);
-  EXPECT_EQ(live->warning, fmt::format("chunk 1: damaged message header at byte {} (type 238); the rest of "
+  EXPECT_EQ(live->warning, fmt::format("chunk 2: damaged message header at byte {} (type 238); the rest of "
                                        "the chunk is left out",
                                        first.size()));
   EXPECT_EQ(log.count(fmt::format("record 1: damaged message header at byte {} (type 238)", first.size())),

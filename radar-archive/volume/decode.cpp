@@ -817,7 +817,7 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
   std::optional<std::array<char, 4>> identifier;
   std::optional<std::int64_t> header_ms;
   ScanParts parts;
-  // Chunks with a record that failed, by their number (or index): like a
+  // Chunks with a record that failed, by their number: like a
   // record of an archived volume, each costs its own radials only.
   std::map<std::size_t, RadarDataError> left_out;
   std::string damaged;
@@ -839,9 +839,11 @@ RadarResult<RadarScan> decode_volume_records_to_scan(std::span<const ChunkData> 
 
   for (std::size_t index = 0; index < chunks.size(); ++index) {
     const ChunkData& chunk = chunks[index];
-    // Warnings name a chunk as its volume counts it: a live decode hands over
-    // the start chunk and only the chunks that are new.
-    const std::size_t c = chunk.number != 0 ? static_cast<std::size_t>(chunk.number) : index;
+    // Warnings name a chunk as its volume's bucket counts it (the start chunk
+    // is 1, the bucket's `001`): a live decode hands over the start chunk and
+    // only the chunks that are new, each with its number. A chunk without
+    // one stands at its place in a list that holds the volume from its start.
+    const std::size_t c = chunk.number != 0 ? static_cast<std::size_t>(chunk.number) : index + 1;
     const ByteView bytes = chunk.bytes();
     if (chunk.is_start()) {
       // Shorter than a volume header: nothing to split.

@@ -32,8 +32,9 @@ struct ChunkData {
     SharedBytes bytes;  // one bare record: length prefix and payload
   };
   std::variant<Start, Record> value;
-  // Its number in its volume (the start chunk is 1), from its name; 0 when
-  // not known, and the chunk is then named by its place in the decode.
+  // Its number in its volume as the bucket names it (the start chunk is 1,
+  // `...-001-S`), from its name; 0 when not known, and the chunk is then
+  // counted by its place in the decode's list, the first being 1.
   std::uint64_t number = 0;
 
   static ChunkData start(Bytes bytes) { return {Start{std::make_shared<const Bytes>(std::move(bytes))}}; }

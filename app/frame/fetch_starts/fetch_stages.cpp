@@ -34,7 +34,7 @@ bool run_feed_fetch_starts(App& app, Instant now, base::SysTime wall_now, int lo
   start_layer_requests({app, app, app}, view_feed_starts(app, now), now);
   start_layer_requests({app, app, app}, mosaic_starts(app, app, now), now);
   start_layer_requests({app, app, app}, river_gauge_starts(app, app, now), now);
-  start_layer_requests({app, app, app}, hrrr_param_starts(app, now), now);
+  start_layer_requests({app, app, app}, hrrr_param_starts(app, app, now), now);
   start_layer_requests({app, app, app}, recon_tropical_starts(app, app, now), now);
   alert_refresh_step(app, app, app, app, now);
   start_layer_requests({app, app, app}, grid_fetch_starts(app, app, app, now), now);

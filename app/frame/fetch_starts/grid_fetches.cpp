@@ -42,15 +42,17 @@ void grid_fetches_mosaic(AppMapState& map, AppFeeds& feeds, Instant now, std::ve
   out.push_back(rq::Level3Mosaic{std::move(sites)});
 }
 
-void grid_fetches_hrrr_param(AppFeeds& feeds, Instant now, std::vector<LayerRequest>& out) {
+void grid_fetches_hrrr_param(const AppMapState& map, AppFeeds& feeds, Instant now, std::vector<LayerRequest>& out) {
   FetchStarts& s = feeds.fetch_starts;
   auto& result = feeds.feeds.contours;
-  if (s.hrrr_param_field == 0) {
+  // The field the palette's "Contours: …" rows and the layer options set.
+  const auto field = static_cast<std::uint8_t>(map.contour_field);
+  if (field == 0) {
     if (!result.lines.empty()) result = {};
     s.hrrr_param_last_model = kNeverRequested;
     return;
   }
-  const bool changed = s.hrrr_param_last_model == kNeverRequested || s.hrrr_param_field != s.hrrr_param_last_field ||
+  const bool changed = s.hrrr_param_last_model == kNeverRequested || field != s.hrrr_param_last_field ||
                        s.meso_model != s.hrrr_param_last_model;
   if (changed) {
     result = {};
@@ -58,9 +60,9 @@ void grid_fetches_hrrr_param(AppFeeds& feeds, Instant now, std::vector<LayerRequ
     return;
   }
   s.hrrr_param_at = now;
-  s.hrrr_param_last_field = s.hrrr_param_field;
+  s.hrrr_param_last_field = field;
   s.hrrr_param_last_model = s.meso_model;
-  out.push_back(rq::Contours{s.meso_model, s.hrrr_param_field});
+  out.push_back(rq::Contours{s.meso_model, field});
 }
 
 constexpr std::array kMrmsKinds = {K::Mrms, K::PrecipType, K::PrecipRate, K::Qpe1h, K::Qpe24h, K::FlashFlood,
@@ -241,9 +243,9 @@ std::vector<LayerRequest> mosaic_starts(AppMapState& map, AppFeeds& feeds, Insta
   return out;
 }
 
-std::vector<LayerRequest> hrrr_param_starts(AppFeeds& feeds, Instant now) {
+std::vector<LayerRequest> hrrr_param_starts(const AppMapState& map, AppFeeds& feeds, Instant now) {
   std::vector<LayerRequest> out;
-  grid_fetches_hrrr_param(feeds, now, out);
+  grid_fetches_hrrr_param(map, feeds, now, out);
   return out;
 }
 

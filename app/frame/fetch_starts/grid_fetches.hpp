@@ -38,9 +38,9 @@ std::string_view mrms_product_path(GridOverlayKind kind, std::uint16_t hail_swat
 // of the sites around a live active pane's view: when the site list changes,
 // or when it is due.
 std::vector<LayerRequest> mosaic_starts(AppMapState& map, AppFeeds& feeds, Instant now);
-// The HRRR parameter field: at once on a new field or model (the old one is
+// The map's contour field: at once on a new field or model (the old one is
 // emptied), else every 900 s; switched off, it forgets its last request.
-std::vector<LayerRequest> hrrr_param_starts(AppFeeds& feeds, Instant now);
+std::vector<LayerRequest> hrrr_param_starts(const AppMapState& map, AppFeeds& feeds, Instant now);
 // MRMS, snow bands, CAPE and SRH, the global fields, the model difference and
 // the HRRR forecast hours, in that order.
 std::vector<LayerRequest> grid_fetch_starts(AppMapState& map, AppSettings& settings, AppFeeds& feeds,

@@ -264,7 +264,8 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
-  EXPECT_TRUE(app.ui->cheat_sheet.open) << "the sheet was toggled again";
+  // Ctrl+K put the search over the sheet; the '?' after it did not bring it back.
+  EXPECT_FALSE(app.ui->cheat_sheet.open) << "the sheet was toggled again";
   EXPECT_EQ(app.ui->panel.typed_ahead, "?");
   app.ui->panel.awaiting_search = false;  // as the field's first frame with the keys does
 

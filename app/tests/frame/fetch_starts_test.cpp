@@ -363,25 +363,25 @@ TEST(FetchStarts, MrmsStartsOnceEvery120SecondsWhetherOrNotItsResultCame) {
 
 TEST(FetchStarts, AnotherHrrrParameterFieldEmptiesTheOldOneAndStartsAtOnce) {
   StartsRecord r;
-  auto& s = r.app.fetch_starts;
-  s.hrrr_param_field = 7;
-  r.run(hrrr_param_starts(r.app, r.t0));
+  auto& field = r.app.contour_field;
+  field = static_cast<ContourField>(7);
+  r.run(hrrr_param_starts(r.app, r.app, r.t0));
   ASSERT_EQ(r.of_kind<rq::Contours>().size(), 1u);
   r.take();
   r.app.feeds.contours.lines.resize(3);
-  r.run(hrrr_param_starts(r.app, r.t0 + 10s));
+  r.run(hrrr_param_starts(r.app, r.app, r.t0 + 10s));
   EXPECT_EQ(r.take(), 0u);
   EXPECT_EQ(r.app.feeds.contours.lines.size(), 3u);
-  s.hrrr_param_field = 8;
-  r.run(hrrr_param_starts(r.app, r.t0 + 11s));
+  field = static_cast<ContourField>(8);
+  r.run(hrrr_param_starts(r.app, r.app, r.t0 + 11s));
   ASSERT_EQ(r.of_kind<rq::Contours>().size(), 1u);
   EXPECT_EQ(r.of_kind<rq::Contours>()[0].kind, 8);
   EXPECT_TRUE(r.app.feeds.contours.lines.empty());
   r.take();
-  s.hrrr_param_field = 0;
-  r.run(hrrr_param_starts(r.app, r.t0 + 12s));
-  s.hrrr_param_field = 8;
-  r.run(hrrr_param_starts(r.app, r.t0 + 13s));
+  field = ContourField::Off;
+  r.run(hrrr_param_starts(r.app, r.app, r.t0 + 12s));
+  field = static_cast<ContourField>(8);
+  r.run(hrrr_param_starts(r.app, r.app, r.t0 + 13s));
   EXPECT_EQ(r.take(), 1u);  // switched off and on: at once
 }
 

@@ -11,10 +11,18 @@
 #include <cstring>
 #include <set>
 
+#include <fmt/core.h>
+
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/grid_fetches.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/frame/lightning.hpp"
+#include "app/frame/radar_overlays.hpp"
+#include "app/tasks/layer_tickets.hpp"
+#include "app/pane/camera.hpp"
+#include "app/pane/overlays/fronts_contours.hpp"
+#include "app/ui/panel/layer_options.hpp"
+#include "app/ui/panel/panel_apply.hpp"
 #include "app/render/colormap.hpp"
 #include "app/render/field_ramps.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
@@ -26,6 +34,7 @@ namespace gustline {
 namespace {
 
 using K = GridOverlayKind;
+namespace rq = layer_request;
 using loaded_screen::LoadedScreen;
 
 // A 4 x 2 field over the loaded view (KLOT, 41.6 N 88.08 W); its north row
@@ -314,6 +323,81 @@ TEST(GridLayersFrame, LightningDensitySwitchedOnWaitsForTheFeedsFirstPollNotAMin
   EXPECT_TRUE(std::holds_alternative<layer_payload::Grid>(shown->payload));
   EXPECT_FALSE(lightning_density_step(app, app, app, app, t0 + std::chrono::seconds(30), wall))
       << "then once a minute";
+}
+
+// Every way to a contour field, followed through the whole frame: each
+// "Contours: …" row of the catalogue and each field of the layer options'
+// picker under each environment model starts the model's contour fetch for
+// that field, and its answer is drawn over the map in the field's colour.
+TEST(GridLayersFrame, EveryContourRowAndOptionFetchesItsFieldAndDrawsItsLines) {
+  LoadedScreen screen(nullptr);
+  App& app = screen.app;
+  std::vector<LayerRequest> started;
+  app.layer_task_hook = [&](LayerRequest r, LayerTicket) { started.push_back(std::move(r)); };
+  struct Way {
+    std::string what;
+    ContourField field;
+    std::uint8_t model;
+    std::function<void()> choose;
+  };
+  std::vector<Way> ways;
+  for (const CommandEntry& e : *build_command_registry(app, app, app))
+    if (const auto* c = std::get_if<palette_action::SetContours>(&e.action); c && c->field != ContourField::Off)
+      ways.push_back({e.title, c->field, 0, [&screen, f = c->field] { screen.act(palette_action::SetContours{f}); }});
+  ASSERT_EQ(ways.size(), EnumNames<ContourField>::names.size() - 1) << "a catalogue row for every field";
+  for (const std::uint8_t model : {std::uint8_t{0}, std::uint8_t{1}})
+    for (const ContourField f : list_contour_field_choices(model)) {
+      if (f == ContourField::Off) continue;
+      ways.push_back({fmt::format("layer options, model {}, {}", model, dezova::contour_kind_label(f)), f, model,
+                      [&app, &screen, f, model] {
+                        LayerOptionsEdit edit;
+                        edit.changed = {LayerOption::environment_model, LayerOption::contour_field};
+                        edit.values.environment_model = model;
+                        edit.values.contour_field = f;
+                        apply_layer_options_edit(app, edit);
+                        screen.settle();
+                      }});
+    }
+
+  const PaneRect rect{0, 0, 1280, 800};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    screen.act(palette_action::SetContours{ContourField::Off});
+    started.clear();
+    way.choose();
+    ASSERT_EQ(app.contour_field, way.field);
+    std::vector<rq::Contours> asked;
+    for (const LayerRequest& r : started)
+      if (const auto* c = std::get_if<rq::Contours>(&r)) asked.push_back(*c);
+    ASSERT_EQ(asked.size(), 1u) << "the field's fetch did not start";
+    EXPECT_EQ(asked[0].kind, static_cast<std::uint8_t>(way.field));
+    EXPECT_EQ(asked[0].model, way.model);
+
+    const Pane& pane = app.panes[0];
+    const LonLatPoint w = screen_to_lonlat(pane, rect, 300, 450), e = screen_to_lonlat(pane, rect, 900, 440);
+    dezova::ContourLine line;
+    line.points = {{w.lon, w.lat}, {e.lon, e.lat}, {e.lon, e.lat + 0.2}};
+    line.min = {w.lon, w.lat};
+    line.max = {e.lon, e.lat + 0.2};
+    line.level = 10;
+    app.freshness.answered(layer_slot_of(LayerRequest{asked[0]}), app.clock->now());
+    apply_layer_payload(app, layer_payload::Contours{{line}, app.clock->now(), asked[0].kind}, app.frame_times.now);
+    ShapeList under;
+    screen.ui.frame([&] {
+      ImGui::Begin("map");
+      under = radar_overlay_sections(app, 0, rect, BasemapKind{}, PaneInput{},
+                                     [](std::string_view t, float size) {
+                                       return ScreenPoint{0.6f * size * t.size(), size};
+                                     })
+                  .under;
+      ImGui::End();
+    });
+    const ShapeColour colour = contour_colour(way.field);
+    EXPECT_TRUE(std::ranges::any_of(under, [&](const Shape& s) {
+      const auto* p = std::get_if<PolylineShape>(&s);
+      return p && p->colour == colour;
+    })) << "the answer's line is not drawn";
+  }
 }
 
 }  // namespace

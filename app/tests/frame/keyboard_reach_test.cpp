@@ -25,7 +25,8 @@ namespace {
 using loaded_screen::LoadedScreen;
 
 // The GLFW key codes the window's backend writes into the key slots.
-constexpr int kSlotA = 65, kSlotK = 75, kSlotL = 76, kSlotM = 77, kSlotF7 = 296, kSlotF8 = 297;
+constexpr int kSlotA = 65, kSlotK = 75, kSlotL = 76, kSlotM = 77, kSlotR = 82, kSlotF3 = 292,
+              kSlotF7 = 296, kSlotF8 = 297;
 
 bool panel_shown(const LoadedScreen& s) {
   return s.ui.find("panel", "Close this panel").has_value();
@@ -39,6 +40,13 @@ void type_letter(LoadedScreen& s, int slot, char c, bool frame_between = true) {
   s.ui.key(slot, false);
 }
 
+// Space by the harness's key map, which names the keys without a letter by
+// the toolkit's own codes.
+int space_slot(LoadedScreen& s) {
+  ImGui::SetCurrentContext(s.ui.context());
+  return ImGui::GetIO().KeyMap[ImGuiKey_Space];
+}
+
 void press_slot(LoadedScreen& s, int slot, bool ctrl = false) {
   ImGui::SetCurrentContext(s.ui.context());
   ImGui::GetIO().KeyCtrl = ctrl;
@@ -47,6 +55,13 @@ void press_slot(LoadedScreen& s, int slot, bool ctrl = false) {
   s.ui.key(slot, false);
   ImGui::GetIO().KeyCtrl = false;
   s.frame();
+}
+
+// "?" typed: the cheat sheet, which takes the focus every frame it shows.
+void open_cheat_sheet(LoadedScreen& s) {
+  s.ui.type_characters("?");
+  s.settle();
+  ASSERT_TRUE(s.app.ui->cheat_sheet.open);
 }
 
 TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt) {
@@ -66,7 +81,11 @@ TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt)
        },
        false},
       {"the Alerts tab", [](LoadedScreen& s) { press_slot(s, kSlotA); }, false},
-      {"the panel's own search", [](LoadedScreen& s) { press_slot(s, kSlotL); }, false},
+      {"the panel's own search", [](LoadedScreen& s) { press_slot(s, kSlotF7); }, false},
+      {"the panel opened by L", [](LoadedScreen& s) { type_letter(s, kSlotL, 'l'); }, false},
+      {"the cheat sheet", open_cheat_sheet, false},
+      {"the cheat sheet, a burst", open_cheat_sheet, true},
+      {"the site dialog", [](LoadedScreen& s) { press_slot(s, kSlotF3); }, false},
       {"the Settings page, a burst", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); }, true},
   };
   for (const Case& c : cases) {
@@ -89,16 +108,17 @@ TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt)
     EXPECT_TRUE(s.app.ui->drawer.stack.empty()) << "a page still holds the panel's column";
     EXPECT_EQ(s.app.ui->panel.search_text, "ma");
     EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search does not have the keyboard";
+    EXPECT_FALSE(s.app.ui->cheat_sheet.open) << "the cheat sheet still holds the keys";
   }
 }
 
 TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   LoadedScreen s(scan);
-  press_slot(s, kSlotL);
+  press_slot(s, kSlotF7);
   s.settle();
   ASSERT_TRUE(panel_shown(s));
-  ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "L leaves the search focused";
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "F7 leaves the search focused";
   // F8 turns streamer mode on and off again, the field still focused.
   press_slot(s, kSlotF8);
   EXPECT_TRUE(s.app.ui->streamer_mode);
@@ -106,13 +126,13 @@ TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
   EXPECT_FALSE(s.app.ui->streamer_mode);
   s.settle();
   // Back from streamer mode the panel shows without the keys: L closes it
-  // as the toggle it is, and opens it again with its search focused.
+  // as the toggle it is.
   ASSERT_TRUE(panel_shown(s));
   press_slot(s, kSlotL);
   s.settle();
   EXPECT_FALSE(s.app.ui->panel.open);
-  // F7 closes the panel L opened, the search's focus notwithstanding.
-  press_slot(s, kSlotL);
+  // F7 closes the panel it opened, the search's focus notwithstanding.
+  press_slot(s, kSlotF7);
   s.settle();
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   press_slot(s, kSlotF7);
@@ -120,7 +140,7 @@ TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
   EXPECT_FALSE(s.app.ui->panel.open) << "F7 does not close the panel";
   EXPECT_FALSE(panel_shown(s));
   // Escape closes it in one press from the focused search.
-  press_slot(s, kSlotL);
+  press_slot(s, kSlotF7);
   s.settle();
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   s.press(ImGuiKey_Escape);
@@ -187,9 +207,9 @@ TEST(KeyboardReach, ThePanelKeysBringItInFrontOfAPage) {
     const char* name;
     int slot;
     bool alerts;
-    bool closes_again;  // L again is a letter typed into the search it focused
+    bool closes_again;
   };
-  const Case cases[] = {{"F7", kSlotF7, false, true}, {"L", kSlotL, false, false}, {"A", kSlotA, true, true}};
+  const Case cases[] = {{"F7", kSlotF7, false, true}, {"L", kSlotL, false, true}, {"A", kSlotA, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoadedScreen s(scan);
@@ -251,6 +271,90 @@ TEST(KeyboardReach, TheTiltIsNamedOnThePaneAndFollowsPageUp) {
   EXPECT_FALSE(named(angles[0]));
   for (std::size_t i = 0; i < up; ++i) s.press(ImGuiKey_PageDown);
   EXPECT_TRUE(named(angles[0]));
+}
+
+// The map's keys in each state the user can leave the screen in, each press
+// a key down with its character, as the window reports it: L opens the
+// panel without typing its "l" into the search and closes it again; Space
+// plays and pauses the active pane's loop; R starts the replay and a second
+// R stops it.
+TEST(KeyboardReach, TheMapKeysActFromEveryState) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  struct State {
+    const char* name;
+    std::function<void(LoadedScreen&)> enter;
+  };
+  const State states[] = {
+      {"nothing open", [](LoadedScreen&) {}},
+      {"the cheat sheet", open_cheat_sheet},
+      {"the Help page", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); }},
+      {"the Alerts tab", [](LoadedScreen& s) { press_slot(s, kSlotA); }},
+  };
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    {
+      SCOPED_TRACE("L twice");
+      LoadedScreen s(scan);
+      st.enter(s);
+      type_letter(s, kSlotL, 'l');
+      s.settle();
+      EXPECT_TRUE(panel_shown(s));
+      EXPECT_FALSE(overlay_on(s.app.overlays, OverlayKind::AlertPanel));
+      EXPECT_EQ(s.app.ui->panel.search_text, "") << "L typed itself into the search";
+      EXPECT_FALSE(ImGui::GetIO().WantTextInput) << "the search took the keys: a second L would be text";
+      type_letter(s, kSlotL, 'l');
+      s.settle();
+      EXPECT_FALSE(s.app.ui->panel.open) << "the second L did not close the panel";
+      EXPECT_EQ(s.app.ui->panel.search_text, "");
+    }
+    {
+      SCOPED_TRACE("Space twice");
+      LoadedScreen s(scan);
+      st.enter(s);
+      ASSERT_FALSE(s.app.panes[0].playing);
+      type_letter(s, space_slot(s), ' ');
+      s.settle();
+      EXPECT_TRUE(s.app.panes[0].playing) << "Space did not play the loop";
+      type_letter(s, space_slot(s), ' ');
+      s.settle();
+      EXPECT_FALSE(s.app.panes[0].playing) << "Space did not pause the loop";
+    }
+    {
+      SCOPED_TRACE("R twice");
+      LoadedScreen s(scan);
+      // A loop of two frames, the volume on screen the newest.
+      s.app.panes[0].frame_keys = {"KLOT20220317_000305_V06", "KLOT20220317_000842_V06"};
+      s.app.panes[0].frame_cursor = 1;
+      st.enter(s);
+      type_letter(s, kSlotR, 'r');
+      s.settle();
+      EXPECT_TRUE(s.app.panes[0].playing) << "R did not start the replay";
+      type_letter(s, kSlotR, 'r');
+      s.settle();
+      EXPECT_FALSE(s.app.panes[0].playing) << "the second R did not stop it";
+    }
+  }
+}
+
+// PageUp and PageDown step the tilt while the search has the keys; the
+// letters stay the search's.
+TEST(KeyboardReach, PageUpAndPageDownTiltWhileTheSearchHasTheKeys) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  press_slot(s, kSlotK, true);
+  s.settle();
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  type_letter(s, kSlotR, 'r');
+  s.settle();
+  ASSERT_EQ(s.app.ui->panel.search_text, "r");
+  const std::size_t before = s.app.panes[0].tilt;
+  s.press(ImGuiKey_PageUp);
+  EXPECT_GT(s.app.panes[0].tilt, before) << "PageUp was the search's";
+  EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search lost the keys";
+  s.press(ImGuiKey_PageDown);
+  EXPECT_EQ(s.app.panes[0].tilt, before);
+  EXPECT_EQ(s.app.ui->panel.search_text, "r");
+  EXPECT_FALSE(s.app.panes[0].playing) << "the letter reached the replay key";
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/frame/action_host.hpp"
+#include "app/frame/phases.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/tests/gl_window_shell.hpp"
@@ -146,6 +149,67 @@ TEST(LoopFrames, AStepAfterTheFirstRoundDrawsNoMapLayerAndShowsWhatARedrawShows)
   pane.playing = false;
   frame();
   EXPECT_TRUE(renderer.layer_caches.at(0).held.empty());
+}
+
+// While a loop plays, the time strip and the pill read one state in each
+// frame, in one pane and in four, the loop started by R or by Space: the
+// frame the strip marks when it draws is the one the map shows and the pill
+// names when the chrome draws.
+TEST(LoopFrames, TheStripMarksTheFrameThePillNames) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  struct Case {
+    const char* name;
+    std::size_t panes, active;
+    int start_slot;  // the key that starts the loop
+  };
+  const Case cases[] = {{"one pane, R", 1, 0, 82}, {"four panes, the third active, R", 4, 2, 82},
+                        {"one pane, Space", 1, 0, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LoadedScreen s(volume);
+    App& app = s.app;
+    if (k.panes > 1) s.act(palette_action::SetPanes{k.panes});
+    app.active_pane = k.active;
+    Pane& pane = app.panes[k.active];
+    pane.live = false;
+    constexpr std::size_t kFrames = 4;
+    pane.frame_keys.clear();
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      pane.frame_keys.push_back(fmt::format("KLOT20220317_00{:02}42_V06", 5 + i));
+      app.volume_cache.put(pane.frame_keys.back(), std::make_shared<const radar_archive::RadarScan>(*volume));
+    }
+    pane.frame_cursor = kFrames - 1;
+    s.settle();
+    ImGui::SetCurrentContext(s.ui.context());
+    s.press_slot(k.start_slot < 0 ? ImGui::GetIO().KeyMap[ImGuiKey_Space] : k.start_slot);
+    ASSERT_TRUE(pane.playing);
+
+    std::set<std::string> named;
+    std::size_t compared = 0;
+    for (int f = 0; f < 60; ++f) {
+      std::string at_strip, at_pill;
+      s.ui.frame([&] {
+        const FrameInput in = s.input();
+        FrameOutcome out;
+        FrameActionHost host(app);
+        FrameContext c{.app = app, .in = in, .out = out, .host = host};
+        for (const FramePhase& phase : frame_phases()) {
+          if (phase.name == "time controls" && pane.frame_cursor < pane.frame_keys.size())
+            at_strip = pane.frame_keys[pane.frame_cursor];
+          if (phase.name == "chrome" && pane.scan) at_pill = pane.scan->name;
+          phase.run(c);
+        }
+        s.t0 += std::chrono::milliseconds(120);
+        s.ui_time += 0.12;
+      });
+      if (at_pill.empty()) continue;
+      ++compared;
+      named.insert(at_pill);
+      EXPECT_EQ(at_strip, at_pill) << "frame " << f << ": the strip and the pill name two frames";
+    }
+    EXPECT_GT(compared, 0u);
+    EXPECT_GE(named.size(), 3u) << "the loop did not move";
+  }
 }
 
 }  // namespace

@@ -201,6 +201,33 @@ TEST_F(PaneData, TheNewestVolumeIsAskedForOncePerInterval) {
   EXPECT_EQ(started("newest").size(), 2u);
 }
 
+// An idle window draws only when asked: between two polls the step asks to
+// be woken when the next is due, so each interval is kept to the second
+// and the polls come that far apart, not at the next input.
+TEST_F(PaneData, TheStepAsksToBeWokenWhenTheNextPollIsDue) {
+  for (const std::uint64_t interval : {10u, 30u, 45u}) {
+    SCOPED_TRACE(interval);
+    host.started.clear();
+    app.settings.poll_interval_secs = interval;
+    list_frames(3);
+    pane().loading = false;
+    pane().live_polled_at = now;
+    now += 3s;
+    const auto wake = start_pane_data_tasks(app, 0, now, host).repaint_within;
+    ASSERT_TRUE(wake) << "no wake asked: the next poll waits for some input";
+    EXPECT_DOUBLE_EQ(*wake, static_cast<double>(interval) - 3);
+    EXPECT_TRUE(started("newest").empty());
+    // Woken when asked, the step polls; the next wake is a whole interval on.
+    now += std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(*wake));
+    step();
+    EXPECT_EQ(started("newest").size(), 1u);
+    pane().loading = false;
+    const auto next = start_pane_data_tasks(app, 0, now, host).repaint_within;
+    ASSERT_TRUE(next);
+    EXPECT_DOUBLE_EQ(*next, static_cast<double>(interval));
+  }
+}
+
 TEST_F(PaneData, PausedOnFrameZeroLoadsItThenItsNeighbours) {
   list_frames(10);
   pane().live = false;

@@ -163,7 +163,8 @@ TEST_F(Level3Jobs, StormCellsFromDamagedProductsSaySo) {
       {"tracking whole", "SRX_NST_2021_03_25_02_54_45", nst, "KSRX", "2021-03-25T03:00:00Z", 28, ""},
       {"tracking cut to a tenth", "SRX_NST_2021_03_25_02_54_45", nst.substr(0, nst.size() / 10), "KSRX",
        "2021-03-25T03:00:00Z", 28,
-       "storm tracking (NST): the symbology block is cut short: layer 1 needs "},
+       "storm tracking (NST): the product is cut short: its header gives 12372 bytes, 1210 are there; the "
+       "symbology block is cut short: layer 1 needs "},
       {"mesocyclones whole", "LOT_NMD_2021_06_21_04_22_17", nmd, "KLOT", "2021-06-21T04:30:00Z", 25, ""},
       // Bytes 800 to 815 of the product, behind its 30-byte heading: in the
       // middle of its one symbology layer, across a packet's header.

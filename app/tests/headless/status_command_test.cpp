@@ -6,6 +6,13 @@
 
 #include <fmt/core.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
@@ -24,17 +31,29 @@ class StatusCommand : public ::testing::Test {
   void SetUp() override {
     test_support::serve_spot_weather(server, [this] { return observation_status; });
   }
-  test_support::ProgramResult run(std::vector<std::string> args, std::string target = "") {
+  std::map<std::string, std::string> env(std::string target = "") {
     if (target.empty()) target = server.base_url();
-    return test_support::run_gustline(
-        args, dir.path(),
-        {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
-         {"GUSTLINE_TEST_REWRITE",
-          fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", target)},
-         {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-         {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-         {"XDG_DATA_HOME", (home.path() / "data").string()},
-         {"TZ", "UTC"}});
+    return {{"GUSTLINE_TEST_NOW", "2024-05-07T02:50:00Z"},
+            {"GUSTLINE_TEST_REWRITE",
+             fmt::format("https://api.weather.gov={0},https://tgftp.nws.noaa.gov={0}", target)},
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+            {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+            {"XDG_DATA_HOME", (home.path() / "data").string()},
+            {"XDG_STATE_HOME", (home.path() / "state").string()},
+            {"TZ", "UTC"}};
+  }
+  test_support::ProgramResult run(std::vector<std::string> args, std::string target = "") {
+    return test_support::run_gustline(args, dir.path(), env(std::move(target)));
+  }
+  // Runs to its end, or is killed after a generous wait: a start that hangs
+  // fails the case rather than the run.
+  int run_bounded(const std::vector<std::string>& args, std::string& err) {
+    test_support::RunningProgram p(args, dir.path(), env());
+    const int status = p.wait_exit(std::chrono::seconds(120));
+    if (status < 0) ::kill(p.pid(), SIGKILL);
+    err = p.err();
+    return status;
   }
 };
 
@@ -121,6 +140,56 @@ TEST_F(StatusCommand, FeedsDownIsAFailureWithNothingOnStandardOutput) {
             "status failed: HTTP status server error (503 Service Unavailable) for url "
             "(https://api.weather.gov/alerts/active)")
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file holding one value 10,000 objects deep (60 KB) once ran the
+// salvage out of stack at every start. The status is given, and standard
+// error says what was wrong and that the original is kept.
+TEST_F(StatusCommand, ASettingsValueNestedTenThousandDeepIsSalvagedAndSaid) {
+  std::string text = R"({"default_site": "KTLX", "theme": )";
+  for (int i = 0; i < 10000; ++i) text += R"({"a": )";
+  text += "1";
+  text.append(10000, '}');
+  text += "}";
+  const auto config = home.path() / "config" / "gustline" / "config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "settings.json", std::ios::binary) << text;
+  std::string err;
+  ASSERT_EQ(run_bounded({"--status", "--line"}, err), 0) << err;
+  EXPECT_NE(err.find("settings parse failed ("), std::string::npos) << err;
+  EXPECT_NE(err.find("settings: ignoring `theme`, nested deeper than settings go"), std::string::npos) << err;
+  EXPECT_NE(err.find("settings: kept the unreadable file as "), std::string::npos) << err;
+}
+
+// A named pipe at any name the program keeps a file under holds nothing up:
+// each is passed over, said once, and the status is given as without it.
+TEST_F(StatusCommand, APipeAtEachFixedNameIsPassedOverAndSaid) {
+  const auto config = home.path() / "config" / "gustline" / "config";
+  const auto cache = home.path() / "cache" / "gustline" / "cache";
+  const auto state = home.path() / "state" / "gustline";
+  const std::vector<std::filesystem::path> pipes = {
+      config / "settings.json",      config / "google-tokens.json", config / "sync-state.json",
+      config / "imgui.ini",          config / "last-panic.txt",     state / "gustline.log",
+      state / "imgui.ini",           cache / "alerts-last.json",    cache / "goto.txt",
+      cache / "instance-token"};
+  for (const auto& p : pipes) {
+    std::filesystem::create_directories(p.parent_path());
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+  }
+  std::string err;
+  ASSERT_EQ(run_bounded({"--status", "--line"}, err), 0) << err;
+  const std::string settings = (config / "settings.json").string();
+  EXPECT_NE(err.find("settings: " + settings + " is not a regular file; using defaults"), std::string::npos)
+      << err;
+  std::size_t said = 0;
+  for (std::size_t at = 0; (at = err.find(settings + " is not a regular file", at)) != std::string::npos; ++at)
+    ++said;
+  EXPECT_EQ(said, 1u) << err;
+  for (const auto& p : pipes) EXPECT_TRUE(std::filesystem::is_fifo(p)) << p << " was replaced by a status run";
 }
 
 }  // namespace

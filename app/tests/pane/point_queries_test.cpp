@@ -52,6 +52,8 @@ TEST(PointQueries, NearestStationLaunchTimeAndLabel) {
       {"KTLX20240520_113000_V06", "72357 (Norman, OK) 20 May 00Z"},
       {"KTLX20240520_1130", "72357 (Norman, OK) 16 Dec 12Z"},       // too short: now
       {"KTLX2024xx20_223000_V06", "72357 (Norman, OK) 16 Dec 12Z"},  // does not parse: now
+      {"KTLX20240230_223000_V06", "72357 (Norman, OK) 16 Dec 12Z"},  // no such day: now
+      {"KTLX20240520_253000_V06", "72357 (Norman, OK) 16 Dec 12Z"},  // no such hour: now
   };
   for (const auto& c : cases)
     EXPECT_EQ(observed_sounding_label(station, sounding_launch_time(c.volume, now)), c.label) << c.volume;

@@ -500,6 +500,41 @@ TEST(SettingsSalvage, UnreadableCopiesAreNeverOverwrittenAndCapped) {
   EXPECT_FALSE(fs::exists(legacy));
 }
 
+// A value nested past the reader's bound (127 open at once, the settings
+// object one of them) is left out whole and the keys after it still read; a
+// file cut inside such a value keeps the keys before it. Nesting 10,000 deep
+// once ran the salvage out of stack.
+TEST(SettingsSalvage, AValueNestedPastTheBoundIsLeftOutAndTheKeysAroundItRead) {
+  auto nested = [](std::size_t levels, bool objects, bool closed) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += objects ? "{\"a\": " : "[";
+    text += "1";
+    if (closed) text.append(levels, objects ? '}' : ']');
+    return text;
+  };
+  const std::string head = R"({"default_site": "KLOU", "theme": )";
+  const std::string tail = R"(, "presets": ["after"]})";
+  for (const bool objects : {true, false}) {
+    for (const std::size_t levels : {std::size_t{126}, std::size_t{127}, std::size_t{128}, std::size_t{10000}}) {
+      SCOPED_TRACE(fmt::format("{} levels of {}", levels, objects ? "objects" : "arrays"));
+      SettingsReadReport report;
+      const Settings s = settings_from_file_text(head + nested(levels, objects, true) + tail, report, {});
+      EXPECT_FALSE(report.whole);
+      EXPECT_EQ(s.default_site, "KLOU");
+      EXPECT_EQ(s.presets, std::vector<std::string>{"after"});
+      EXPECT_EQ(s.theme, default_settings().theme);
+      EXPECT_EQ(report.keys_kept, 2u);
+      EXPECT_FALSE(settings_read_notice(report).empty());
+
+      SettingsReadReport cut_report;
+      const Settings cut = settings_from_file_text(head + nested(levels, objects, false), cut_report, {});
+      EXPECT_FALSE(cut_report.whole);
+      EXPECT_EQ(cut.default_site, "KLOU");
+      EXPECT_EQ(cut_report.keys_kept, 1u);
+    }
+  }
+}
+
 TEST(SettingsSalvage, TheNoticeSaysWhatWasKeptAndWhereTheOriginalIs) {
   struct Case {
     SettingsReadReport report;

@@ -196,6 +196,28 @@ TEST(StationCardRows, AgeGustCellsAndTexts) {
   ASSERT_TRUE(v.age);
   EXPECT_EQ(v.age->text, "updated 299s ago");
   EXPECT_EQ(station_card_view(card, 0, now, nullptr, false).efield, "+0.500 mV/m");
+
+  // Each figure in each of the Units setting's choices.
+  card.reading.dewpoint_c = 18.5f, card.reading.gust_kt = 30, card.reading.elevation_m = 357;
+  const struct {
+    StationCardUnits units;
+    const char *temperature, *dewpoint, *wind, *gust, *elevation;
+  } unit_cases[] = {
+      {{VelocityUnit::Knots, TempUnit::Fahrenheit}, "77.0°F", "Dewpoint 65.3°F", "12 kt sustained",
+       "gusting 30 kt from 22°", "1171 ft"},
+      {{VelocityUnit::MetersPerSecond, TempUnit::Celsius}, "25.0°C", "Dewpoint 18.5°C", "6 m/s sustained",
+       "gusting 15 m/s from 22°", "357 m"},
+      {{VelocityUnit::Mph, TempUnit::Celsius}, "25.0°C", "Dewpoint 18.5°C", "14 mph sustained",
+       "gusting 35 mph from 22°", "1171 ft"},
+  };
+  for (const auto& u : unit_cases) {
+    const auto w = station_card_view(card, 0, now, nullptr, false, u.units);
+    EXPECT_EQ(w.temperature, u.temperature);
+    EXPECT_EQ(w.dewpoint, u.dewpoint);
+    EXPECT_EQ(w.wind_line, u.wind);
+    EXPECT_EQ(w.gust_line, u.gust);
+    EXPECT_EQ(w.elevation, u.elevation);
+  }
 }
 
 TEST(StationCardRows, SparklineRangeLabelsAndFlatLines) {

@@ -49,14 +49,14 @@ TEST(StormCellCards, FiguresFollowTheUnitsSetting) {
   StormCell c;
   c.range_nm = 20, c.movement_kt = 13;
   c.top_kft = 41.2f, c.base_kft = 1.2f, c.base_below = true, c.max_dbz_height_kft = 18;
-  c.forecast_error_nm = 2.25f;
+  c.forecast_error_nm = 2.25f, c.hail_in = 1.75f;
   const struct {
     VelocityUnit units;
-    const char *range, *speed, *top, *base, *max_height, *error;
+    const char *range, *speed, *top, *base, *max_height, *error, *hail;
   } cases[] = {
-      {VelocityUnit::Knots, "20 nm", "13 kt", "41.2 kft", "<1.2 kft", "18.0 kft", "2.2 nm"},
-      {VelocityUnit::Mph, "23 mi", "15 mph", "41.2 kft", "<1.2 kft", "18.0 kft", "2.6 mi"},
-      {VelocityUnit::MetersPerSecond, "37 km", "7 m/s", "12.6 km", "<0.4 km", "5.5 km", "4.2 km"},
+      {VelocityUnit::Knots, "20 nm", "13 kt", "41.2 kft", "<1.2 kft", "18.0 kft", "2.2 nm", "1.75 in"},
+      {VelocityUnit::Mph, "23 mi", "15 mph", "41.2 kft", "<1.2 kft", "18.0 kft", "2.6 mi", "1.75 in"},
+      {VelocityUnit::MetersPerSecond, "37 km", "7 m/s", "12.6 km", "<0.4 km", "5.5 km", "4.2 km", "44 mm"},
   };
   for (const auto& k : cases) {
     const int u = static_cast<int>(k.units);
@@ -67,6 +67,7 @@ TEST(StormCellCards, FiguresFollowTheUnitsSetting) {
     EXPECT_EQ(storm_cards_test_value(intensity, "Cell base"), k.base) << u;
     EXPECT_EQ(storm_cards_test_value(intensity, "Max ref hgt"), k.max_height) << u;
     EXPECT_EQ(storm_cards_test_value(cell_error_cards(c, k.units), "Forecast error"), k.error) << u;
+    EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c, k.units), "Max size"), k.hail) << u;
   }
 }
 
@@ -76,9 +77,9 @@ TEST(StormCellCards, DetailSections) {
   EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell base"), "<1.2 kft");
   EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Max dBZ"), "61 dBZ");
   EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell-based VIL"), "55");
-  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "POH"), "0%");
-  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "POSH"), "—");
-  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c), "Max size"), "—");
+  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c, VelocityUnit::Knots), "POH"), "0%");
+  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c, VelocityUnit::Knots), "POSH"), "—");
+  EXPECT_EQ(storm_cards_test_value(cell_hail_cards(c, VelocityUnit::Knots), "Max size"), "—");
   EXPECT_EQ(cell_features_cards(c), (std::vector<ValueCard>{{"TVS", "None"}, {"Mesocyclone", "None"}}));
   c.base_kft.reset();
   EXPECT_EQ(storm_cards_test_value(cell_intensity_cards(c, VelocityUnit::Knots), "Cell base"), "—");

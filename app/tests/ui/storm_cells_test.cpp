@@ -136,14 +136,16 @@ TEST(StormCellTable, RowTexts) {
     const char* pos;     // 32.5 nm
     const char* moving;  // 35 kt
     const char* top;     // 35.4 kft
+    const char* hail;    // 0.96 in
   };
-  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s", "10.8km"},
-                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph", "35kft"}}) {
+  for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s", "10.8km", "24mm"},
+                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph", "35kft", "1.0"}}) {
     StormTableInput other = in;
     other.units = u.units;
     EXPECT_EQ(storm_cell_row_view(other, 1).pos, u.pos);
     EXPECT_EQ(storm_cell_row_view(other, 0).moving, u.moving);
     EXPECT_EQ(storm_cell_row_view(other, 0).top, u.top) << static_cast<int>(u.units);
+    EXPECT_EQ(storm_cell_row_view(other, 1).hail, u.hail) << static_cast<int>(u.units);
   }
   EXPECT_EQ(r1.hail, "1.0");
   EXPECT_FALSE(r1.hail_strong) << "the highlight tests the value, not the text";

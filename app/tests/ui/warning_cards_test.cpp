@@ -59,14 +59,14 @@ TEST(WarningCards, CardAndDetailViews) {
   view.entries = {warning_cards_entry()};
   auto vm = active_warnings_view_model(view, now);
   ASSERT_EQ(vm.cards.size(), 1u);
-  EXPECT_EQ(vm.cards[0].facts, "1.75\" hail  \xC2\xB7  70 MPH  \xC2\xB7  Expires in 45 min");
+  EXPECT_EQ(vm.cards[0].facts, "1.75\" hail  \xC2\xB7  61 kt  \xC2\xB7  Expires in 45 min");
   EXPECT_EQ(vm.cards[0].area, "Cleveland, OK; McClain, OK");
   EXPECT_EQ(vm.cards[0].color, (std::array<std::uint8_t, 3>{255, 0, 0}));
   view.selected = 0;
   vm = active_warnings_view_model(view, now);
   ASSERT_TRUE(vm.detail);
   EXPECT_EQ(vm.detail->facts, (std::vector<WarningFactCard>{
-                                  {"Max Wind", "70 MPH"}, {"Max Hail", "1.75 in"}, {"Source", "Emergency management"}}));
+                                  {"Max Wind", "61 kt (70 MPH)"}, {"Max Hail", "1.75 in"}, {"Source", "Emergency management"}}));
   EXPECT_EQ(vm.detail->impacts, (std::vector<std::string>{"Damage threat: CATASTROPHIC", "Tornado: OBSERVED"}));
   const std::string heading = "\n\nPRECAUTIONARY/PREPAREDNESS ACTIONS...\n";
   EXPECT_EQ(heading.size(), 40u);
@@ -74,6 +74,41 @@ TEST(WarningCards, CardAndDetailViews) {
   view.selected = 5;  // past the list: the list shows
   EXPECT_FALSE(active_warnings_view_model(view, now).detail);
   EXPECT_EQ(active_warnings_view_model(view, now).cards.size(), 1u);
+}
+
+// The card's and the detail's hail and wind in each system the Units
+// setting names; the feed's wind text stands beside the converted figure
+// in the detail, never alone, and the card drops it for the figure.
+TEST(WarningCards, QuantitiesFollowTheUnitsSetting) {
+  const Clock::time_point now{std::chrono::hours(24 * 19000)};
+  const struct {
+    const char* issued_wind;
+    VelocityUnit units;
+    const char *card, *detail_wind, *detail_hail;
+  } cases[] = {
+      {"70 MPH", VelocityUnit::Knots, "1.75\" hail  \xC2\xB7  61 kt", "61 kt (70 MPH)", "1.75 in"},
+      {"70 MPH", VelocityUnit::Mph, "1.75\" hail  \xC2\xB7  70 mph", "70 mph", "1.75 in"},
+      {"70 MPH", VelocityUnit::MetersPerSecond, "44 mm hail  \xC2\xB7  31 m/s", "31 m/s (70 MPH)", "44 mm"},
+      {"60 KT", VelocityUnit::Mph, "1.75\" hail  \xC2\xB7  69 mph", "69 mph (60 KT)", "1.75 in"},
+      {"60 KT", VelocityUnit::Knots, "1.75\" hail  \xC2\xB7  60 kt", "60 kt", "1.75 in"},
+      {"90 km/h", VelocityUnit::MetersPerSecond, "44 mm hail  \xC2\xB7  25 m/s", "25 m/s (90 km/h)", "44 mm"},
+      // A text naming no speed has nothing to convert: it stands as issued.
+      {"GUSTY", VelocityUnit::MetersPerSecond, "44 mm hail  \xC2\xB7  GUSTY", "GUSTY", "44 mm"},
+  };
+  for (const auto& k : cases) {
+    ActiveWarningsState view;
+    view.entries = {warning_cards_entry()};
+    view.entries[0].max_wind_gust = k.issued_wind;
+    const auto card = active_warnings_view_model(view, now, k.units);
+    ASSERT_EQ(card.cards.size(), 1u);
+    EXPECT_EQ(card.cards[0].facts, std::string(k.card) + "  \xC2\xB7  Expires in 45 min") << k.issued_wind;
+    view.selected = 0;
+    const auto detail = active_warnings_view_model(view, now, k.units).detail;
+    ASSERT_TRUE(detail);
+    ASSERT_GE(detail->facts.size(), 2u);
+    EXPECT_EQ(detail->facts[0], (WarningFactCard{"Max Wind", k.detail_wind})) << k.issued_wind;
+    EXPECT_EQ(detail->facts[1], (WarningFactCard{"Max Hail", k.detail_hail})) << k.issued_wind;
+  }
 }
 
 TEST(WarningCards, OpenACardAndGoBack) {
@@ -86,7 +121,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
   app.ui->active_warnings.entries = {e, warning_cards_entry()};
   auto draw = [&] {
     take_warnings_at_point(app);
-    if (const auto view = active_warnings_view(app))
+    if (const auto view = active_warnings_view(app, app))
       if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
         apply_active_warnings_outcome(app, *outcome);
   };
@@ -117,7 +152,7 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
   auto draw = [&] {
     take_warnings_at_point(app);
-    if (const auto view = active_warnings_view(app))
+    if (const auto view = active_warnings_view(app, app))
       if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
         apply_active_warnings_outcome(app, *outcome);
   };

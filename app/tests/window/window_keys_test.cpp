@@ -2,7 +2,9 @@
 // raster basemaps: Ctrl+K from the Help page takes a burst of typing into
 // the search (its letters no shortcut), F7 closes the panel it opened, F8
 // acts while the search has the keyboard, one Escape closes the panel from
-// its focused search, and the arrows and Enter work the panel's buttons.
+// its focused search, L opens and closes the panel, Ctrl+K reaches the
+// search from the cheat sheet, and the arrows and Enter work the panel's
+// buttons.
 
 #include <signal.h>
 
@@ -105,29 +107,67 @@ TEST(KeysOnDisplay, FunctionKeysAndEscapeActWhileTheSearchHasTheKeyboard) {
   const Reaper reaper{w.window.pid};
   ASSERT_TRUE(shows(w.dir(), "tiles.png", keys_column_bare));
 
-  // L: the panel with its search focused; F7 closes it.
-  ASSERT_TRUE(press_key(w.dir(), "l"));
-  ASSERT_TRUE(shows(w.dir(), "l.png", keys_column_covered)) << "L did not open the panel";
+  // F7: the panel with its search focused; F7 closes it.
+  ASSERT_TRUE(press_key(w.dir(), "F7"));
+  ASSERT_TRUE(shows(w.dir(), "f7-open.png", keys_column_covered)) << "F7 did not open the panel";
   ASSERT_TRUE(press_key(w.dir(), "F7"));
   EXPECT_TRUE(shows(w.dir(), "f7.png", keys_column_bare)) << "F7 did not close the panel";
 
   // F8 from the focused search: streamer mode shows the map alone.
-  ASSERT_TRUE(press_key(w.dir(), "l"));
-  ASSERT_TRUE(shows(w.dir(), "l2.png", keys_column_covered));
+  ASSERT_TRUE(press_key(w.dir(), "F7"));
+  ASSERT_TRUE(shows(w.dir(), "f7-again.png", keys_column_covered));
   ASSERT_TRUE(press_key(w.dir(), "F8"));
   EXPECT_TRUE(shows(w.dir(), "f8.png", keys_column_bare)) << "F8 was swallowed by the search";
   ASSERT_TRUE(press_key(w.dir(), "F8"));
   ASSERT_TRUE(shows(w.dir(), "f8-off.png", keys_column_covered)) << "the panel did not come back";
 
   // One Escape from the focused search closes the panel.
-  ASSERT_TRUE(press_key(w.dir(), "l"));
-  ASSERT_TRUE(press_key(w.dir(), "l"));
-  ASSERT_TRUE(shows(w.dir(), "l3.png", keys_column_covered));
+  ASSERT_TRUE(press_key(w.dir(), "ctrl+k"));
+  ASSERT_TRUE(shows(w.dir(), "ctrl-k.png", keys_column_covered));
   ASSERT_TRUE(press_key(w.dir(), "Escape"));
   EXPECT_TRUE(shows(w.dir(), "escape.png", keys_column_bare)) << "the first Escape only left the field";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+}
+
+// Each key tapped, two frames drawn before the next (see below).
+bool keys_tap(const std::filesystem::path& dir, const std::vector<std::string>& keys) {
+  if (!tap_keys(dir, keys)) return false;
+  for (int frame = 0; frame < 2; ++frame)
+    if (!screenshot(dir, "tap.png")) return false;
+  return true;
+}
+
+// L opens the panel and L again closes it, its "l" never typed into the
+// search; "?" puts the cheat sheet over the map (its backdrop dims the
+// tiles), and Ctrl+K from it takes the search over the sheet: the words
+// typed after it and Enter run Cycle basemap, the sheet gone.
+TEST(KeysOnDisplay, LTogglesThePanelAndCtrlKReachesTheSearchFromTheCheatSheet) {
+  GUSTLINE_WINDOW_CASE();
+  KeysWindow w;
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  ASSERT_TRUE(shows(w.dir(), "tiles.png", keys_column_bare)) << "no magenta tiles";
+  ASSERT_TRUE(keys_tap(w.dir(), {"l"})) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(shows(w.dir(), "l-open.png", keys_column_covered)) << "L did not open the panel";
+  ASSERT_TRUE(keys_tap(w.dir(), {"l"}));
+  EXPECT_TRUE(shows(w.dir(), "l-closed.png", keys_column_bare)) << "the second L did not close the panel";
+
+  const auto dimmed = [](const gustline::RgbaImage& im) { return keys_magenta(im, 600, 100, 1200, 700) < 600 * 60; };
+  ASSERT_TRUE(keys_tap(w.dir(), {"shift+question"}));
+  ASSERT_TRUE(shows(w.dir(), "cheat-sheet.png", dimmed)) << "? did not open the cheat sheet";
+  const std::size_t second_before = w.second.request_count();
+  for (const char* key : {"ctrl+k", "c", "y", "c", "l", "e", "space", "b", "a", "s", "e", "m", "a", "p", "Return"})
+    ASSERT_TRUE(keys_tap(w.dir(), {key})) << key;
+  EXPECT_TRUE(shows(w.dir(), "sheet-cycled.png", [&](const gustline::RgbaImage& im) {
+    return keys_green(im, 600, 100, 1200, 700) > 600 * 600 / 2;
+  })) << "the search over the cheat sheet did not run Cycle basemap";
+  EXPECT_GT(w.second.request_count(), second_before);
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
+  EXPECT_EQ(saved.find("\"mute_alerts\": true"), std::string::npos) << "M reached the mute shortcut";
 }
 
 // The panel from the keyboard alone: A opens it on its Alerts tab with the

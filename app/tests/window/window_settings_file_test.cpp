@@ -11,6 +11,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,66 @@ TEST(SettingsFileOnDisplay, AFolderThatTakesNoWritesIsNamedOnScreenAndTheSaveCom
   const gustline::Settings saved = gustline::read_settings_as_stored();
   EXPECT_TRUE(saved.seeded_workspaces);
   EXPECT_FALSE(saved.workspaces.empty());
+}
+
+// A settings file holding one value 10,000 objects deep once crashed the
+// window before its first frame, at every start. It opens, and says on
+// screen that the settings were damaged and where the original is.
+TEST(SettingsFileOnDisplay, ASettingsValueNestedTenThousandDeepOpensTheWindowAndIsSaid) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  std::string text = R"({"setup_done": true, "seeded_workspaces": true, "theme": )";
+  for (int i = 0; i < 10000; ++i) text += R"({"a": )";
+  text += "1";
+  text.append(10000, '}');
+  text += "}";
+  std::filesystem::create_directories(config_dir(home.path()));
+  std::ofstream(config_dir(home.path()) / "settings.json", std::ios::binary) << text;
+  std::string why;
+  const Child window = open_window({}, window_env_without_basemap(home.path()), home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  std::size_t notice = 0;
+  const auto shown = screenshot_when(home.path(), "deep_settings.png", [&](const gustline::RgbaImage& im) {
+    notice = settings_notice_pixels(im);
+    return notice > 400;
+  }, 180s);
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(notice, 400u) << "no settings notice on screen\n" << slurp(window.err);
+  EXPECT_NE(slurp(window.err).find("settings: kept the unreadable file as "), std::string::npos)
+      << slurp(window.err);
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A named pipe at every name the window keeps a file under (its log among
+// them, whose open once waited for a reader before the window showed) holds
+// nothing up: the window draws, says once that the log has no file, and ends
+// as always.
+TEST(SettingsFileOnDisplay, APipeAtEachFixedNameLetsTheWindowOpen) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::TempDir home;
+  const auto config = config_dir(home.path());
+  const auto cache = cache_dir(home.path());
+  const auto state = home.path() / "state" / "gustline";
+  const std::vector<std::filesystem::path> pipes = {
+      config / "settings.json", config / "google-tokens.json", config / "sync-state.json",
+      config / "imgui.ini",     config / "last-panic.txt",     state / "gustline.log",
+      state / "imgui.ini",      cache / "alerts-last.json",    cache / "goto.txt"};
+  for (const auto& p : pipes) {
+    std::filesystem::create_directories(p.parent_path());
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+  }
+  std::string why;
+  const Child window = open_window({}, window_env_without_basemap(home.path()), home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const std::string err = slurp(window.err);
+  const std::string log = "no log file: " + (state / "gustline.log").string() + " is not a regular file";
+  EXPECT_NE(err.find(log), std::string::npos) << err;
+  EXPECT_EQ(err.find(log), err.rfind(log)) << "said more than once\n" << err;
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 }  // namespace

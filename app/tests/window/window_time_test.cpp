@@ -345,6 +345,58 @@ TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
+// Space plays the loop and pauses it, as the strip's Play button does: the
+// playhead walks the slots, then stands on one. Each key is tapped and two
+// frames are drawn before the next.
+TEST(TimeOnDisplay, SpacePlaysTheLoopAndPausesIt) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
+  const auto volume = base::read_build_tree_file(volume_path);
+  ASSERT_TRUE(volume);
+  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
+  std::string why;
+  const Child window = w.open(why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto live = screenshot_when(w.home.path(), "space-live.png", [&](const gustline::RgbaImage& im) {
+    const auto strip = find_strip(im);
+    return strip && std::abs(strip->fraction() - 0.875) < 0.02;
+  });
+  ASSERT_TRUE(live && find_strip(*live)) << slurp(window.err);
+  const auto tap = [&](const char* key) {
+    ASSERT_TRUE(tap_keys(w.home.path(), {key})) << "xdotool is missing (scripts/setup installs it)";
+    for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(screenshot(w.home.path(), "space-step.png"));
+  };
+  tap("space");
+  std::set<int> slots;
+  const auto played = screenshot_when(
+      w.home.path(), "space-playing.png",
+      [&](const gustline::RgbaImage& im) {
+        if (const auto strip = find_strip(im)) slots.insert(playhead_slot(*strip));
+        return slots.size() >= 3;
+      },
+      120s);
+  EXPECT_TRUE(played) << "Space did not play the loop: the playhead stood on " << slots.size() << " slots";
+  tap("space");
+  // Paused: six shots in a row, each a frame or more apart, on one slot.
+  std::optional<int> last;
+  int same = 0;
+  const auto paused = screenshot_when(
+      w.home.path(), "space-paused.png",
+      [&](const gustline::RgbaImage& im) {
+        const auto strip = find_strip(im);
+        if (!strip) return false;
+        const int slot = playhead_slot(*strip);
+        same = last == slot ? same + 1 : 0;
+        last = slot;
+        return same >= 5;
+      },
+      120s);
+  EXPECT_TRUE(paused) << "the second Space did not pause the loop";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
 // A loop exported while live comes back live on the newest frame ("LIVE",
 // not "ARCHIVE"), and its frames hold the map alone: the radar without the
 // scrubber that floated over it on screen.

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/actions/palette_actions.hpp"
 #include "app/ui/catalogue/search_match.hpp"
@@ -82,7 +83,11 @@ CatalogueRowResult draw_catalogue_row(std::span<const CommandEntry> catalogue, s
   // The icon: a drag handle in the grouped view, a plain label otherwise.
   const ImVec2 glyph_size = ImGui::CalcTextSize(glyph.c_str());
   const ImVec2 icon_at = ImGui::GetCursorScreenPos();
+  // The handle is the mouse's alone: the arrows land on the row, where
+  // Enter and Space choose it and the focus ring shows.
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
   ImGui::InvisibleButton("##icon", {std::max(glyph_size.x, 16.0f), height});
+  ImGui::PopItemFlag();
   note_last_item("icon " + entry.title);
   bool dragging = false;
   if (draggable) {

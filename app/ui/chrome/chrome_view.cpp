@@ -108,7 +108,10 @@ std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& sta
   }
   m.text = "⚠ " + stale_feed_text(first, now, zone);
   if (stale.size() > 1) m.text += fmt::format("  (+{} more)", stale.size() - 1);
-  for (const auto& feed : stale) m.hover += (m.hover.empty() ? "" : "\n") + stale_feed_text(feed, now, zone);
+  for (const auto& feed : stale) {
+    if (!m.hover.empty()) m.hover += '\n';
+    m.hover += stale_feed_text(feed, now, zone);
+  }
   return m;
 }
 

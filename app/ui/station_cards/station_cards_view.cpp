@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/pane/overlays/display_units.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
@@ -106,7 +107,7 @@ std::string_view station_source_name(dezova::StationSource source) {
 }
 
 StationCardView station_card_view(const WatchedStation& card, std::size_t index, base::SysTime now,
-                                  const date::time_zone* zone, bool field_mill) {
+                                  const date::time_zone* zone, bool field_mill, StationCardUnits units) {
   StationCardView v;
   v.key = card.key;
   v.picture = station_card_picture(card.texture);
@@ -145,20 +146,24 @@ StationCardView station_card_view(const WatchedStation& card, std::size_t index,
 
   v.source = std::string(station_source_name(r.source));
   v.position = fmt::format("{:.3f}, {:.3f}", r.lat, r.lon);
-  if (r.elevation_m) v.elevation = fmt::format("{:.0f} m", *r.elevation_m);
+  if (r.elevation_m)
+    v.elevation = units.speed == VelocityUnit::MetersPerSecond ? fmt::format("{:.0f} m", *r.elevation_m)
+                                                               : fmt::format("{:.0f} ft", *r.elevation_m * 3.28084);
   const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
   v.clock = zone ? date::format("%H:%M:%S %Z", date::zoned_time<std::chrono::seconds>(zone, now_s))
                  : date::format("%H:%M:%SZ", now_s);
   if (r.observed_at) v.age = station_observation_age(*r.observed_at, now);
 
-  v.temperature = r.temperature_c ? fmt::format("{:.1f}°F", station_card_fahrenheit(*r.temperature_c)) : "—";
+  v.temperature = r.temperature_c ? screen_temperature_text(*r.temperature_c, units.temperature, 1) : "—";
   v.humidity = r.humidity_pct ? fmt::format("Humidity {:.0f}%", *r.humidity_pct) : "Humidity —";
-  v.dewpoint = r.dewpoint_c ? fmt::format("Dewpoint {:.1f}°F", station_card_fahrenheit(*r.dewpoint_c)) : "Dewpoint —";
-  v.wind_line = r.wind_kt ? fmt::format("{:.0f} kt sustained", *r.wind_kt) : "— sustained";
+  v.dewpoint =
+      r.dewpoint_c ? "Dewpoint " + screen_temperature_text(*r.dewpoint_c, units.temperature, 1) : "Dewpoint —";
+  const auto speed = [&](float kt) { return screen_speed_whole_text(kt / kKnotsPerMetrePerSecond, units.speed); };
+  v.wind_line = r.wind_kt ? speed(*r.wind_kt) + " sustained" : "— sustained";
   if (r.gust_kt && r.wind_dir_deg)
-    v.gust_line = fmt::format("gusting {:.0f} kt from {:.0f}°", *r.gust_kt, *r.wind_dir_deg);
+    v.gust_line = fmt::format("gusting {} from {:.0f}°", speed(*r.gust_kt), *r.wind_dir_deg);
   else if (r.gust_kt)
-    v.gust_line = fmt::format("gusting {:.0f} kt", *r.gust_kt);
+    v.gust_line = "gusting " + speed(*r.gust_kt);
   else if (r.wind_dir_deg)
     v.gust_line = fmt::format("from {:.0f}°", *r.wind_dir_deg);
   else
@@ -181,10 +186,11 @@ StationCardView station_card_view(const WatchedStation& card, std::size_t index,
 }
 
 std::vector<StationCardView> station_cards_view_model(std::span<const WatchedStation> cards, base::SysTime now,
-                                                      const date::time_zone* zone, bool field_mill) {
+                                                      const date::time_zone* zone, bool field_mill,
+                                                      StationCardUnits units) {
   std::vector<StationCardView> out;
   out.reserve(cards.size());
-  for (std::size_t i = 0; i < cards.size(); ++i) out.push_back(station_card_view(cards[i], i, now, zone, field_mill));
+  for (std::size_t i = 0; i < cards.size(); ++i) out.push_back(station_card_view(cards[i], i, now, zone, field_mill, units));
   return out;
 }
 
@@ -201,7 +207,8 @@ std::optional<std::vector<StationCardView>> station_cards_view_of(const AppUi& a
   const std::optional<std::string> site =
       map.active_pane < map.panes.size() ? map.panes[map.active_pane].site : std::nullopt;
   const date::time_zone* zone = site_time_zone(site, settings.settings.time_display);
-  return station_cards_view_model(cards, app.frame_times.wall, zone, feeds.feeds.field_mill_kv_per_m.has_value());
+  return station_cards_view_model(cards, app.frame_times.wall, zone, feeds.feeds.field_mill_kv_per_m.has_value(),
+                                  {settings.settings.velocity_unit, settings.settings.temp_unit});
 }
 
 }  // namespace gustline

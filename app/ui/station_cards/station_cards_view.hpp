@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 
+#include "app/settings/enums.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"
 
@@ -74,12 +75,19 @@ struct StationCardView {
   std::vector<float> efield_series;
 };
 
+// The Units setting's choices the card's texts speak.
+struct StationCardUnits {
+  VelocityUnit speed = VelocityUnit::Knots;  // wind, gust; the elevation in metres in metric, else feet
+  TempUnit temperature = TempUnit::Fahrenheit;
+};
+
 // `zone` null: UTC.
 StationCardView station_card_view(const WatchedStation& card, std::size_t index, base::SysTime now,
-                                  const date::time_zone* zone, bool field_mill);
+                                  const date::time_zone* zone, bool field_mill, StationCardUnits units = {});
 // One view per card, in opening order; `zone` null: UTC.
 std::vector<StationCardView> station_cards_view_model(std::span<const WatchedStation> cards, base::SysTime now,
-                                                      const date::time_zone* zone, bool field_mill);
+                                                      const date::time_zone* zone, bool field_mill,
+                                                      StationCardUnits units = {});
 
 // "<source label>:<station id>", the key a watched station is matched by.
 std::string station_reading_key(const dezova::StationObs& reading);

@@ -105,10 +105,11 @@ std::vector<ValueCard> cell_intensity_cards(const StormCell& cell, VelocityUnit 
           {"Cell-based VIL", format_optional_value(storm_cards_finite(cell.vil), 0, "")}};
 }
 
-std::vector<ValueCard> cell_hail_cards(const StormCell& cell) {
+std::vector<ValueCard> cell_hail_cards(const StormCell& cell, VelocityUnit units) {
+  const auto size = storm_cards_finite(cell.hail_in);
   return {{"POH", storm_cards_percent(cell.poh)},
           {"POSH", storm_cards_percent(cell.posh)},
-          {"Max size", format_optional_value(storm_cards_finite(cell.hail_in), 2, " in")}};
+          {"Max size", size ? screen_hail_text(*size, units) : std::string("—")}};
 }
 
 std::vector<ValueCard> cell_features_cards(const StormCell& cell) {
@@ -152,7 +153,7 @@ StormAttributesOutcome storm_attributes_body(bool following, const StormCell& ce
     if (title == "Current Position") storm_cards_section(cell_position_rows(cell, units));
     else if (title == "Movement") storm_cards_section(cell_movement_rows(cell, units));
     else if (title == "Intensity & Structure") storm_cards_section(cell_intensity_cards(cell, units));
-    else if (title == "Hail Potential") storm_cards_section(cell_hail_cards(cell));
+    else if (title == "Hail Potential") storm_cards_section(cell_hail_cards(cell, units));
     else if (title == "Features") storm_cards_section(cell_features_cards(cell));
     else if (title == "Error Metrics") storm_cards_section(cell_error_cards(cell, units));
     else storm_cards_trends(history);

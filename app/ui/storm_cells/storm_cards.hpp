@@ -37,7 +37,7 @@ std::vector<ValueCard> cell_position_rows(const StormCell& cell, VelocityUnit un
 std::vector<ValueCard> cell_movement_rows(const StormCell& cell, VelocityUnit units);
 // "Intensity & Structure", "Hail Potential", "Features", "Error Metrics".
 std::vector<ValueCard> cell_intensity_cards(const StormCell& cell, VelocityUnit units);
-std::vector<ValueCard> cell_hail_cards(const StormCell& cell);
+std::vector<ValueCard> cell_hail_cards(const StormCell& cell, VelocityUnit units);
 std::vector<ValueCard> cell_features_cards(const StormCell& cell);
 std::vector<ValueCard> cell_error_cards(const StormCell& cell, VelocityUnit units);
 // The section titles in order; the last only for a history of 2 or more volumes.

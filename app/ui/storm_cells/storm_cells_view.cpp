@@ -229,7 +229,10 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   v.poh = c.poh ? fmt::format("{}", *c.poh) : "—";
   v.svr = c.posh ? fmt::format("{}", *c.posh) : "—";
   const auto hail = storm_cells_key(c.hail_in);
-  v.hail = hail ? base::fixed_number(*hail, 1) : "—";
+  // Inches to a tenth as the product gives them; whole millimetres in metric.
+  if (!hail) v.hail = "—";
+  else if (in.units == VelocityUnit::MetersPerSecond) v.hail = base::fixed_number(*hail * 25.4, 0) + "mm";
+  else v.hail = base::fixed_number(*hail, 1);
   v.hail_strong = hail && *hail >= 1.0f;
   if (in.history && !in.history->empty()) {
     if (auto it = in.history->find(v.key); it != in.history->end()) {

@@ -164,23 +164,28 @@ std::vector<ShapeColour> storm_ring_colours(std::span<const StormCell> cells,
 // What the table and the selected cell's popover show this frame. The
 // table's part is worked out only while it is open; the panes' count and the
 // active one tell the body which rectangle of the screen a pick lands in.
+// The parts stand outside the view: clang takes a nested type with default
+// member initializers for not constructible inside its enclosing class, so
+// `std::optional` of it would not emplace in the fuzz build.
+struct StormCellsTableView {
+  StormSeverityView severity;
+  std::vector<std::size_t> row_order;  // by the sort as it stands at the start of the frame
+  const std::unordered_map<std::string, std::vector<CellSample>>* history = nullptr;
+  VelocityUnit units = VelocityUnit::Knots;
+  std::size_t pane_count = 0;
+  std::size_t active_pane = 0;
+};
+struct StormCellsPopoverView {
+  StormCell cell;
+  bool placeable = true;  // false: its position is not a number, the popover shuts
+  bool following = false;
+  std::span<const CellSample> history;
+  VelocityUnit units = VelocityUnit::Knots;
+};
 struct StormCellsWindowView {
-  struct Table {
-    StormSeverityView severity;
-    std::vector<std::size_t> row_order;  // by the sort as it stands at the start of the frame
-    const std::unordered_map<std::string, std::vector<CellSample>>* history = nullptr;
-    VelocityUnit units = VelocityUnit::Knots;
-    std::size_t pane_count = 0;
-    std::size_t active_pane = 0;
-  };
+  using Table = StormCellsTableView;
+  using Popover = StormCellsPopoverView;
   std::optional<Table> table;
-  struct Popover {
-    StormCell cell;
-    bool placeable = true;  // false: its position is not a number, the popover shuts
-    bool following = false;
-    std::span<const CellSample> history;
-    VelocityUnit units = VelocityUnit::Knots;
-  };
   std::optional<Popover> popover;  // while the record holds a selected cell
   ImU32 accent = IM_COL32(90, 160, 255, 255);
 };

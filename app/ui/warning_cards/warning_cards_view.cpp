@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "app/pane/overlays/display_units.hpp"
+#include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -11,7 +13,11 @@ namespace {
 
 constexpr const char* kWarningCardsActionsHeading = "\n\nPRECAUTIONARY/PREPAREDNESS ACTIONS...\n";
 
-std::string warning_cards_hail(float inches) { return fmt::format("{:.2f}\" hail", inches); }
+// The card's short form: the inch mark where the size is in inches.
+std::string warning_cards_hail(float inches, VelocityUnit units) {
+  if (units == VelocityUnit::MetersPerSecond) return screen_hail_text(inches, units) + " hail";
+  return fmt::format("{:.2f}\" hail", inches);
+}
 
 }  // namespace
 
@@ -42,7 +48,7 @@ WarningCardEntry warning_card_entry(const dezova::AlertInfo& alert, const dezova
 }
 
 ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& view,
-                                                   std::chrono::system_clock::time_point now) {
+                                                   std::chrono::system_clock::time_point now, VelocityUnit units) {
   ActiveWarningsViewModel vm;
   if (view.selected && *view.selected < view.entries.size()) {
     const auto& e = view.entries[*view.selected];
@@ -51,8 +57,8 @@ ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& vi
     d.event = e.event;
     d.headline = e.headline;
     d.color = e.color;
-    if (e.max_wind_gust) d.facts.push_back({"Max Wind", *e.max_wind_gust});
-    if (e.max_hail_in) d.facts.push_back({"Max Hail", fmt::format("{:.2f} in", *e.max_hail_in)});
+    if (e.max_wind_gust) d.facts.push_back({"Max Wind", screen_issued_speed_text(*e.max_wind_gust, units, true)});
+    if (e.max_hail_in) d.facts.push_back({"Max Hail", screen_hail_text(*e.max_hail_in, units)});
     if (e.source) d.facts.push_back({"Source", *e.source});
     if (e.damage_threat) d.impacts.push_back("Damage threat: " + *e.damage_threat);
     if (e.tornado_detection) d.impacts.push_back("Tornado: " + *e.tornado_detection);
@@ -65,8 +71,8 @@ ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& vi
     WarningCardView c;
     c.event = e.event;
     std::vector<std::string> facts;
-    if (e.max_hail_in) facts.push_back(warning_cards_hail(*e.max_hail_in));
-    if (e.max_wind_gust) facts.push_back(*e.max_wind_gust);
+    if (e.max_hail_in) facts.push_back(warning_cards_hail(*e.max_hail_in, units));
+    if (e.max_wind_gust) facts.push_back(screen_issued_speed_text(*e.max_wind_gust, units, false));
     facts.push_back(warning_expiry_text(e, now));
     c.facts = fmt::format("{}", fmt::join(facts, "  \xC2\xB7  "));
     c.area = e.area_desc;
@@ -76,11 +82,12 @@ ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& vi
   return vm;
 }
 
-std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui) {
+std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui, const AppSettings& settings) {
   const ActiveWarningsState& state = ui.ui->active_warnings;
   if (!state.open) return std::nullopt;
   return active_warnings_view_model(
-      state, std::chrono::time_point_cast<std::chrono::system_clock::duration>(ui.frame_times.wall));
+      state, std::chrono::time_point_cast<std::chrono::system_clock::duration>(ui.frame_times.wall),
+      settings.settings.velocity_unit);
 }
 
 }  // namespace gustline

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace gustline {
 
 struct AppUi;
+struct AppSettings;
 
 // "No expiry", "EXPIRED" (under a second left), "Expires in {} min" below
 // an hour, else "Expires in {}h {}m"; whole seconds, truncated.
@@ -31,7 +33,8 @@ struct WarningFactCard {
 
 struct WarningCardView {
   std::string event;
-  std::string facts;  // hail, gust and expiry joined by "  ·  "
+  // Hail, gust and expiry joined by "  ·  ", in the Units setting's system.
+  std::string facts;
   std::string area;
   std::array<std::uint8_t, 3> color{};
 };
@@ -41,7 +44,9 @@ struct WarningDetailView {
   std::string event;
   std::string headline;
   std::array<std::uint8_t, 3> color{};
-  std::vector<WarningFactCard> facts;  // "Max Wind", "Max Hail", "Source"
+  // "Max Wind" (the converted figure, the feed's own text beside it), "Max
+  // Hail", "Source".
+  std::vector<WarningFactCard> facts;
   std::vector<std::string> impacts;    // "Damage threat: …", "Tornado: …"
   std::string text;                    // the description, then the actions
 };
@@ -51,9 +56,10 @@ struct ActiveWarningsViewModel {
   std::optional<WarningDetailView> detail;  // a selected index inside the list
 };
 ActiveWarningsViewModel active_warnings_view_model(const ActiveWarningsState& view,
-                                                   std::chrono::system_clock::time_point now);
+                                                   std::chrono::system_clock::time_point now,
+                                                   VelocityUnit units = VelocityUnit::Knots);
 
 // The popover's model at the frame's time; none while it is shut.
-std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui);
+std::optional<ActiveWarningsViewModel> active_warnings_view(const AppUi& ui, const AppSettings& settings);
 
 }  // namespace gustline

@@ -14,6 +14,7 @@
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -194,7 +195,7 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
 
 void expand_zone_alerts(const base::HttpClient& client, std::string_view text, std::size_t budget,
                         ZonePassState& state, std::vector<GeoFeature>& out, ZoneStore& store) {
-  const json doc = json::parse(text, nullptr, false);
+  const json doc = dezova::parse_json_or_discarded(text);
   if (!doc.is_object()) return;
   const auto features = doc.find("features");
   if (features == doc.end() || !features->is_array()) return;

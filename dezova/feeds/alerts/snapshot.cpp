@@ -15,9 +15,13 @@ namespace dezova {
 std::vector<GeoFeature> read_alert_snapshot(const std::filesystem::path& cache_folder, base::UtcTime now) {
   const auto file = cache_folder / kAlertSnapshotName;
   // Written from one answer of the alerts feed, so never larger than its cap.
-  const auto text = base::read_regular_file(file, kFeedTextCap);
-  if (!text) return {};
-  auto features = geo_features_from_json(*text);
+  const auto text = base::read_regular_file_if_present(file, kFeedTextCap);
+  if (!text) {
+    base::log_warn("gustline::alert_snapshot", "{}; starting without the last alerts", text.error());
+    return {};
+  }
+  if (!*text) return {};
+  auto features = geo_features_from_json(**text);
   if (!features) {
     base::log_debug("gustline::alert_snapshot", "alert snapshot unreadable: {}", features.error());
     return {};

@@ -8,6 +8,7 @@
 
 #include "dezova/feeds/feed.hpp"
 #include "base/exception_words.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::pair<Key, std::size_t>> greatest_count(const std::map<Key, st
 base::Result<WarningEventList> read_warning_events(std::string_view body) {
   json doc;
   try {
-    doc = json::parse(body);
+    doc = dezova::parse_json(body);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

@@ -16,6 +16,7 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/hazard_services.hpp"
 #include "dezova/text/tokens.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 
@@ -217,7 +218,7 @@ base::Result<TfrFetch> fetch_temporary_flight_restrictions(const base::HttpClien
   if (!list_text) return base::fail(list_text.error());
   nlohmann::json list;
   try {
-    list = nlohmann::json::parse(*list_text);
+    list = dezova::parse_json(*list_text);
   } catch (const nlohmann::json::exception& e) {
     return base::fail(base::exception_words(e));
   }

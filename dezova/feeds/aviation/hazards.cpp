@@ -16,6 +16,7 @@
 #include "dezova/feeds/outlooks/feature_walk.hpp"
 #include "dezova/feeds/reply_checks.hpp"
 #include "dezova/text/tokens.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -93,7 +94,7 @@ base::Result<std::vector<GeoFeature>> fetch_airsigmet_features(const base::HttpC
 base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view text) {
   json root;
   try {
-    root = json::parse(text);
+    root = dezova::parse_json(text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

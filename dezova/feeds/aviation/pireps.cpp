@@ -11,6 +11,7 @@
 #include "dezova/feeds/aviation/aviation.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/feeds/reply_checks.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::string_view> parse_pirep_intensity(std::string_view word) {
 base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text, base::UtcTime now) {
   json root;
   try {
-    root = json::parse(text);
+    root = dezova::parse_json(text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

@@ -6,6 +6,7 @@
 #include "base/exception_words.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -17,7 +18,7 @@ constexpr auto kFresh = std::chrono::hours(2);
 
 base::Result<json> nearest_station_parse_reply(const std::string& text) {
   try {
-    return json::parse(text);
+    return dezova::parse_json(text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

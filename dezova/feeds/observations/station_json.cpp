@@ -2,11 +2,12 @@
 
 #include "base/number_text.hpp"
 #include "base/rfc3339.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova::station_json {
 
 nlohmann::json parse_or_null(std::string_view text) {
-  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return dezova::parse_json_or_discarded(text);
 }
 
 const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {

@@ -10,6 +10,7 @@
 
 #include "dezova/feeds/feed.hpp"
 #include "base/exception_words.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 
@@ -96,7 +97,7 @@ std::optional<std::int32_t> pressure_value(std::string_view t) {
 
 base::Result<nlohmann::json> json_body(const std::string& text) {
   try {
-    return nlohmann::json::parse(text);
+    return dezova::parse_json(text);
   } catch (const nlohmann::json::exception& e) {
     return base::fail(base::exception_words(e));
   }

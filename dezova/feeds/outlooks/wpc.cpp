@@ -9,6 +9,7 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
 #include "dezova/feeds/outlooks/spc.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 
@@ -79,7 +80,7 @@ std::uint8_t clamp_wssi_day(std::uint8_t day) {
 }
 
 std::optional<std::uint64_t> find_map_layer_id(std::string_view description, std::string_view name) {
-  const auto j = nlohmann::json::parse(description, nullptr, false);
+  const auto j = dezova::parse_json_or_discarded(description);
   if (!j.is_object()) return std::nullopt;
   const auto layers = j.find("layers");
   if (layers == j.end() || !layers->is_array()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "base/clock.hpp"
 #include "base/utf8.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -45,7 +46,7 @@ MpingPrecip mping_category(std::string_view description) {
 base::Result<std::vector<MpingReport>> read_mping_reports(std::string_view body, base::UtcTime now) {
   json doc;
   try {
-    doc = json::parse(body);
+    doc = dezova::parse_json(body);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/text/tokens.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -59,7 +60,7 @@ StormReportKind storm_report_kind(std::string_view code) {
 base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view body) {
   json doc;
   try {
-    doc = json::parse(body);
+    doc = dezova::parse_json(body);
   } catch (const json::exception& e) {
     return base::fail(fmt::format("the answer is no GeoJSON document: {}", base::exception_words(e)));
   }

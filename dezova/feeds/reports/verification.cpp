@@ -10,6 +10,7 @@
 #include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -166,7 +167,7 @@ base::Result<VerificationStats> read_warning_verification(std::string_view body,
                                                           base::UtcTime start, base::UtcTime end) {
   json doc;
   try {
-    doc = json::parse(body);
+    doc = dezova::parse_json(body);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
@@ -31,7 +32,7 @@ base::Result<json> fetch_json(const base::HttpClient& client, std::string url) {
   auto text = fetch_text(client, std::move(url));
   if (!text) return base::fail(text.error());
   try {
-    return json::parse(*text);
+    return dezova::parse_json(*text);
   } catch (const json::exception& e) {
     return base::fail(base::exception_words(e));
   }

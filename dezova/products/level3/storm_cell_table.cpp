@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include <fmt/chrono.h>
+#include <fmt/ranges.h>
 
 #include "base/log.hpp"
 #include "base/numeric.hpp"
@@ -29,11 +30,23 @@ ForecastPoint forecast_point(const Level3Product& product, const TrackForecast& 
   return {lon, lat, f.minutes};
 }
 
-// "<what>: <warning>" for a damaged product, else nothing.
-std::string partial_note(const Level3Product& p, std::string_view what) {
-  if (!p.partial) return {};
-  return fmt::format("{}: {}", what, p.warning.empty() ? "part of it could not be read" : p.warning);
-}
+// What the join found damaged in one product: the decoder's warning, then
+// what its tables lost.
+struct Damage {
+  std::vector<std::string> what;
+
+  void product(const Level3Product& p) {
+    if (p.partial) what.push_back(p.warning.empty() ? "part of it could not be read" : p.warning);
+  }
+  void table(std::string_view table, const TableFaults& faults) {
+    for (const auto& f : faults) what.push_back(fmt::format("{}: {}", table, f));
+  }
+  // "<name>: <what>", or nothing for a product read whole.
+  std::string note(std::string_view name) const {
+    if (what.empty()) return {};
+    return fmt::format("{}: {}", name, fmt::join(what, "; "));
+  }
+};
 
 void add_partial(StormCell& cell, const std::string& note) {
   if (note.empty() || cell.partial.find(note) != std::string::npos) return;
@@ -41,9 +54,12 @@ void add_partial(StormCell& cell, const std::string& note) {
 }
 
 void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
-                        std::map<std::string, std::size_t, std::less<>>& index) {
-  const auto tracks = p.tabular_text ? read_track_rows(*p.tabular_text) : RowTable<TrackRow>{};
-  const auto peaks = p.graphic_text ? read_peak_rows(*p.graphic_text) : RowTable<Peak>{};
+                        std::map<std::string, std::size_t, std::less<>>& index, Damage& damage) {
+  TableFaults table_faults, peak_faults;
+  const auto tracks = p.tabular_text ? read_track_rows(*p.tabular_text, &table_faults) : RowTable<TrackRow>{};
+  const auto peaks = p.graphic_text ? read_peak_rows(*p.graphic_text, &peak_faults) : RowTable<Peak>{};
+  // A whole product gives every storm it marks a row and a peak.
+  std::vector<std::string> no_row, no_peak;
   for (const auto& mark : p.storm_ids) {
     StormCell cell;
     cell.storm_id = mark.id;
@@ -58,17 +74,26 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
       cell.forecast_error_nm = t.forecast_error_nm;
       cell.mean_error_nm = t.mean_error_nm;
       for (const auto& f : t.forecast) cell.forecast.push_back(forecast_point(p, f));
+    } else if (p.tabular_text) {
+      no_row.push_back(mark.id);
     }
     if (const auto peak = peaks.find(mark.id); peak != peaks.end()) {
       cell.max_dbz = peak->second.max_dbz;
       cell.max_dbz_height_kft = peak->second.height_kft;
+    } else if (p.graphic_text) {
+      no_peak.push_back(mark.id);
     }
     cell.origin = kCellFromTracking;
-    cell.partial = partial_note(p, "storm tracking");
     cells.push_back(std::move(cell));
     // A later mark with the same identifier takes the entry over.
     index.insert_or_assign(mark.id, cells.size() - 1);
   }
+  if (!no_row.empty())
+    table_faults.push_back(fmt::format("no row for {}", fmt::join(no_row, ", ")));
+  if (!no_peak.empty())
+    peak_faults.push_back(fmt::format("no peak for {}", fmt::join(no_peak, ", ")));
+  damage.table("its table", table_faults);
+  damage.table("its peaks", peak_faults);
   for (const auto& line : p.tracks) {
     if (line.empty()) continue;
     std::vector<std::pair<double, double>> points;
@@ -83,13 +108,11 @@ void add_tracking_cells(const Level3Product& p, std::vector<StormCell>& cells,
 }
 
 void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
-  const std::string note = partial_note(p, "mesocyclone detections");
   for (const auto& feature : p.features) {
     const auto [lon, lat] = product_point_lonlat(p, feature.x, feature.y);
     const bool vortex = feature.kind.find("TVS") != std::string::npos;
     if (const auto near = nearest_cell_within_10km(cells, lon, lat)) {
       (vortex ? cells[*near].tvs : cells[*near].meso) = feature.kind;
-      add_partial(cells[*near], note);
       continue;
     }
     StormCell cell;
@@ -107,10 +130,21 @@ void add_detections(const Level3Product& p, std::vector<StormCell>& cells) {
       cell.range_nm = static_cast<float>(std::hypot(x, y) / base::kKmPerNauticalMile);
     }
     cell.origin = kCellFromDetection;
-    cell.partial = note;
     cells.push_back(std::move(cell));
   }
 }
+
+// The four products the table joins, as the user knows them.
+struct StormProduct {
+  std::string_view name;   // "storm tracking"
+  std::string_view label;  // "NST"
+  std::uint16_t code;      // the product code its header carries
+};
+constexpr StormProduct kTracking{"storm tracking", "NST", 58};
+constexpr StormProduct kStructure{"storm structure", "NSS", 62};
+constexpr StormProduct kHail{"hail index", "NHI", 59};
+constexpr StormProduct kMesocyclone{"mesocyclone detections", "NMD", 141};
+constexpr const StormProduct* kStormProducts[] = {&kTracking, &kStructure, &kHail, &kMesocyclone};
 
 }  // namespace
 
@@ -121,18 +155,26 @@ std::pair<double, double> product_point_lonlat(const Level3Product& product, flo
   return {lon0 + static_cast<double>(x) / kx, lat0 + static_cast<double>(y) / kStormCellTableKmPerDegree};
 }
 
-std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Level3Product* structure,
-                                         const Level3Product* hail, const Level3Product* mesocyclone) {
-  std::vector<StormCell> cells;
+StormCellTable join_storm_cells(const Level3Product* tracking, const Level3Product* structure,
+                                const Level3Product* hail, const Level3Product* mesocyclone) {
+  StormCellTable table;
+  std::vector<StormCell>& cells = table.cells;
   std::map<std::string, std::size_t, std::less<>> index;
-  if (tracking) add_tracking_cells(*tracking, cells, index);
-  if (structure && structure->tabular_text) {
-    const std::string note = partial_note(*structure, "storm structure");
-    for (const auto& [id, row] : read_structure_rows(*structure->tabular_text)) {
+  Damage damage[4];
+  if (tracking) {
+    damage[0].product(*tracking);
+    add_tracking_cells(*tracking, cells, index, damage[0]);
+  }
+  if (structure) {
+    damage[1].product(*structure);
+    TableFaults faults;
+    const auto rows =
+        structure->tabular_text ? read_structure_rows(*structure->tabular_text, &faults) : RowTable<StructureRow>{};
+    damage[1].table("its table", faults);
+    for (const auto& [id, row] : rows) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];
-      add_partial(cell, note);
       cell.base_kft = row.base_kft;
       cell.base_below = row.base_below;
       cell.top_kft = row.top_kft;
@@ -141,20 +183,38 @@ std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Le
       if (!cell.max_dbz) cell.max_dbz = row.max_dbz;
     }
   }
-  if (hail && hail->tabular_text) {
-    const std::string note = partial_note(*hail, "hail index");
-    for (const auto& [id, row] : read_hail_rows(*hail->tabular_text)) {
+  if (hail) {
+    damage[2].product(*hail);
+    TableFaults faults;
+    const auto rows = hail->tabular_text ? read_hail_rows(*hail->tabular_text, &faults) : RowTable<HailRow>{};
+    damage[2].table("its table", faults);
+    for (const auto& [id, row] : rows) {
       const auto at = index.find(id);
       if (at == index.end()) continue;
       StormCell& cell = cells[at->second];
-      add_partial(cell, note);
       cell.posh = row.posh;
       cell.poh = row.poh;
       cell.hail_in = row.hail_in;
     }
   }
-  if (mesocyclone) add_detections(*mesocyclone, cells);
-  return cells;
+  if (mesocyclone) {
+    damage[3].product(*mesocyclone);
+    add_detections(*mesocyclone, cells);
+  }
+  // Which cells a damaged product left short cannot be known (a lost row, a
+  // lost detection): each of its notes goes on every cell.
+  for (std::size_t k = 0; k < std::size(damage); ++k) {
+    const std::string note = damage[k].note(kStormProducts[k]->name);
+    if (note.empty()) continue;
+    for (auto& cell : cells) add_partial(cell, note);
+    table.partial.push_back(damage[k].note(fmt::format("{} ({})", kStormProducts[k]->name, kStormProducts[k]->label)));
+  }
+  return table;
+}
+
+std::vector<StormCell> build_storm_cells(const Level3Product* tracking, const Level3Product* structure,
+                                         const Level3Product* hail, const Level3Product* mesocyclone) {
+  return join_storm_cells(tracking, structure, hail, mesocyclone).cells;
 }
 
 namespace {
@@ -175,18 +235,6 @@ const Level3Product* of_tracking_volume(const Level3Product* product, const Leve
       site, what, *product->volume_time, *tracking->volume_time);
   return nullptr;
 }
-
-// The four products the table joins, as the user knows them.
-struct StormProduct {
-  std::string_view name;   // "storm tracking"
-  std::string_view label;  // "NST"
-  std::uint16_t code;      // the product code its header carries
-};
-constexpr StormProduct kTracking{"storm tracking", "NST", 58};
-constexpr StormProduct kStructure{"storm structure", "NSS", 62};
-constexpr StormProduct kHail{"hail index", "NHI", 59};
-constexpr StormProduct kMesocyclone{"mesocyclone detections", "NMD", 141};
-constexpr const StormProduct* kStormProducts[] = {&kTracking, &kStructure, &kHail, &kMesocyclone};
 
 // The answer as the product asked for, or why not: an answer whose header
 // carries another product code (a page of some other service that happened
@@ -234,14 +282,7 @@ base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& clien
                                    of_tracking_volume(h ? &*h : nullptr, base, "hail index", code),
                                    of_tracking_volume(meso ? &*meso : nullptr, base, "mesocyclone detections",
                                                       code)};
-  StormCellTable table;
-  table.cells = build_storm_cells(joined[0], joined[1], joined[2], joined[3]);
-  for (std::size_t k = 0; k < std::size(joined); ++k) {
-    const StormProduct& what = *kStormProducts[k];
-    if (joined[k] && joined[k]->partial)
-      table.partial.push_back(partial_note(*joined[k], fmt::format("{} ({})", what.name, what.label)));
-  }
-  return table;
+  return join_storm_cells(joined[0], joined[1], joined[2], joined[3]);
 }
 
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,

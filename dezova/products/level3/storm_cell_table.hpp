@@ -37,8 +37,17 @@ base::Result<StormCellTable> load_storm_cell_table(const base::HttpClient& clien
 std::vector<StormCell> fetch_storm_cell_table(const base::HttpClient& client, std::string_view site,
                                               const base::Clock& clock = base::clock());
 
-// The join itself, on products already fetched (each may be missing). A cell
-// takes the warning of each damaged product that gave it figures.
+// The join itself, on products already fetched (each may be missing). A
+// product is damaged when the decoder says so, or when its tables do not read
+// as whole ones (a row that does not read, fewer rows than its heading gives
+// cells, a marked storm without its row): every cell then takes its note,
+// since which cells it left short cannot be told.
+StormCellTable join_storm_cells(const nexrad_level3::Level3Product* tracking,
+                                const nexrad_level3::Level3Product* structure,
+                                const nexrad_level3::Level3Product* hail,
+                                const nexrad_level3::Level3Product* mesocyclone);
+
+// The cells of the join alone.
 std::vector<StormCell> build_storm_cells(const nexrad_level3::Level3Product* tracking,
                                          const nexrad_level3::Level3Product* structure,
                                          const nexrad_level3::Level3Product* hail,

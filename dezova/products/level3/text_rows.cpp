@@ -1,8 +1,12 @@
 #include "dezova/products/level3/text_rows.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "dezova/products/level3/storm_cell.hpp"
 #include "dezova/text/tokens.hpp"
@@ -23,6 +27,53 @@ struct Item {
   enum Kind { Pair, Marker, New } kind = Marker;
   float first = 0, second = 0;
 };
+
+// The storm cells a table's heading gives ("NUMBER OF STORM CELLS  24").
+std::optional<std::int32_t> heading_cells(std::string_view line) {
+  constexpr std::string_view kHeading = "NUMBER OF STORM CELLS";
+  const std::size_t at = line.find(kHeading);
+  if (at == std::string_view::npos) return std::nullopt;
+  const auto tokens = split_whitespace_tokens(line.substr(at + kHeading.size()));
+  if (tokens.empty()) return std::nullopt;
+  return read_integer(tokens[0]);
+}
+
+// The rows a reader met and the storms whose rows did not read whole, said
+// into the caller's faults (if any) when the reader is done.
+class RowFaults {
+ public:
+  explicit RowFaults(TableFaults* out) : out_(out) {}
+  RowFaults(const RowFaults&) = delete;
+  RowFaults& operator=(const RowFaults&) = delete;
+  ~RowFaults() {
+    if (!out_) return;
+    if (!broken_.empty())
+      out_->push_back(fmt::format("the {} of {} {} not read whole", broken_.size() == 1 ? "row" : "rows",
+                                  fmt::join(broken_, ", "), broken_.size() == 1 ? "does" : "do"));
+    if (cells_ && rows_ < static_cast<std::size_t>(std::max(*cells_, 0)))
+      out_->push_back(fmt::format("{} {} for the {} storm cells its heading gives", rows_, rows_ == 1 ? "row" : "rows",
+                                  *cells_));
+  }
+  void line(std::string_view line) {
+    if (const auto n = heading_cells(line)) cells_ = std::max(cells_.value_or(0), *n);
+  }
+  void row(std::string_view id, bool whole) {
+    ++rows_;
+    if (!whole) broken_.emplace_back(id);
+  }
+
+ private:
+  TableFaults* out_;
+  std::size_t rows_ = 0;
+  std::optional<std::int32_t> cells_;
+  std::vector<std::string> broken_;
+};
+
+// A figure with the "<" that says the value lies below it ("<11.7", "<0.50").
+std::string_view figure(std::string_view t) {
+  while (t.starts_with('<')) t.remove_prefix(1);
+  return t;
+}
 
 }  // namespace
 
@@ -93,9 +144,11 @@ std::vector<std::string_view> text_lines(std::string_view text) {
   return lines;
 }
 
-RowTable<TrackRow> read_track_rows(std::string_view text) {
+RowTable<TrackRow> read_track_rows(std::string_view text, TableFaults* faults) {
   RowTable<TrackRow> rows;
+  RowFaults check(faults);
   for (const std::string_view line : text_lines(text)) {
+    check.line(line);
     std::string_view id;
     for (const auto t : split_whitespace_tokens(line))
       if (is_storm_id(t)) {
@@ -113,22 +166,31 @@ RowTable<TrackRow> read_track_rows(std::string_view text) {
         while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
     }
     std::vector<Item> items;
+    // Every token of a whole row is its identifier, a pair, or a word the table writes.
+    bool known = true;
     for (const auto t : split_whitespace_tokens(normal)) {
       if (const std::size_t slash = t.find('/'); slash != std::string_view::npos) {
         // A token holds no white space, so its two sides need no trimming.
         const auto a = read_number(t.substr(0, slash));
         const auto b = read_number(t.substr(slash + 1));
-        if (a && b) items.push_back({Item::Pair, *a, *b});
+        if (a && b)
+          items.push_back({Item::Pair, *a, *b});
+        else
+          known = false;
       } else if (t == "NEW") {
         items.push_back({Item::New});
       } else if (t == "DATA") {
         items.push_back({Item::Marker});
+      } else if (t != "NO" && t != id) {
+        known = false;
       }
     }
-    if (items.size() < 7 || items[0].kind != Item::Pair || items[6].kind != Item::Pair) continue;
     // A new storm's movement reads "NEW": the rest of its row still holds.
-    const bool is_new = items[1].kind == Item::New;
-    if (items[1].kind != Item::Pair && !is_new) continue;
+    const bool is_new = items.size() > 1 && items[1].kind == Item::New;
+    const bool usable = items.size() >= 7 && items[0].kind == Item::Pair && items[6].kind == Item::Pair &&
+                        (items[1].kind == Item::Pair || is_new);
+    check.row(id, usable && known && items.size() == 7);
+    if (!usable) continue;
 
     TrackRow row;
     row.azimuth_deg = items[0].first;
@@ -151,69 +213,113 @@ RowTable<TrackRow> read_track_rows(std::string_view text) {
   return rows;
 }
 
-RowTable<Peak> read_peak_rows(std::string_view text) {
+RowTable<Peak> read_peak_rows(std::string_view text, TableFaults* faults) {
   RowTable<Peak> rows;
+  // The identifiers of the last "STORM ID" line, a damaged one kept as an
+  // empty place so that the peaks after it stay with their own storms.
   std::vector<std::string_view> current;
+  std::vector<std::string> broken;
   for (const std::string_view line : text_lines(text)) {
-    const auto tokens = split_whitespace_tokens(line);
-    if (line.find("STORM ID") != std::string_view::npos) {
+    if (const std::size_t at = line.find("STORM ID"); at != std::string_view::npos) {
       current.clear();
-      for (const auto t : tokens)
-        if (is_storm_id(t)) current.push_back(t);
-    } else if (line.find("DBZM") != std::string_view::npos) {
-      std::vector<float> values;
-      for (const auto t : tokens)
-        if (const auto v = read_number(t)) values.push_back(*v);
-      for (std::size_t k = 0; k < current.size() && 2 * k + 1 < values.size(); ++k)
-        rows.insert_or_assign(std::string(current[k]), Peak{values[2 * k], values[2 * k + 1]});
+      for (const auto t : split_whitespace_tokens(line.substr(at + 8)))
+        if (is_storm_id(t))
+          current.push_back(t);
+        else
+          current.emplace_back();
+    } else if (const std::size_t dbzm = line.find("DBZM"); dbzm != std::string_view::npos) {
+      std::string_view figures = line.substr(dbzm + 4);
+      if (const std::size_t hgt = figures.find("HGT"); hgt != std::string_view::npos) figures.remove_prefix(hgt + 3);
+      std::vector<std::optional<float>> values;
+      for (const auto t : split_whitespace_tokens(figures)) values.push_back(read_number(t));
+      for (std::size_t k = 0; k < current.size(); ++k) {
+        const bool whole = !current[k].empty() && 2 * k + 1 < values.size() && values[2 * k] && values[2 * k + 1];
+        if (whole) {
+          rows.insert_or_assign(std::string(current[k]), Peak{*values[2 * k], *values[2 * k + 1]});
+        } else {
+          broken.push_back(current[k].empty() ? std::string("an unreadable storm") : std::string(current[k]));
+        }
+      }
+      if (values.size() > 2 * current.size()) broken.emplace_back("a storm not named");
       current.clear();
     }
   }
+  if (faults && !broken.empty())
+    faults->push_back(fmt::format("the {} of {} {} not read whole", broken.size() == 1 ? "peak" : "peaks",
+                                  fmt::join(broken, ", "), broken.size() == 1 ? "does" : "do"));
   return rows;
 }
 
-RowTable<StructureRow> read_structure_rows(std::string_view text) {
+RowTable<StructureRow> read_structure_rows(std::string_view text, TableFaults* faults) {
   RowTable<StructureRow> rows;
+  RowFaults check(faults);
+  // Base, top, VIL, peak reflectivity and its height.
+  constexpr std::size_t kColumns = 5;
   for (const std::string_view line : text_lines(text)) {
+    check.line(line);
     const auto tokens = split_whitespace_tokens(line);
-    if (!table_row(tokens) || tokens.size() == 1) continue;
+    if (!table_row(tokens)) continue;
+    if (tokens.size() == 1) {
+      check.row(tokens[0], false);
+      continue;
+    }
     // Skip the azimuth/range column, written "316/73" or "316/ 73".
     std::size_t first = 1;
-    if (tokens[1].find('/') != std::string_view::npos) first = tokens[1].ends_with('/') ? 3 : 2;
+    bool whole = true;
+    if (const std::size_t slash = tokens[1].find('/'); slash != std::string_view::npos) {
+      first = tokens[1].ends_with('/') ? 3 : 2;
+      const std::string_view range = tokens[1].ends_with('/') ? (tokens.size() > 2 ? tokens[2] : "") : tokens[1].substr(slash + 1);
+      whole = read_number(tokens[1].substr(0, slash)) && read_number(range);
+    } else {
+      whole = false;
+    }
     bool below = false;
-    std::vector<float> values;
+    std::vector<std::optional<float>> values;
     for (std::size_t k = first; k < tokens.size(); ++k) {
       std::string_view t = tokens[k];
-      if (t == "<") {
-        if (values.empty()) below = true;
+      // "<" before a figure: the value lies below it (said of the base); ">": above it.
+      if (t == "<" || t == ">") {
+        if (values.empty() && t == "<") below = true;
         continue;
       }
-      if (t.starts_with('<')) {
-        if (values.empty()) below = true;
+      if (t.starts_with('<') || t.starts_with('>')) {
+        if (values.empty() && t.starts_with('<')) below = true;
         t.remove_prefix(1);
       }
-      if (const auto v = read_number(t)) values.push_back(*v);
+      values.push_back(read_number(t));
+      whole = whole && values.back();
     }
-    if (values.empty()) continue;
+    check.row(tokens[0], whole && values.size() == kColumns);
+    if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); })) continue;
+    values.resize(std::max(values.size(), kColumns));
     StructureRow row;
     row.base_kft = values[0];
-    if (values.size() > 1) row.top_kft = values[1];
-    if (values.size() > 2) row.vil = values[2];
-    if (values.size() > 3) row.max_dbz = values[3];
+    row.top_kft = values[1];
+    row.vil = values[2];
+    row.max_dbz = values[3];
     row.base_below = below;
     rows.insert_or_assign(std::string(tokens[0]), row);
   }
   return rows;
 }
 
-RowTable<HailRow> read_hail_rows(std::string_view text) {
+RowTable<HailRow> read_hail_rows(std::string_view text, TableFaults* faults) {
   RowTable<HailRow> rows;
+  RowFaults check(faults);
   for (const std::string_view line : text_lines(text)) {
+    check.line(line);
     const auto tokens = split_whitespace_tokens(line);
-    if (!table_row(tokens) || tokens.size() < 4) continue;
-    std::string_view size = tokens[3];
-    while (size.starts_with('<')) size.remove_prefix(1);
+    if (!table_row(tokens)) continue;
+    if (tokens.size() < 4) {
+      check.row(tokens[0], false);
+      continue;
+    }
+    const std::string_view size = figure(tokens[3]);
     HailRow row{read_integer(tokens[1]), read_integer(tokens[2]), read_number(size)};
+    // A whole row gives each figure, or writes that it is not known.
+    const auto given = [](const auto& value, std::string_view token) { return value || token == "UNKNOWN"; };
+    check.row(tokens[0], tokens.size() == 4 && given(row.posh, tokens[1]) && given(row.poh, tokens[2]) &&
+                             given(row.hail_in, size));
     if (!row.posh && !row.poh && !row.hail_in) continue;
     rows.insert_or_assign(std::string(tokens[0]), row);
   }

@@ -2,7 +2,7 @@
 // Readers of the printable text of the storm products: the tracking table and
 // peak lines of storm tracking, the storm structure table and the hail index
 // table, each keyed by storm identifier. They never fail: a line they cannot
-// use is skipped.
+// use is skipped, and said in `faults` when it shows the table is damaged.
 
 #include <cstdint>
 #include <map>
@@ -42,7 +42,7 @@ struct Peak {
 };
 
 struct StructureRow {
-  float base_kft = 0;
+  std::optional<float> base_kft;
   std::optional<float> top_kft;
   std::optional<float> vil;
   std::optional<float> max_dbz;
@@ -62,14 +62,20 @@ struct HailRow {
 template <class Row>
 using RowTable = std::map<std::string, Row, std::less<>>;
 
+// What a reader found that a whole table does not hold, a line each: a row
+// of a storm whose columns do not all read ("the row of D6 does not read
+// whole"), or fewer rows than the storm cells the table's heading gives.
+using TableFaults = std::vector<std::string>;
+
 // The tabular text of the storm tracking product.
-RowTable<TrackRow> read_track_rows(std::string_view text);
+RowTable<TrackRow> read_track_rows(std::string_view text, TableFaults* faults = nullptr);
 // The graphic text of the storm tracking product.
-RowTable<Peak> read_peak_rows(std::string_view text);
-// The tabular text of the storm structure product.
-RowTable<StructureRow> read_structure_rows(std::string_view text);
+RowTable<Peak> read_peak_rows(std::string_view text, TableFaults* faults = nullptr);
+// The tabular text of the storm structure product. A column that does not
+// read is absent from its row, never taken by the next column's figure.
+RowTable<StructureRow> read_structure_rows(std::string_view text, TableFaults* faults = nullptr);
 // The tabular text of the hail index product.
-RowTable<HailRow> read_hail_rows(std::string_view text);
+RowTable<HailRow> read_hail_rows(std::string_view text, TableFaults* faults = nullptr);
 
 // A whole token as a decimal number (optional sign, digits with an optional
 // point, optional exponent) in single precision; no "inf" or "nan" spellings.

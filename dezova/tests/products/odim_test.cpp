@@ -165,10 +165,10 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   EXPECT_EQ(scan->site->height_m, 80);
   EXPECT_EQ(scan->site->feedhorn_height_m, 0);
 
-  // dataset1, 2, 3 (no rays), 4 (too few values), 07, +8 and 10, by number.
+  // dataset1, 2, 3 (no rays), 4 (too few values), 07, +8 and 10, each its own number.
   std::vector<int> elevations;
   for (const auto& s : scan->sweeps) elevations.push_back(s.elevation_number);
-  EXPECT_EQ(elevations, (std::vector<int>{1, 2, 5, 6, 7}));
+  EXPECT_EQ(elevations, (std::vector<int>{1, 2, 7, 8, 10}));
 
   const auto& s1 = scan->sweeps[0];
   const auto& d1 = e["datasets"]["dataset1"];
@@ -279,6 +279,74 @@ TEST(OdimVolume, ADamagedDatasetMakesThePartialScanSayWhichOne) {
   ASSERT_TRUE(whole) << whole.error();
   EXPECT_FALSE(whole->partial);
   EXPECT_TRUE(whole->warning.empty());
+}
+
+std::uint64_t le64(const std::vector<std::uint8_t>& b, std::size_t at) {
+  std::uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = (v << 8) | b[at + static_cast<std::size_t>(k)];
+  return v;
+}
+
+// Points the root group's link `name` past the group's local heap, in a file
+// of superblock version 0 with 8-byte addresses and lengths whose root group
+// holds one symbol table node: the superblock's root entry caches the group's
+// B-tree and heap. Returns the offset it wrote.
+std::uint64_t point_root_link_past_heap(std::vector<std::uint8_t>& file, std::string_view name) {
+  constexpr std::size_t kRootEntry = 56;  // signature, versions, sizes, K values, flags, four addresses
+  EXPECT_EQ(file[8], 0) << "superblock version 0";
+  const std::uint64_t btree = le64(file, kRootEntry + 24);
+  const std::uint64_t heap = le64(file, kRootEntry + 32);
+  EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(btree), file.begin() + static_cast<std::ptrdiff_t>(btree) + 4), "TREE");
+  EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(heap), file.begin() + static_cast<std::ptrdiff_t>(heap) + 4), "HEAP");
+  const std::uint64_t heap_size = le64(file, heap + 8);
+  const std::uint64_t names = le64(file, heap + 24);
+  // Signature, type, level, entries used and two siblings; then the first key and child.
+  const std::uint64_t node = le64(file, btree + 24 + 8);
+  const std::size_t count = file[node + 6] | (file[node + 7] << 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = node + 8 + 40 * i;
+    const char* at = reinterpret_cast<const char*>(file.data() + names + le64(file, entry));
+    if (std::string_view(at) != name) continue;
+    const std::uint64_t past = heap_size + 4096;
+    for (int k = 0; k < 8; ++k) file[entry + k] = static_cast<std::uint8_t>(past >> (8 * k));
+    return past;
+  }
+  ADD_FAILURE() << "no root link " << name;
+  return 0;
+}
+
+// A root link whose name lies past the group's name heap costs what it named;
+// the scan says so, and the sweeps after it keep their own elevation numbers.
+TEST(OdimVolume, ARootLinkWithoutANameMakesThePartialScanKeepItsElevationNumbers) {
+  const auto whole_bytes = read_bytes(odim_fixture("pvol_three.h5"));
+  const auto whole = dezova::read_odim_volume(whole_bytes);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_FALSE(whole->partial) << whole->warning;
+  ASSERT_EQ(whole->sweeps.size(), 3u);
+  struct Case {
+    const char* lost;
+    std::vector<int> elevations;
+  };
+  for (const Case& c : {Case{"dataset1", {2, 3}}, Case{"dataset2", {1, 3}}, Case{"how", {1, 2, 3}}}) {
+    SCOPED_TRACE(c.lost);
+    auto bytes = whole_bytes;
+    const std::uint64_t offset = point_root_link_past_heap(bytes, c.lost);
+    Warnings warnings;
+    const auto scan = dezova::read_odim_volume(bytes);
+    ASSERT_TRUE(scan) << scan.error();
+    std::vector<int> elevations;
+    for (const auto& s : scan->sweeps) {
+      elevations.push_back(s.elevation_number);
+      for (const auto& r : s.radials) ASSERT_EQ(r.elevation_number, s.elevation_number);
+    }
+    EXPECT_EQ(elevations, c.elevations);
+    // Each kept sweep is the one the whole file gives that number.
+    for (const auto& s : scan->sweeps)
+      EXPECT_EQ(s.radials.front().elevation_deg, whole->sweeps[s.elevation_number - 1u].radials.front().elevation_deg);
+    EXPECT_TRUE(scan->partial);
+    EXPECT_THAT(scan->warning, HasSubstr("a member of the root is left out (link "));
+    EXPECT_THAT(scan->warning, HasSubstr(fmt::format("has no name to read (at {} of its group's", offset)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OdimVolume, testing::Values("pvol_earliest.h5", "pvol_dense.h5"),

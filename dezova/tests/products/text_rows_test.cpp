@@ -145,6 +145,40 @@ TEST(Level3TextReaders, EmptyAndMalformedTextGiveEmptyTables) {
   }
 }
 
+// A row that does not read whole is a fault of its table, and what did not
+// read stays absent: never a neighbour's figure in its place.
+TEST(Level3TextReaders, RowsThatDoNotReadWholeAreSaid) {
+  TableFaults faults;
+  const auto structure = read_structure_rows(
+      "     RADAR ID 552   DATE/TIME 04:19:21/19:02:24   NUMBER OF STORM CELLS   3\n"
+      "     D6      120/ 63    < 6.5    1\xC3\xB6.6          29             57       15.1\n"
+      "     R9      167/  3      3.2   > 5.1           1             44        4.9\n",
+      &faults);
+  EXPECT_EQ(structure.at("D6"), (StructureRow{6.5f, std::nullopt, 29.0f, 57.0f, true}));
+  EXPECT_EQ(structure.at("R9"), (StructureRow{3.2f, 5.1f, 1.0f, 44.0f, false}));
+  EXPECT_EQ(faults, (TableFaults{"the row of D6 does not read whole", "2 rows for the 3 storm cells its heading gives"}));
+
+  faults.clear();
+  const auto peaks = read_peak_rows(" STORM ID   D6   P\x01   T9\n DBZM HGT   57 15.1   54 12.6   53 11.7\n", &faults);
+  EXPECT_EQ(peaks.size(), 2u);
+  EXPECT_EQ(peaks.at("T9"), (Peak{53.0f, 11.7f}));
+  EXPECT_EQ(faults, (TableFaults{"the peak of an unreadable storm does not read whole"}));
+
+  faults.clear();
+  read_hail_rows("        U3               0                   5O                <0.50\n"
+                 "        G2         UNKNOWN              UNKNOWN              UNKNOWN\n",
+                 &faults);
+  EXPECT_EQ(faults, (TableFaults{"the row of U3 does not read whole"}));
+
+  faults.clear();
+  const auto tracks = read_track_rows(
+      "  J7     140/223   236/ 3O     138/224   136/225   NO DATA   NO DATA    1.0/ 1.1\n"
+      "  L9     273/156     NEW       NO DATA   NO DATA   NO DATA   NO DATA    0.0/ 0.0\n",
+      &faults);
+  EXPECT_TRUE(tracks.contains("L9"));
+  EXPECT_EQ(faults, (TableFaults{"the row of J7 does not read whole"}));
+}
+
 // The real Tampa Bay set of 2021-04-19 19:02.
 TEST(Level3TextReaders, RealStormProductsOfOneVolume) {
   GUSTLINE_REQUIRE_DATA(dir, "level3");

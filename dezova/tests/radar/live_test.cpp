@@ -77,8 +77,8 @@ TEST(LiveDecodeStep, ACorruptChunkCostsItsOwnRadialsAndMarksTheScanPartial) {
   EXPECT_EQ(published->sweeps[0].radials.size(), 6u);
   EXPECT_TRUE(published->partial);
   EXPECT_EQ(published->warning,
-            "chunk 2 does not decompress (bzip2: corrupt compressed data); its radials are left out");
-  EXPECT_EQ(log.count("chunk 2 does not decompress"), 1u);
+            "chunk 3 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+  EXPECT_EQ(log.count("chunk 3 does not decompress"), 1u);
 
   // The next elevation decodes whole; the volume stays partial.
   decode_live_chunks_blocking(it, std::vector<ChunkData>{start_chunk(212), radials(2, 0.9f, 1, 3)}, published,
@@ -87,7 +87,7 @@ TEST(LiveDecodeStep, ACorruptChunkCostsItsOwnRadialsAndMarksTheScanPartial) {
   EXPECT_EQ(published->sweeps.size(), 2u);
   EXPECT_TRUE(published->partial);
   EXPECT_EQ(published->warning,
-            "chunk 2 does not decompress (bzip2: corrupt compressed data); its radials are left out");
+            "chunk 3 does not decompress (bzip2: corrupt compressed data); its radials are left out");
 }
 
 // A chunk is named as its volume counts it, however few chunks one decode
