@@ -49,6 +49,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/tasks/voice_download.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/ui/drawer/tool_window.hpp"
@@ -121,6 +122,7 @@ void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {
     app.ui_zoom = zoom;
     rebuild = true;
   }
+  if (UiContextState* ui = ui_context_state()) ui->zoom = app.ui_zoom;
   if (!rebuild) return;
   ImGuiStyle& style = ImGui::GetStyle();
   build_style(style, s.theme, s.density, s.accent, os_dark);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -29,7 +30,9 @@
 #include "app/frame/fonts.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/marker_icons.hpp"
+#include "app/frame/present_path.hpp"
 #include "app/frame/window_picture.hpp"
+#include "app/frame/x11_present_errors.hpp"
 #include "app/links/goto_file.hpp"
 #include "app/main/modes.hpp"
 #include "app/main/window_options.hpp"
@@ -317,7 +320,8 @@ void release_held_keys(GLFWwindow* window) {
 // A part of the back buffer shown without a swap, where the window system
 // offers it (X11 with Mesa's copy of a sub-rectangle): the back buffer then
 // keeps the frame shown, so the next frame copies into it only what changed.
-// Elsewhere every frame is shown by a swap.
+// Elsewhere, and after every change of size (see PresentPath), a frame is
+// shown by a swap.
 struct SubBufferPresent {
   using Copy = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
   Copy copy = nullptr;
@@ -338,6 +342,13 @@ SubBufferPresent find_sub_buffer_present(GLFWwindow* window) {
   return p;
 }
 
+// A swap, with the X server's errors on it caught where the display is X11.
+void swap_frame(GLFWwindow* window, void* x_display) {
+  if (x_display) x11_present_errors::begin_present(x_display);
+  glfwSwapBuffers(window);
+  if (x_display) x11_present_errors::end_present(x_display);
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
@@ -354,6 +365,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_DECORATED, options.decorated ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);
+  // The start size is in the screen's points: at a scale of 2 the window
+  // opens twice as many pixels wide, as the interface inside it is drawn.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  // The window's class is the desktop entry's StartupWMClass, so a dock
+  // ties the window to its entry (by default the class is the title's).
+  const std::string app_id(options.app_id);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());
   const std::string title(options.title);
   GLFWwindow* window = glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
                                         title.c_str(), nullptr, nullptr);
@@ -366,6 +385,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     base::log_info(kWindowLog, "window: frames shown by copies of what changed");
   else
     base::log_info(kWindowLog, "window: frames shown by swaps");
+  PresentPath present{static_cast<bool>(sub_buffer)};
+  void* const x_display = glfwGetX11Display();
+  if (x_display) x11_present_errors::watch(x_display);
   glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
                           GLFW_DONT_CARE, GLFW_DONT_CARE);
   if (!options.icon.pixels.empty()) {
@@ -510,8 +532,21 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     app->ui->fullscreen = glfwGetWindowMonitor(window) != nullptr;
 
     ImGui::Render();
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(window, &w, &h);
+    // The size the toolkit laid this frame out for, so the viewport, the
+    // clears and the copies follow the layout; a change of size since shows
+    // in the next frame, which then draws whole.
+    const int w = static_cast<int>(std::lround(io.DisplaySize.x * io.DisplayFramebufferScale.x));
+    const int h = static_cast<int>(std::lround(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+    if (x_display) {
+      if (const auto refused = x11_present_errors::take(x_display)) {
+        if (present.copies())
+          base::log_warn(kWindowLog, "window: the X server refused to show a frame ({}); frames shown by swaps from now on",
+                         *refused);
+        present.copies_failed();
+        back_holds_shown = false;
+        events.redraw_requested = true;
+      }
+    }
     // A frame that draws what the window shows already is neither drawn nor
     // shown: an idle window costs the frame's own work and the event wait.
     // One where only some commands differ paints again only their area.
@@ -519,7 +554,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     const std::optional<DrawnArea> changed_at = drawn.changed_area(data);
     const std::optional<DrawnArea> changed = changed_at ? drawn_area_in_display(*changed_at, data) : std::nullopt;
     const bool whole = out.map_layers_redraw || out.want_screenshot ||
-                       std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height;
+                       std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height ||
+                       present.settling();
     if (whole || changed) {
       if (out.want_screenshot) {
         // The read-backs read the back buffer: this frame is drawn there.
@@ -536,18 +572,28 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
         if (!map_pane) screenshot = read_back_frame(w, h);
         picture.forget();
         back_holds_shown = false;
-        glfwSwapBuffers(window);
-      } else if (sub_buffer) {
-        // The back buffer is never swapped here, so it is the kept picture:
-        // the frame is painted onto it where it changed, and shown from it.
+        (void)present.next(w, h, in.content_scale);
+        swap_frame(window, x_display);
+      } else if (present.copies()) {
+        // Between swaps the back buffer is the kept picture: the frame is
+        // painted onto it where it changed, and shown from it. A swap leaves
+        // it undefined, so the frame after one paints it whole.
         const bool in_place = back_holds_shown && !whole;
         const auto [x, y, cw, ch] =
             WindowPicture::paint_in_place(data, w, h, in_place ? changed : std::nullopt, 0);
-        sub_buffer.copy(sub_buffer.display, sub_buffer.drawable, x, y, cw, ch);
-        back_holds_shown = true;
+        if (present.next(w, h, in.content_scale) == PresentBy::Copy) {
+          x11_present_errors::begin_present(sub_buffer.display);
+          sub_buffer.copy(sub_buffer.display, sub_buffer.drawable, x, y, cw, ch);
+          x11_present_errors::end_present(sub_buffer.display);
+          back_holds_shown = true;
+        } else {
+          swap_frame(window, x_display);
+          back_holds_shown = false;
+        }
       } else {
         picture.paint(data, w, h, whole ? std::nullopt : changed);
-        glfwSwapBuffers(window);
+        (void)present.next(w, h, in.content_scale);
+        swap_frame(window, x_display);
       }
       drawn_width = w;
       drawn_height = h;
@@ -578,6 +624,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     }
     pace = out.next_frame_within;
     if (grab) pace = std::min(pace, std::chrono::milliseconds(16));
+    // The frame just shown may have been drawn into a buffer of the old size.
+    if (present.settling()) pace = std::chrono::milliseconds(0);
 
     // Ctrl+Q: the program ends as a close ends it, tray or not.
     if (out.window.quit) break;

@@ -11,6 +11,7 @@ namespace gustline {
 struct WindowOptions {
   std::string_view app_name = "Gustline";
   std::string_view title = "Gustline";
+  // The window's class too: the desktop entry's StartupWMClass.
   std::string_view app_id = "gustline";
   std::uint32_t width = 1280, height = 800;  // logical pixels, inner size
   std::uint32_t min_width = 800, min_height = 500;

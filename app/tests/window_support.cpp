@@ -86,7 +86,7 @@ Reaper::~Reaper() {
   }
 }
 
-void run_suite_under_xvfb(const std::string& suite) {
+void run_suite_under_xvfb(const std::string& suite, const std::string& screen) {
   if (std::getenv(kInner)) GTEST_SKIP() << "this is the run under Xvfb";
   int cases = 0;
   const auto* unit = ::testing::UnitTest::GetInstance();
@@ -95,7 +95,7 @@ void run_suite_under_xvfb(const std::string& suite) {
   ASSERT_GT(cases, 0) << "no suite " << suite;
   test_support::TempDir dir;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", self,
+  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", self,
                          "--gtest_filter=" + suite + ".*", "--gtest_brief=0"},
                         {{kInner, "1"}}, dir.path(), "inner");
   ASSERT_NE(c.pid, -1) << "xvfb-run is missing (scripts/setup installs it)";
@@ -236,13 +236,13 @@ std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustlin
   return own_colours_where(im, mine, other, box, [](int, int) { return false; });
 }
 
-std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im,
-                                            const gustline::ColorTable& table) {
-  constexpr int kWidth = 1280, kHeight = 800;
+std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table,
+                                            int width, int height) {
   std::array<int, 4> matching{};
-  if (im.width != kWidth || im.height != kHeight || table.stops.empty()) return matching;
+  if (static_cast<int>(im.width) < width || static_cast<int>(im.height) < height || table.stops.empty())
+    return matching;
   const float vmin = table.stops.front().value, vmax = table.stops.back().value;
-  const int top = 44, bottom = kHeight - 12, x = kWidth - 28 + 2;
+  const int top = 44, bottom = height - 12, x = width - 28 + 2;
   for (int y = top + 1; y < bottom; ++y) {
     const float v = vmin + (vmax - vmin) * static_cast<float>(bottom - y) / static_cast<float>(bottom - top);
     const auto want = gustline::color_table_lookup(table.stops, v);
@@ -507,8 +507,8 @@ bool KlotWarningsWindow::open(std::string& why, const std::vector<std::string>& 
   return true;
 }
 
-bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view) {
-  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
+bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view,
+                           const gustline::PaneRect& rect) {
   int on_edge = 0, looked = 0;
   for (std::size_t e = 0; e + 1 < kKlotTornado.size(); ++e)
     for (int k = 1; k < 5; ++k) {
@@ -525,9 +525,8 @@ bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& 
 }
 
 std::size_t klot_reflectivity_echoes(const gustline::RgbaImage& im, const gustline::Pane& view,
-                                     std::array<int, 4> box) {
+                                     std::array<int, 4> box, const gustline::PaneRect& rect) {
   static const auto ref = table_colours("REF"), vel = table_colours("VEL");
-  const gustline::PaneRect rect{0, 0, kScreenW, kScreenH};
   using Ring = std::array<gustline::ScreenPoint, 5>;
   std::array<Ring, 2> rings;
   for (std::size_t i = 0; i < 5; ++i) {
@@ -560,8 +559,11 @@ gustline::Pane KlotWarningsWindow::pane() const {
 }
 
 bool KlotWarningsWindow::scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box) const {
-  if (!volume.empty() && klot_reflectivity_echoes(im, pane(), box) < 200) return false;
-  return klot_tornado_outlined(im, pane());
+  const gustline::PaneRect rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  const int dx = (width - kScreenW) / 2, dy = (height - kScreenH) / 2;
+  box = {box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy};
+  if (!volume.empty() && klot_reflectivity_echoes(im, pane(), box, rect) < 200) return false;
+  return klot_tornado_outlined(im, pane(), rect);
 }
 
 std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string& name,

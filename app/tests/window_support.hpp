@@ -39,10 +39,11 @@ bool on_display();
 #define GUSTLINE_WINDOW_CASE() \
   if (!::window_test::on_display()) GTEST_SKIP() << "runs under its suite's UnderXvfb case"
 
-// Runs this executable's `suite` under `xvfb-run -a` (1280 x 800) and checks
-// that every case of it ran and passed. The runner's own suite must end in
-// "Xvfb": CTest gives such a suite a batch of its own.
-void run_suite_under_xvfb(const std::string& suite);
+// Runs this executable's `suite` under `xvfb-run -a` (a screen of `screen`,
+// "1280x800" by default, the window's own start size) and checks that every
+// case of it ran and passed. The runner's own suite must end in "Xvfb":
+// CTest gives such a suite a batch of its own.
+void run_suite_under_xvfb(const std::string& suite, const std::string& screen = "1280x800");
 
 std::string slurp(const std::filesystem::path& p);
 
@@ -176,10 +177,12 @@ std::size_t own_colours(const gustline::RgbaImage& im, const std::vector<gustlin
                         const std::vector<gustline::Rgba>& other, std::array<int, 4> box);
 
 // Rows of the radar colour bar's column (down the right edge of a pane
-// filling the window at its default 1280 x 800) whose colour is `table`'s at
-// that row's value, counted in each quarter of the bar from the bottom up
-// (rows under a tick label do not match).
-std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table);
+// filling the window, at its default 1280 x 800 or `width` x `height` at the
+// screen's top left) whose colour is `table`'s at that row's value, counted
+// in each quarter of the bar from the bottom up (rows under a tick label do
+// not match).
+std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const gustline::ColorTable& table,
+                                            int width = 1280, int height = 800);
 
 // A basemap tile: magenta with a black stripe along its west and north
 // edges, so the screen shows where the tile grid lies. Another fill colour
@@ -195,10 +198,13 @@ inline constexpr int kScreenW = 1280, kScreenH = 800;
 // The tornado warning of `klot-warnings.geojson`, south-west of the radar.
 inline constexpr std::array<std::array<double, 2>, 5> kKlotTornado{
     {{-88.45, 41.45}, {-88.25, 41.56}, {-88.13, 41.46}, {-88.33, 41.34}, {-88.45, 41.45}}};
+// The pane a window of the default size fills.
+inline constexpr gustline::PaneRect kScreenPane{0, 0, kScreenW, kScreenH};
 // The tornado warning's red outline on `im` at three in five of the points
 // looked at (four along each edge), the map seen as `view` in a pane
-// filling the screen.
-bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view);
+// filling the screen (or `rect`, a window of another size).
+bool klot_tornado_outlined(const gustline::RgbaImage& im, const gustline::Pane& view,
+                           const gustline::PaneRect& rect = kScreenPane);
 // The severe thunderstorm warning of the same file, over the city.
 inline constexpr std::array<std::array<double, 2>, 5> kKlotSevere{
     {{-87.86, 41.7}, {-87.64, 41.82}, {-87.52, 41.71}, {-87.74, 41.6}, {-87.86, 41.7}}};
@@ -207,7 +213,7 @@ inline constexpr std::array<std::array<double, 2>, 5> kKlotSevere{
 // amber fills come near the table's upper colours, so an empty map with the
 // warnings on it would count a couple of hundred "echoes" of its own.
 std::size_t klot_reflectivity_echoes(const gustline::RgbaImage& im, const gustline::Pane& view,
-                                     std::array<int, 4> box);
+                                     std::array<int, 4> box, const gustline::PaneRect& rect = kScreenPane);
 
 // Pixels of [x0, x1) x [y0, y1) that differ between two shots of the screen.
 std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
@@ -233,6 +239,9 @@ struct KlotWarningsWindow {
   // Where the window is opened (`open`'s link says so when a case moves it).
   double view_lon = kKlotViewLon, view_lat = kKlotViewLat, view_zoom = kKlotViewZoom;
   gustline::Pane pane() const;
+  // The window's size (a case that resizes it says so): the view's middle
+  // stays in the window's middle.
+  int width = kScreenW, height = kScreenH;
 
   // `s` past the first run and its starter workspaces (nothing covers the
   // map), with the warnings layer on.
@@ -243,7 +252,8 @@ struct KlotWarningsWindow {
   bool open(std::string& why, const std::vector<std::string>& args = {kKlotViewLink});
 
   // The scan's reflectivity around the radar (when the store has the
-  // volume) within `box`, and the tornado warning's red
+  // volume) within `box` (of a window of the default size: moved with the
+  // window's middle at another size), and the tornado warning's red
   // outline along the polygon's edges, both on screen.
   bool scan_and_warnings(const gustline::RgbaImage& im, std::array<int, 4> box = {340, 150, 940, 650}) const;
   // Shots until the scan and the warnings are on screen and two shots in a

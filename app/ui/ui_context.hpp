@@ -18,6 +18,9 @@ struct UiContextState {
   UiRecorder* recorder = nullptr;
   MotionGovernor motion;
   std::optional<double> frame_request;  // seconds: the soonest ask of the frame
+  // The interface's scale (the setting, or the screen's): a text drawn at a
+  // size of its own (a heading) is drawn that much larger.
+  float zoom = 1.0f;
 };
 
 // The state of the current ImGui context; none without a context or before

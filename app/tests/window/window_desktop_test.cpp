@@ -4,7 +4,8 @@
 // xdg-open, through the desktop entry the install puts in place, reaches the
 // running window over the real KLOT scan and its warnings, and shows what it
 // names (a closer view in velocity); a link that starts the program on a
-// fresh profile shows its radar with no welcome over it.
+// fresh profile shows its radar with no welcome over it; the window's
+// class is the one the desktop entry names.
 
 #include <signal.h>
 
@@ -150,6 +151,36 @@ TEST(DesktopOnDisplay, ALinkOnAFreshProfileShowsItsRadarWithNoWelcomeOverIt) {
   const auto saved = desktop_saved(w.dir());
   EXPECT_TRUE(saved.setup_done) << "the next start would open on the welcome";
   EXPECT_EQ(saved.default_site, "KLOT");
+}
+
+// A dock ties a window to its desktop entry by the window's class: both
+// names of WM_CLASS, as xprop reads them off the real window, are the
+// entry's StartupWMClass, case and all.
+TEST(DesktopOnDisplay, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
+  GUSTLINE_WINDOW_CASE();
+  const std::string entry =
+      base::read_build_tree_file(test_support::source_dir() / "desktop" / "io.github.gustline.Gustline.desktop")
+          .value();
+  const std::string key = "\nStartupWMClass=";
+  const auto at = entry.find(key);
+  ASSERT_NE(at, std::string::npos) << "the entry names no StartupWMClass";
+  const std::string wm_class = entry.substr(at + key.size(), entry.find('\n', at + 1) - at - key.size());
+  ASSERT_FALSE(wm_class.empty());
+
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  std::string why;
+  const Child window = open_window({}, window_env_without_basemap(home.path()), home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto id = shown_window(home.path(), {"--pid", std::to_string(window.pid)});
+  ASSERT_TRUE(id) << "the window never showed";
+  const auto prop = test_support::run_program("/usr/bin/xprop", {"-id", *id, "WM_CLASS"}, home.path());
+  ASSERT_EQ(prop.status, 0) << "xprop is missing (scripts/setup installs it)\n" << prop.err;
+  EXPECT_EQ(prop.out, "WM_CLASS(STRING) = \"" + wm_class + "\", \"" + wm_class + "\"\n");
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ bool ui_style_is_dark() {
 
 void ui_sized_text(std::string_view text, float points, ImU32 colour, float wrap) {
   ImFont* font = ImGui::GetFont();
+  if (const UiContextState* ui = ui_context_state()) points *= ui->zoom;
   const std::string shown = drawable_text(text);
   const char* begin = shown.data();
   const char* end = shown.data() + shown.size();

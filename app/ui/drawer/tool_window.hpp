@@ -74,8 +74,9 @@ void pop_card_frame();
 // Whether the current style is a dark one (its window fill is dark).
 bool ui_style_is_dark();
 
-// Text at `points` in `colour`, drawn unformatted (wrapped at `wrap` points
-// when above 0) and recorded under itself.
+// Text at `points` (at the interface's scale 1: it grows with the scale) in
+// `colour`, drawn unformatted (wrapped at `wrap` pixels when above 0) and
+// recorded under itself.
 void ui_sized_text(std::string_view text, float points, ImU32 colour, float wrap = 0);
 
 // A small turning arc one text line high (it asks for the next frame).

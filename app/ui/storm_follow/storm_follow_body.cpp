@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -73,7 +74,9 @@ void chase_hud_card(const ChaseHudInput& in) {
 
 bool follow_badge(bool following, std::string_view text) {
   if (!following) {
-    ui_sized_text(text, ImGui::GetFontSize(), IM_COL32(210, 210, 210, 210));
+    // At the body's size, which already holds the interface's scale.
+    const UiContextState* ui = ui_context_state();
+    ui_sized_text(text, ImGui::GetFontSize() / (ui ? ui->zoom : 1.0f), IM_COL32(210, 210, 210, 210));
     return false;
   }
   const std::string label(text);
