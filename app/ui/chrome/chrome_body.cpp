@@ -1,6 +1,7 @@
 #include "app/ui/chrome/chrome_body.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 
 #include <fmt/core.h>
@@ -153,7 +154,11 @@ PillOutcome draw_pill(const ChromeView& view) {
     // search hint, named in full on hover.
     const bool one_row = p.panel_open || p.drawer_page;
     const bool stale_mark = p.stale && one_row;
-    if (ImGui::Button(hint.c_str(), {(stale_mark ? 196.0f : 226.0f) * zoom, 26 * zoom})) out.open_search = true;
+    // Never narrower than its words: a font or a scale of another width
+    // would cut them.
+    const float hint_words = ImGui::CalcTextSize(hint.c_str(), nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+    const float hint_width = std::max((stale_mark ? 196.0f : 226.0f) * zoom, std::ceil(hint_words));
+    if (ImGui::Button(hint.c_str(), {hint_width, 26 * zoom})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
     constexpr ImU32 kStaleColour = IM_COL32(235, 170, 40, 255);
