@@ -207,20 +207,22 @@ std::size_t recovery_stale_line(const gustline::RgbaImage& im, int below) {
   return count_text_colour(im, {240, 170, 60}, {36, 38, 44}, 40, 0, 60, 720, below);
 }
 
-// The colour the screen shows most inside the box: the bare map.
-std::array<std::uint8_t, 3> recovery_ground(const gustline::RgbaImage& im, std::array<int, 4> box) {
-  std::map<std::uint32_t, std::size_t> seen;
-  for (int y = box[1]; y < box[3]; ++y)
-    for (int x = box[0]; x < box[2]; ++x) {
-      const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-      ++seen[std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]];
+// The border of an error toast, (220, 90, 90), at the right of the screen.
+std::size_t recovery_error_toast(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width);
+  return count_colour(im, 220, 90, 90, 12, w - 460, 300, w, 720);
+}
+
+// How far from grey the pixels within 12 points of (x, y) are, summed: a
+// ring in its severity's colour, and half of it when the ring is dimmed.
+double recovery_colourfulness(const gustline::RgbaImage& im, int x, int y) {
+  double sum = 0;
+  for (int yy = std::max(0, y - 12); yy <= y + 12 && yy < static_cast<int>(im.height); ++yy)
+    for (int xx = std::max(0, x - 12); xx <= x + 12 && xx < static_cast<int>(im.width); ++xx) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(yy) * im.width + static_cast<std::size_t>(xx)) * 4];
+      sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
     }
-  std::uint32_t best = 0;
-  std::size_t most = 0;
-  for (const auto& [c, n] : seen)
-    if (n > most) most = n, best = c;
-  return {static_cast<std::uint8_t>(best >> 16), static_cast<std::uint8_t>(best >> 8 & 255),
-          static_cast<std::uint8_t>(best & 255)};
+  return sum;
 }
 
 // The storm-tracking product failing for one poll over the Tampa Bay cells,
@@ -283,8 +285,6 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
   const auto placement = gustline::storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730,
                                                         static_cast<float>(*first_row_y + 4));
   const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
-  (void)cx;
-  (void)cy;
   const int px = static_cast<int>(placement.popover[0]), py = static_cast<int>(placement.popover[1]);
   ASSERT_TRUE(screenshot_when(home.path(), "picked.png", [](const gustline::RgbaImage&) { return true; }, 10s));
   // "⌖ Follow" is the popover's first button under its title: clicked down
@@ -307,15 +307,26 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
   ASSERT_TRUE(test_support::wait_until([&] { return tracking_asked() > asked_before; }, 300s, 200ms))
       << "the cells were not polled again\n"
       << slurp(window.err);
-  std::size_t stale = 0;
+  // The failure's toast stands over the badge for its seconds: read once it went.
+  std::size_t stale = 0, kept_badge = 0;
   const auto failed = screenshot_when(
       home.path(), "cells_stale.png",
-      [&](const gustline::RgbaImage& im) { return (stale = recovery_stale_line(im, band_bottom)) >= 20; }, 60s);
+      [&](const gustline::RgbaImage& im) {
+        stale = recovery_stale_line(im, band_bottom);
+        kept_badge = recovery_follow_badge(im);
+        return stale >= 20 && recovery_error_toast(im) == 0 && kept_badge * 5 >= badge * 4;
+      },
+      120s);
   ASSERT_TRUE(failed) << "no screenshot";
   EXPECT_GE(stale, 20u) << "no stale line over the table after the failed poll\n" << slurp(window.err);
-  EXPECT_GE(recovery_follow_badge(*failed), 40u) << "the follow ended with one failed poll";
+  EXPECT_GE(kept_badge * 5, badge * 4) << "the follow ended with one failed poll\n" << slurp(window.err);
+  // The followed cell's ring where the pick put it: kept, at about half its strength.
+  const double before = recovery_colourfulness(*followed, cx, cy), after = recovery_colourfulness(*failed, cx, cy);
+  std::cout << "[recovery] ring colour at " << cx << "," << cy << ": " << before << " before, " << after << " after\n";
+  EXPECT_GT(before, 0.0) << "no ring at " << cx << "," << cy << " before the failure";
+  EXPECT_GT(after, before * 0.25) << "the cell went from the map with the failed poll";
+  EXPECT_LT(after, before * 0.75) << "the kept cell is drawn as current";
   EXPECT_EQ(slurp(window.err).find("No tracked storm cells"), std::string::npos);
-
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
