@@ -23,45 +23,6 @@ namespace gustline {
 namespace {
 
 using G = GridOverlayKind;
-constexpr std::array<G, kGridOverlayKindCount> kWorkspaceFieldOrder = {
-    G::GlobalMslp,
-    G::GlobalHeight500,
-    G::GlobalTemp2m,
-    G::GlobalWind10m,
-    G::GlobalPrecip,
-    G::ModelDiff,
-    G::Mrms,
-    G::Mosaic,
-    G::Hrrr,
-    G::Cape,
-    G::Srh,
-    G::Smoke,
-    G::Snowfall,
-    G::SnowAnalysis,
-    G::PrecipType,
-    G::ThunderProb,
-    G::SnowBands,
-    G::PrecipRate,
-    G::Qpe1h,
-    G::Qpe24h,
-    G::FlashFlood,
-    G::HailSwath,
-    G::CompositeLocal,
-    G::Vil,
-    G::VilLocal,
-    G::EchoTops,
-    G::EtopLocal,
-    G::VilDensity,
-    G::HailMehs,
-    G::HailPosh,
-    G::Hca,
-    G::UpdraftHelicity,
-    G::Rotation,
-    G::Mesh,
-    G::AzShear,
-    G::Lightning,
-    G::GlmFed,
-};
 
 struct WorkspaceDrawerTitle {
   std::string_view title;
@@ -99,7 +60,7 @@ double workspace_lat_of(double center_y) {
 
 std::vector<std::string> workspace_keys_where(auto&& on) {
   std::vector<std::string> out;
-  for (G k : kWorkspaceFieldOrder)
+  for (G k : kGridOverlayStackOrder)
     if (on(k)) out.emplace_back(grid_overlay_field_key(k));
   return out;
 }

@@ -7,7 +7,7 @@
 // its own under app/headless/; its option row (option, value rule, failure
 // line) is in the run-mode table of app/main/run_mode.cpp. The program entry
 // prints "<failure line>: <error>" on standard error and exits 1 when the job
-// returns an error, and exits 0 otherwise. See DESIGN-NOTES.md, "Command-line jobs".
+// returns an error, and exits 0 otherwise. See docs/design/command-line-jobs.md.
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 // Entry header of the command-line jobs and headless renders: what a job needs
 // to run in the shared frame and to write a map image. A new job is a
 // `run_headless_x` in its own source here (declared in jobs.hpp) plus its row
-// in the run-mode table; DESIGN-NOTES.md, "Command-line jobs", has the steps.
+// in the run-mode table; docs/design/command-line-jobs.md has the steps.
 
 #include "app/headless/basemap.hpp"    // the basemap under a command image
 #include "app/headless/frame.hpp"      // runtime, client, report and progress lines, site check

@@ -13,48 +13,6 @@ namespace gustline {
 
 namespace {
 
-using LegendKind = GridOverlayKind;
-
-constexpr std::array<LegendKind, kGridOverlayKindCount> kLegendFieldOrder = {
-    LegendKind::GlobalMslp,
-    LegendKind::GlobalHeight500,
-    LegendKind::GlobalTemp2m,
-    LegendKind::GlobalWind10m,
-    LegendKind::GlobalPrecip,
-    LegendKind::ModelDiff,
-    LegendKind::Mrms,
-    LegendKind::Mosaic,
-    LegendKind::Hrrr,
-    LegendKind::Cape,
-    LegendKind::Srh,
-    LegendKind::Smoke,
-    LegendKind::Snowfall,
-    LegendKind::SnowAnalysis,
-    LegendKind::PrecipType,
-    LegendKind::ThunderProb,
-    LegendKind::SnowBands,
-    LegendKind::PrecipRate,
-    LegendKind::Qpe1h,
-    LegendKind::Qpe24h,
-    LegendKind::FlashFlood,
-    LegendKind::HailSwath,
-    LegendKind::CompositeLocal,
-    LegendKind::Vil,
-    LegendKind::VilLocal,
-    LegendKind::EchoTops,
-    LegendKind::EtopLocal,
-    LegendKind::VilDensity,
-    LegendKind::HailMehs,
-    LegendKind::HailPosh,
-    LegendKind::Hca,
-    LegendKind::UpdraftHelicity,
-    LegendKind::Rotation,
-    LegendKind::Mesh,
-    LegendKind::AzShear,
-    LegendKind::Lightning,
-    LegendKind::GlmFed,
-};
-
 constexpr FieldRampStop kLegendWindStops[] = {
     {0.0f, {0x78, 0xa5, 0xcd}}, {0.25f, {0x5f, 0xc8, 0xaf}}, {0.5f, {0xeb, 0xe1, 0x78}},
     {0.7f, {0xf0, 0x9b, 0x46}}, {0.85f, {0xe1, 0x50, 0x46}}, {1.0f, {0xe6, 0x5f, 0xc8}},
@@ -91,7 +49,7 @@ const FieldRamp& wind_legend_ramp() {
 }
 
 std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlayKind>& fields_on) {
-  for (auto it = kLegendFieldOrder.rbegin(); it != kLegendFieldOrder.rend(); ++it) {
+  for (auto it = kGridOverlayStackOrder.rbegin(); it != kGridOverlayStackOrder.rend(); ++it) {
     if (fields_on.contains(*it)) return *it;
   }
   return std::nullopt;
@@ -99,7 +57,7 @@ std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlay
 
 std::vector<GridOverlayKind> fields_in_legend_order(const std::unordered_set<GridOverlayKind>& fields_on) {
   std::vector<GridOverlayKind> out;
-  for (auto it = kLegendFieldOrder.rbegin(); it != kLegendFieldOrder.rend(); ++it)
+  for (auto it = kGridOverlayStackOrder.rbegin(); it != kGridOverlayStackOrder.rend(); ++it)
     if (fields_on.contains(*it)) out.push_back(*it);
   return out;
 }

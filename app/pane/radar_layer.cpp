@@ -94,6 +94,11 @@ BuiltPictureKeys& built_picture_keys() {
 
 }  // namespace
 
+bool radar_moment_dealiased(const std::optional<std::string>& site, std::uint8_t moment, bool dealias_velocity) {
+  return moment < dezova::kMoments.size() && dezova::kMoments[moment].dealiased && dealias_velocity &&
+         !is_tdwr_site(site);
+}
+
 std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt) {
   const float speed = speed_kt / base::kKnotsPerMetrePerSecondF;
   const float angle = direction_deg * static_cast<float>(base::kRadPerDeg);
@@ -141,7 +146,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     key.motion_north = motion->north;
   }
   key.smoothing = pane.smooth;
-  key.dealias = dezova::kMoments[*moment].dealiased && in.dealias_velocity && !is_tdwr_site(pane.site);
+  key.dealias = radar_moment_dealiased(pane.site, *moment, in.dealias_velocity);
   key.tint = in.precip_tint;
   key.precip_revision = in.precip_revision;
   key.color_tables = in.tables;

@@ -66,6 +66,11 @@ struct RadarLayerStep {
 RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
                                 const RadarLayerInputs& in);
 
+// Whether a sweep of `moment` at `site` is drawn and read dealiased: a moment
+// that can be, the setting on, and not a TDWR, whose short unambiguous range
+// the dealiaser does not unfold.
+bool radar_moment_dealiased(const std::optional<std::string>& site, std::uint8_t moment, bool dealias_velocity);
+
 // The storm motion as east and north components in m/s.
 std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt);
 

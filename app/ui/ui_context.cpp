@@ -13,4 +13,9 @@ void attach_ui_context_state(UiContextState& state) {
   ImGui::GetIO().UserData = &state;
 }
 
+float ui_zoom() {
+  const UiContextState* ui = ui_context_state();
+  return ui ? ui->zoom : 1.0f;
+}
+
 }  // namespace gustline

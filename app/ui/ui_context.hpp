@@ -30,4 +30,9 @@ UiContextState* ui_context_state();
 // as long as the context.
 void attach_ui_context_state(UiContextState& state);
 
+// The interface's scale of the current context (1 without one): a size a
+// body sets in points of its own (a button's width, a window's cap) is
+// multiplied by it, as the style's sizes and the fonts are.
+float ui_zoom();
+
 }  // namespace gustline

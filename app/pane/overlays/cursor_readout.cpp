@@ -11,6 +11,7 @@
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/partial_mark.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/radar_layer.hpp"
 #include "dezova/analysis/sweep_sample.hpp"
 
 namespace gustline {
@@ -60,7 +61,7 @@ std::optional<std::string> build_cursor_readout(const CursorReadoutInput& in) {
   std::vector<Sampled> sampled;
   for (const std::uint8_t m : order) {
     if (m >= entry.moments.size() || !entry.moments[m]) continue;
-    const bool dealias = m == 1 && in.dealias_velocity;
+    const bool dealias = radar_moment_dealiased(in.pane->site, m, in.dealias_velocity);
     SharedSweep image;
     if (in.builds) {
       image = pane_sweep_ready(entry, m, in.pane->tilt, dealias, *in.builds).value_or(nullptr);

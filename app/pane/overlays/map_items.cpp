@@ -1,4 +1,5 @@
 #include "app/pane/overlays/map_items.hpp"
+#include "app/pane/overlays/model_diff_fields.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,25 +8,6 @@
 #include <fmt/core.h>
 
 namespace gustline {
-namespace {
-
-struct ModelDiffRow {
-  std::string_view name, unit;
-  double scale;
-  std::string_view first, second;
-};
-
-constexpr std::array<ModelDiffRow, 7> kModelDiffRows{{
-    {"MSLP", "hPa", 0.01, "GFS", "ECMWF"},
-    {"500 hPa height", "dam", 0.1, "GFS", "ECMWF"},
-    {"2 m temp", "°C", 1.0, "GFS", "ECMWF"},
-    {"10 m wind", "kt", 1.943844, "GFS", "ECMWF"},
-    {"Total precip", "mm", 1.0, "GFS", "ECMWF"},
-    {"Surface CAPE", "J/kg", 1.0, "HRRR", "RAP"},
-    {"Storm-relative helicity", "m²/s²", 1.0, "HRRR", "RAP"},
-}};
-
-}  // namespace
 
 MapItemsView map_item_shapes(const Pane& pane, const PaneRect& rect, std::span<const MapItem> items) {
   MapItemsView view;
@@ -69,7 +51,7 @@ MapItemsView map_item_shapes(const Pane& pane, const PaneRect& rect, std::span<c
 }
 
 std::string model_diff_legend_title(std::uint8_t field) {
-  const ModelDiffRow& row = kModelDiffRows[std::min<std::size_t>(field, kModelDiffRows.size() - 1)];
+  const ModelDiffField& row = model_diff_field(field);
   return fmt::format("{} {}−{} ({})", row.name, row.first, row.second, row.unit);
 }
 
@@ -77,7 +59,7 @@ std::optional<std::string> model_diff_readout(const dezova::ModelGrid& grid, std
                                               double lat) {
   const auto sample = dezova::sample_mrms_grid_at(grid, lon, lat);
   if (!sample || !std::isfinite(*sample)) return std::nullopt;
-  const ModelDiffRow& row = kModelDiffRows[std::min<std::size_t>(field, kModelDiffRows.size() - 1)];
+  const ModelDiffField& row = model_diff_field(field);
   return fmt::format("{}: {:+.1f} {} ({} − {})", row.name, *sample * row.scale, row.unit, row.first, row.second);
 }
 

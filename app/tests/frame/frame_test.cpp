@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "app/ui/crash_notice/crash_notice_body.hpp"
+#include "app/links/goto_file.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/windows.hpp"
@@ -156,21 +157,25 @@ TEST_F(Frame, WakesAfterASuspendOrAReturnOfFocus) {
   }
 }
 
-TEST_F(Frame, HandedOffLinkReachesThePaneWithinASecond) {
+TEST_F(Frame, AHandedOffLinkReachesThePaneOnTheFrameItsWordWakes) {
   run(at(t0));
+  // A link left in the file without its word waits: nothing polls the file.
   hand_off("gustline://goto/KAMA");
-  run(at(t0 + 500ms));
-  EXPECT_EQ(app.panes[0].site, "KTLX") << "polled at most once a second";
-  run(at(t0 + 1s));
+  run(at(t0 + 2s));
+  EXPECT_EQ(app.panes[0].site, "KTLX") << "the file was polled";
+  // The later start's word: the next frame takes the link.
+  note_link_handed();
+  run(at(t0 + 2s + 16ms));
   EXPECT_EQ(app.panes[0].site, "KAMA");
   EXPECT_EQ(app.panes[0].zoom, 8);
   EXPECT_FALSE(std::filesystem::exists(goto_file()));
 
-  // Unfocused, the poll still runs once a second; two hand-offs before it:
-  // the later link wins.
+  // Unfocused, two hand-offs before a frame: the later link wins.
   hand_off("gustline://goto/KFWS");
+  note_link_handed();
   hand_off("gustline://goto/KLOT");
-  run(at(t0 + 2s, false));
+  note_link_handed();
+  run(at(t0 + 3s, false));
   EXPECT_EQ(app.panes[0].site, "KLOT");
   EXPECT_EQ(app.frame_count, 4u);
 }

@@ -73,12 +73,12 @@ class LayerGridDispatch : public ::testing::Test {
 };
 
 TEST_F(LayerGridDispatch, RadarProductKinds) {
-  // Nothing listed for the storm products or the wind profile: an empty
-  // table and profile, which are no failure.
+  // Nothing listed for the storm-tracking product: a failure that names it,
+  // since an empty table would read as a quiet sky while the last cells are
+  // still the best there is. An empty wind profile is no failure.
   auto cells = fetch(rq::StormCells{"KTLX"});
-  ASSERT_TRUE(cells) << cells.error();
-  EXPECT_EQ(std::get<pl::StormCells>(*cells).site, "KTLX");
-  EXPECT_TRUE(std::get<pl::StormCells>(*cells).cells.empty());
+  ASSERT_FALSE(cells);
+  EXPECT_NE(cells.error().find("storm tracking (NST): "), std::string::npos) << cells.error();
   auto profile = fetch(rq::WindProfile{"KTLX"});
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_TRUE(std::get<pl::WindProfile>(*profile).levels.empty());

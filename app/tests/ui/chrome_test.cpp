@@ -1,7 +1,7 @@
 // The drawn window chrome: its places from the viewport, the pill's texts,
 // the streamer hint, the caption countdown, the window buttons, the strip's
 // double click and the pill's panel controls in the harness, and the App
-// menu's rows and couplings.
+// menu's rows and couplings, and the search hint whole at scale 2.
 
 #include "app/ui/chrome/chrome_apply.hpp"
 
@@ -23,6 +23,8 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/chrome/app_menu.hpp"
 #include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/ui_context.hpp"
+#include "app/ui/ui_text.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/temp_home.hpp"
@@ -221,6 +223,37 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
 }
 
 // A scan shown incomplete says so beside its label, and why under the pointer.
+// The pill's search hint at the interface's scales 1 and 2, alone and with a
+// stale feed's mark after it (the narrower hint): the button is as wide as
+// its glyph and words and its padding, so none of them is cut, and it ends
+// inside the pill.
+TEST(ChromeBody, TheSearchHintKeepsItsWholeTextAtEveryScale) {
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const bool stale : {false, true}) {
+      SCOPED_TRACE(std::to_string(scale) + (stale ? ", a stale feed marked" : ""));
+      ChromeHarness h;
+      ui_context_state()->zoom = scale;
+      ImGui::GetIO().FontGlobalScale *= scale;
+      ImGui::GetStyle().ScaleAllSizes(scale);
+      h.app.ui->panel.open = stale;
+      float wanted = 0;
+      const auto draw = [&] {
+        ChromeView view = chrome_view(h.app, {0, 0, 1280, 800}, false, false, {80, 160, 255});
+        if (stale) view.pill.stale = StaleFeedsMark{"⚠ Warnings: 503 Service Unavailable", "Warnings"};
+        (void)draw_window_chrome(view);
+        const std::string text = glyph_text(0xE30C) + "  Search layers, tools, places";
+        wanted = ImGui::CalcTextSize(text.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+      };
+      h.ui.frame(draw);
+      h.ui.frame(draw);
+      const auto hint = h.ui.find("##pill", "Search layers, tools, places");
+      ASSERT_TRUE(hint);
+      EXPECT_GE(hint->max_x - hint->min_x, wanted) << "the hint's text is cut";
+      for (const std::string& fault : h.ui.items_past_side_edges("##pill")) ADD_FAILURE() << fault;
+    }
+  }
+}
+
 TEST(ChromeBody, APartialScanIsMarkedInThePillWithItsReasonOnHover) {
   ChromeHarness h;
   const auto draw = [&] { h.draw(); };

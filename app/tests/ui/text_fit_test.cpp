@@ -23,6 +23,7 @@
 #include "app/ui/event_library/event_library_body.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/verification/verification_body.hpp"
 #include "app/ui/verification/verification_view.hpp"
@@ -157,6 +158,53 @@ TEST(TextFit, AStatusLineIsCutShortOfThePanesRightEdge) {
     const std::string cut = text_cut_to_width(dashes, measure("———…") + 0.5f, measure);
     EXPECT_EQ(cut, "———…");
   });
+}
+
+// A text drawn at a size of its own (a window's heading) follows the
+// interface's scale as the body text does: twice as tall and as wide at 2,
+// and at scale 2 the Storage rows still end inside the Settings window
+// made as much wider.
+TEST(TextFit, HeadingsFollowTheInterfacesScale) {
+  const auto heading = [](float zoom) {
+    test_support::UiHarness ui;
+    ui_context_state()->zoom = zoom;
+    ImGui::GetIO().FontGlobalScale = zoom * ImGui::GetIO().FontGlobalScale;
+    const auto draw = [] {
+      ImGui::SetNextWindowPos({20, 20});
+      ImGui::SetNextWindowSize({900, 700});
+      ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings);
+      ui_sized_text("Settings", 16, IM_COL32_WHITE);
+      ImGui::End();
+    };
+    ui.frame(draw);
+    ui.frame(draw);
+    return ui.find("Settings", "Settings");
+  };
+  const auto one = heading(1), two = heading(2);
+  ASSERT_TRUE(one && two);
+  EXPECT_NEAR(two->max_y - two->min_y, 2 * (one->max_y - one->min_y), 1.0f);
+  EXPECT_NEAR(two->max_x - two->min_x, 2 * (one->max_x - one->min_x), 1.0f);
+
+  test_support::UiHarness ui;
+  ui_context_state()->zoom = 2;
+  ImGui::GetIO().FontGlobalScale *= 2;
+  ImGui::GetStyle().ScaleAllSizes(2);
+  SettingsWindowState settings_state;
+  settings_state.page = SettingsPage::Storage;
+  settings_state.cache_results =
+      std::vector<CacheUsageRow>{{kDefaultVolumeCacheCap, "/c/volumes", "Radar volumes", 1610612736}};
+  Settings settings = default_settings();
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({20, 20});
+    ImGui::SetNextWindowSize({2 * kSettingsWidth, 1400});
+    ImGui::Begin("Settings", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    (void)draw_settings_and_apply(settings_state, settings);
+    ImGui::End();
+  };
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.find("Settings", "Clear Radar volumes"));
+  for (const std::string& fault : ui.items_past_side_edges("Settings")) ADD_FAILURE() << "at scale 2: " << fault;
 }
 
 }  // namespace

@@ -240,7 +240,9 @@ TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
   std::string why;
   const Child window = grids_window(home.path(), gustline::GridOverlayKind::Hca,
                                     {{"https://tgftp.nws.noaa.gov", text_server.base_url()}},
-                                    "gustline://goto/KLOT,-88.08,41.6,7", why);
+                                    "gustline://goto/KLOT,-88.08,41.6,7", why,
+                                    // Minutes after the product's volume: drawn as current, not faded as old.
+                                    "2021-01-31T11:12:00Z");
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -125,10 +126,13 @@ void chrome_marked_label(const std::string& text, const std::string& hover, ImU3
 PillOutcome draw_pill(const ChromeView& view) {
   PillOutcome out;
   const PillView& p = view.pill;
+  // The pill's own sizes grow with the interface's scale as its text does:
+  // at 2 a hint of the width set for 1 would cut its own words.
+  const float zoom = ui_zoom();
   ImGui::SetNextWindowPos({view.layout.pill_x, view.layout.pill_y});
-  ImGui::SetNextWindowSizeConstraints({0, 0}, {300, FLT_MAX});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8, 6});
+  ImGui::SetNextWindowSizeConstraints({0, 0}, {300 * zoom, FLT_MAX});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f * zoom);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8 * zoom, 6 * zoom});
   if (ImGui::Begin("##pill", nullptr, kChromeAreaFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
     note_window("##pill");
     const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -136,7 +140,7 @@ PillOutcome draw_pill(const ChromeView& view) {
     const ImU32 accent = IM_COL32(p.accent[0], p.accent[1], p.accent[2], 255);
     ImGui::PushStyleColor(ImGuiCol_Text, p.panel_open ? accent : ImGui::GetColorU32(ImGuiCol_Text));
     const std::string toggle = glyph_text(0xE2F0) + "##panel toggle";
-    if (ImGui::Button(toggle.c_str(), {0, 26})) out.toggle_panel = true;
+    if (ImGui::Button(toggle.c_str(), {0, 26 * zoom})) out.toggle_panel = true;
     ImGui::PopStyleColor();
     note_last_item("Show or hide the panel");
     hover_text("Show or hide the panel");
@@ -149,7 +153,7 @@ PillOutcome draw_pill(const ChromeView& view) {
     // search hint, named in full on hover.
     const bool one_row = p.panel_open || p.drawer_page;
     const bool stale_mark = p.stale && one_row;
-    if (ImGui::Button(hint.c_str(), {stale_mark ? 196.0f : 226.0f, 26})) out.open_search = true;
+    if (ImGui::Button(hint.c_str(), {(stale_mark ? 196.0f : 226.0f) * zoom, 26 * zoom})) out.open_search = true;
     ImGui::PopStyleColor();
     note_last_item("Search layers, tools, places");
     constexpr ImU32 kStaleColour = IM_COL32(235, 170, 40, 255);
@@ -160,7 +164,7 @@ PillOutcome draw_pill(const ChromeView& view) {
     } else if (p.stale) {
       // The one place a stale feed is named: over whatever else the pill
       // shows, wrapped inside its width.
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 280);
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 280 * zoom);
       chrome_marked_label(p.stale->text, p.stale->hover, kStaleColour, 30);
       ImGui::PopTextWrapPos();
     }

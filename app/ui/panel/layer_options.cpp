@@ -1,4 +1,5 @@
 #include "app/ui/panel/layer_options.hpp"
+#include "app/pane/overlays/model_diff_fields.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -94,26 +95,6 @@ bool layer_slider_float(const char* text, const char* id, float& value, float lo
   return changed;
 }
 
-struct ModelDiffRow {
-  const char* label;
-  const char* a;
-  const char* b;
-  const char* unit;
-};
-constexpr std::array<ModelDiffRow, 7> kModelDiffRows = {{
-    {"MSLP", "GFS", "ECMWF", "hPa"},
-    {"500 hPa height", "GFS", "ECMWF", "dam"},
-    {"2 m temp", "GFS", "ECMWF", "°C"},
-    {"10 m wind", "GFS", "ECMWF", "kt"},
-    {"Total precip", "GFS", "ECMWF", "mm"},
-    {"Surface CAPE", "HRRR", "RAP", "J/kg"},
-    {"Storm-relative helicity", "HRRR", "RAP", "m²/s²"},
-}};
-
-const ModelDiffRow& model_diff_row(std::uint8_t field) {
-  return kModelDiffRows[std::min<std::size_t>(field, kModelDiffRows.size() - 1)];
-}
-
 }  // namespace
 
 double clamp_layer_value(double v, double lo, double hi, double fallback) {
@@ -179,17 +160,17 @@ std::vector<LayerOptionGroup> visible_layer_option_groups(const LayerOptionsView
 }
 
 std::string model_diff_explanation(std::uint8_t field) {
-  const ModelDiffRow& r = model_diff_row(field);
-  return fmt::format("{} minus {}, in {}. Red = {} higher, blue = {}, higher; where they agree, nothing is drawn.", r.a,
-                     r.b, r.unit, r.a, r.b);
+  const ModelDiffField& r = model_diff_field(field);
+  return fmt::format("{} minus {}, in {}. Red = {} higher, blue = {}, higher; where they agree, nothing is drawn.", r.first,
+                     r.second, r.unit, r.first, r.second);
 }
 
 std::optional<std::string> model_diff_valid_line(std::uint8_t diff_field,
                                                  const std::optional<std::pair<std::string, std::string>>& times) {
   if (!times) return std::nullopt;
   if (times->first == times->second) return "Both valid " + times->first + ".";
-  const ModelDiffRow& r = model_diff_row(diff_field);
-  return fmt::format("\u26a0 {} valid {}, {} valid {} \u2014 not the same time.", r.a, times->first, r.b,
+  const ModelDiffField& r = model_diff_field(diff_field);
+  return fmt::format("\u26a0 {} valid {}, {} valid {} \u2014 not the same time.", r.first, times->first, r.second,
                      times->second);
 }
 
@@ -281,7 +262,7 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
       }
       case G::ModelDiff: {
         std::vector<LayerChoice<std::uint8_t>> fields;
-        for (std::uint8_t code : {0, 1, 2, 3, 5, 6}) fields.push_back({code, model_diff_row(code).label});
+        for (std::uint8_t code : {0, 1, 2, 3, 5, 6}) fields.push_back({code, std::string(model_diff_field(code).name)});
         changed |= layer_choice_row("Difference:", v.diff_field, fields, true);
         layer_muted_note(model_diff_explanation(v.diff_field));
         if (const auto line = model_diff_valid_line(v.diff_field, view.diff_valid_times)) layer_muted_note(*line);
