@@ -1,0 +1,334 @@
+// Services that fail for a while and come back, in the real window: the
+// vector basemap's tile host answering 503 and then healthy again, and the
+// storm-tracking product failing for one poll over the Tampa Bay cells. What
+// was drawn stays drawn (dimmed and named) while a service fails, and what
+// it failed to give comes back with the service, not on a later try.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/actions/palette_actions.hpp"
+#include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
+#include "app/tests/window_support.hpp"
+#include "app/tiles/tile_host.hpp"
+#include "app/ui/storm_cells/storm_cells_view.hpp"
+#include "app/tiles/vector_source.hpp"
+#include "app/tiles/vector_style.hpp"
+#include "dezova/products/level3/fetch.hpp"
+#include "dezova/tests/products/level3_test_util.hpp"
+#include "test-support/data.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/temp_home.hpp"
+#include "test-support/vector_tile_writer.hpp"
+#include "test-support/wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_test;
+using test_support::FixtureRequest;
+using test_support::FixtureResponse;
+using Steady = std::chrono::steady_clock;
+
+TEST(RecoveryXvfb, RunsTheWindowCases) { run_suite_under_xvfb("RecoveryOnDisplay"); }
+
+// The tile host of the vector basemap: its TileJSON always answers, its
+// tiles (one water polygon over each whole tile) answer 503 until
+// `healthy`; every tile request is logged with the moment it arrived.
+struct RecoveryTileHost {
+  struct Asked {
+    Steady::time_point at;
+    std::string path;
+    bool answered;  // with a tile
+  };
+  test_support::FixtureServer server;
+  std::atomic<bool> healthy{false};
+  mutable std::mutex mutex;
+  std::vector<Asked> asked;
+
+  RecoveryTileHost() {
+    const std::string host(gustline::vector_tile_host());
+    server.route("GET", "/planet", [host](const FixtureRequest&) {
+      return FixtureResponse{
+          200, {{"Content-Type", "application/json"}}, R"({"tiles":[")" + host + R"(/planet/{z}/{x}/{y}.pbf"]})"};
+    });
+    const std::string tile = test_support::write_vector_tile(
+        {{"water",
+          {test_support::MvtFeature(test_support::MvtGeom::polygon,
+                                    {{{-64, -64}, {4160, -64}, {4160, 4160}, {-64, 4160}, {-64, -64}}})}}});
+    server.route_prefix("GET", "/planet/", [this, tile](const FixtureRequest& r) {
+      const bool up = healthy.load();
+      {
+        std::lock_guard lock(mutex);
+        asked.push_back({Steady::now(), r.path, up});
+      }
+      if (up) return FixtureResponse{200, {{"Content-Type", "application/x-protobuf"}}, tile};
+      return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html><body>503 Service Unavailable</body></html>"};
+    });
+  }
+  std::vector<Asked> log() const {
+    std::lock_guard lock(mutex);
+    return asked;
+  }
+};
+
+// Pixels of the style's water colour over the map below the pill's row and
+// above the time bar, where only the basemap draws on an empty map.
+std::size_t recovery_water(const gustline::RgbaImage& im) {
+  const std::uint32_t water = gustline::vector_fill_color(gustline::VectorStyle::Liberty, "water", "").value();
+  return count_colour(im, static_cast<std::uint8_t>(water >> 16), static_cast<std::uint8_t>(water >> 8 & 255),
+                      static_cast<std::uint8_t>(water & 255), 12, 0, 80, static_cast<int>(im.width),
+                      static_cast<int>(im.height) - 120);
+}
+
+// The tile host down from the window's start, then healthy: while it fails
+// it is asked one probe at a time, a wait apart, never every tile again; its
+// first good answer has every tile of the view asked for at once, and the
+// whole view's basemap is on screen a few seconds after the host's return,
+// not after each tile's own back-off.
+TEST(RecoveryOnDisplay, TheWholeBasemapComesBackWithItsTileHost) {
+  GUSTLINE_WINDOW_CASE();
+  RecoveryTileHost tiles;
+  test_support::TempDir home;
+  write_settings_past_first_run(home.path());
+  auto env = window_env(home.path());
+  add_rewrite(env, std::string(gustline::vector_tile_host()), tiles.server.base_url());
+  env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+  std::string why;
+  const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+
+  // The first round (the host's share of the view, all failing at once),
+  // then three probes after it.
+  const auto view_tiles = [](const std::vector<RecoveryTileHost::Asked>& log) {
+    std::vector<RecoveryTileHost::Asked> out;
+    for (const auto& a : log)
+      if (a.path.starts_with("/planet/7/")) out.push_back(a);
+    return out;
+  };
+  ASSERT_TRUE(test_support::wait_until([&] { return !view_tiles(tiles.log()).empty(); }, 120s))
+      << "no tile was asked for\n"
+      << slurp(window.err);
+  const Steady::time_point first = view_tiles(tiles.log()).front().at;
+  const auto first_round = [&](const std::vector<RecoveryTileHost::Asked>& log) {
+    std::size_t n = 0;
+    while (n < log.size() && log[n].at - first < 2s) ++n;
+    return n;
+  };
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        const auto log = view_tiles(tiles.log());
+        return log.size() >= first_round(log) + 3;
+      },
+      120s, 50ms))
+      << "the failing host was not probed\n"
+      << slurp(window.err);
+  const auto failing = view_tiles(tiles.log());
+  const std::size_t round = first_round(failing);
+  EXPECT_LE(round, gustline::kMaxTileRequestsPerHost) << "more tiles asked at once than the host's share";
+  for (std::size_t i = round; i < failing.size(); ++i)
+    EXPECT_GE(failing[i].at - failing[i - 1].at, 4s)
+        << "request " << i << " (" << failing[i].path << ") came "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(failing[i].at - failing[i - 1].at).count()
+        << " ms after the one before: the failing host was asked more than one probe a wait";
+  EXPECT_EQ(recovery_water(*screenshot(home.path(), "tiles_failing.png")), 0u)
+      << "water on screen while no tile has come";
+
+  // The host is back.
+  tiles.healthy = true;
+  const Steady::time_point back = Steady::now();
+  std::size_t water = 0;
+  const auto shown = screenshot_when(
+      home.path(), "tiles_back.png",
+      [&](const gustline::RgbaImage& im) {
+        water = recovery_water(im);
+        return water > im.width * (im.height - 200) * 3 / 4;
+      },
+      120s);
+  const auto whole = Steady::now();
+  ASSERT_TRUE(shown) << "no screenshot";
+  EXPECT_GT(water, shown->width * (shown->height - 200) * 3 / 4)
+      << "the view's basemap did not come back with its host\n"
+      << slurp(window.err);
+  std::cout << "[recovery] the whole view's basemap on screen "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(whole - back).count()
+            << " ms after the tile host's return\n";
+
+  // The request log after the return: the first good answer (the probe),
+  // then every tile of the view asked sooner than the next probe would be.
+  std::vector<RecoveryTileHost::Asked> after;
+  for (const auto& a : view_tiles(tiles.log()))
+    if (a.answered) after.push_back(a);
+  ASSERT_FALSE(after.empty());
+  std::set<std::string> distinct;
+  for (const auto& a : after) distinct.insert(a.path);
+  // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
+  EXPECT_GE(distinct.size(), 24u) << "not every tile of the view was asked for again";
+  const auto spread = after.back().at - after.front().at;
+  EXPECT_LT(spread, gustline::tile_host_retry_delay(1)) << "the missing tiles were asked "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(spread).count()
+                        << " ms apart after the first good answer, not at once";
+  for (std::size_t i = 1; i < after.size(); ++i)
+    EXPECT_NE(after[i].path, after[0].path) << "the tile of the first good answer was asked again";
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
+
+namespace {
+
+// The follow badge's fill, (40, 90, 150) at 220 of 255 over the map, at the
+// top right under the colour bar's head.
+std::size_t recovery_follow_badge(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width);
+  return count_colour(im, 40, 90, 150, 24, w - 180, 330, w, 420);
+}
+
+// The storm table's stale line: amber (240, 170, 60) text between the
+// drawer's title and `below`, where the header stood while the feed answered.
+std::size_t recovery_stale_line(const gustline::RgbaImage& im, int below) {
+  return count_text_colour(im, {240, 170, 60}, {36, 38, 44}, 40, 0, 60, 720, below);
+}
+
+// The border of an error toast, (220, 90, 90), at the right of the screen.
+std::size_t recovery_error_toast(const gustline::RgbaImage& im) {
+  const int w = static_cast<int>(im.width);
+  return count_colour(im, 220, 90, 90, 12, w - 460, 300, w, 720);
+}
+
+// How far from grey the pixels within 12 points of (x, y) are, summed: a
+// ring in its severity's colour, and half of it when the ring is dimmed.
+double recovery_colourfulness(const gustline::RgbaImage& im, int x, int y) {
+  double sum = 0;
+  for (int yy = std::max(0, y - 12); yy <= y + 12 && yy < static_cast<int>(im.height); ++yy)
+    for (int xx = std::max(0, x - 12); xx <= x + 12 && xx < static_cast<int>(im.width); ++xx) {
+      const auto* p = &im.pixels[(static_cast<std::size_t>(yy) * im.width + static_cast<std::size_t>(xx)) * 4];
+      sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+    }
+  return sum;
+}
+
+// The storm-tracking product failing for one poll over the Tampa Bay cells,
+// the most severe one followed: the cells stay on the map, dimmed; the
+// table keeps its rows under its stale line ("Storm cells: … · last good …
+// · next try …"), never "no storms"; the follow badge stays.
+TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  level3_test::Level3Services store;
+  store.put_tampa_bay_storm_products(dir);
+  const std::string tracking = "TBW_NST_2021_04_19_19_02_24";
+  const auto tracking_asked = [&] { return store.server().request_count("GET", "/bucket/" + tracking); };
+
+  test_support::TempDir home;
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;
+  gustline::Binding table;
+  table.shortcut.logical_key = gustline::LogicalKey::F6;
+  table.action = gustline::binding_action::Palette{
+      gustline::palette_action::OpenWindow{gustline::WindowKind::StormTable}};
+  settings.keybinds = {table};
+  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
+  auto env = window_env_without_basemap(home.path());
+  add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
+  add_rewrite(env, "https://tgftp.nws.noaa.gov", store.server().base_url() + "/tgftp");
+  env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
+  std::string why;
+  const Child window = open_window({"gustline://goto/KTBW,-100.0,40.0,8"}, env, home.path(), why);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  ASSERT_TRUE(screenshot_when(home.path(), "start.png", [](const gustline::RgbaImage&) { return true; }));
+  ASSERT_TRUE(click_at(home.path(), kPanelToggleX, kPanelToggleY));  // the panel gives the left edge up
+  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
+
+  // The first Sev number of the table's left column: the first row.
+  std::optional<int> first_row_y;
+  const auto listed = screenshot_when(
+      home.path(), "table.png",
+      [&](const gustline::RgbaImage& im) {
+        first_row_y.reset();
+        for (std::size_t y = 150; y < im.height / 2 && !first_row_y; ++y)
+          for (std::size_t x = 16; x < 46; ++x) {
+            const auto* p = &im.pixels[(y * im.width + x) * 4];
+            if (std::max(p[0], p[1]) > 110 && std::max(p[0], p[1]) > p[2] + 40) {
+              first_row_y = static_cast<int>(y);
+              break;
+            }
+          }
+        return first_row_y.has_value();
+      },
+      120s);
+  ASSERT_TRUE(listed && first_row_y) << "the table shows no rows\n" << slurp(window.err);
+  // The header row stands above the first row: the band above it holds no amber yet.
+  const int band_bottom = *first_row_y - 30;
+  EXPECT_LT(recovery_stale_line(*listed, band_bottom), 10u) << "a stale line while the feed answers";
+  ASSERT_TRUE(click_at(home.path(), 300, *first_row_y + 4));
+
+  // The cell goes right of the table and its popover opens (as the row-click case reads it).
+  const auto placement = gustline::storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730,
+                                                        static_cast<float>(*first_row_y + 4));
+  const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
+  const int px = static_cast<int>(placement.popover[0]), py = static_cast<int>(placement.popover[1]);
+  ASSERT_TRUE(screenshot_when(home.path(), "picked.png", [](const gustline::RgbaImage&) { return true; }, 10s));
+  // "⌖ Follow" is the popover's first button under its title: clicked down
+  // from the title until the badge shows.
+  std::size_t badge = 0;
+  for (int dy = 26; dy <= 80 && badge < 40; dy += 6) {
+    ASSERT_TRUE(click_at(home.path(), px + 40, py + dy));
+    const auto shot = screenshot_when(
+        home.path(), "following.png",
+        [&](const gustline::RgbaImage& im) { return (badge = recovery_follow_badge(im)) >= 40; }, 3s);
+    ASSERT_TRUE(shot);
+  }
+  ASSERT_GE(badge, 40u) << "no follow badge after clicking down the popover at " << px << "," << py;
+  const auto followed = screenshot(home.path(), "followed.png");
+  ASSERT_TRUE(followed);
+
+  // The next poll's storm-tracking product fails.
+  const std::size_t asked_before = tracking_asked();
+  store.put_failing_object(tracking, 500);
+  ASSERT_TRUE(test_support::wait_until([&] { return tracking_asked() > asked_before; }, 300s, 200ms))
+      << "the cells were not polled again\n"
+      << slurp(window.err);
+  // The failure's toast stands over the badge for its seconds: read once it went.
+  std::size_t stale = 0, kept_badge = 0;
+  const auto failed = screenshot_when(
+      home.path(), "cells_stale.png",
+      [&](const gustline::RgbaImage& im) {
+        stale = recovery_stale_line(im, band_bottom);
+        kept_badge = recovery_follow_badge(im);
+        return stale >= 20 && recovery_error_toast(im) == 0 && kept_badge * 5 >= badge * 4;
+      },
+      120s);
+  ASSERT_TRUE(failed) << "no screenshot";
+  EXPECT_GE(stale, 20u) << "no stale line over the table after the failed poll\n" << slurp(window.err);
+  EXPECT_GE(kept_badge * 5, badge * 4) << "the follow ended with one failed poll\n" << slurp(window.err);
+  // The followed cell's ring where the pick put it: kept, at about half its strength.
+  const double before = recovery_colourfulness(*followed, cx, cy), after = recovery_colourfulness(*failed, cx, cy);
+  std::cout << "[recovery] ring colour at " << cx << "," << cy << ": " << before << " before, " << after << " after\n";
+  EXPECT_GT(before, 0.0) << "no ring at " << cx << "," << cy << " before the failure";
+  EXPECT_GT(after, before * 0.25) << "the cell went from the map with the failed poll";
+  EXPECT_LT(after, before * 0.75) << "the kept cell is drawn as current";
+  EXPECT_EQ(slurp(window.err).find("No tracked storm cells"), std::string::npos);
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+}  // namespace
