@@ -424,6 +424,8 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
       {"forecast", "Tool: Point forecast"},
       {"forecast snowfall", "Forecast snowfall"},
       {"TDS", "Debris detection (TDS)"},
+      {"debris", "Debris detection (TDS)"},
+      {"tornado debris", "Debris detection (TDS)"},
       {"gps", "Tool: Set chase location"},
   };
   for (const auto& c : cases) {

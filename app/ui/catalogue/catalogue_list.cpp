@@ -258,7 +258,11 @@ std::vector<std::size_t> catalogue_matches(std::span<const CommandEntry> catalog
       continue;
     }
     if (either([&](std::string_view q) { return words_begin_words(q, e.title); })) {
-      scored.emplace_back(2, 0, i);
+      // Of two titles that begin so, the one whose keywords answer too is
+      // what was meant: "debris" is the debris signature before the moment
+      // that shows debris among mixtures.
+      const bool keywords_too = either([&](std::string_view q) { return words_begin_words(q, e.keywords); });
+      scored.emplace_back(2, keywords_too ? 0 : 1, i);
       continue;
     }
     if (either([&](std::string_view q) { return words_begin_words(q, e.keywords); })) {
