@@ -9,6 +9,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/render/grid_draw_order.hpp"
 #include "app/render/mercator.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_services.hpp"
@@ -60,7 +61,7 @@ double workspace_lat_of(double center_y) {
 
 std::vector<std::string> workspace_keys_where(auto&& on) {
   std::vector<std::string> out;
-  for (G k : kGridOverlayStackOrder)
+  for (G k : GRID_DRAW_ORDER)
     if (on(k)) out.emplace_back(grid_overlay_field_key(k));
   return out;
 }

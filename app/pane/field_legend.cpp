@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/pane/overlays/display_units.hpp"
+#include "app/render/grid_draw_order.hpp"
 #include "app/render/grid_overlay.hpp"
 
 namespace gustline {
@@ -49,7 +50,7 @@ const FieldRamp& wind_legend_ramp() {
 }
 
 std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlayKind>& fields_on) {
-  for (auto it = kGridOverlayStackOrder.rbegin(); it != kGridOverlayStackOrder.rend(); ++it) {
+  for (auto it = GRID_DRAW_ORDER.rbegin(); it != GRID_DRAW_ORDER.rend(); ++it) {
     if (fields_on.contains(*it)) return *it;
   }
   return std::nullopt;
@@ -57,7 +58,7 @@ std::optional<GridOverlayKind> legend_field(const std::unordered_set<GridOverlay
 
 std::vector<GridOverlayKind> fields_in_legend_order(const std::unordered_set<GridOverlayKind>& fields_on) {
   std::vector<GridOverlayKind> out;
-  for (auto it = kGridOverlayStackOrder.rbegin(); it != kGridOverlayStackOrder.rend(); ++it)
+  for (auto it = GRID_DRAW_ORDER.rbegin(); it != GRID_DRAW_ORDER.rend(); ++it)
     if (fields_on.contains(*it)) out.push_back(*it);
   return out;
 }
