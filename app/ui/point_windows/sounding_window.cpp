@@ -294,18 +294,26 @@ std::string observed_caption(const PointSoundingView& v) {
                                              v.display_zone));
 }
 
+// The model profile's state while it is not drawn: on its way, or why it
+// failed; false when there is neither to say.
+bool draw_model_status(const SoundingShown& shown) {
+  if (shown.model_fetching) {
+    ui_spinner();
+    ImGui::SameLine();
+    ui_weak_label("fetching HRRR profile…");
+    return true;
+  }
+  if (!shown.model_line) return false;
+  sounding_error_line(*shown.model_line);
+  return true;
+}
+
 // The observed sounding alone, with its own indices: the model's profile
 // failed or has not come, and what the balloon measured is still the best
 // there is.
 PointSoundingOutcome draw_observed_only(const PointSoundingView& v, const SoundingShown& shown) {
   PointSoundingOutcome out;
-  if (shown.model_fetching) {
-    ui_spinner();
-    ImGui::SameLine();
-    ui_weak_label("fetching HRRR profile…");
-  } else if (shown.model_line) {
-    sounding_error_line(*shown.model_line);
-  }
+  (void)draw_model_status(shown);
   const dezova::ModelSounding& s = *shown.lead;
   ui_label("Observed (RAOB)");
   ImGui::SameLine();
@@ -323,15 +331,8 @@ PointSoundingOutcome draw_point_sounding_body(const PointSoundingView& v) {
   PointSoundingOutcome out;
   const SoundingShown shown = sounding_shown(v);
   if (!shown.lead) {
-    if (shown.model_fetching) {
-      ui_spinner();
-      ImGui::SameLine();
-      ui_weak_label("fetching HRRR profile…");
-    } else if (shown.model_line) {
-      sounding_error_line(*shown.model_line);
-    } else {
+    if (!draw_model_status(shown))
       ui_weak_label("Press Ctrl+K, pick \"Tool: Sounding\", then click a point on the map.");
-    }
     if (shown.observed_line && (shown.model_fetching || shown.model_line)) sounding_weak_line(*shown.observed_line);
     return out;
   }
