@@ -172,6 +172,9 @@ void refresh_in_background(ServerState& state, std::string_view key) {
   {
     std::lock_guard lock(flights.mutex);
     if (flights.running.contains(key) || recent_failure_locked(state)) return;
+    // A collection that ended after the caller read the age has stored a
+    // younger body: a second one now would fetch the feeds twice.
+    if (const auto age = state.cache.age(key); age && *age < kDocumentRefresh) return;
     flights.running.emplace(std::string(key), mine->get_future().share());
   }
   state.background([&state, key = std::string(key), mine] { fly(state, key, *mine); });

@@ -268,6 +268,15 @@ bool tap_keys(const std::filesystem::path& dir, const std::vector<std::string>& 
   return xdotool(dir, args, "xdotool-tap");
 }
 
+bool step_keys(const std::filesystem::path& dir, const std::vector<std::string>& keys, int x, int y) {
+  for (const auto& key : keys) {
+    if (!tap_keys(dir, {key}, x, y)) return false;
+    for (int frame = 0; frame < 2; ++frame)
+      if (!screenshot(dir, "step.png")) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> clipboard_text(const std::filesystem::path& dir) {
   const Child c = start({"xclip", "-o", "-selection", "clipboard"}, {}, dir, "xclip");
   if (c.pid == -1 || wait_exit(c, 60s) != 0) return std::nullopt;

@@ -113,6 +113,11 @@ bool press_key(const std::filesystem::path& dir, const std::string& key, int x =
 // reach the window within one event poll. The pointer rests at (x, y).
 bool tap_keys(const std::filesystem::path& dir, const std::vector<std::string>& keys, int x = 900,
               int y = 400);
+// Each key tapped, then two screenshots taken before the next: a held arrow
+// can repeat when frames come slowly, and keys sent within one frame could
+// reach the toolkit in one step, so a walk of the focus goes one key a frame.
+bool step_keys(const std::filesystem::path& dir, const std::vector<std::string>& keys, int x = 900,
+               int y = 400);
 // What the desktop clipboard holds as text, none when nobody holds it.
 std::optional<std::string> clipboard_text(const std::filesystem::path& dir);
 // Types `text` into the focused field.

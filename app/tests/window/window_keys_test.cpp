@@ -131,14 +131,6 @@ TEST(KeysOnDisplay, FunctionKeysAndEscapeActWhileTheSearchHasTheKeyboard) {
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
 }
 
-// Each key tapped, two frames drawn before the next (see below).
-bool keys_tap(const std::filesystem::path& dir, const std::vector<std::string>& keys) {
-  if (!tap_keys(dir, keys)) return false;
-  for (int frame = 0; frame < 2; ++frame)
-    if (!screenshot(dir, "tap.png")) return false;
-  return true;
-}
-
 // L opens the panel and L again closes it, its "l" never typed into the
 // search; "?" puts the cheat sheet over the map (its backdrop dims the
 // tiles), and Ctrl+K from it takes the search over the sheet: the words
@@ -149,17 +141,17 @@ TEST(KeysOnDisplay, LTogglesThePanelAndCtrlKReachesTheSearchFromTheCheatSheet) {
   ASSERT_NE(w.window.pid, -1);
   const Reaper reaper{w.window.pid};
   ASSERT_TRUE(shows(w.dir(), "tiles.png", keys_column_bare)) << "no magenta tiles";
-  ASSERT_TRUE(keys_tap(w.dir(), {"l"})) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(step_keys(w.dir(), {"l"})) << "xdotool is missing (scripts/setup installs it)";
   ASSERT_TRUE(shows(w.dir(), "l-open.png", keys_column_covered)) << "L did not open the panel";
-  ASSERT_TRUE(keys_tap(w.dir(), {"l"}));
+  ASSERT_TRUE(step_keys(w.dir(), {"l"}));
   EXPECT_TRUE(shows(w.dir(), "l-closed.png", keys_column_bare)) << "the second L did not close the panel";
 
   const auto dimmed = [](const gustline::RgbaImage& im) { return keys_magenta(im, 600, 100, 1200, 700) < 600 * 60; };
-  ASSERT_TRUE(keys_tap(w.dir(), {"shift+question"}));
+  ASSERT_TRUE(step_keys(w.dir(), {"shift+question"}));
   ASSERT_TRUE(shows(w.dir(), "cheat-sheet.png", dimmed)) << "? did not open the cheat sheet";
   const std::size_t second_before = w.second.request_count();
   for (const char* key : {"ctrl+k", "c", "y", "c", "l", "e", "space", "b", "a", "s", "e", "m", "a", "p", "Return"})
-    ASSERT_TRUE(keys_tap(w.dir(), {key})) << key;
+    ASSERT_TRUE(step_keys(w.dir(), {key})) << key;
   EXPECT_TRUE(shows(w.dir(), "sheet-cycled.png", [&](const gustline::RgbaImage& im) {
     return keys_green(im, 600, 100, 1200, 700) > 600 * 600 / 2;
   })) << "the search over the cheat sheet did not run Cycle basemap";
@@ -196,10 +188,7 @@ TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   const auto before = screenshot_when(w.dir(), "before.png", [](const gustline::RgbaImage&) { return true; });
   ASSERT_TRUE(before);
   ASSERT_FALSE(sound_lit(*before)) << "the alerts start muted";
-  for (const char* key : {"Down", "Down", "Return"}) {
-    ASSERT_TRUE(tap_keys(w.dir(), {key}));
-    for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(screenshot(w.dir(), "step.png")) << key;
-  }
+  ASSERT_TRUE(step_keys(w.dir(), {"Down", "Down", "Return"}));
   EXPECT_TRUE(shows(w.dir(), "muted.png", sound_lit)) << "the arrows and Enter did not press the tab's bell";
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);

@@ -287,14 +287,18 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
   const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
   const int px = static_cast<int>(placement.popover[0]), py = static_cast<int>(placement.popover[1]);
   ASSERT_TRUE(screenshot_when(home.path(), "picked.png", [](const gustline::RgbaImage&) { return true; }, 10s));
-  // "⌖ Follow" is the popover's first button under its title: clicked down
-  // from the title until the badge shows.
+  // "⌖ Follow" is the popover's first button under its title: clicked
+  // where it stands on this screen, then about there, until the badge
+  // shows. A second click on the button ends the follow again, so each
+  // click waits long enough for a slow machine's frame to show the badge
+  // before the next is tried.
   std::size_t badge = 0;
-  for (int dy = 26; dy <= 80 && badge < 40; dy += 6) {
+  for (const int dy : {38, 32, 44, 26, 50, 56, 62, 68}) {
+    if (badge >= 40) break;
     ASSERT_TRUE(click_at(home.path(), px + 40, py + dy));
     const auto shot = screenshot_when(
         home.path(), "following.png",
-        [&](const gustline::RgbaImage& im) { return (badge = recovery_follow_badge(im)) >= 40; }, 3s);
+        [&](const gustline::RgbaImage& im) { return (badge = recovery_follow_badge(im)) >= 40; }, 15s);
     ASSERT_TRUE(shot);
   }
   ASSERT_GE(badge, 40u) << "no follow badge after clicking down the popover at " << px << "," << py;

@@ -131,11 +131,9 @@ TEST(ScanKeysOnDisplay, TheArrowsAndEnterOpenTheTornadoWarningsCard) {
   ASSERT_TRUE(scan_keys_shows(w, "card-alerts.png", [&](const gustline::RgbaImage& im) {
     return scan_changed(*bare, im, 20, 135, 300, 285) > 280 * 150 / 3;
   })) << "A did not open the Alerts tab";
-  // Each arrow a step (held short of the key repeat): the first shows the
-  // focus on the tab's row, the next moves it to the bell beside the count,
-  // the third to the first card.
-  for (const char* key : {"Down", "Down", "Down", "Return"})
-    ASSERT_TRUE(press_key(w.dir(), key, 5, kScanH - 5, 0.12));
+  // Each arrow a step: the first shows the focus on the tab's row, the next
+  // moves it to the bell beside the count, the third to the first card.
+  ASSERT_TRUE(step_keys(w.dir(), {"Down", "Down", "Down", "Return"}, 5, kScanH - 5));
   const auto centred = screenshot_when(w.dir(), "card-centred.png", [&](const gustline::RgbaImage& im) {
     return scan_tornado_outlined(im, on_warning);
   });
