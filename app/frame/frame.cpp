@@ -102,9 +102,10 @@ void drain_task_errors(App& app, Instant now) {
 }
 
 float ui_zoom_for(float ui_scale, float content_scale) {
-  if (ui_scale == Settings{}.ui_scale && std::isfinite(content_scale) && content_scale > 0)
-    return clamp_ui_scale(content_scale);
-  return clamp_ui_scale(ui_scale);
+  // The user's scale is a preference over the monitor's own: 1.2 on a 2x
+  // screen is 2.4, never 1.2 (which would draw the interface at 60 %).
+  const float monitor = std::isfinite(content_scale) && content_scale > 0 ? std::clamp(content_scale, 0.5f, 3.0f) : 1;
+  return std::clamp(clamp_ui_scale(ui_scale) * monitor, 0.7f, 4.0f);
 }
 
 void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {

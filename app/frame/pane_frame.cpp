@@ -40,6 +40,7 @@
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/map_pane/map_pane_apply.hpp"
 #include "app/ui/map_pane/map_pane_view.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_state.hpp"
@@ -261,10 +262,14 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   return f;
 }
 
-// Text sizes as the painter lays them out.
-static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
-  const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+// Text sizes as the painter lays them out: at the interface's zoom, the
+// legends' at their own size (their column is laid out in pixels).
+static ScreenPoint pane_text_size_at(std::string_view text, float points) {
+  const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(points, FLT_MAX, 0, text.data(), text.data() + text.size());
   return {v.x, v.y};
+}
+static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
+  return pane_text_size_at(text, size * ui_zoom());
 }
 
 // The point feeds of the record as the point layers read them.
@@ -425,19 +430,20 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   const ToolOverlayInput tools = pane_tool_overlays(app, pane, rect, climatology_tracks);
   const PaneItemsSection items = pane_items_section(app, index, rect, input);
   const ShapeList legends = pane_legend_shapes(
-      app, index, rect, [](std::string_view text, float size) { return pane_overlay_text_size(text, size).x; });
+      app, index, rect, [](std::string_view text, float size) { return pane_text_size_at(text, size).x; });
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
-  paint_shapes(*list, radar.under);
-  paint_shapes(*list, points.shapes);
-  paint_shapes(*list, observed.shapes);
-  paint_shapes(*list, warnings.shapes);
-  paint_shapes(*list, stations.shapes);
-  paint_shapes(*list, blockage_shapes(tools));
-  paint_shapes(*list, items.shapes);
-  paint_shapes(*list, shapes);
-  paint_shapes(*list, tool_overlay_shapes(tools));
+  const float marks = ui_zoom();
+  paint_shapes(*list, radar.under, marks);
+  paint_shapes(*list, points.shapes, marks);
+  paint_shapes(*list, observed.shapes, marks);
+  paint_shapes(*list, warnings.shapes, marks);
+  paint_shapes(*list, stations.shapes, marks);
+  paint_shapes(*list, blockage_shapes(tools), marks);
+  paint_shapes(*list, items.shapes, marks);
+  paint_shapes(*list, shapes, marks);
+  paint_shapes(*list, tool_overlay_shapes(tools), marks);
   paint_shapes(*list, legends);
   list->PopClipRect();
   for (const HoverText& hover : points.hovers) show_pane_tooltip(hover.text);

@@ -670,7 +670,8 @@ constexpr FramePhase kFramePhases[] = {
        const ImGuiViewport* vp = ImGui::GetMainViewport();
        c.windows.basemap_popup = draw_basemap_popup(
            basemap_popup_view(active_pane(c.app).basemap, c.app.settings,
-                              {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y}, basemap_thumbnail_lookup(c.app)));
+                              {vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y, c.app.ui_zoom},
+                              basemap_thumbnail_lookup(c.app)));
      }},
     // The caption card of a captioned capture, drawn in the frames before it.
     {"caption stamp", P::Draw,

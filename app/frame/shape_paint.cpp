@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace gustline {
@@ -52,6 +53,7 @@ ImU32 shape_paint_colour(ShapeColour c) {
 
 struct ShapePainter {
   ImDrawList& draw;
+  float text_scale = 1.0f;
 
   void operator()(const RectShape& r) const {
     const ImU32 col = shape_paint_colour(r.colour);
@@ -80,10 +82,11 @@ struct ShapePainter {
     const char* begin = t.text.data();
     const char* end = begin + t.text.size();
     ImFont* font = ImGui::GetFont();
-    const ImVec2 size = font->CalcTextSizeA(t.size, FLT_MAX, 0, begin, end);
+    const float points = t.size * text_scale;
+    const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, 0, begin, end);
     const auto [ax, ay] = text_top_left(t.anchor, t.x, t.y, size.x, size.y);
     const ImVec2 at{ax, ay};
-    draw.AddText(font, t.size, at, shape_paint_colour(t.colour), begin, end);
+    draw.AddText(font, points, at, shape_paint_colour(t.colour), begin, end);
   }
   void operator()(const ImageShape& i) const {
     draw.AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(i.texture)),
@@ -122,8 +125,8 @@ struct ShapePainter {
 
 }  // namespace
 
-void paint_shapes(ImDrawList& draw, const ShapeList& shapes) {
-  const ShapePainter painter{draw};
+void paint_shapes(ImDrawList& draw, const ShapeList& shapes, float text_scale) {
+  const ShapePainter painter{draw, std::isfinite(text_scale) && text_scale > 0 ? text_scale : 1.0f};
   for (const Shape& shape : shapes) std::visit(painter, shape);
 }
 

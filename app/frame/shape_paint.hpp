@@ -17,6 +17,8 @@ std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float wi
 // The toolkit blends straight alpha: a premultiplied colour divided back.
 std::array<std::uint8_t, 4> straight_colour(ShapeColour c);
 
-void paint_shapes(ImDrawList& draw, const ShapeList& shapes);
+// Texts are drawn `text_scale` times their size (the interface's zoom): the
+// shapes are laid out in pixels, their words follow the reader's scale.
+void paint_shapes(ImDrawList& draw, const ShapeList& shapes, float text_scale = 1.0f);
 
 }  // namespace gustline

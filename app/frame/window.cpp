@@ -349,6 +349,28 @@ void swap_frame(GLFWwindow* window, void* x_display) {
   if (x_display) x11_present_errors::end_present(x_display);
 }
 
+// The start size and the smallest size are in the screen's points (the
+// window opens scaled to its monitor); neither may exceed the monitor's work
+// area, which a scale of 2 on a small screen would otherwise pass.
+void fit_to_work_area(GLFWwindow* window, const WindowOptions& options) {
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(window, &sx, &sy);
+  const float scale = std::isfinite(sx) && sx > 0 ? sx : 1.0f;
+  int min_w = static_cast<int>(std::lround(static_cast<float>(options.min_width) * scale));
+  int min_h = static_cast<int>(std::lround(static_cast<float>(options.min_height) * scale));
+  int w = 0, h = 0;
+  glfwGetWindowSize(window, &w, &h);
+  int area_x = 0, area_y = 0, area_w = 0, area_h = 0;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+    glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area_w, &area_h);
+  if (area_w > 0 && area_h > 0) {
+    min_w = std::min(min_w, area_w);
+    min_h = std::min(min_h, area_h);
+    if (w > area_w || h > area_h) glfwSetWindowSize(window, std::min(w, area_w), std::min(h, area_h));
+  }
+  glfwSetWindowSizeLimits(window, min_w, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
@@ -388,8 +410,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   PresentPath present{static_cast<bool>(sub_buffer)};
   void* const x_display = glfwGetX11Display();
   if (x_display) x11_present_errors::watch(x_display);
-  glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
-                          GLFW_DONT_CARE, GLFW_DONT_CARE);
+  fit_to_work_area(window, options);
   if (!options.icon.pixels.empty()) {
     GLFWimage icon{static_cast<int>(options.icon.width), static_cast<int>(options.icon.height),
                    const_cast<unsigned char*>(options.icon.pixels.data())};

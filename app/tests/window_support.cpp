@@ -95,7 +95,9 @@ void run_suite_under_xvfb(const std::string& suite, const std::string& screen) {
   ASSERT_GT(cases, 0) << "no suite " << suite;
   test_support::TempDir dir;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", self,
+  // -noreset: the server keeps what a case put on it (its resources) while
+  // no client is connected between two windows.
+  const Child c = start({"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24 -noreset", self,
                          "--gtest_filter=" + suite + ".*", "--gtest_brief=0"},
                         {{kInner, "1"}}, dir.path(), "inner");
   ASSERT_NE(c.pid, -1) << "xvfb-run is missing (scripts/setup installs it)";

@@ -59,6 +59,7 @@ struct LoadedScreen {
                   .settled_settings = true}};
   Instant t0 = Instant{} + std::chrono::hours(100);
   double ui_time = 2;  // past the launch sweep, before the release check
+  float content_scale = 1;  // the monitor's
 
   explicit LoadedScreen(const std::shared_ptr<const radar_archive::RadarScan>& scan) {
     Pane& p = app.panes[0];
@@ -78,6 +79,7 @@ struct LoadedScreen {
     in.wall = base::clock().now();
     in.focused = true;
     in.ui_time = ui_time;
+    in.content_scale = content_scale;
     in.keys = ui.frame_keys();
     return in;
   }

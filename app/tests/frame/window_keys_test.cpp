@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/frame/frame.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
@@ -63,14 +65,15 @@ TEST(WindowKeys, EachKeyDoesWhatItSaysAndOthersPassThrough) {
   }
 }
 
-// At its default the scale follows the monitor, held to the range; a scale
-// of the user's own stands.
-TEST(WindowKeys, TheZoomFollowsTheMonitorUnlessTheUserSetAScale) {
+// The zoom is the monitor's scale times the user's own, each held to its
+// range; a monitor that reports no scale counts as 1.
+TEST(WindowKeys, TheZoomIsTheMonitorsScaleTimesTheUsers) {
   struct Case {
     float setting, content, zoom;
   };
-  const Case cases[] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.5f, 1.5f}, {1.0f, 2.0f, 1.6f},  {1.0f, 0.5f, 0.7f},
-                        {1.2f, 2.0f, 1.2f}, {0.8f, 1.0f, 0.8f}, {1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f}};
+  const Case cases[] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.5f, 1.5f}, {1.0f, 2.0f, 2.0f}, {1.0f, 0.5f, 0.7f},
+                        {1.2f, 2.0f, 2.4f}, {0.8f, 1.0f, 0.8f}, {1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f},
+                        {1.6f, 3.0f, 4.0f}, {1.0f, 9.0f, 3.0f}, {5.0f, 1.0f, 1.6f}, {1.2f, NAN, 1.2f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(ui_zoom_for(c.setting, c.content), c.zoom) << c.setting << " " << c.content;
 }
 

@@ -102,6 +102,7 @@ TEST(SideDrawerGeometry, WidthAndBodyLimits) {
     UiRect r;
     float requested;
     float x, width, body_top, body_bottom;
+    float zoom = 1;
   };
   const Case cases[] = {
       {"ordinary window", {0, 0, 1280, 800}, 380, 10, 380, 106, 704},
@@ -109,17 +110,19 @@ TEST(SideDrawerGeometry, WidthAndBodyLimits) {
       {"wider than the screen: screen less 20", {0, 0, 300, 800}, 380, 10, 280, 106, 704},
       {"very short screen: body stays 152 tall", {0, 0, 1280, 200}, 380, 10, 380, 106, 258},
       {"undecidable width: the requested one", {0, 0, nan, 800}, 420, 10, 420, 106, 704},
+      {"interface at scale 2: width and margins doubled", {0, 0, 2560, 1600}, 380, 20, 760, 212, 1408, 2},
+      {"scale 2 on a small screen: screen less 40", {0, 0, 600, 800}, 380, 20, 560, 212, 608, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto g = drawer_geometry(c.r, c.requested);
+    const auto g = drawer_geometry(c.r, c.requested, c.zoom);
     EXPECT_FLOAT_EQ(g.x, c.x);
     EXPECT_FLOAT_EQ(g.width, c.width);
-    EXPECT_FLOAT_EQ(g.header_top, c.r.min_y + 58);
-    EXPECT_FLOAT_EQ(g.header_bottom - g.header_top, 44);
+    EXPECT_FLOAT_EQ(g.header_top, c.r.min_y + 58 * c.zoom);
+    EXPECT_FLOAT_EQ(g.header_bottom - g.header_top, 44 * c.zoom);
     EXPECT_FLOAT_EQ(g.body_top, c.body_top);
     EXPECT_FLOAT_EQ(g.body_bottom, c.body_bottom);
-    EXPECT_GE(g.body_bottom - g.body_top, 152);
+    EXPECT_GE(g.body_bottom - g.body_top, 152 * c.zoom);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_layout.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/feature_details/feature_details_body.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 #include "app/ui/point_windows/forecast_window.hpp"
@@ -155,6 +156,35 @@ TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
   const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##toasts0"; });
   ASSERT_NE(toast, windows.end()) << screen_layout_listed(windows);
   EXPECT_LE(toast->max_x, 1280.0f - kLegendClearance);  // the screen is 1280 points wide
+}
+
+// On a monitor at scale 2 the button column doubles, and two toasts still
+// stand inside the window, clear of the column and of the colour bar.
+TEST(ScreenLayout, AtScaleTwoToastsStayInTheWindowAndClearOfTheButtonColumn) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  LoadedScreen s(scan);
+  s.content_scale = 2;
+  s.settle();
+  ASSERT_EQ(s.app.ui_zoom, 2.0f);
+  for (const char* text : {"Overlay unavailable \u2014 a long reason that fills the toast's whole width",
+                           "Error copied"})
+    push_status_toast(s.app, text, ToastKind::Error);
+  s.settle();
+  const auto windows = s.ui.drawn_windows();
+  const auto strip = std::ranges::find_if(windows, [](const auto& w) { return w.name == kDrawerStripId; });
+  ASSERT_NE(strip, windows.end()) << screen_layout_listed(windows);
+  EXPECT_GE(strip->max_y - strip->min_y, 5 * 44 * 2.0f) << "the column's five buttons at twice their size";
+  std::size_t toasts = 0;
+  for (const auto& w : windows) {
+    if (!w.name.starts_with("##toasts")) continue;
+    ++toasts;
+    EXPECT_LE(w.max_y, 800.0f) << w.name << " runs off the window\n" << screen_layout_listed(windows);
+    EXPECT_LE(w.max_x, 1280.0f - kLegendClearance) << w.name;
+    EXPECT_FALSE(w.max_y > strip->min_y && w.min_y < strip->max_y && w.max_x > strip->min_x &&
+                 w.min_x < strip->max_x)
+        << w.name << " over the button column\n" << screen_layout_listed(windows);
+  }
+  EXPECT_GE(toasts, 2u) << screen_layout_listed(windows);
 }
 
 // The streamer hint along the top right stands left of the colour bar and

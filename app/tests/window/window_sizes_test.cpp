@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <fmt/core.h>
 
+#include "app/pane/camera.hpp"
 #include "app/render/colormap.hpp"
 #include "app/tests/window/scan_window.hpp"
 #include "app/tests/window_support.hpp"
@@ -59,7 +63,8 @@ std::string sizes_faults(const KlotWarningsWindow& w, const gustline::RgbaImage&
     faults += fmt::format("the colour bar is not down the right edge (rows matching by quarter {} {} {} {})\n",
                           rows[0], rows[1], rows[2], rows[3]);
   // The time bar's ground along its bottom rows under the map's middle, and
-  // the map's under them: its bottom edge stands inside the window's.
+  // none of it under them: its bottom edge stands inside the window's (a
+  // site's label may stand on the map there).
   const int mid = width / 2;
   const std::size_t bar = count_colour(im, kTimeBarGround[0], kTimeBarGround[1], kTimeBarGround[2], 2, mid - 150,
                                        height - 20, mid + 150, height - 14);
@@ -67,8 +72,10 @@ std::string sizes_faults(const KlotWarningsWindow& w, const gustline::RgbaImage&
   const auto ground = [&](int x0, int y0, int x1, int y1) {
     return count_colour(im, kMapGround[0], kMapGround[1], kMapGround[2], 1, x0, y0, x1, y1);
   };
-  if (const std::size_t under = ground(mid - 150, height - 5, mid + 150, height); under < 300 * 5 * 9 / 10)
-    faults += fmt::format("the time bar reaches the bottom edge ({} pixels of the map under it)\n", under);
+  if (const std::size_t reaching = count_colour(im, kTimeBarGround[0], kTimeBarGround[1], kTimeBarGround[2], 2,
+                                                mid - 150, height - 4, mid + 150, height);
+      reaching > 300 * 4 / 10)
+    faults += fmt::format("the time bar reaches the bottom edge ({} pixels of its ground there)\n", reaching);
   // The far corner of the window, under the time bar and left of the colour
   // bar's last label, and a patch of map above the time bar's right end:
   // the map's ground (a site's label may stand there), drawn.
@@ -92,8 +99,9 @@ bool sizes_alive(pid_t pid) {
 struct SizesWindow : ScanWindow {
   std::string id;
   std::optional<Reaper> reaper;
-  explicit SizesWindow(const std::optional<std::filesystem::path>& klot)
-      : ScanWindow(klot, gustline::default_settings()) {
+  explicit SizesWindow(const std::optional<std::filesystem::path>& klot,
+                       const gustline::Settings& settings = gustline::default_settings())
+      : ScanWindow(klot, settings) {
     if (window.pid == -1) return;
     reaper.emplace(window.pid);
     if (auto found = shown_window(dir(), {"--pid", std::to_string(window.pid)})) id = *found;
@@ -125,6 +133,33 @@ struct SizesWindow : ScanWindow {
   // F11, the pointer resting at the window's bottom left.
   bool full_screen_key() const { return press_key(dir(), "F11", 5, height - 5, 0.12); }
 
+  // The window's size as the X server has it.
+  std::optional<std::pair<int, int>> geometry() const {
+    const Child c = start({"xdotool", "getwindowgeometry", "--shell", id}, {}, dir(), "xdotool-geometry");
+    if (c.pid == -1 || wait_exit(c, 60s) != 0) return std::nullopt;
+    const std::string out = slurp(c.out);
+    const auto value = [&](const std::string& key) {
+      const auto at = out.find(key + "=");
+      return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 1);
+    };
+    if (value("WIDTH") <= 0 || value("HEIGHT") <= 0) return std::nullopt;
+    return std::pair{value("WIDTH"), value("HEIGHT")};
+  }
+  // Grown to 1900 x 1150, full screen (F11) and back: the faults of each
+  // step's shot (`prefix` starts their names), empty when each was whole.
+  std::string grown_full_screen_and_back(const std::string& prefix) {
+    if (!resize(1900, 1150)) return "xdotool is missing (scripts/setup installs it)";
+    std::string faults = shown_whole(prefix + "grown.png");
+    if (!full_screen_key()) return faults + "F11 could not be pressed";
+    width = kSizesScreenW;
+    height = kSizesScreenH;
+    faults += shown_whole(prefix + "full-screen.png");
+    if (!full_screen_key()) return faults + "F11 could not be pressed again";
+    width = 1900;
+    height = 1150;
+    return faults + shown_whole(prefix + "full-screen-left.png");
+  }
+
   // Shots until one shows the window whole at its size; the faults of the
   // last one (empty when it did), or why there was none.
   std::string shown_whole(const std::string& name) const {
@@ -147,19 +182,7 @@ TEST(SizesOnDisplay, GrownAndFullScreenAndBackTheWindowLivesAndDrawsItsWholeSize
   SizesWindow w(klot);
   ASSERT_EQ(w.opened(), "");
 
-  ASSERT_TRUE(w.resize(1900, 1150)) << "xdotool is missing (scripts/setup installs it)";
-  EXPECT_EQ(w.shown_whole("grown.png"), "");
-
-  ASSERT_TRUE(w.full_screen_key());
-  w.width = kSizesScreenW;
-  w.height = kSizesScreenH;
-  EXPECT_EQ(w.shown_whole("full-screen.png"), "");
-
-  ASSERT_TRUE(w.full_screen_key());
-  w.width = 1900;
-  w.height = 1150;
-  EXPECT_EQ(w.shown_whole("full-screen-left.png"), "");
-
+  EXPECT_EQ(w.grown_full_screen_and_back(""), "");
   EXPECT_EQ(w.ended(), "");
 }
 
@@ -190,6 +213,90 @@ TEST(SizesOnDisplay, ShrunkToTheSmallestAndBackAndDraggedTheWindowDrawsItsWholeS
   EXPECT_EQ(w.shown_whole("dragged.png"), "");
 
   EXPECT_EQ(w.ended(), "");
+}
+
+// How many rows the letters of a radar site's label span right of the
+// site's mark, in the sites' label colour; 0 when none shows there.
+int sizes_site_label_rows(const KlotWarningsWindow& w, const gustline::RgbaImage& im, double lon, double lat) {
+  const gustline::PaneRect rect{0, 0, static_cast<float>(w.width), static_cast<float>(w.height)};
+  const auto p = gustline::project_to_screen(w.pane(), rect, lon, lat);
+  int top = w.height, bottom = -1;
+  for (int y = std::max(0, static_cast<int>(p.y) - 30); y < std::min(w.height, static_cast<int>(p.y) + 30); ++y)
+    for (int x = std::max(0, static_cast<int>(p.x) + 5); x < std::min(w.width, static_cast<int>(p.x) + 100); ++x) {
+      const std::uint8_t* px = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+      if (std::abs(px[0] - 120) <= 24 && std::abs(px[1] - 190) <= 24 && std::abs(px[2] - 255) <= 24) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+// The Davenport radar west of the view's middle, its label over bare map.
+constexpr double kSizesSiteLon = -90.5809, kSizesSiteLat = 41.6117;
+
+// The X server's resources for the windows started while it stands (a
+// HiDPI desktop's Xft.dpi), emptied again after: the cases of one file share
+// the display.
+struct SizesResources {
+  std::filesystem::path dir;
+  bool loaded = false;
+  SizesResources(const std::filesystem::path& d, const std::string& lines) : dir(d) {
+    std::ofstream(dir / "resources") << lines;
+    const Child c = start({"xrdb", "-nocpp", "-load", (dir / "resources").string()}, {}, dir, "xrdb");
+    loaded = c.pid != -1 && wait_exit(c, 60s) == 0;
+  }
+  ~SizesResources() {
+    std::ofstream(dir / "resources").flush();
+    const Child c = start({"xrdb", "-nocpp", "-load", (dir / "resources").string()}, {}, dir, "xrdb-empty");
+    if (c.pid != -1) wait_exit(c, 60s);
+  }
+};
+
+// On a desktop at twice the dots per inch the window opens at the monitor's
+// scale, held to the screen; the map's site labels stand twice as tall as at
+// scale 1, and the window lives through a grow, full screen and a shrink,
+// drawing its whole size each time.
+TEST(SizesOnDisplay, AtScaleTwoTheSiteLabelsStandTwiceAsTallAndEverySizeIsDrawn) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  const auto label_rows = [&](const SizesWindow& w, const std::string& name) {
+    int rows = 0;
+    screenshot_when(w.dir(), name, [&](const gustline::RgbaImage& im) {
+      return (rows = sizes_site_label_rows(w, im, kSizesSiteLon, kSizesSiteLat)) > 0;
+    });
+    return rows;
+  };
+  int at_one = 0;
+  {
+    SizesWindow one(klot);
+    ASSERT_EQ(one.opened(), "");
+    at_one = label_rows(one, "label-1.png");
+    EXPECT_EQ(one.ended(), "");
+  }
+  ASSERT_GT(at_one, 4) << "no site label right of the Davenport radar at scale 1";
+
+  const test_support::TempDir resources_dir;
+  const SizesResources hidpi(resources_dir.path(), "Xft.dpi: 192\n");
+  ASSERT_TRUE(hidpi.loaded) << "xrdb is missing (scripts/setup installs it)";
+  SizesWindow two(klot);
+  ASSERT_FALSE(two.id.empty()) << "the window never showed\n" << slurp(two.window.err);
+  const auto size = two.geometry();
+  ASSERT_TRUE(size);
+  std::cout << "[sizes] at 192 dpi the window opened at " << size->first << " x " << size->second << "\n";
+  EXPECT_GT(size->first, 1280) << "the window did not open at the monitor's scale";
+  EXPECT_LE(size->first, kSizesScreenW) << "the window opened wider than the screen";
+  EXPECT_LE(size->second, kSizesScreenH) << "the window opened taller than the screen";
+  ASSERT_TRUE(two.resize(1900, 1150));
+  const int at_two = label_rows(two, "label-2.png");
+  std::cout << "[sizes] the site label's letters: " << at_one << " rows at scale 1, " << at_two << " at 2\n";
+  EXPECT_GE(at_two * 10, at_one * 16) << at_two << " rows at scale 2 against " << at_one << " at 1";
+  EXPECT_LE(at_two * 10, at_one * 26) << at_two << " rows at scale 2 against " << at_one << " at 1";
+
+  EXPECT_EQ(two.grown_full_screen_and_back("scale2-"), "");
+  ASSERT_TRUE(two.resize(1600, 1000));
+  EXPECT_EQ(two.shown_whole("scale2-shrunk.png"), "");
+  EXPECT_EQ(two.ended(), "");
 }
 
 }  // namespace

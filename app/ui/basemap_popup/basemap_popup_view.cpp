@@ -10,9 +10,10 @@ BasemapPopupView basemap_popup_view(BasemapKind current, const Settings& setting
                                     const BasemapThumbnailLookup& thumbnails) {
   BasemapPopupView v;
   // Beside the button column, clear of it.
-  v.right = viewport.x + viewport.width - kDrawerStripRightInset - kDrawerStripButton - 8;
-  v.top = viewport.y + 44;
-  v.cards_height = std::max(viewport.height - 44 - 120, 200.0f);
+  const float z = viewport.zoom;
+  v.right = viewport.x + viewport.width - kDrawerStripRightInset - (kDrawerStripButton + 8) * z;
+  v.top = viewport.y + 44 * z;
+  v.cards_height = std::max(viewport.height - (44 + 120) * z, 200.0f * z);
   v.picker = basemap_picker_view(current, settings, thumbnails);
   return v;
 }

@@ -20,6 +20,7 @@ struct BasemapPopupView {
 
 struct BasemapPopupViewport {
   float x = 0, y = 0, width = 0, height = 0;
+  float zoom = 1;  // the interface's scale, which the button column follows
 };
 BasemapPopupView basemap_popup_view(BasemapKind current, const Settings& settings, const BasemapPopupViewport& viewport,
                                     const BasemapThumbnailLookup& thumbnails = {});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -31,15 +32,16 @@ bool drawer_icon_button(const char* glyph, const char* id, const char* tooltip) 
 
 }  // namespace
 
-DrawerGeometry drawer_geometry(const UiRect& r, float requested_width) {
+DrawerGeometry drawer_geometry(const UiRect& r, float requested_width, float zoom) {
   DrawerGeometry g;
-  g.x = r.min_x + 10;
-  const float room = r.width() - 20;
+  g.x = r.min_x + 10 * zoom;
+  const float room = r.width() - 20 * zoom;
+  requested_width *= zoom;
   g.width = room < requested_width ? room : requested_width;
-  g.header_top = r.min_y + 58;
-  g.header_bottom = r.min_y + 102;
-  g.body_top = r.min_y + 106;
-  const float low = r.max_y - 96, floor = r.min_y + 258;
+  g.header_top = r.min_y + 58 * zoom;
+  g.header_bottom = r.min_y + 102 * zoom;
+  g.body_top = r.min_y + 106 * zoom;
+  const float low = r.max_y - 96 * zoom, floor = r.min_y + 258 * zoom;
   g.body_bottom = low > floor ? low : floor;
   return g;
 }
@@ -92,7 +94,7 @@ std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view
     return std::nullopt;
   }
   if (!top) return std::nullopt;
-  const DrawerGeometry g = drawer_geometry(ui_content_rect(), width);
+  const DrawerGeometry g = drawer_geometry(ui_content_rect(), width, ui_zoom());
   const DrawerSlide slide = drawer_slide(now, drawer.opened_at, g.width, ui_animations_off());
   if (slide.moving) request_ui_frame_within(0);
   const float x = g.x - slide.offset;
@@ -142,9 +144,11 @@ std::optional<ToolWindow> show_side_drawer(DrawerState& drawer, std::string_view
 bool begin_drawer_edge_window(const char* title, bool* open, float width) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   // Left of the button column, which stands left of the colour bar's labels.
-  const float right = display.x - kDrawerStripRightInset - kDrawerStripButton - 8;
-  ImGui::SetNextWindowPos({std::max(right - width, 0.0f), 40}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({width, std::max(display.y - 140, 200.0f)}, ImGuiCond_FirstUseEver);
+  const float zoom = ui_zoom();
+  width *= zoom;
+  const float right = display.x - kDrawerStripRightInset - (kDrawerStripButton + 8) * zoom;
+  ImGui::SetNextWindowPos({std::max(right - width, 0.0f), 40 * zoom}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({width, std::max(display.y - 140 * zoom, 200.0f)}, ImGuiCond_FirstUseEver);
   const bool shown = ImGui::Begin(title, open);
   if (shown) note_window(title);
   return shown;

@@ -24,7 +24,8 @@ struct DrawerGeometry {
   float header_top = 0, header_bottom = 0;
   float body_top = 0, body_bottom = 0;
 };
-DrawerGeometry drawer_geometry(const UiRect& content, float requested_width);
+// `requested_width` and the margins in points of the interface at `zoom`.
+DrawerGeometry drawer_geometry(const UiRect& content, float requested_width, float zoom = 1);
 
 // How far left the panel is drawn at `now` (0 once settled; it overshoots
 // a little, so briefly negative) and whether it is still moving.

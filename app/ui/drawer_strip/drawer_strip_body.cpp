@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -21,7 +22,8 @@ constexpr const char* kStripMutedGlyph = "\xee\x91\x9a";    // U+E45A
 
 // One strip button: the glyph at 20 points on 44 x 44, accent when selected.
 bool strip_icon_button(const char* glyph, bool selected, ImU32 accent, std::string_view id) {
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 13);
+  const float zoom = ui_zoom();
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 13 * zoom);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(255, 255, 255, 26));
   const ImU32 fill = selected ? (accent | IM_COL32_A_MASK) : IM_COL32(12, 14, 18, 200);
@@ -29,11 +31,12 @@ bool strip_icon_button(const char* glyph, bool selected, ImU32 accent, std::stri
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
   const std::string label = "##" + std::string(id);
-  const bool clicked = ImGui::Button(label.c_str(), ImVec2(kDrawerStripButton, kDrawerStripButton));
+  const float side = kDrawerStripButton * zoom;
+  const bool clicked = ImGui::Button(label.c_str(), ImVec2(side, side));
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImFont* font = ImGui::GetFont();
-  const ImVec2 size = font->CalcTextSizeA(20, FLT_MAX, 0, glyph);
-  ImGui::GetWindowDrawList()->AddText(font, 20, ImVec2((a.x + b.x - size.x) / 2, (a.y + b.y - size.y) / 2),
+  const ImVec2 size = font->CalcTextSizeA(20 * zoom, FLT_MAX, 0, glyph);
+  ImGui::GetWindowDrawList()->AddText(font, 20 * zoom, ImVec2((a.x + b.x - size.x) / 2, (a.y + b.y - size.y) / 2),
                                       selected ? IM_COL32(0, 0, 0, 255) : IM_COL32(238, 238, 238, 255), glyph);
   ImGui::PopStyleColor(4);
   ImGui::PopStyleVar(2);
@@ -52,11 +55,12 @@ bool with_hover_text(bool clicked, std::string_view text, bool selected, std::st
 }
 
 void paint_badge(const DrawerStripBadge& badge, ImVec2 a, ImVec2 b) {
-  const ImVec2 c(b.x - 4, a.y + 4);
+  const float zoom = ui_zoom();
+  const ImVec2 c(b.x - 4 * zoom, a.y + 4 * zoom);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddCircleFilled(c, 8, badge.colour);
-  const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(10, FLT_MAX, 0, badge.text.c_str());
-  dl->AddText(ImGui::GetFont(), 10, ImVec2(c.x - size.x / 2, c.y - size.y / 2), IM_COL32(0, 0, 0, 255),
+  dl->AddCircleFilled(c, 8 * zoom, badge.colour);
+  const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(10 * zoom, FLT_MAX, 0, badge.text.c_str());
+  dl->AddText(ImGui::GetFont(), 10 * zoom, ImVec2(c.x - size.x / 2, c.y - size.y / 2), IM_COL32(0, 0, 0, 255),
               badge.text.c_str());
 }
 
@@ -84,7 +88,8 @@ DrawerStripOutcome show_drawer_strip(const DrawerStripView& v) {
 
 DrawerStripOutcome host_drawer_strip(const DrawerStripView& view) {
   const UiRect r = ui_content_rect();
-  ImGui::SetNextWindowPos(ImVec2(r.max_x - kDrawerStripRightInset, r.min_y + 44), ImGuiCond_Always, ImVec2(1, 0));
+  ImGui::SetNextWindowPos(ImVec2(r.max_x - kDrawerStripRightInset, r.min_y + 44 * ui_zoom()), ImGuiCond_Always,
+                          ImVec2(1, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));

@@ -9,6 +9,8 @@
 #include "app/alerts/rules.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
@@ -44,7 +46,14 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
   request_ui_frame_within(still ? first_end : 0.1);
   const UiRect r = ui_content_rect();
   std::optional<std::size_t> clicked;
-  float y = r.min_y + 352;
+  // Under the button column, which grows with the interface's scale; where
+  // a short window leaves no room under it, beside the column's top.
+  const float zoom = ui_zoom();
+  float y = r.min_y + 352 * zoom, right = r.max_x - kLegendClearance;
+  if (r.max_y - y < 200 * zoom) {
+    y = r.min_y + 44 * zoom;
+    right = r.max_x - kDrawerStripRightInset - (kDrawerStripButton + 8) * zoom;
+  }
   for (std::size_t i = 0; i < toasts.size(); ++i) {
     const auto& toast = toasts[i];
     const float a = toast_fade(toast_age_seconds(toast, now), still);
@@ -52,11 +61,12 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
     card.stroke = premultiplied(toast_kind_colour(toast.kind, accent), a);
     const std::string id = "##toasts" + std::to_string(i);
     // Left of the colour bar, whose ticks and colours a toast would cover.
-    if (begin_notice_area(id.c_str(), ImVec2(r.max_x - kLegendClearance, y), ImVec2(1, 0), card)) {
+    if (begin_notice_area(id.c_str(), ImVec2(right, y), ImVec2(1, 0), card)) {
       const int grey = static_cast<int>(std::lround(235 * a));
-      ui_sized_text(toast.text, 13, notice_rgba(grey, grey, grey, static_cast<int>(std::lround(255 * a))), 320);
+      ui_sized_text(toast.text, 13, notice_rgba(grey, grey, grey, static_cast<int>(std::lround(255 * a))),
+                    320 * zoom);
       if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) clicked = i;
-      y += ImGui::GetWindowSize().y + 6;
+      y += ImGui::GetWindowSize().y + 6 * zoom;
     }
     ImGui::End();
   }

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/ui/catalogue/catalogue_list.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -103,10 +104,13 @@ ProductOptionsEdit draw_product_options(const ProductOptionsView& v) {
 MainPanelOutcome draw_main_panel(const MainPanelView& v, PanelState& state) {
   MainPanelOutcome out;
   std::string& query = state.search_text;
-  ImGui::SetNextWindowPos({10, 58});
-  ImGui::SetNextWindowSizeConstraints({300, 0}, {300, std::round(v.height * 32) / 32});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, 9});
+  // Under the pill and the time bar's top, as wide as its words: each
+  // grows with the interface's scale.
+  const float zoom = ui_zoom();
+  ImGui::SetNextWindowPos({10 * zoom, 58 * zoom});
+  ImGui::SetNextWindowSizeConstraints({300 * zoom, 0}, {300 * zoom, std::round(v.height * 32) / 32});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 18.0f * zoom);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12 * zoom, 9 * zoom});
   constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                                            ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                            ImGuiWindowFlags_NoFocusOnAppearing;

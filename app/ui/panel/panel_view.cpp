@@ -60,8 +60,8 @@ std::optional<PanelCellMotion> mean_cell_motion(std::span<const dezova::StormCel
   return PanelCellMotion{static_cast<float>(dir), static_cast<float>(std::hypot(mx, my))};
 }
 
-float main_panel_height(float window_height) {
-  return std::max(window_height - 142.0f, 160.0f);
+float main_panel_height(float window_height, float zoom) {
+  return std::max(window_height - 142.0f * zoom, 160.0f * zoom);
 }
 
 std::optional<std::size_t> best_catalogue_match(std::span<const CommandEntry> catalogue, std::string_view query) {
@@ -102,7 +102,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   o.range = moment_threshold_range(pane.product, app.settings.velocity_unit);
   v.catalogue = build_command_registry(app, app, app);
   v.layer_order = app.settings.layer_order;
-  v.height = main_panel_height(window_height);
+  v.height = main_panel_height(window_height, app.ui_zoom);
   PackInputs pack;
   pack.kind = pane.basemap;
   pack.bounds = b;

@@ -86,7 +86,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
                               const BasemapThumbnailLookup& thumbnails = {});
 
 // The panel's height: the window less 142 points, at least 160.
-float main_panel_height(float window_height);
+float main_panel_height(float window_height, float zoom = 1);
 
 // The view from the record: the active pane's fields, the overlays and the
 // values (held to their ranges).

@@ -8,6 +8,7 @@
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/drawer/popover.hpp"
 #include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
@@ -254,7 +255,7 @@ void draw_storm_table(const StormCellsWindowView::Table& view, ImU32 accent, Sto
   if (view.active_pane >= panes.size()) return;
   const UiRect content = ui_content_rect();
   const UiRect work = popover_work_area(content);
-  const DrawerGeometry g = drawer_geometry(content, kStormTableWidth);
+  const DrawerGeometry g = drawer_geometry(content, kStormTableWidth, ui_zoom());
   out.placement = storm_pick_placement(panes[view.active_pane], {work.min_x, work.min_y, work.max_x, work.max_y},
                                        g.x + g.width, io.MousePos.y);
 }
