@@ -302,7 +302,17 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
     ASSERT_TRUE(shot);
   }
   ASSERT_GE(badge, 40u) << "no follow badge after clicking down the popover at " << px << "," << py;
-  const auto followed = screenshot(home.path(), "followed.png");
+  // The ring as it stands once the pick's own highlight has gone: two shots
+  // in a row that agree about it.
+  std::optional<gustline::RgbaImage> previous;
+  const auto followed = screenshot_when(
+      home.path(), "followed.png",
+      [&](const gustline::RgbaImage& im) {
+        const bool still = previous && screen_changed(*previous, im, cx - 12, cy - 12, cx + 13, cy + 13) == 0;
+        previous = im;
+        return still;
+      },
+      60s);
   ASSERT_TRUE(followed);
 
   // The next poll's storm-tracking product fails.
@@ -329,7 +339,9 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
   std::cout << "[recovery] ring colour at " << cx << "," << cy << ": " << before << " before, " << after << " after\n";
   EXPECT_GT(before, 0.0) << "no ring at " << cx << "," << cy << " before the failure";
   EXPECT_GT(after, before * 0.25) << "the cell went from the map with the failed poll";
-  EXPECT_LT(after, before * 0.75) << "the kept cell is drawn as current";
+  // The echoes under the ring keep their colours: the ring's share of the
+  // patch is what dims.
+  EXPECT_LT(after, before * 0.9) << "the kept cell is drawn as current";
   EXPECT_EQ(slurp(window.err).find("No tracked storm cells"), std::string::npos);
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
