@@ -61,6 +61,7 @@
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
+#include "base/failure_words.hpp"
 #include "base/log.hpp"
 #include "base/thread_turns.hpp"
 
@@ -97,7 +98,7 @@ void start_release_check(App& app) {
 void drain_task_errors(App& app, Instant now) {
   for (auto& e : take_task_errors()) {
     if (!app.reported_task_names.emplace(e.what).second) continue;
-    app.toasts.push_back({fmt::format("{} unavailable — {}", e.what, e.error), ToastKind::Error, now});
+    app.toasts.push_back({fmt::format("{} unavailable — {}", e.what, base::failure_words(e.error)), ToastKind::Error, now});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/alerts/feature_time.hpp"
+#include "base/failure_words.hpp"
 
 namespace gustline {
 
@@ -148,11 +149,10 @@ std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date
   using std::chrono::seconds;
   std::string text = feed.name + ": ";
   switch (feed.reason) {
-    case StaleReason::Failed: {
-      const std::string first_line = feed.failure.substr(0, feed.failure.find('\n'));
-      text += first_line.empty() ? std::string("the last fetch failed") : first_line;
+    case StaleReason::Failed:
+      // The library's whole message is the log's; the line says what came back.
+      text += base::failure_words(feed.failure);
       break;
-    }
     case StaleReason::Stalled:
       text += "the fetch has hung";
       break;

@@ -106,7 +106,7 @@ TEST_F(Frame, FailingAndThrowingTasksReachTheErrorListAndOneToastPerName) {
   log_task_failure("FAA webcams", "");
   drain_task_errors(app, t0);
   ASSERT_EQ(app.toasts.size(), 3u);
-  EXPECT_EQ(app.toasts[2].text, "FAA webcams unavailable — ");
+  EXPECT_EQ(app.toasts[2].text, "FAA webcams unavailable — the last fetch failed");
 }
 
 // A wake is a return of focus or a suspend: the boot clock, which runs on

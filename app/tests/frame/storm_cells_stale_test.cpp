@@ -93,11 +93,11 @@ TEST_F(StormCellsStale, AFailedPollKeepsTheLastCellsDimmedAndTheFollowUntilTheCe
   ASSERT_TRUE(app.feeds.cells.tracked) << "the follow ended with a failed poll";
   EXPECT_EQ(app.feeds.cells.tracked->cell.id, "R0");
   const std::string stale = table_stale();
-  EXPECT_TRUE(stale.starts_with("Storm cells: " + error + " · last good 2 min ago")) << stale;
+  EXPECT_TRUE(stale.starts_with("Storm cells: the service answered 500 · last good 2 min ago")) << stale;
   EXPECT_LT(map_layer_strengths(app, app).storm_cells, 1.0f) << "the kept cells are drawn as current";
   const auto pill = pill_view(app, {}).stale;
   ASSERT_TRUE(pill);
-  EXPECT_NE(pill->hover.find("Storm cells: " + error), std::string::npos) << pill->hover;
+  EXPECT_NE(pill->hover.find("Storm cells: the service answered 500"), std::string::npos) << pill->hover;
 
   // The table says what happened over the kept rows, never "no cells".
   test_support::UiHarness ui;

@@ -55,7 +55,7 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
       {"asked again", 120s, Step::Start, {}, ""},
       {"it fails", 121s, Step::Fail, {}, ""},
       {"stale with its failure, age and next try", 130s, Step::Look, StaleReason::Failed,
-       "Warnings: HTTP status server error (503 Service Unavailable) · last good 1 min ago · next try 21:04:00Z"},
+       "Warnings: the service answered 503 · last good 1 min ago · next try 21:04:00Z"},
       {"asked on cadence", 240s, Step::Start, {}, ""},
       {"answered", 241s, Step::Answer, {}, ""},
       {"current again", 242s, Step::Look, std::nullopt, ""},
@@ -137,7 +137,7 @@ TEST(FeedFreshness, AListSaysWhenItsFeedNeverAnsweredOrFails) {
          t.started(slot, "Warnings", kT0 - 10s);
          t.failed(slot, "api.weather.gov answered HTTP 503", kT0 - 5s);
        },
-       FeedListNote{"Warnings: api.weather.gov answered HTTP 503 · nothing received yet · next try 21:00:50Z", true},
+       FeedListNote{"Warnings: api.weather.gov answered 503 · nothing received yet · next try 21:00:50Z", true},
        "Alerts ⚠", "0 in view · feed failing"},
       {"a good answer, then a failure",
        [&](FeedFreshnessTable& t) {
@@ -146,7 +146,7 @@ TEST(FeedFreshness, AListSaysWhenItsFeedNeverAnsweredOrFails) {
          t.started(slot, "Warnings", kT0 - 10s);
          t.failed(slot, "api.weather.gov answered HTTP 503", kT0 - 5s);
        },
-       FeedListNote{"Warnings: api.weather.gov answered HTTP 503 · last good 1 min ago · next try "
+       FeedListNote{"Warnings: api.weather.gov answered 503 · last good 1 min ago · next try "
                     "21:00:50Z",
                     true},
        "Alerts ⚠", "0 in view · feed failing"},
@@ -187,7 +187,7 @@ TEST(FeedFreshness, AgesChangeAtMostOnceAMinute) {
   std::set<std::string> texts;
   for (auto at = kT0; at < kT0 + 1h; at += 1s) texts.insert(stale_feed_text(feed, at, nullptr));
   EXPECT_LE(texts.size(), 61u);
-  EXPECT_TRUE(texts.contains("Warnings: HTTP status 503 · last good under a minute ago · next try 23:00:00Z"));
+  EXPECT_TRUE(texts.contains("Warnings: the service answered 503 · last good under a minute ago · next try 23:00:00Z"));
 }
 
 // The loopback NWS and map services, with the warnings or the discussions

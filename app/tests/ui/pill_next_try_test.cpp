@@ -103,7 +103,8 @@ TEST_F(PillBackoff, AFailingRadarFetchIsNamedWithItsBackOffsNextTry) {
     ASSERT_EQ(failing->failures, static_cast<std::uint32_t>(round));
     const auto mark = pill_view(app, {}).stale;
     ASSERT_TRUE(mark);
-    EXPECT_NE(mark->hover.find("Radar KLOT: " + error), std::string::npos) << mark->hover;
+    // The library's message in a reader's words.
+    EXPECT_NE(mark->hover.find("Radar KLOT: the service answered 500"), std::string::npos) << mark->hover;
     EXPECT_NE(mark->hover.find(pill_next_try_words(app, failing->next_try, now)), std::string::npos) << mark->hover;
   }
   apply_radar_message(app, app, app, radar_fetch::Unchanged{"KLOT", 0}, now);
@@ -147,7 +148,7 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
     process_alert_feed_results(app, now);
     const auto mark = pill_view(app, {}).stale;
     ASSERT_TRUE(mark);
-    EXPECT_TRUE(mark->text.starts_with("⚠ Warnings: " + error + " · nothing received yet")) << mark->text;
+    EXPECT_TRUE(mark->text.starts_with("⚠ Warnings: the service answered 503 · nothing received yet")) << mark->text;
     if (*round.cadence_words)
       EXPECT_TRUE(mark->text.ends_with(round.cadence_words)) << mark->text << "\nwanted: " << round.cadence_words;
     else
@@ -250,7 +251,7 @@ TEST_F(PillBackoff, AFeedFailingWithShortRetriesKeepsOneRow) {
   }
   EXPECT_EQ(retries, 4);
   ASSERT_EQ(rows.size(), 2u) << "the first failure, then its try under a minute away once the schedule is known";
-  EXPECT_EQ(rows[1], "Warnings: " + std::string(kError) + " · nothing received yet · next try in under a minute");
+  EXPECT_EQ(rows[1], "Warnings: the service answered 503 · nothing received yet · next try in under a minute");
   EXPECT_EQ(paints, 0) << "the pill was painted again while its row stood";
 }
 
