@@ -11,12 +11,15 @@
 #include "app/actions/palette_actions.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/alerts/rules.hpp"
+#include "app/frame/chrome_phase.hpp"
 #include "app/frame/key_run.hpp"
+#include "app/frame/menu_rows.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/notify/toast.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/state/file_pick.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
@@ -241,6 +244,12 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           if (!applied) return;
           if (applied->drawer) run_palette_action(app, pa::OpenWindow{*applied->drawer}, host);
           host.refresh_visible_warnings();
+        } else if constexpr (std::is_same_v<A, pa::ConnectGps>) {
+          apply_gps_row_action(app, GpsRowAction::Connect);
+        } else if constexpr (std::is_same_v<A, pa::ExportSettings>) {
+          export_settings_bundle(app);
+        } else if constexpr (std::is_same_v<A, pa::ImportSettings>) {
+          request_file_pick(app, PickKind::SettingsBundle, "");
         }
       },
       action);

@@ -242,6 +242,9 @@ GUSTLINE_NEWTYPE_VARIANT(Explain, std::uint64_t, item);
 GUSTLINE_UNIT_VARIANT(SaveWorkspace);
 // Index into the `workspaces` list.
 GUSTLINE_NEWTYPE_VARIANT(ApplyWorkspace, std::uint64_t, index);
+GUSTLINE_UNIT_VARIANT(ConnectGps);
+GUSTLINE_UNIT_VARIANT(ExportSettings);
+GUSTLINE_UNIT_VARIANT(ImportSettings);
 }  // namespace palette_action
 
 namespace pa = palette_action;
@@ -249,7 +252,7 @@ using PaletteAction =
     std::variant<pa::SetMoment, pa::AllTilts, pa::ToggleField, pa::ToggleOverlay, pa::SetContours, pa::Tool,
                  pa::OpenWindow, pa::SetPanes, pa::CycleBasemap, pa::ToggleMute, pa::TogglePanel, pa::Reload,
                  pa::InstantReplay, pa::GoLive, pa::OpenInWindy, pa::CopyViewLink, pa::Explain,
-                 pa::SaveWorkspace, pa::ApplyWorkspace>;
+                 pa::SaveWorkspace, pa::ApplyWorkspace, pa::ConnectGps, pa::ExportSettings, pa::ImportSettings>;
 
 namespace binding_action {
 GUSTLINE_NEWTYPE_VARIANT(Palette, PaletteAction, action);

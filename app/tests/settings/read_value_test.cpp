@@ -857,7 +857,7 @@ TEST(KeyBindingReader, Actions) {
            "`SetContours`, `Tool`, `OpenWindow`, `SetPanes`, `CycleBasemap`, `ToggleMute`, `TogglePanel`, "
            "`Reload`, "
            "`InstantReplay`, `GoLive`, `OpenInWindy`, `CopyViewLink`, `Explain`, `SaveWorkspace`, "
-           "`ApplyWorkspace`"},
+           "`ApplyWorkspace`, `ConnectGps`, `ExportSettings`, `ImportSettings`"},
           {R"({"TiltUp": null, "TiltDown": null})", "invalid value: map, expected map with a single key"},
           {R"({})", "invalid value: map, expected map with a single key"},
           {R"(7)", "invalid type: integer `7`, expected string or map"},

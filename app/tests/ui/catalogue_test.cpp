@@ -44,11 +44,11 @@ TEST(CommandRegistry, EntryCountsFollowTheScanAndTheWorkspaces) {
     bool velocity;
   };
   const Case cases[] = {
-      {"scan not known yet: every moment", {}, 0, 139, true},
-      {"every moment", {true, true, true, true, true, true, true}, 0, 139, true},
-      {"two workspaces", {}, 2, 141, true},
-      {"no velocity: neither velocity entry", {true, false, true, true, true, true, true}, 0, 137, false},
-      {"reflectivity only", {true, false, false, false, false, false, false}, 1, 133, false},
+      {"scan not known yet: every moment", {}, 0, 142, true},
+      {"every moment", {true, true, true, true, true, true, true}, 0, 142, true},
+      {"two workspaces", {}, 2, 144, true},
+      {"no velocity: neither velocity entry", {true, false, true, true, true, true, true}, 0, 140, false},
+      {"reflectivity only", {true, false, false, false, false, false, false}, 1, 136, false},
   };
   for (const auto& c : cases) {
     TestRecord app({.panes = {"KLOT"}});
@@ -426,7 +426,11 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
       {"TDS", "Debris detection (TDS)"},
       {"debris", "Debris detection (TDS)"},
       {"tornado debris", "Debris detection (TDS)"},
-      {"gps", "Tool: Set chase location"},
+      {"gps", "Connect GPS (gpsd)"},
+      {"my location", "Tool: Set chase location"},
+      {"export settings", "Export settings\u2026"},
+      {"import", "Import settings\u2026"},
+      {"backup settings", "Export settings\u2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
@@ -438,6 +442,10 @@ TEST(CatalogueSearch, RanksTitleAndKeywordWordsAboveScatteredAndDescriptionHits)
   const auto enter = [&](std::string_view q) { return entries[*best_catalogue_match(entries, q)].action; };
   EXPECT_EQ(enter("storm"), PaletteAction{palette_action::OpenWindow{WindowKind::StormTable}});
   EXPECT_EQ(enter("Radar site"), PaletteAction{palette_action::OpenWindow{WindowKind::Site}});
+  // The menu's commands run from the search too.
+  EXPECT_EQ(enter("gps"), PaletteAction{palette_action::ConnectGps{}});
+  EXPECT_EQ(enter("export settings"), PaletteAction{palette_action::ExportSettings{}});
+  EXPECT_EQ(enter("import settings"), PaletteAction{palette_action::ImportSettings{}});
   // A description's words still find an entry, after every title hit.
   const auto spin = catalogue_matches(entries, "wind profile");
   const auto srh = std::find_if(spin.begin(), spin.end(),

@@ -234,7 +234,10 @@ constexpr std::pair<std::string_view, std::string_view> kRegistryKeywords[] = {
     {"Forecast discussion (AFD)\u2026", "area forecast discussion, office"},
     {"Tool: Point forecast", "forecast, point forecast, 7-day forecast, hourly forecast"},
     {"Radar site\u2026", "select radar site, choose radar site, change radar, switch radar, pick radar"},
-    {"Tool: Set chase location", "gps, my location, where am I, position"},
+    {"Tool: Set chase location", "my location, where am I, position"},
+    {"Connect GPS (gpsd)", "gps, gpsd, location"},
+    {"Export settings\u2026", "backup settings, save settings, settings file"},
+    {"Import settings\u2026", "restore settings, load settings, settings file"},
     {"Debris detection (TDS)", "TDS, tornado debris, debris signature"},
     {"Tropical (NHC)", "hurricane, cone"},
     {"1 pane", "one pane, single map"},
@@ -324,6 +327,13 @@ std::vector<CommandEntry> build_registry_entries(const AppUi& ui, const AppMapSt
            pa::TogglePanel{}, panel_in_front(*ui.ui) && !ui.ui->panel.opened_for_search);
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
+  // The menu's own commands, found by the search as well.
+  add.push("Connect GPS (gpsd)", kTools, "Follow this machine's position from the local GPS daemon", false,
+           pa::ConnectGps{}, std::nullopt);
+  add.push("Export settings\u2026", kReference, "Save every setting and your colour tables to one file", false,
+           pa::ExportSettings{}, std::nullopt);
+  add.push("Import settings\u2026", kReference, "Load settings saved with Export settings on another machine", false,
+           pa::ImportSettings{}, std::nullopt);
   for (const auto& t : kRegistryTools)
     add.push(std::string(t.title), kTools, t.description, t.featured, pa::Tool{t.tool}, map.tool == t.tool);
   for (const auto& w : kRegistryWindows)
