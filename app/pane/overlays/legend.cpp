@@ -42,7 +42,9 @@ LegendUnit legend_unit(dezova::Moment moment, VelocityUnit velocity_unit) {
 }
 
 void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float value, float y) {
-  const std::string text = fmt::format("{:.{}f}", value * ctx.scale, ctx.decimals);
+  std::string text = fmt::format("{:.{}f}", value * ctx.scale, ctx.decimals);
+  // A value that rounds to nothing is 0, whichever side it came from.
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
       if (dx != 0 || dy != 0)

@@ -61,6 +61,9 @@ TEST(RadarLegendBar, TicksAndLabelsFollowTheStepTheUnitAndTheCap) {
       {"VEL in mph: 10 m/s reads 22", dezova::Moment::Velocity, legend_table(-10, 10, 10.0f), VelocityUnit::Mph, 3, {"-22", "0", "22"}},
       {"CC over 0.2..1.05 has two decimals", dezova::Moment::CorrelationCoefficient, legend_table(0.2f, 1.05f, std::nullopt), VelocityUnit::Knots, 0,
        {"0.20", "0.62", "1.05"}},
+      // The middle of -64.5..64 m/s is -0.25 m/s, -0.5 kt: a tick reads 0, never "-0".
+      {"VEL whose middle rounds to nothing", dezova::Moment::Velocity, legend_table(-64.5f, 64.0f, std::nullopt),
+       VelocityUnit::Knots, 0, {"-125", "0", "124"}},
       {"a tiny step stops at 128 ticks", dezova::Moment::Reflectivity, legend_table(0, 100, 0.01f), VelocityUnit::Knots, 128, {"0"}},
   };
   for (const Case& c : cases) {

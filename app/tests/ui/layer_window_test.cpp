@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/pane/pane.hpp"
 #include "app/tests/ui_harness.hpp"
 
@@ -27,6 +29,12 @@ TEST(LayerWindowModel, FieldsOnInAnyPaneAndNames) {
       EXPECT_EQ(f.opacity, 1.0f) << "no stored opacity counts as 1";
     }
   }
+  // Rows are named as the catalogue names them, never by the code's names.
+  panes[0].fields_on.insert(GridOverlayKind::CompositeLocal);
+  m = layer_window_model(s, panes);
+  const auto composite = std::ranges::find(m.fields, GridOverlayKind::CompositeLocal, &LayerWindowModel::Field::kind);
+  ASSERT_NE(composite, m.fields.end());
+  EXPECT_EQ(composite->label, "Composite reflectivity");
 
   struct Case {
     std::string_view url, name;

@@ -426,4 +426,10 @@ CommandCatalogue build_command_registry(AppUi& ui, const AppMapState& map, const
   return cache.list;
 }
 
+std::string_view catalogue_field_title(GridOverlayKind kind) {
+  for (const auto& row : kRegistryFields)
+    if (row.field == kind) return row.title;
+  return {};
+}
+
 }  // namespace gustline

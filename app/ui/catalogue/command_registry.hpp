@@ -23,6 +23,10 @@ CommandCatalogue build_command_registry(AppUi& ui, const AppMapState& map, const
 // "F5", "PageUp", "Up", "Minus", "Questionmark"); mac_cmd alone adds nothing.
 std::string shortcut_label(const KeyboardShortcut& shortcut);
 
+// The catalogue's title of a gridded field's row ("Composite reflectivity"),
+// which every list of layers shows; empty for a field the catalogue has no row of.
+std::string_view catalogue_field_title(GridOverlayKind kind);
+
 // The name the toolkit gives a logical key ("Num1" is "1", "ArrowUp" is "Up").
 std::string_view logical_key_display_name(LogicalKey key);
 

@@ -8,6 +8,7 @@
 
 #include "app/pane/pane.hpp"
 #include "app/render/grid_draw_order.hpp"
+#include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/drawer/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -40,7 +41,8 @@ LayerWindowModel layer_window_model(const Settings& settings, const std::vector<
     const bool on = std::any_of(panes.begin(), panes.end(), [&](const Pane& p) { return p.fields_on.contains(kind); });
     if (!on) continue;
     const auto it = settings.field_opacity.find(kind);
-    model.fields.push_back({kind, std::string(display_grid_overlay_kind(kind)),
+    const std::string_view title = catalogue_field_title(kind);
+    model.fields.push_back({kind, std::string(title.empty() ? display_grid_overlay_kind(kind) : title),
                             it == settings.field_opacity.end() ? 1.0f : it->second});
   }
   model.placefiles = settings.placefiles;
