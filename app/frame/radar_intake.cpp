@@ -277,14 +277,13 @@ void update_available_moments(Pane& pane) {
 void chime_new_scan(AppMapState& map, AppSettings& settings, AppServices& services, std::size_t index,
                     base::SysTime scan_time, const ScanChime& chime) {
   const Settings& s = settings.settings;
-  if (!s.scan_chime || index != map.active_pane || index >= map.panes.size() || !map.panes[index].live)
-    return;
-  if (!map.last_chimed_scan) {
-    map.last_chimed_scan = scan_time;
-    return;
-  }
-  if (scan_time <= *map.last_chimed_scan) return;
-  map.last_chimed_scan = scan_time;
+  if (index != map.active_pane || index >= map.panes.size()) return;
+  // Every scan the active pane takes moves the mark, live or not, chime on
+  // or off: the first scan of a start, or one that reached the pane before
+  // it went live, is no new scan when the live stream brings the next.
+  const bool newer = map.last_chimed_scan && scan_time > *map.last_chimed_scan;
+  if (!map.last_chimed_scan || newer) map.last_chimed_scan = scan_time;
+  if (!newer || !s.scan_chime || !map.panes[index].live) return;
   const auto wall = (chime.clock ? *chime.clock : *services.clock).now();
   const int hour = chime.local_hour ? chime.local_hour(wall) : system_local_hour(wall);
   if (s.mute_alerts || in_quiet_hours(s, hour)) return;

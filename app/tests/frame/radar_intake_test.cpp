@@ -606,6 +606,27 @@ TEST_F(RadarIntake, TheChimeSoundsForNewerScansOfTheActiveFollowingPane) {
   }
 }
 
+// The mark moves with every scan of the active pane: the start's scan,
+// taken before the pane went live or while the chime was off, makes the
+// live stream's next one new.
+TEST_F(RadarIntake, TheFirstScanMarksTheChimeEvenBeforeThePaneGoesLive) {
+  app.settings.scan_chime = true;
+  app.panes[0].live = false;
+  chime_new_scan(app, app, app, 0, time_at(0), chime);
+  EXPECT_EQ(app.last_chimed_scan, time_at(0));
+  app.panes[0].live = true;
+  chime_new_scan(app, app, app, 0, time_at(5), chime);
+  EXPECT_EQ(played.size(), 1u) << "the live stream's first volume, newer than the one on screen";
+  app.settings.scan_chime = false;
+  chime_new_scan(app, app, app, 0, time_at(10), chime);
+  EXPECT_EQ(app.last_chimed_scan, time_at(10));
+  app.settings.scan_chime = true;
+  chime_new_scan(app, app, app, 0, time_at(10), chime);
+  EXPECT_EQ(played.size(), 1u) << "the scan shown while the chime was off is no new scan";
+  chime_new_scan(app, app, app, 0, time_at(15), chime);
+  EXPECT_EQ(played.size(), 2u);
+}
+
 TEST(CoverageLabel, KnownAndOtherPatterns) {
   const std::pair<std::uint16_t, std::string_view> cases[] = {
       {12, "VCP 12 (Precipitation, fast update)"},

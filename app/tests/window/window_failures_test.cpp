@@ -275,9 +275,10 @@ std::size_t failures_window_loop_badge(const gustline::RgbaImage& im) {
   return count_text_colour(im, {61, 160, 90}, kTimeBarGround, 8, 0, h - 220, w, h);
 }
 
-// Amber (235, 170, 40) in the side panel's column under the pill.
+// Amber (235, 170, 40) in the side panel's list under its tabs, below
+// where the pill's own stale line stands.
 std::size_t failures_window_panel_amber(const gustline::RgbaImage& im) {
-  return count_colour(im, 235, 170, 40, 14, 10, 40, 330, 560);
+  return count_colour(im, 235, 170, 40, 14, 10, 120, 330, 560);
 }
 
 // A storm-day start with the services failing: the KLOT scan drawn, the
@@ -337,8 +338,8 @@ TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce)
   EXPECT_EQ(loop, 0u) << "LOOP beside FAILED while no loop plays";
   EXPECT_EQ(live, 0u);
 
-  // The Alerts list ("a" opens it): the feed's failure in amber, more than
-  // the pill's own stale row had there, where an all-clear stood before.
+  // The Alerts list ("a" opens it): the feed's failure in amber under the
+  // tabs, where an all-clear stood before.
   const std::size_t amber_before = failures_window_panel_amber(*shown);
   ASSERT_TRUE(press_key(home.path(), "a")) << "xdotool is missing (scripts/setup installs it)";
   std::size_t amber = 0;
