@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -22,11 +25,18 @@ namespace {
 using namespace std::chrono_literals;
 
 // A pool of `threads` whose first thread is held until release().
+// A blocking pool of `threads` threads, each held until release(): work
+// handed to it waits, whichever thread would take it.
 struct OffFramePool {
-  explicit OffFramePool(int threads = 1) : runtime(base::RuntimeOptions{1, threads}) {}
-  void release() { hold.release(); }
+  explicit OffFramePool(int threads = 1) : runtime(base::RuntimeOptions{1, threads}) {
+    for (int i = 0; i < threads; ++i) holds.push_back(std::make_unique<test_support::PoolHold>(runtime));
+  }
+  ~OffFramePool() { release(); }
+  void release() {
+    for (auto& h : holds) h->release();
+  }
   base::Runtime runtime;
-  test_support::PoolHold hold{runtime};
+  std::vector<std::unique_ptr<test_support::PoolHold>> holds;
 };
 
 TEST(OffFrameJob, OnlyTheNewestStartsAnswerIsTakenAndOnce) {
