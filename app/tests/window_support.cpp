@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 #include <thread>
 
+#include "app/actions/palette_actions.hpp"
 #include "app/pane/camera.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
@@ -23,6 +24,7 @@
 #include "base/fs.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/products/level3/fetch.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/run_program.hpp"
@@ -591,6 +593,48 @@ std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string
       180s);
   if (shot && !scan_and_warnings(*shot)) return std::nullopt;
   return shot;
+}
+
+Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why) {
+  gustline::Settings settings = gustline::default_settings();
+  settings.setup_done = true;
+  gustline::Binding table;
+  table.shortcut.logical_key = gustline::LogicalKey::F6;
+  table.action = gustline::binding_action::Palette{
+      gustline::palette_action::OpenWindow{gustline::WindowKind::StormTable}};
+  settings.keybinds = {table};
+  if (!gustline::try_save_settings_in(config_dir(home), settings)) {
+    why = "settings not written";
+    return {};
+  }
+  auto env = window_env_without_basemap(home);
+  add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store_url + "/bucket");
+  add_rewrite(env, "https://tgftp.nws.noaa.gov", store_url + "/tgftp");
+  env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
+  return open_window({"gustline://goto/KTBW,-100.0,40.0,8"}, env, home, why);
+}
+
+std::optional<gustline::RgbaImage> open_storm_table(const std::filesystem::path& home, std::optional<int>& first_row_y) {
+  first_row_y.reset();
+  if (!screenshot_when(home, "start.png", [](const gustline::RgbaImage&) { return true; })) return std::nullopt;
+  if (!click_at(home, kPanelToggleX, kPanelToggleY) || !press_key(home, "F6")) return std::nullopt;
+  auto listed = screenshot_when(
+      home, "table.png",
+      [&](const gustline::RgbaImage& im) {
+        first_row_y.reset();
+        for (std::size_t y = 150; y < im.height / 2 && !first_row_y; ++y)
+          for (std::size_t x = 16; x < 46; ++x) {
+            const auto* p = &im.pixels[(y * im.width + x) * 4];
+            if (std::max(p[0], p[1]) > 110 && std::max(p[0], p[1]) > p[2] + 40) {
+              first_row_y = static_cast<int>(y);
+              break;
+            }
+          }
+        return first_row_y.has_value();
+      },
+      120s);
+  if (!first_row_y) return std::nullopt;
+  return listed;
 }
 
 }  // namespace window_test

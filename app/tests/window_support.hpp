@@ -224,6 +224,19 @@ std::size_t klot_reflectivity_echoes(const gustline::RgbaImage& im, const gustli
 std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaImage& b, int x0, int y0, int x1,
                            int y1);
 
+// The storm-day window over the Tampa Bay storm products a store serves at
+// `store_url` ("/bucket" for the products, "/tgftp" for the texts), at
+// 19:10Z on 2021-04-19, F6 bound to the storm table, the view far west of
+// the cells so no ring is in sight; pid -1 with the reason in `why` when it
+// never drew.
+Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why);
+// Opens the storm table there (the panel shut first, so the table takes the
+// left edge) and waits for its first row: the first Sev number in its left
+// column (the ramp runs green to amber to red, far from blue; the header is
+// grey). The shot with the row, and its y in `first_row_y`; none when no row
+// showed.
+std::optional<gustline::RgbaImage> open_storm_table(const std::filesystem::path& home, std::optional<int>& first_row_y);
+
 // A window over what a user at KLOT sees on a storm day: the real volume as
 // the newest scan of the test day from a loopback archive bucket, and two
 // warnings around the radar (a tornado warning south-west of it) as the

@@ -238,43 +238,12 @@ TEST(RecoveryOnDisplay, AFailedStormTrackingPollKeepsTheCellsDimmedAndTheFollow)
   const auto tracking_asked = [&] { return store.server().request_count("GET", "/bucket/" + tracking); };
 
   test_support::TempDir home;
-  gustline::Settings settings = gustline::default_settings();
-  settings.setup_done = true;
-  gustline::Binding table;
-  table.shortcut.logical_key = gustline::LogicalKey::F6;
-  table.action = gustline::binding_action::Palette{
-      gustline::palette_action::OpenWindow{gustline::WindowKind::StormTable}};
-  settings.keybinds = {table};
-  ASSERT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
-  auto env = window_env_without_basemap(home.path());
-  add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store.server().base_url() + "/bucket");
-  add_rewrite(env, "https://tgftp.nws.noaa.gov", store.server().base_url() + "/tgftp");
-  env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
   std::string why;
-  const Child window = open_window({"gustline://goto/KTBW,-100.0,40.0,8"}, env, home.path(), why);
+  const Child window = open_tampa_bay_window(home.path(), store.server().base_url(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  ASSERT_TRUE(screenshot_when(home.path(), "start.png", [](const gustline::RgbaImage&) { return true; }));
-  ASSERT_TRUE(click_at(home.path(), kPanelToggleX, kPanelToggleY));  // the panel gives the left edge up
-  ASSERT_TRUE(press_key(home.path(), "F6")) << "xdotool is missing (scripts/setup installs it)";
-
-  // The first Sev number of the table's left column: the first row.
   std::optional<int> first_row_y;
-  const auto listed = screenshot_when(
-      home.path(), "table.png",
-      [&](const gustline::RgbaImage& im) {
-        first_row_y.reset();
-        for (std::size_t y = 150; y < im.height / 2 && !first_row_y; ++y)
-          for (std::size_t x = 16; x < 46; ++x) {
-            const auto* p = &im.pixels[(y * im.width + x) * 4];
-            if (std::max(p[0], p[1]) > 110 && std::max(p[0], p[1]) > p[2] + 40) {
-              first_row_y = static_cast<int>(y);
-              break;
-            }
-          }
-        return first_row_y.has_value();
-      },
-      120s);
+  const auto listed = open_storm_table(home.path(), first_row_y);
   ASSERT_TRUE(listed && first_row_y) << "the table shows no rows\n" << slurp(window.err);
   // The header row stands above the first row: the band above it holds no amber yet.
   const int band_bottom = *first_row_y - 30;
