@@ -379,10 +379,19 @@ TEST_F(TimePhase, TheNowcastNoteStandsInTheRowWithItsHover) {
   for (int i = 0; i < 3; ++i) ui.frame(draw());
   const auto drawn = ui.find(kScrubberWindow, note);
   ASSERT_TRUE(drawn);
+  EXPECT_EQ(ui.items_past_side_edges(kScrubberWindow), std::vector<std::string>{});
   EXPECT_FALSE(ui.find(hover)) << "no hover before the pointer comes";
   ui.mouse_to((drawn->min_x + drawn->max_x) / 2, (drawn->min_y + drawn->max_y) / 2);
   for (int i = 0; i < 3; ++i) ui.frame(draw());
   EXPECT_TRUE(ui.find(hover));
+  // A row with no room left puts the note whole under it.
+  test_support::UiHarness narrow{580, 800};
+  for (int i = 0; i < 3; ++i) narrow.frame(draw());
+  const auto under = narrow.find(kScrubberWindow, note);
+  const auto play = narrow.find(kScrubberWindow, "Play");
+  ASSERT_TRUE(under && play);
+  EXPECT_GE(under->min_y, play->max_y);
+  EXPECT_EQ(narrow.items_past_side_edges(kScrubberWindow), std::vector<std::string>{});
   app.panes[0].scan.reset();
   EXPECT_FALSE(scrubber_hand_off(app, app, app, 1280).controls.extrapolation_note) << "no scan, nothing moved";
 }
