@@ -444,16 +444,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
                      []() -> base::Result<std::shared_ptr<MapRenderer>> {
                        auto r = build_map_renderer(TargetFormat::rgba8_srgb);
                        if (!r) return base::fail(std::move(r.error()));
-                       // Before the first frame, so neither the first sweep nor the
-                       // first switch waits for the rasteriser's compiles: a sweep
-                       // nearest and smoothed.
-                       const auto warm_began = std::chrono::steady_clock::now();
-                       const std::uint8_t looks[] = {0, 1};
-                       warm_radar_draws(*r, looks);
-                       base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
-                                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - warm_began)
-                                          .count());
                        return std::make_shared<MapRenderer>(std::move(*r));
                      }};
   ctx.repaint = [] { glfwPostEmptyEvent(); };
@@ -536,6 +526,19 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     const auto shell_done = std::chrono::steady_clock::now();
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
+    // Before the first paint, so neither the first sweep nor the first switch
+    // waits for the rasteriser's compiles: a sweep nearest and smoothed. After
+    // the first frame's own work, which sent the radar's requests: the
+    // volume downloads and decodes meanwhile, where a warm before the
+    // first frame held its request back for the whole warm.
+    if (first_frame && app->renderer) {
+      const std::uint8_t looks[] = {0, 1};
+      warm_radar_draws(*app->renderer, looks);
+      base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           frame_updated)
+                         .count());
+    }
     const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
