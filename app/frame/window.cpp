@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "app/state/state_files.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "app/ui/ui_context.hpp"
+#include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/boot_clock.hpp"
 #include "base/fs.hpp"
@@ -63,6 +65,38 @@ constexpr std::chrono::microseconds kFrameThreadSlice{1000};
 
 std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
+
+// GUSTLINE_TEST_UI_TEXT=<file>: the labels and texts the last frame drew,
+// one "window<TAB>label" line each, written whole whenever they change, so a
+// case over the real window reads what the screen says where its pixels
+// cannot tell (a unit, a word). Off, the recorder is not attached at all.
+class DrawnTextLog {
+ public:
+  DrawnTextLog() {
+    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) path_ = path;
+  }
+  void attach(UiContextState& ui) {
+    if (!path_.empty()) ui.recorder = &recorder_;
+  }
+  void after_frame() {
+    if (path_.empty()) return;
+    std::string text;
+    for (const UiItem& item : recorder_.items()) {
+      text += item.window;
+      text += '\t';
+      text += item.label;
+      text += '\n';
+    }
+    recorder_.clear();
+    if (text == last_) return;
+    if (base::write_file_atomic(path_, text)) last_ = std::move(text);
+  }
+
+ private:
+  std::filesystem::path path_;
+  UiRecorder recorder_;
+  std::string last_;
+};
 
 extern "C" void on_end_signal(int) {
   g_end_requested.store(true);
@@ -432,6 +466,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   ImGui::CreateContext();
   ImGuiSession imgui;
   attach_ui_context_state(imgui.ui);
+  DrawnTextLog drawn_text;
+  drawn_text.attach(imgui.ui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // saved by us, atomically
   enable_keyboard_navigation(io);
@@ -570,6 +606,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     app->ui->fullscreen = glfwGetWindowMonitor(window) != nullptr;
 
     ImGui::Render();
+    drawn_text.after_frame();
     // The size the toolkit laid this frame out for, so the viewport, the
     // clears and the copies follow the layout; a change of size since shows
     // in the next frame, which then draws whole.
