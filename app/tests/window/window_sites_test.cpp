@@ -343,18 +343,22 @@ TEST(SitesOnDisplay, AClickOnAWarningsEdgeBesideARadarPinOpensTheWarning) {
   ASSERT_NE(tmdw, nullptr);
   const gustline::ScreenPoint pin = gustline::project_to_screen(w.pane(), kScreenPane, tmdw->lon, tmdw->lat);
   const int x = static_cast<int>(std::lround(pin.x - 6)), y = static_cast<int>(std::lround(pin.y + 3));
-  // The cards open at the click, to its right.
-  const std::array<int, 4> cards{x + 12, y - 150, x + 360, y + 250};
+  // The cards open at the click, to its right, framed in the warning's
+  // amber; the warning's own outline stays left of where they are counted.
+  const auto amber = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 255, 165, 0, 24, x + 40, y - 300, x + 500, y + 300);
+  };
   ASSERT_TRUE(move_pointer(w.dir(), x, y));
-  const auto before = w.settled("edge-before.png", cards);
+  const auto before = w.settled("edge-before.png", {x + 40, y - 300, x + 500, y + 300});
   ASSERT_TRUE(before) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
+  ASSERT_LT(amber(*before), 50u) << "amber beside the click before it";
   ASSERT_TRUE(click_at(w.dir(), x, y));
-  std::size_t changed = 0;
-  const auto after = screenshot_when(w.dir(), "edge-cards.png", [&](const gustline::RgbaImage& im) {
-    changed = screen_changed(*before, im, cards[0], cards[1], cards[2], cards[3]);
-    return changed > 3000;
+  std::size_t framed = 0;
+  (void)screenshot_when(w.dir(), "edge-cards.png", [&](const gustline::RgbaImage& im) {
+    framed = amber(im);
+    return framed > 300;
   });
-  EXPECT_GT(changed, 3000u) << "nothing opened beside the click";
+  EXPECT_GT(framed, 300u) << "the warning's cards did not open beside the click";
 
   ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
   ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
