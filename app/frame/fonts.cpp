@@ -71,6 +71,23 @@ void fonts_put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t 
   fonts_put16(out, at + 2, v & 0xFFFF);
 }
 
+// The toolkit sizes a font by its ascent to descent. The CJK faces take far
+// more room above and below their em than Inter, and at Inter's size their
+// characters came out a sixth smaller than its letters: this is the size at
+// which `other`'s em square matches Inter's at `size_px`.
+float fonts_em_matched(std::span<const unsigned char> text, std::span<const unsigned char> other, int face,
+                       float size_px) {
+  if (text.empty() || other.empty()) return size_px;
+  stbtt_fontinfo a, b;
+  const int b_offset = stbtt_GetFontOffsetForIndex(other.data(), face);
+  if (b_offset < 0 || !stbtt_InitFont(&a, text.data(), 0) || !stbtt_InitFont(&b, other.data(), b_offset))
+    return size_px;
+  // Pixels per em at that size: the toolkit's scale times the units per em.
+  const float em = stbtt_ScaleForPixelHeight(&a, size_px) / stbtt_ScaleForMappingEmToPixels(&a, 1);
+  const float per_pixel_height = stbtt_ScaleForPixelHeight(&b, 1) / stbtt_ScaleForMappingEmToPixels(&b, 1);
+  return per_pixel_height > 0 ? em / per_pixel_height : size_px;
+}
+
 }  // namespace
 
 std::vector<unsigned char> font_with_slots(std::span<const unsigned char> font,
@@ -176,13 +193,14 @@ bool install_ui_fonts(ImFontAtlas& atlas, float size_px, const UiFontExtras& ext
   std::vector<char32_t> narrow, wide;
   for (const char32_t c : extras.code_points) (c <= 0xFFFF ? narrow : wide).push_back(c);
   const ImWchar* name_ranges = narrow.empty() ? nullptr : fonts_ranges_of(narrow);
-  const auto merge_names = [&](std::span<const unsigned char> font, int face) {
+  const auto merge_names = [&](std::span<const unsigned char> font, int face, float size = 0) {
     if (!name_ranges || font.empty()) return;
+    if (size <= 0) size = size_px;
     ImFontConfig merge;
     merge.FontDataOwnedByAtlas = false;
     merge.MergeMode = true;
     merge.FontNo = face;
-    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(font.data()), static_cast<int>(font.size()), size_px,
+    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(font.data()), static_cast<int>(font.size()), size,
                                &merge, name_ranges);
   };
   // Merging keeps glyphs the text font already has: DejaVu only fills the
@@ -213,7 +231,7 @@ bool install_ui_fonts(ImFontAtlas& atlas, float size_px, const UiFontExtras& ext
   // Han, kana and Hangul from the CJK collection's Simplified Chinese face,
   // read from disk only when a name needs it.
   const bool needs_cjk = std::ranges::any_of(narrow, [](char32_t c) { return c >= 0x2E80; });
-  if (needs_cjk) merge_names(font_cjk(), kCjkFontFace);
+  if (needs_cjk) merge_names(font_cjk(), kCjkFontFace, fonts_em_matched(inter, font_cjk(), kCjkFontFace, size_px));
   // Emoji past U+FFFF: the toolkit's characters are 16-bit, so each is drawn
   // from a copy of Symbola whose character map puts its glyph at the
   // code point's slot, which the drawable text hands over instead.

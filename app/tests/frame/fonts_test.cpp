@@ -230,8 +230,11 @@ TEST(UiFonts, MarkerNamesInCjkAndWithAnEmojiHaveGlyphs) {
     const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
     ASSERT_NE(g, nullptr) << "U+" << std::hex << unsigned(c);
     EXPECT_TRUE(g->Visible);
-    EXPECT_GT(g->AdvanceX, kUiFontPixels * 0.8f) << "a full-width glyph";
   }
+  // A Han character fills the text font's em (13 pixels of Inter at 16),
+  // not the smaller square the CJK face's taller line would give it.
+  for (const char32_t c : {U'台', U'雷'})
+    EXPECT_GT(font->FindGlyphNoFallback(static_cast<ImWchar>(c))->AdvanceX, kUiFontPixels * 0.8f);
   const auto slot = wide_glyph_slot(U'\U0001F32A');
   ASSERT_TRUE(slot) << "the emoji took a slot";
   EXPECT_GE(*slot, kWideGlyphFirst);

@@ -118,13 +118,23 @@ TEST(PaneTopLayout, TheReadoutsTextStandsInsideItsBoxsPadding) {
     s.content_scale = scale;
     s.settle();
     s.ui.mouse_to(600, 420);
-    s.settle();
+    for (int i = 0; i < 60; ++i)
+      s.ui.frame([&] {
+        FrameInput in = s.input();
+        in.pointer_in_window = true;
+        update_frame(s.app, in);
+        s.t0 += std::chrono::milliseconds(16);
+        s.ui_time += 0.016;
+      });
     const auto windows = s.ui.drawn_windows();
     const auto box = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##pane_readout"; });
     ASSERT_NE(box, windows.end()) << "the readout follows the pointer over the echoes";
-    const auto lines = s.ui.items_in("##pane_readout");
+    std::vector<gustline::UiItem> lines;
+    for (const auto& item : s.ui.items_in("##pane_readout"))
+      if (!item.label.starts_with("##")) lines.push_back(item);  // the window's own record left out
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
+      SCOPED_TRACE(line.label);
       EXPECT_GE(line.min_x - box->min_x, 6 * scale) << "left edge";
       EXPECT_GE(line.min_y - box->min_y, 4 * scale) << "top edge";
       EXPECT_GE(box->max_x - line.max_x, 6 * scale) << "right edge";
