@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include <imgui.h>
+
 #include "app/ui/ui_text.hpp"
 
 namespace gustline {
@@ -110,6 +112,19 @@ std::optional<char32_t> take_wide_glyph_slot(char32_t c) {
 
 bool drawable_as_is(std::string_view utf8) { return !glyph_needs_change(utf8); }
 
+namespace {
+
+// A slot stays given after the name that asked for it is gone and the atlas
+// was built again without it: such an emoji is left out, not drawn as "?".
+bool wide_glyph_in_atlas(char32_t slot) {
+  if (!ImGui::GetCurrentContext()) return true;
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  if (!atlas || !atlas->IsBuilt() || atlas->Fonts.empty()) return true;
+  return atlas->Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(slot)) != nullptr;
+}
+
+}  // namespace
+
 std::string drawable_text(std::string_view utf8) {
   if (!glyph_needs_change(utf8)) return std::string(utf8);
   std::string out;
@@ -122,7 +137,7 @@ std::string drawable_text(std::string_view utf8) {
     if (c > 0xFFFF) {
       if (const auto stand_in = glyph_stand_in(c))
         append_utf8(*stand_in, out);
-      else if (const auto slot = wide_glyph_slot(c))
+      else if (const auto slot = wide_glyph_slot(c); slot && wide_glyph_in_atlas(*slot))
         append_utf8(*slot, out);
       continue;
     }

@@ -298,7 +298,8 @@ int fonts_test_fallback_quads() {
 
 // A marker's label on the map, painted as the pane paints it: in Han with an
 // emoji it takes no "?" once the atlas was built for the names; an atlas
-// built without them draws one for each Han character.
+// built without them draws one for each Han character (and one for the
+// emoji where the painter hands it over unchanged).
 TEST(UiFonts, AMarkerLabelInHanWithAnEmojiIsPaintedWithoutTheFallback) {
   if (font_inter().empty() || font_symbola().empty() || font_cjk().empty()) {
     if (std::getenv("CI")) FAIL() << "no Inter, Symbola or CJK font";
@@ -313,18 +314,27 @@ TEST(UiFonts, AMarkerLabelInHanWithAnEmojiIsPaintedWithoutTheFallback) {
     paint_shapes(*ImGui::GetWindowDrawList(), label);
     ImGui::End();
   };
-  for (const bool built_for_names : {false, true}) {
-    SCOPED_TRACE(built_for_names ? "the atlas built for the name" : "the atlas of its own blocks alone");
+  // Before the name's atlas, with it, and after it again (the place renamed):
+  // the emoji's slot outlives that atlas, and is then left out, not drawn as "?".
+  struct Case {
+    const char* what;
+    bool built_for_names;
+    int fallback_min, fallback_max;
+  };
+  const Case cases[] = {{"the atlas of its own blocks alone", false, 2, 3},
+                        {"the atlas built for the name", true, 0, 0},
+                        {"the atlas built again without the name", false, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test_support::UiHarness ui;
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     const std::vector<std::string> names{name};
-    install_ui_fonts(atlas, kUiFontPixels, built_for_names ? ui_font_extras(names) : UiFontExtras{});
+    install_ui_fonts(atlas, kUiFontPixels, c.built_for_names ? ui_font_extras(names) : UiFontExtras{});
     ASSERT_TRUE(atlas.Build());
     ui.frame(paint);
-    if (built_for_names)
-      EXPECT_EQ(fonts_test_fallback_quads(), 0);
-    else
-      EXPECT_GE(fonts_test_fallback_quads(), 2) << "the two Han characters at least";
+    const int fallback = fonts_test_fallback_quads();
+    EXPECT_GE(fallback, c.fallback_min);
+    EXPECT_LE(fallback, c.fallback_max);
   }
 }
 
