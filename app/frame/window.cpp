@@ -57,6 +57,15 @@
 namespace gustline {
 namespace {
 
+// The characters beyond the atlas's own blocks that the marker names use.
+UiFontExtras window_marker_font_extras(std::span<const Marker> markers) {
+  std::vector<std::string> names;
+  for (const Marker& m : markers)
+    if (std::ranges::any_of(m.name, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      names.push_back(m.name);
+  return ui_font_extras(names);
+}
+
 constexpr std::string_view kWindowLog = "gustline::app";
 // A third of the usual turn on a machine of many cores, so a wake of the
 // frame thread cuts short the turn of a thread that computes, and about half
@@ -531,6 +540,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // first when it wakes. The threads it starts from here keep the usual turns.
   if (base::ask_short_turns_for_this_thread(kFrameThreadSlice))
     base::log_debug(kWindowLog, "window: the frame thread takes short turns ({} us)", kFrameThreadSlice.count());
+  UiFontExtras fonts_for;  // what the atlas was built for beyond its own blocks
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -544,6 +554,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       app->pending_paste.reset();
     }
     events.keys.begin_frame();
+    // A marker named in a script the atlas lacks (Han, kana, an emoji) gets
+    // its glyphs before the frame that draws the name.
+    if (UiFontExtras extras = window_marker_font_extras(app->settings.markers); extras != fonts_for) {
+      install_ui_fonts(*io.Fonts, kUiFontPixels, extras);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      fonts_for = std::move(extras);
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     const auto backend_done = std::chrono::steady_clock::now();
