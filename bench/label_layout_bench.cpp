@@ -20,7 +20,7 @@
 // Argument 1 keeps the tiles' layouts between frames, as the window does;
 // argument 0 clears them before every frame, so each frame lays every name
 // out as the window did before it kept them (the peer, in the same run).
-// Each iteration is one pan step of 3 points.
+// Each iteration is one pan step of 3 points, back and forth over 240.
 
 namespace {
 
@@ -60,8 +60,10 @@ void BM_PlaceLabelsPan(benchmark::State& state) {
   const double zoom = static_cast<double>(state.range(0));
   const bool kept = state.range(1) != 0;
   static const std::vector<HeldVectorTile> tiles = county_tiles();
-  const MeasureText measure = [](std::string_view text, float size) {
-    const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  // Outside a frame the toolkit has no current font: the one its frames use.
+  ImFont* font = ImGui::GetIO().FontDefault ? ImGui::GetIO().FontDefault : ImGui::GetIO().Fonts->Fonts[0];
+  const MeasureText measure = [font](std::string_view text, float size) {
+    const ImVec2 v = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
     return ScreenPoint{v.x, v.y};
   };
   const double world = world_points(zoom);
@@ -73,8 +75,11 @@ void BM_PlaceLabelsPan(benchmark::State& state) {
   LabelRegister reg;
   PlaceLabelCache cache;
   std::size_t drawn = 0, frames = 0;
+  const double start_x = pane.center_x;
   for (auto _ : state) {
-    pane.center_x += 3.0 / world;
+    // Back and forth over 240 points, so the view stays over the tiles.
+    const auto step = static_cast<double>(frames % 160);
+    pane.center_x = start_x + 3.0 * (step < 80 ? step - 40 : 120 - step) / world;
     if (!kept) cache = {};
     begin_label_frame(reg);
     const ShapeList shapes = place_label_shapes(pane, rect, BasemapKind::dark, tiles, measure, reg, cache, keep_clear);

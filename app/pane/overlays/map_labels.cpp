@@ -128,6 +128,7 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
   for (const auto& c : candidates) order.push_back(&c);
   order_label_candidates(order, labels.kept);
 
+  shapes.reserve(order.size() * 9 + 1);
   const LabelBox data_line = bottom_left_box(rect.min_x + 6, rect.max_y - 18, kVectorDataLine, kAttributionSize, measure);
   std::unordered_set<std::string_view> seen;
   for (const LabelCandidate* c : order) {

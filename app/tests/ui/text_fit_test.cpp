@@ -2,7 +2,8 @@
 // windows have on screen with the program's fonts: every recorded item stays
 // inside the edge its window clips at (the Event Library's rows and blurbs,
 // the sounding's header row, the verification error, the Storage rows'
-// buttons, the hover readout), and a status line too long for its pane is
+// buttons, the side panel's App section with its relay note, the hover
+// readout), and a status line too long for its pane is
 // cut with an ellipsis short of the right edge's controls.
 
 #include <gtest/gtest.h>
