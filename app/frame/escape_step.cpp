@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "app/actions/key_actions.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_ui.hpp"
@@ -11,6 +14,7 @@ namespace gustline {
 
 EscapeTarget escape_target(const AppUi& app, const AppMapState& map, std::uint64_t frame_nr) {
   using T = EscapeTarget;
+  if (app.ui->list_open) return T::List;
   if (app.ui->cheat_sheet.open) return T::CheatSheet;
   if (app.ui->tour.open && !app.ui->first_run.open) return T::Tour;
   // The popovers' and the drawer's books hold what was asked this frame; an
@@ -68,6 +72,7 @@ void close_escape_target(AppUi& app, EscapeTarget target) {
       app.ui->panel.open = false;
       break;
     case EscapeTarget::Nothing:
+    case EscapeTarget::List:
     case EscapeTarget::CheatSheet:
     case EscapeTarget::MapTool:
       break;
@@ -76,11 +81,22 @@ void close_escape_target(AppUi& app, EscapeTarget target) {
 
 EscapeTarget escape_step(AppUi& app, const AppMapState& map, std::span<const KeyPress> presses,
                          std::uint64_t frame_nr) {
-  if (std::ranges::none_of(presses, [](const KeyPress& p) { return p.key == LogicalKey::Escape; }))
-    return EscapeTarget::Nothing;
-  const EscapeTarget target = escape_target(app, map, frame_nr);
-  close_escape_target(app, target);
+  EscapeTarget target = EscapeTarget::Nothing;
+  if (std::ranges::any_of(presses, [](const KeyPress& p) { return p.key == LogicalKey::Escape; })) {
+    target = escape_target(app, map, frame_nr);
+    close_escape_target(app, target);
+  }
+  app.ui->list_open = toolkit_list_open();
   return target;
+}
+
+bool toolkit_list_open() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return false;
+  // A popup asked for this frame has no window until it is begun: open all the same.
+  return std::ranges::any_of(g->OpenPopupStack, [](const ImGuiPopupData& p) {
+    return !p.Window || !(p.Window->Flags & ImGuiWindowFlags_Modal);
+  });
 }
 
 }  // namespace gustline

@@ -28,6 +28,7 @@
 #include "app/pane/overlays/map_items.hpp"
 #include "app/pane/overlays/map_labels.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
+#include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/wind_particles.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
@@ -168,9 +169,20 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   }
   const auto labelled = place_cell_labels(cells, app.label_register);
   cells.labelled = &labelled;
-  if (index < app.view_labels.size())
-    radar_append(out.under, place_label_shapes(pane, rect, basemap, app.view_labels[index].labels, measure,
-                                               app.label_register));
+  if (index < app.view_labels.size()) {
+    if (app.place_labels.size() <= index) app.place_labels.resize(index + 1);
+    // Place names give way to the radar-site marks and the attribution.
+    std::vector<LabelBox> keep_clear;
+    if (overlay_on(on, OverlayKind::RadarSites))
+      for (const RadarSiteMark& mark : radar_site_marks(pane, rect)) {
+        keep_clear.push_back(mark.mark);
+        if (mark.label) keep_clear.push_back(*mark.label);
+      }
+    if (const auto line = attribution_box(rect, basemap, app.settings.custom_tile_attribution, measure))
+      keep_clear.push_back(*line);
+    radar_append(out.under, place_label_shapes(pane, rect, basemap, app.view_labels[index].sources, measure,
+                                               app.label_register, app.place_labels[index], keep_clear));
+  }
   radar_append(out.under, attribution_shapes(rect, basemap, app.settings.custom_tile_attribution));
   if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
     std::lock_guard lock(app.glm_feed->mutex);

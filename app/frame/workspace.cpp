@@ -138,6 +138,7 @@ void set_pane_count(AppMapState& map, AppSettings& settings, std::uint64_t n) {
   map.active_pane = std::min(map.active_pane, map.panes.size() - 1);
   map.radar_build_keys.clear();
   map.view_labels.clear();
+  map.place_labels.clear();
 }
 
 std::vector<std::string> grid_overlay_keys_on_pane(const Pane& pane) {
@@ -252,6 +253,7 @@ std::optional<WorkspaceApplied> apply_workspace(AppUi& app, AppMapState& map, Ap
     }
     map.radar_build_keys.clear();
     map.view_labels.clear();
+    map.place_labels.clear();
   }
   push_status_toast(app, "Workspace: " + w.name, ToastKind::Info);
   return out;

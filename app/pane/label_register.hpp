@@ -4,9 +4,11 @@
 // before, which the ordering puts first so a label that stood keeps its place
 // instead of flickering with a neighbour.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +23,12 @@ struct LabelRegister {
   std::unordered_set<std::uint64_t> ids;   // accepted this frame
   std::unordered_set<std::uint64_t> kept;  // accepted in the frame before
   std::uint32_t priority = 0;              // code of the last caller
+  // The accepted boxes by the square of the screen they touch (indices
+  // into `boxes`), so a view of hundreds of names tests each against its
+  // neighbours only; boxes over many squares are tested always.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> squares;
+  std::vector<std::uint32_t> large;
+  std::size_t indexed = 0;  // boxes the squares know
 };
 
 // Starts a frame: this frame's ids become the kept ones, the boxes go.

@@ -18,6 +18,7 @@
 #include "app/pane/camera.hpp"
 #include "app/pane/gridded_layers.hpp"
 #include "app/pane/label_register.hpp"
+#include "app/pane/overlays/map_labels.hpp"
 #include "app/pane/overlays/tool_overlays.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_tiles.hpp"
@@ -161,6 +162,8 @@ struct AppMapState {
   VectorFrameState vector_frame;
   // The place labels of each pane's view, by pane index, for the label layer.
   std::vector<ViewLabels> view_labels;
+  // Each pane's place labels laid out per tile at its zoom, by pane index.
+  std::vector<PlaceLabelCache> place_labels;
   // The image time of the GOES basemaps and its background request.
   SatelliteTimeState satellite;
 

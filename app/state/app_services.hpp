@@ -17,6 +17,7 @@
 #include "app/tasks/release_check.hpp"
 #include "base/clock.hpp"
 #include "base/channel.hpp"
+#include "dezova/feeds/nws_points.hpp"
 
 namespace base {
 class Runtime;
@@ -53,6 +54,9 @@ struct AppServices {
   std::unique_ptr<base::BlockingLane> volume_lane;
   std::shared_ptr<base::HttpClient> http_client;  // every task the frame starts
   std::shared_ptr<base::HttpClient> tile_client;  // the User-Agent client of the vector tiles
+  // The weather service's point metadata, asked once for the readers of a
+  // point (a forecast click's forecast and nearest station).
+  std::shared_ptr<dezova::NwsPointLookup> nws_points = std::make_shared<dezova::NwsPointLookup>();
   std::shared_ptr<TileStore> tile_store;
   std::function<void()> repaint;
   // The MQTT relay and status poll, following the settings (none in a record built by hand).

@@ -48,7 +48,8 @@ PaneSnap snap(dezova::Moment moment, bool srv, double lon, double lat, double zo
   PaneSnap p;
   p.moment = moment;
   p.srv = srv;
-  p.basemap = "dark";
+  // The theme's own basemap, whichever theme the user picks.
+  p.basemap = std::string(basemap_key(BasemapKind::automatic));
   p.lon = lon;
   p.lat = lat;
   p.zoom = zoom;
@@ -101,7 +102,9 @@ Pane first_pane(const Settings& s) {
     pane = new_pane(s.default_site, kFallbackCenterX, kFallbackCenterY, 8.0);
   }
   pane->smooth = s.smooth_radar;
-  if (!s.basemap.empty()) pane->basemap = basemap_kind_from_key(s.basemap);
+  // A basemap the settings name is kept; without one the map follows the
+  // theme, so a light theme never starts over a dark map.
+  pane->basemap = s.basemap.empty() ? BasemapKind::automatic : basemap_kind_from_key(s.basemap);
   return std::move(*pane);
 }
 

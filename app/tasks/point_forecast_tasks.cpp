@@ -10,16 +10,18 @@
 namespace gustline {
 
 void run_point_forecast_task(const base::HttpClient& client, double latitude, double longitude,
-                             std::shared_ptr<PointForecastChannel> sender, const base::Clock& clock) {
-  auto forecast = dezova::fetch_point_forecast(client, latitude, longitude, clock);
+                             std::shared_ptr<PointForecastChannel> sender, const base::Clock& clock,
+                             dezova::NwsPointLookup* points) {
+  auto forecast = dezova::fetch_point_forecast(client, latitude, longitude, clock, points);
   PointForecastMessage message = forecast ? PointForecastMessage(std::move(*forecast))
                                           : PointForecastMessage(std::move(forecast.error()));
   if (sender) (void)sender->send(std::move(message));
 }
 
 void run_point_observation_task(const base::HttpClient& client, double latitude, double longitude,
-                                std::shared_ptr<PointObservationChannel> sender, const base::Clock& clock) {
-  auto station = dezova::fetch_nearest_station_observation(client, latitude, longitude, clock);
+                                std::shared_ptr<PointObservationChannel> sender, const base::Clock& clock,
+                                dezova::NwsPointLookup* points) {
+  auto station = dezova::fetch_nearest_station_observation(client, latitude, longitude, clock, points);
   if (!station) {
     base::log_debug("gustline::app", "point obs unavailable: {}", station.error());
     return;

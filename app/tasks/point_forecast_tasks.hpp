@@ -14,6 +14,7 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/http.hpp"
+#include "dezova/feeds/nws_points.hpp"
 #include "dezova/feeds/observations/nearest_station.hpp"
 #include "dezova/feeds/point_forecast.hpp"
 #include "dezova/feeds/river/river.hpp"
@@ -30,16 +31,19 @@ struct PointObservation {
 };
 using PointObservationChannel = base::Channel<PointObservation>;
 
-// Exactly one message: the forecast or its error text.
+// Exactly one message: the forecast or its error text. Both tasks read the
+// point's metadata through `points` when given, so the forecast and the
+// observation of one click ask for it once.
 void run_point_forecast_task(const base::HttpClient& client, double latitude, double longitude,
                              std::shared_ptr<PointForecastChannel> sender,
-                             const base::Clock& clock = base::clock());
+                             const base::Clock& clock = base::clock(), dezova::NwsPointLookup* points = nullptr);
 
 // The nearest station's newest observation; nothing when there is none (a
 // failed fetch is a debug line under gustline::app, an empty list is silent).
 void run_point_observation_task(const base::HttpClient& client, double latitude, double longitude,
                                 std::shared_ptr<PointObservationChannel> sender,
-                                const base::Clock& clock = base::clock());
+                                const base::Clock& clock = base::clock(),
+                                dezova::NwsPointLookup* points = nullptr);
 
 // What the gauge look-up of a point found: the nearest river gauge within
 // kPointGaugeRadiusKm with its distance, none when no gauge is that near, or

@@ -57,6 +57,9 @@ struct UiState {
   PopoverState popovers;
   HelpState help;
   CheatSheetState cheat_sheet;
+  // A list (a combo's, a popup menu's) stood open as the last frame ended:
+  // the next Escape is the list's, which the toolkit closes.
+  bool list_open = false;
   bool streamer_mode = false;
   bool streamer_tour = false;
   std::optional<Instant> tour_last_step;

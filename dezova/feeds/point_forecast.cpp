@@ -14,6 +14,7 @@
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/forecast_series.hpp"
+#include "dezova/feeds/nws_points.hpp"
 #include "dezova/text/tokens.hpp"
 #include "dezova/text/json_text.hpp"
 
@@ -274,10 +275,9 @@ base::Result<PointForecast> fetch_openmeteo_forecast(const base::HttpClient& cli
 }
 
 base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client, double latitude,
-                                                 double longitude, const base::Clock& clock) {
-  const auto points_url = fmt::format("{}/points/{},{}", service::kNwsApi, number_text_fixed(latitude, 4),
-                                      number_text_fixed(longitude, 4));
-  auto points_text = fetch_nws_text(client, points_url);
+                                                 double longitude, const base::Clock& clock, NwsPointLookup* lookup) {
+  auto points_text = lookup ? lookup->text(client, latitude, longitude)
+                            : fetch_nws_text(client, nws_points_url(latitude, longitude));
   if (!points_text) {
     base::log_info(kPointForecastLog, "NWS has no forecast for {},{} ({}); using Open-Meteo",
                    number_text_fixed(latitude, 3), number_text_fixed(longitude, 3), points_text.error());

@@ -17,6 +17,8 @@
 
 namespace dezova {
 
+class NwsPointLookup;
+
 namespace service {
 inline constexpr std::string_view kOpenMeteo = "https://api.open-meteo.com";
 }  // namespace service
@@ -79,8 +81,10 @@ base::Result<PointForecast> fetch_openmeteo_forecast(const base::HttpClient& cli
 // The National Weather Service's forecast for the point; where the service has
 // none (the points lookup fails or names no forecast) the open weather-model
 // forecast. Forecast addresses named by the points reply are followed only
-// over https to the service's own host.
+// over https to the service's own host. The point's metadata through
+// `points` when given, so readers of the same point ask for it once.
 base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client, double latitude,
-                                                 double longitude, const base::Clock& clock = base::clock());
+                                                 double longitude, const base::Clock& clock = base::clock(),
+                                                 NwsPointLookup* points = nullptr);
 
 }  // namespace dezova

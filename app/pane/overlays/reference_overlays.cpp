@@ -69,22 +69,14 @@ void reference_rings(const ReferenceOverlayInput& in, ShapeList& shapes) {
 
 void reference_sites(const ReferenceOverlayInput& in, ShapeList& shapes, LabelRegister& labels) {
   if (!in.radar_sites) return;
-  for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()}) {
-    for (const dezova::RadarSite& site : table) {
-      const ScreenPoint p = reference_project(in, site.lon, site.lat);
-      if (!in.rect.contains(p.x, p.y)) continue;
-      const bool current = in.pane->site && *in.pane->site == site.id;
-      const ShapeColour colour = current ? in.accent : kSiteColour;
-      shapes.push_back(CircleShape{p.x, p.y, current ? kOwnSitePinRing : kSitePinRing, colour, kSitePinStroke});
-      shapes.push_back(CircleShape{p.x, p.y, 1.5f, colour, 0});
-      if (in.pane->zoom < 5) continue;
-      const float n = static_cast<float>(site.id.size());
-      const LabelBox box{p.x + 6 - 1, p.y - 6 - 1, p.x + 6 + 6.5f * n + 1, p.y + 6 + 1};
-      if (register_label_box(labels, label_id(site.id), box, 4)) {
-        shapes.push_back(TextShape{p.x + 6, p.y, std::string(site.id), colour, 10, TextAnchor::LeftMiddle,
-                                   TextFont::Monospace});
-      }
-    }
+  for (const RadarSiteMark& m : radar_site_marks(*in.pane, in.rect)) {
+    const bool current = in.pane->site && *in.pane->site == m.site->id;
+    const ShapeColour colour = current ? in.accent : kSiteColour;
+    shapes.push_back(CircleShape{m.at.x, m.at.y, current ? kOwnSitePinRing : kSitePinRing, colour, kSitePinStroke});
+    shapes.push_back(CircleShape{m.at.x, m.at.y, 1.5f, colour, 0});
+    if (m.label && register_label_box(labels, label_id(m.site->id), *m.label, 4))
+      shapes.push_back(TextShape{m.at.x + 6, m.at.y, std::string(m.site->id), colour, 10, TextAnchor::LeftMiddle,
+                                 TextFont::Monospace});
   }
 }
 
@@ -152,6 +144,24 @@ std::int64_t peer_age_seconds(std::int64_t now_unix, std::int64_t ts) {
   if (__builtin_sub_overflow(now_unix, ts, &age))
     return ts < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
   return age;
+}
+
+std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect) {
+  std::vector<RadarSiteMark> out;
+  for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()}) {
+    for (const dezova::RadarSite& site : table) {
+      const ScreenPoint p = project_to_screen(pane, rect, site.lon, site.lat);
+      if (!rect.contains(p.x, p.y)) continue;
+      // The current site's ring is the larger (5), with its stroke.
+      RadarSiteMark m{&site, p, LabelBox{p.x - 6, p.y - 6, p.x + 6, p.y + 6}, std::nullopt};
+      if (pane.zoom >= 5) {
+        const float n = static_cast<float>(site.id.size());
+        m.label = LabelBox{p.x + 6 - 1, p.y - 6 - 1, p.x + 6 + 6.5f * n + 1, p.y + 6 + 1};
+      }
+      out.push_back(m);
+    }
+  }
+  return out;
 }
 
 ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels) {

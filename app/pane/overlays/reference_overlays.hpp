@@ -7,12 +7,17 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/label_register.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/settings/settings.hpp"
 #include "app/share/peer.hpp"
+
+namespace dezova {
+struct RadarSite;
+}
 
 namespace gustline {
 
@@ -44,5 +49,15 @@ std::optional<LonLatPoint> own_position_marker(bool share_position, bool chase_m
                                                const std::optional<LonLatPoint>& fix);
 
 ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels);
+
+// A radar site's mark in view: the ring's box and, from zoom 5, the box of
+// its identifier beside it; place names keep clear of both.
+struct RadarSiteMark {
+  const dezova::RadarSite* site = nullptr;
+  ScreenPoint at;
+  LabelBox mark;
+  std::optional<LabelBox> label;
+};
+std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect);
 
 }  // namespace gustline

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <imgui.h>
@@ -126,6 +127,71 @@ TEST(EscapeStep, TheMapToolEndsBeforeTheDrawerPage) {
   EXPECT_TRUE(s.app.ui->settings_window.open);
   s.press(ImGuiKey_Escape);
   EXPECT_FALSE(s.app.ui->settings_window.open);
+}
+
+// A list open in a page (the Settings page's Theme list, the panel's
+// background list) takes the Escape: the toolkit closes the list and the
+// page stays; the next Escape closes the page. Another key closes neither.
+TEST(EscapeStep, AnOpenListTakesTheEscapeAlone) {
+  const auto list_shown = [](const LoadedScreen& s, std::string_view prefix) {
+    return std::ranges::any_of(s.ui.recorder().items(), [&](const UiItem& i) { return i.label.starts_with(prefix); });
+  };
+  struct Page {
+    const char* what;
+    std::function<void(LoadedScreen&)> open;
+    std::function<bool(const App&)> is_open;
+    std::function<bool(LoadedScreen&)> open_list;
+    std::function<bool(const LoadedScreen&)> list_is_open;
+  };
+  const Page pages[] = {
+      {"Settings, Theme list",
+       [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
+       [](const App& a) { return a.ui->settings_window.open; },
+       [](LoadedScreen& s) { return s.ui.click("##theme", s.draw()); },
+       [&](const LoadedScreen& s) { return list_shown(s, "##theme/"); }},
+      {"panel, background list", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); },
+       [](const App& a) { return a.ui->panel.open; },
+       [](LoadedScreen& s) {
+         const auto items = s.ui.items_in("panel");
+         const auto button =
+             std::ranges::find_if(items, [](const UiItem& i) { return i.label.starts_with("Background: "); });
+         return button != items.end() && s.ui.click(*button, s.draw());
+       },
+       [](const LoadedScreen& s) { return s.ui.find("background maps").has_value(); }},
+  };
+  struct Press {
+    const char* what;
+    bool list_first;
+    int key;
+    bool list_after, page_after;
+  };
+  const Press presses[] = {
+      {"Escape with the list open", true, ImGuiKey_Escape, false, true},
+      {"Escape with the page alone", false, ImGuiKey_Escape, false, false},
+      {"Delete with the list open", true, ImGuiKey_Delete, true, true},
+      {"Delete with the page alone", false, ImGuiKey_Delete, false, true},
+  };
+  for (const Page& page : pages) {
+    for (const Press& p : presses) {
+      LoadedScreen s(nullptr);
+      // The window's keyboard navigation, as the window has it.
+      s.ui.enable_keyboard_navigation();
+      page.open(s);
+      ASSERT_TRUE(page.is_open(s.app)) << page.what;
+      if (p.list_first) {
+        ASSERT_TRUE(page.open_list(s)) << page.what;
+        s.frame();
+        ASSERT_TRUE(page.list_is_open(s)) << page.what << ": the list did not open";
+      }
+      s.press(p.key);
+      EXPECT_EQ(page.list_is_open(s), p.list_after) << page.what << ", " << p.what;
+      EXPECT_EQ(page.is_open(s.app), p.page_after) << page.what << ", " << p.what;
+      if (p.list_first && p.key == ImGuiKey_Escape) {
+        s.press(ImGuiKey_Escape);
+        EXPECT_FALSE(page.is_open(s.app)) << page.what << ": the second Escape closes the page";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <date/date.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -13,11 +14,16 @@
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/point_queries.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
+#include "dezova/feeds/river/river.hpp"
+#include "test-support/client_options.hpp"
+#include "test-support/http_server.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -99,6 +105,64 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
     f.observation_rx.reset();
     f.gauge_rx.reset();
   }
+}
+
+// A forecast click reads the point's metadata for its forecast and for its
+// nearest station: the weather service (a loopback server here) is asked for
+// the point once, both answers arrive, and a click on the next cell asks for
+// its own point once more.
+TEST(PointStarts, AForecastClickAsksThePointsServiceOnce) {
+  test_support::FixtureServer server;
+  const auto geojson = [](std::string body) {
+    return [body = std::move(body)](const test_support::FixtureRequest&) {
+      return test_support::FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, body};
+    };
+  };
+  server.route_prefix("GET", "/points/",
+                      geojson(R"({"type":"Feature","properties":{"cwa":"OUN",)"
+                              R"("forecast":"https://api.weather.gov/gridpoints/OUN/41,33/forecast",)"
+                              R"("observationStations":"https://api.weather.gov/gridpoints/OUN/41,33/stations"}})"));
+  server.route("GET", "/gridpoints/OUN/41,33/forecast",
+               geojson(R"({"type":"Feature","properties":{"periods":[{"number":1,"name":"Today",)"
+                       R"("startTime":"2024-06-15T09:00:00-05:00","isDaytime":true,"temperature":88,)"
+                       R"("temperatureUnit":"F","shortForecast":"Sunny"}]}})"));
+  server.route("GET", "/gridpoints/OUN/41,33/stations",
+               geojson(R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                       R"("properties":{"stationIdentifier":"KOUN","name":"Norman"}}]})"));
+  server.route("GET", "/stations/KOUN/observations",
+               geojson(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{)"
+                       R"("timestamp":"2024-06-15T14:00:00+00:00",)"
+                       R"("temperature":{"unitCode":"wmoUnit:degC","value":30.5}}}]})"));
+  server.route_prefix("GET", "/nwps/", geojson(R"({"gauges":[]})"));
+  // Both tasks of a click run at once, as on the window's pool.
+  TestRecord app({.runtime = RuntimeThreads{1, 3}});
+  app.http_client = std::make_shared<base::HttpClient>(test_support::rewritten_client_options(
+      {{"https://api.weather.gov", server.base_url()},
+       {std::string(dezova::service::kWaterPrediction), server.base_url()}}));
+  const auto points_asked = [&] {
+    return std::ranges::count_if(server.requests(), [](const auto& r) { return r.path.starts_with("/points/"); });
+  };
+  auto& f = app.ui->point_windows;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
+  const auto click = [&](double lon, double lat, ForecastCellKey key) {
+    start_point_forecast(app, app, lon, lat, t0);
+    return test_support::wait_until(
+        [&] {
+          take_point_window_answers(app, t0);
+          return !f.forecast_rx && !f.observation_rx && f.observation_cache.contains(key);
+        },
+        60s);
+  };
+  ASSERT_TRUE(click(-97.44, 35.2, forecast_cell_key(35.2, -97.44))) << "the click's answers never came";
+  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
+  EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
+  EXPECT_EQ(f.observation_cache.begin()->second.observation.station_id, "KOUN");
+  EXPECT_EQ(points_asked(), 1) << "the forecast and the nearest station each asked for the point";
+  ASSERT_TRUE(click(-97.3, 35.4, forecast_cell_key(35.4, -97.3)));
+  EXPECT_EQ(points_asked(), 2);
+  bool second_point = false;
+  for (const auto& r : server.requests()) second_point |= r.path == "/points/35.4000,-97.3000";
+  EXPECT_TRUE(second_point);
 }
 
 TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) {

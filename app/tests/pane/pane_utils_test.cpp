@@ -9,7 +9,9 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 #include "app/pane/label_register.hpp"
@@ -50,6 +52,43 @@ TEST(LabelRegister, TouchingEdgesOverlapAndIdsStayOnce) {
   EXPECT_TRUE(reg.ids.empty());
   EXPECT_EQ(reg.kept, (std::unordered_set<std::uint64_t>{1, 2}));
   EXPECT_TRUE(register_label_box(reg, 9, LabelBox{0, 0, 10, 10}, 0));
+}
+
+// Many boxes (past the count where the register looks by squares of the
+// screen, boxes on the squares' edges, boxes over many squares, off-screen
+// and negative ones): each answer is the one a test against every accepted
+// box gives.
+TEST(LabelRegister, TheSquaresAnswerAsEveryBoxWould) {
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 4; ++round) {
+    LabelRegister reg;
+    std::vector<LabelBox> accepted;
+    std::size_t taken = 0;
+    for (int i = 0; i < 1500; ++i) {
+      LabelBox b;
+      // On the 64-point grid now and then, so edges meet on a square's edge.
+      const float x = next() % 4 == 0 ? static_cast<float>(next() % 40) * 64 - 640
+                                      : static_cast<float>(next() % 300000) / 100 - 640;
+      const float y = static_cast<float>(next() % 200000) / 100 - 400;
+      const float w = next() % 50 == 0 ? 700.0f : static_cast<float>(next() % 6000) / 100;
+      const float h = next() % 50 == 0 ? 500.0f : static_cast<float>(next() % 2000) / 100;
+      b = {x, y, x + w, y + h};
+      const bool expected = std::ranges::none_of(accepted, [&](const LabelBox& s) {
+        return b.max_x >= s.min_x && b.max_y >= s.min_y && b.min_x <= s.max_x && b.min_y <= s.max_y;
+      });
+      ASSERT_EQ(register_label_box(reg, static_cast<std::uint64_t>(i), b, 1), expected) << round << ", box " << i;
+      if (expected) {
+        accepted.push_back(b);
+        ++taken;
+      }
+    }
+    EXPECT_GT(taken, 100u) << "enough boxes stood to be looked up by square";
+    gustline::begin_label_frame(reg);
+  }
 }
 
 TEST(LabelRegister, IdsAreFnv1a64) {

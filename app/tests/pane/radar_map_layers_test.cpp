@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "app/pane/overlays/map_items.hpp"
 #include "app/pane/overlays/map_labels.hpp"
 #include "app/pane/overlays/nowcast.hpp"
+#include "app/pane/overlays/reference_overlays.hpp"
+#include "app/render/mercator.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "app/pane/overlays/wind_particles.hpp"
 #include "app/tests/pane/shapes_of.hpp"
 
@@ -332,12 +336,15 @@ TEST(WindParticles, CountOpacityAndMeshPieces) {
 TEST(MapLabels, PlacesAttributionAndModelDifference) {
   const Pane pane = layers_pane(8);
   const PaneRect rect{0, 0, 1000, 800};
-  const std::vector<VectorLabel> places = {{"Joliet", 0.5f, 0.5f, 10, 0, true},
-                                           {"Joliet", 0.51f, 0.5f, 10, 0, true},
-                                           {"Lockport", 0.5f, 0.5f, 20, 0, true},
-                                           {"Hidden", 0.5f, 0.52f, 5, 12, true}};
+  auto tile = std::make_shared<DecodedVectorTile>();
+  tile->labels = {{"Joliet", 0.5f, 0.5f, 10, 0, true},
+                  {"Joliet", 0.51f, 0.5f, 10, 0, true},
+                  {"Lockport", 0.5f, 0.5f, 20, 0, true},
+                  {"Hidden", 0.5f, 0.52f, 5, 12, true}};
+  const std::vector<HeldVectorTile> tiles{tile};
   LabelRegister reg;
-  const ShapeList shapes = place_label_shapes(pane, rect, BasemapKind::liberty, places, layers_measure, reg);
+  PlaceLabelCache cache;
+  const ShapeList shapes = place_label_shapes(pane, rect, BasemapKind::liberty, tiles, layers_measure, reg, cache);
   std::vector<std::string> drawn;
   for (const auto& t : shapes_of<TextShape>(shapes))
     if (t.colour == ShapeColour{48, 48, 44, 255}) drawn.push_back(t.text);
@@ -376,6 +383,142 @@ TEST(MapLabels, PlacesAttributionAndModelDifference) {
   EXPECT_NEAR(quad.vertices[1].x, 500, 1e-3) << "turned a quarter clockwise about the hotspot";
   EXPECT_NEAR(quad.vertices[1].y, 420, 1e-3);
   EXPECT_EQ(quad.texture, 7u);
+}
+
+// The drawn place names (the label colour of the style), with their boxes.
+std::vector<std::pair<std::string, LabelBox>> drawn_names(const ShapeList& shapes, BasemapKind kind) {
+  std::vector<std::pair<std::string, LabelBox>> out;
+  const PlaceLabelStyle style = place_label_style(kind);
+  for (const auto& t : shapes_of<TextShape>(shapes)) {
+    if (t.colour != style.text) continue;
+    const ScreenPoint e = layers_measure(t.text, t.size);
+    out.push_back({t.text, LabelBox{t.x, t.y, t.x + e.x, t.y + e.y}});
+  }
+  return out;
+}
+
+bool layers_overlap(const LabelBox& a, const LabelBox& b) {
+  return a.max_x >= b.min_x && a.max_y >= b.min_y && a.min_x <= b.max_x && a.min_y <= b.max_y;
+}
+
+// A name on a radar site's ring or its identifier, or on the attribution
+// lines at the bottom left, gives way; one clear of them all is drawn.
+TEST(MapLabels, PlaceNamesGiveWayToRadarSiteMarksAndTheAttribution) {
+  const dezova::RadarSite* klot = dezova::find_radar_site("KLOT");
+  ASSERT_TRUE(klot);
+  Pane pane = new_pane(std::string("KLOT"), mercator_x(klot->lon), mercator_y(klot->lat), 8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const auto at = [&](float sx, float sy) {
+    return std::pair{static_cast<float>(pane.center_x + (sx - 500) / world_points(8)),
+                     static_cast<float>(pane.center_y + (sy - 400) / world_points(8))};
+  };
+  const auto marks = radar_site_marks(pane, rect);
+  const auto site = std::ranges::find_if(marks, [](const RadarSiteMark& m) { return m.site->id == "KLOT"; });
+  ASSERT_NE(site, marks.end());
+  ASSERT_TRUE(site->label) << "its identifier is drawn from zoom 5";
+  const struct {
+    const char* name;
+    float sx, sy;  // the name's anchor on screen
+    bool drawn;
+  } cases[] = {
+      {"On the ring", site->at.x - 20, site->at.y - 4, false},
+      {"On the identifier", site->at.x + 14, site->at.y - 2, false},
+      {"On the basemap line", 40, 790, false},
+      {"On the data line", 40, 776, false},
+      {"Clear", 700, 150, true},
+  };
+  auto tile = std::make_shared<DecodedVectorTile>();
+  for (const auto& c : cases) {
+    const auto [x, y] = at(c.sx, c.sy);
+    tile->labels.push_back({c.name, x, y, 10, 0, true});
+  }
+  const std::vector<HeldVectorTile> tiles{tile};
+  std::vector<LabelBox> keep_clear;
+  for (const RadarSiteMark& m : marks) {
+    keep_clear.push_back(m.mark);
+    if (m.label) keep_clear.push_back(*m.label);
+  }
+  // A raster basemap with its own line, under the vector data's line of the names.
+  const BasemapKind kind = BasemapKind::osm;
+  const auto line = attribution_box(rect, kind, "", layers_measure);
+  ASSERT_TRUE(line);
+  keep_clear.push_back(*line);
+  EXPECT_FALSE(attribution_box(rect, BasemapKind::dark, "", layers_measure)) << "the vector styles' line is the names'";
+  LabelRegister reg;
+  PlaceLabelCache cache;
+  const ShapeList shapes = place_label_shapes(pane, rect, kind, tiles, layers_measure, reg, cache, keep_clear);
+  const auto names = drawn_names(shapes, kind);
+  for (const auto& c : cases) {
+    const bool drawn = std::ranges::any_of(names, [&](const auto& n) { return n.first == c.name; });
+    EXPECT_EQ(drawn, c.drawn) << c.name;
+  }
+  const TextShape data_line = shapes_of<TextShape>(shapes).back();
+  ASSERT_EQ(data_line.text, "© OpenMapTiles © OpenStreetMap");
+  const ScreenPoint e = layers_measure(data_line.text, data_line.size);
+  const LabelBox data_box{data_line.x, data_line.y - e.y, data_line.x + e.x, data_line.y};
+  for (const auto& [name, box] : names) {
+    for (const LabelBox& k : keep_clear) EXPECT_FALSE(layers_overlap(box, k)) << name;
+    EXPECT_FALSE(layers_overlap(box, data_box)) << name;
+  }
+}
+
+// Dense names over a view of tiles: the first frame at a zoom lays out each
+// tile once; a pan lays out none (nothing measured but the scale's probe) and
+// draws what a layout made afresh at the panned view draws; another zoom,
+// and a tile coming into view, lay out anew; a tile that left goes.
+TEST(MapLabels, APanReusesTheTilesLayoutAtItsZoom) {
+  std::size_t measured = 0;
+  const MeasureText counting = [&](std::string_view text, float size) {
+    ++measured;
+    return layers_measure(text, size);
+  };
+  // Four tiles of 400 names each on a 20 x 20 grid, ranked, half of them
+  // shown only from zoom 9.
+  std::vector<HeldVectorTile> tiles;
+  for (int t = 0; t < 4; ++t) {
+    auto tile = std::make_shared<DecodedVectorTile>();
+    for (int i = 0; i < 400; ++i) {
+      const float x = 0.5f + (static_cast<float>(t % 2) + static_cast<float>(i % 20) / 20) / 512;
+      const float y = 0.5f + (static_cast<float>(t / 2) + static_cast<float>(i / 20) / 20) / 512;
+      tile->labels.push_back({fmt::format("T{}n{}", t, i), x, y, (i * 37) % 100, i % 2 ? 9.0f : 4.0f, i % 50 == 0});
+    }
+    tiles.push_back(std::move(tile));
+  }
+  const PaneRect rect{0, 0, 1000, 800};
+  Pane pane = new_pane(std::nullopt, 0.5 + 1.0 / 512, 0.5 + 1.0 / 512, 9);
+  LabelRegister reg;
+  PlaceLabelCache cache;
+  const auto frame = [&](const Pane& p, std::span<const HeldVectorTile> view) {
+    begin_label_frame(reg);
+    return place_label_shapes(p, rect, BasemapKind::dark, view, counting, reg, cache);
+  };
+  (void)frame(pane, tiles);
+  EXPECT_EQ(cache.layouts_built, 4u);
+  EXPECT_GT(measured, 800u) << "every name shown at zoom 9 measured once";
+  for (int step = 1; step <= 3; ++step) {
+    pane.center_x += 40.0 / world_points(9);
+    measured = 0;
+    const auto panned = drawn_names(frame(pane, tiles), BasemapKind::dark);
+    EXPECT_EQ(cache.layouts_built, 4u) << "a pan lays no tile out again";
+    EXPECT_LE(measured, 3u) << "only the scale's probe and the attribution line";
+    LabelRegister fresh_reg;
+    fresh_reg.kept = reg.kept;
+    PlaceLabelCache fresh;
+    const auto afresh =
+        drawn_names(place_label_shapes(pane, rect, BasemapKind::dark, tiles, layers_measure, fresh_reg, fresh),
+                    BasemapKind::dark);
+    ASSERT_EQ(panned.size(), afresh.size()) << step;
+    for (std::size_t i = 0; i < panned.size(); ++i) EXPECT_EQ(panned[i].first, afresh[i].first) << step;
+    EXPECT_GT(panned.size(), 20u);
+  }
+  pane.zoom = 8;
+  (void)frame(pane, tiles);
+  EXPECT_EQ(cache.layouts_built, 8u) << "another zoom lays every tile out anew";
+  const std::vector<HeldVectorTile> fewer(tiles.begin(), tiles.begin() + 2);
+  (void)frame(pane, fewer);
+  EXPECT_EQ(cache.tiles.size(), 2u) << "the tiles out of view are let go";
+  (void)frame(pane, tiles);
+  EXPECT_EQ(cache.layouts_built, 10u) << "the two back in view are laid out again";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/sounds.hpp"
 #include "app/main/instance.hpp"
+#include "app/frame/pane_frame.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"
@@ -94,6 +95,42 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
   EXPECT_EQ(app->panes.size(), 1u);
   EXPECT_EQ(app->active_pane, 0u);
   EXPECT_TRUE(app->http_client && app->tile_client && app->runtime && app->tile_store);
+}
+
+// A fresh profile's map follows its theme: the first pane and the panes of
+// the seeded workspaces (as written to the file too) show the light basemap
+// under the light theme and the dark one under the dark; a basemap the
+// settings name stays, whatever the theme.
+TEST_F(AppConstruction, AFreshProfilesPanesFollowTheTheme) {
+  const struct {
+    const char* what;
+    UiTheme theme;
+    std::string stored;  // the settings' basemap
+    BasemapKind shown;
+  } cases[] = {
+      {"Light, none named", UiTheme::Light, "", BasemapKind::light},
+      {"Dark, none named", UiTheme::Dark, "", BasemapKind::dark},
+      {"Light, dark named", UiTheme::Light, "dark", BasemapKind::dark},
+      {"Dark, positron named", UiTheme::Dark, "positron", BasemapKind::positron},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(config());
+    Settings s = default_settings();
+    s.theme = c.theme;
+    s.basemap = c.stored;
+    save_settings(s);
+    auto app = build();
+    ASSERT_TRUE(app) << c.what;
+    const bool dark = c.theme == UiTheme::Dark;
+    EXPECT_EQ(resolve_basemap(app->panes[0].basemap, dark), c.shown) << c.what;
+    app->settings_saves.wait_idle();
+    const Settings written = load_settings();
+    ASSERT_EQ(written.workspaces.size(), 3u) << c.what;
+    for (const Workspace& w : written.workspaces)
+      for (const PaneSnap& p : w.panes)
+        EXPECT_EQ(resolve_basemap(basemap_kind_from_key(p.basemap), dark), dark ? BasemapKind::dark : BasemapKind::light)
+            << c.what << ": " << w.name << " holds \"" << p.basemap << "\"";
+  }
 }
 
 TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {

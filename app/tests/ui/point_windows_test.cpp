@@ -823,7 +823,7 @@ TEST(DiscussionBody, HeaderRefreshReaderAndLongText) {
   error = "HTTP 500";
   ui.frame(draw);
   EXPECT_TRUE(ui.find("HTTP 500"));
-  EXPECT_TRUE(ui.find("No discussion loaded."));
+  EXPECT_FALSE(ui.find("No discussion loaded.")) << "the failure stands where the discussion would";
   // Many KiB with "%" in them: drawn as they stand.
   std::string text;
   while (text.size() < 12 * 1024) text += "Rain chances 60% tonight %s %n.\n";
@@ -891,6 +891,57 @@ TEST(TropicalPanel, ChooserKindsAndTexts) {
   view.error = &error;
   ui.frame(draw);
   EXPECT_TRUE(ui.find(error));
+}
+
+// The text area under the chooser: the prompt to pick a storm only while
+// none is picked; once one is, its fetch, its failure or its product, never
+// the prompt under them; a failure over a product kept says so above it.
+TEST(TropicalPanel, ThePromptGoesOnceAStormIsPicked) {
+  dezova::TropicalStorm milton;
+  milton.id = "al142024";
+  milton.name = "Milton";
+  milton.classification = "HU";
+  const std::vector<dezova::TropicalStorm> storms{milton};
+  const std::string picked = "al142024";
+  const std::string error = "the hurricane center answered 503";
+  const dezova::ProductText product{"Hurricane Milton Discussion Number 12", "HURRICANE MILTON DISCUSSION"};
+  constexpr const char* kPrompt = "Pick a storm to read its latest product.";
+  const struct {
+    const char* what;
+    bool picked, fetching, failed, has_product;
+    bool prompt, fetching_note, failure_above;
+  } cases[] = {
+      {"nothing picked", false, false, false, false, true, false, false},
+      {"picked, not asked yet", true, false, false, false, false, false, false},
+      {"picked, fetching", true, true, false, false, false, true, false},
+      {"picked, failed", true, false, true, false, false, false, false},
+      {"picked, product", true, false, false, true, false, false, false},
+      {"picked, product, then a failure", true, false, true, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    test_support::UiHarness ui;
+    TropicalPanelView view;
+    view.storms = storms;
+    view.selected_storm = c.picked ? &picked : nullptr;
+    view.fetching = c.fetching;
+    view.error = c.failed ? &error : nullptr;
+    view.product = c.has_product ? &product : nullptr;
+    const auto draw = [&] {
+      ImGui::SetNextWindowSize({600, 600});
+      ImGui::Begin(kTropicalProductsTitle);
+      (void)show_tropical_products_panel(view);
+      ImGui::End();
+    };
+    ui.frame(draw);
+    ui.frame(draw);
+    EXPECT_EQ(ui.find(kPrompt).has_value(), c.prompt) << c.what;
+    EXPECT_EQ(ui.find("Fetching…").has_value(), c.fetching_note) << c.what;
+    const auto failure = ui.find(error);
+    EXPECT_EQ(failure.has_value(), c.failed) << c.what;
+    const auto text = ui.find("product text");
+    EXPECT_EQ(text.has_value(), c.has_product) << c.what;
+    if (failure && text) EXPECT_LT(failure->max_y, text->min_y) << c.what << ": the failure above the product kept";
+  }
 }
 
 // The tropical window as the frame runs it: drawn from the record, shut it

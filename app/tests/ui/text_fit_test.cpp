@@ -2,7 +2,8 @@
 // windows have on screen with the program's fonts: every recorded item stays
 // inside the edge its window clips at (the Event Library's rows and blurbs,
 // the sounding's header row, the verification error, the Storage rows'
-// buttons, the hover readout), and a status line too long for its pane is
+// buttons, the side panel's App section with its relay note, the hover
+// readout), and a status line too long for its pane is
 // cut with an ellipsis short of the right edge's controls.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/frame/pane_tooltip.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/tiles/cache_trim.hpp"
+#include "app/ui/chrome/app_menu.hpp"
 #include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/event_library/event_library_body.hpp"
@@ -79,6 +81,13 @@ TEST(TextFit, EveryTextStaysInsideItsWindow) {
       "235° at 118 nm · beam 17400 ft\n▸ REF 52.5 dBZ\n  VEL -23.5 kt\n  SW  4.5 kt\n  ZDR 1.2 dB\n"
       "  CC  0.981";
   const PaneRect pane{0, 0, 1280, 800};
+  // The App section of the side panel (300 points wide at scale 1) with no
+  // relay yet, a GPS reader waiting and peers heard.
+  AppMenuView menu;
+  menu.gps_connected = true;
+  menu.gps_line = "gpsd on 127.0.0.1:2947 · waiting for a fix (no satellites in view yet)";
+  menu.share_position = true;
+  menu.peers_line = "3 peers heard on the local network · nearest 12 mi north-northeast";
 
   const TextFitCase cases[] = {
       {"Event Library", "Event Library", 380, [&] { (void)event_library_body(bookmarks); }, "delete Hail core"},
@@ -88,6 +97,8 @@ TEST(TextFit, EveryTextStaysInsideItsWindow) {
        [&] { (void)draw_verification_body(verification, form, nullptr); }, verification.error->c_str()},
       {"Storage rows", "Settings", kSettingsWidth, [&] { (void)draw_settings_and_apply(settings_state, settings); },
        "Clear Soundings (RAOB)"},
+      {"App section of the panel", "panel", 300, [&] { (void)draw_app_menu(menu); },
+       "NOAA broadcasts on VHF only; these are listener-run relays."},
   };
   for (const TextFitCase& c : cases) {
     test_support::UiHarness ui;

@@ -43,12 +43,12 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
   ImGui::Separator();
   app_menu_caption("Chase");
   out.chase_mode = app_menu_switch("Chase mode (follow me)", v.chase_mode);
-  if (v.chase_line) ImGui::TextUnformatted(v.chase_line->c_str());
+  if (v.chase_line) ui_wrapped_label(*v.chase_line);
   out.chase_log = app_menu_switch("Log the chase", v.chase_log,
                                   "Record a breadcrumb track of your GPS fixes, to draw on the map and save as GPX. "
                                   "In memory until you save it; nothing is uploaded.");
   if (v.track_line) {
-    ImGui::TextUnformatted(v.track_line->c_str());
+    ui_wrapped_label(*v.track_line);
     out.track = draw_chase_track_actions(v.track_row);
   }
   if (!v.gps_connected) {
@@ -56,7 +56,7 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
     hover_text("Stream your live position from a local gpsd on :2947");
   } else {
     if (v.gps_stale) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(235, 170, 60, 255));
-    ImGui::TextUnformatted(drawable_text(v.gps_line).c_str());
+    ui_wrapped_label(drawable_text(v.gps_line));
     if (v.gps_stale) ImGui::PopStyleColor();
     if (ui_button("Disconnect GPS")) out.disconnect_gps = true;
   }
@@ -64,7 +64,7 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
                                        "Broadcast your GPS fix to other Gustline instances, and show theirs");
   if (v.share_position) {
     out.share_fields = draw_share_fields(v.share_fields);
-    ImGui::TextUnformatted(drawable_text(v.peers_line).c_str());
+    ui_wrapped_label(drawable_text(v.peers_line));
   }
 
   ImGui::Separator();
@@ -73,12 +73,13 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
     out.radio = draw_weather_radio_row(v.radio);
     if (v.radio_status) {
       if (v.radio_status_error) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 149, 90, 255));
-      ImGui::TextUnformatted(drawable_text(*v.radio_status).c_str());
+      ui_wrapped_label(drawable_text(*v.radio_status));
       if (v.radio_status_error) ImGui::PopStyleColor();
     }
   } else {
-    ImGui::TextUnformatted("No relays yet — add one in Settings → Alerts.");
-    ImGui::TextUnformatted("NOAA broadcasts on VHF only; these are listener-run relays.");
+    // The panel is narrower than either line: both wrap at its edge.
+    ui_wrapped_label("No relays yet — add one in Settings → Alerts.");
+    ui_wrapped_label("NOAA broadcasts on VHF only; these are listener-run relays.");
   }
 
   ImGui::Separator();
@@ -98,8 +99,8 @@ AppMenuOutcome draw_app_menu(const AppMenuView& v) {
   hover_text("Load a settings bundle from another machine");
 
   ImGui::Separator();
-  ImGui::TextUnformatted("Gustline — NEXRAD radar viewer");
-  ImGui::TextUnformatted("gustline.app/source");
+  ui_wrapped_label("Gustline — NEXRAD radar viewer");
+  ui_wrapped_label("gustline.app/source");
   if (ui_button("Set up again…")) out.setup_again = true;
   if (ui_button("Take the tour…")) out.take_tour = true;
   if (ui_button("Exit")) out.exit = true;

@@ -371,9 +371,8 @@ LayerOptionsOutcome draw_layer_options(const LayerOptionsView& view) {
           // The hour the valid time was found for, even while the slider moves.
           const std::string line = future_radar_valid_line(view.values.future_radar_hour, *view.future_radar_valid);
           ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 170, 60, 255));
-          ImGui::TextUnformatted(line.c_str());
+          ui_wrapped_label(line);
           ImGui::PopStyleColor();
-          note_last_item(line);
         } else {
           layer_muted_note("loading forecast\u2026");
         }

@@ -205,6 +205,13 @@ std::optional<ProductReaderRequest> show_product_text_reader(std::string_view ti
   return ProductReaderRequest{std::string(title), std::string(issued), std::string(text)};
 }
 
+std::optional<std::string_view> product_text_placeholder(bool picked, bool fetching, std::string_view fetching_note,
+                                                        std::string_view prompt) {
+  if (fetching) return fetching_note;
+  if (picked) return std::nullopt;
+  return prompt;
+}
+
 std::string discussion_issued_label(std::string_view issued, const date::time_zone* zone) {
   const auto t = base::parse_rfc3339(issued);
   if (!t) return std::string(issued);
@@ -231,13 +238,16 @@ DiscussionOutcome show_discussion_body(const dezova::ForecastDiscussion* d, bool
     ImGui::SameLine();
     out.read = show_product_text_reader(fmt::format("AFD {}", d->office), d->issued, d->text);
   }
-  if (error) product_error(*error);
+  // Above a discussion still shown, the failure says it is not the newest.
+  if (error && d) product_error(*error);
   ImGui::Separator();
   if (ImGui::BeginChild("##discussion text", {0, 0}, false)) {
     if (d)
       product_body_text(d->text);
-    else
-      ui_weak_label(fetching ? "Fetching the discussion…" : "No discussion loaded.");
+    else if (error)
+      product_error(*error);
+    else if (const auto note = product_text_placeholder(false, fetching, "Fetching the discussion…", "No discussion loaded."))
+      ui_weak_label(*note);
   }
   ImGui::EndChild();
   return out;
@@ -295,13 +305,16 @@ TropicalPanelOutcome show_tropical_products_panel(const TropicalPanelView& v) {
     out.read = show_product_text_reader(v.product->title, tropical_product_label(out.kind.value_or(v.kind)),
                                         v.product->text);
   }
-  if (v.error) product_error(*v.error);
+  if (v.error && v.product) product_error(*v.error);
   ImGui::Separator();
   if (ImGui::BeginChild("##tropical text", {0, 0}, false)) {
     if (v.product)
       product_body_text(v.product->text);
-    else
-      ui_weak_label(v.fetching ? "Fetching…" : "Pick a storm to read its latest product.");
+    else if (v.error)
+      product_error(*v.error);
+    else if (const auto note = product_text_placeholder(v.selected_storm != nullptr, v.fetching, "Fetching…",
+                                                        "Pick a storm to read its latest product."))
+      ui_weak_label(*note);
   }
   ImGui::EndChild();
   return out;

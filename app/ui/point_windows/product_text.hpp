@@ -45,6 +45,12 @@ struct ProductReaderRequest {
 std::optional<ProductReaderRequest> show_product_text_reader(std::string_view title, std::string_view issued,
                                                              std::string_view text);
 
+// What a product window's text area says while it holds no product and no
+// failure (a failure takes the text area itself): the fetch's note while one
+// runs, else the prompt to pick one, but only while nothing is picked.
+std::optional<std::string_view> product_text_placeholder(bool picked, bool fetching, std::string_view fetching_note,
+                                                        std::string_view prompt);
+
 // The discussion's issue time as the window writes times ("May 20, 3:00 PM
 // CDT" in the zone, "2024-05-20 20:00Z" without one); a text that is no
 // RFC 3339 time as given.

@@ -6,6 +6,7 @@
 #include "base/exception_words.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "dezova/feeds/nws_points.hpp"
 #include "dezova/text/json_text.hpp"
 
 namespace dezova {
@@ -72,10 +73,9 @@ std::vector<NwsObservation> read_nws_observations(std::string_view geojson_text)
 
 base::Result<NwsStationObservations> fetch_nearest_station_observation(const base::HttpClient& client,
                                                                        double lat, double lon,
-                                                                       const base::Clock& clock) {
-  const auto point_url =
-      fmt::format("{}/points/{},{}", service::kNwsApi, number_text_fixed(lat, 4), number_text_fixed(lon, 4));
-  auto point_text = fetch_nws_text(client, point_url);
+                                                                       const base::Clock& clock,
+                                                                       NwsPointLookup* points) {
+  auto point_text = points ? points->text(client, lat, lon) : fetch_nws_text(client, nws_points_url(lat, lon));
   if (!point_text) return base::fail(point_text.error());
   auto point = nearest_station_parse_reply(*point_text);
   if (!point) return base::fail(point.error());

@@ -15,6 +15,8 @@
 
 namespace dezova {
 
+class NwsPointLookup;
+
 // One report; a field is absent when its key is missing, null or not of the
 // expected type.
 struct NwsObservation {
@@ -46,8 +48,10 @@ std::vector<NwsObservation> read_nws_observations(std::string_view geojson_text)
 // weather service's own host.
 //
 // Errors: "no observation stations for this point", "no nearby station",
-// request and JSON errors.
+// request and JSON errors. The point's metadata through `points` when given,
+// so readers of the same point ask for it once.
 base::Result<NwsStationObservations> fetch_nearest_station_observation(
-    const base::HttpClient& client, double lat, double lon, const base::Clock& clock = base::clock());
+    const base::HttpClient& client, double lat, double lon, const base::Clock& clock = base::clock(),
+    NwsPointLookup* points = nullptr);
 
 }  // namespace dezova
