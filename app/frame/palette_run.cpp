@@ -22,6 +22,7 @@
 #include "app/state/file_pick.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/panel/panel_front.hpp"
@@ -202,7 +203,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::SetContours>) {
           app.contour_field = a.field;
         } else if constexpr (std::is_same_v<A, pa::Tool>) {
-          app.tool = app.tool == a.tool ? MapTool::Interrogate : a.tool;
+          set_map_tool(app, app.tool == a.tool ? MapTool::Interrogate : a.tool);
         } else if constexpr (std::is_same_v<A, pa::OpenWindow>) {
           if (static_cast<std::size_t>(a.window) < EnumNames<WindowKind>::names.size())
             palette_open_window(app, a.window, host);

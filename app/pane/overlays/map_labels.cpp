@@ -1,7 +1,10 @@
 #include "app/pane/overlays/map_labels.hpp"
 
 #include <unordered_set>
+#include <variant>
 #include <vector>
+
+#include "app/pane/overlays/pane_notes.hpp"
 
 namespace gustline {
 
@@ -60,7 +63,7 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
       shapes.push_back(TextShape{x + o[0], y + o[1], p.text, style.halo, size, TextAnchor::TopLeft});
     shapes.push_back(TextShape{x, y, p.text, style.text, size, TextAnchor::TopLeft});
   }
-  shapes.push_back(TextShape{rect.min_x + 6, rect.max_y - 18, "© OpenMapTiles © OpenStreetMap",
+  shapes.push_back(TextShape{rect.min_x + kAttributionInset, rect.max_y - 18, "© OpenMapTiles © OpenStreetMap",
                              ShapeColour{110, 110, 110, 140}, 10, TextAnchor::LeftBottom});
   return shapes;
 }
@@ -133,9 +136,19 @@ ShapeList attribution_shapes(const PaneRect& rect, BasemapKind kind, std::string
   ShapeList shapes;
   std::string text = basemap_attribution(kind, custom_attribution);
   if (!text.empty())
-    shapes.push_back(TextShape{rect.min_x + 6, rect.max_y - 4, std::move(text), ShapeColour{120, 120, 120, 153}, 10,
-                               TextAnchor::LeftBottom});
+    shapes.push_back(TextShape{rect.min_x + kAttributionInset, rect.max_y - 4, std::move(text),
+                               ShapeColour{120, 120, 120, 153}, 10, TextAnchor::LeftBottom});
   return shapes;
+}
+
+std::vector<PaneRect> attribution_boxes(const PaneRect& rect, std::span<const Shape> shapes,
+                                        const MeasureText& measure) {
+  std::vector<PaneRect> boxes;
+  for (const Shape& shape : shapes)
+    if (const auto* t = std::get_if<TextShape>(&shape);
+        t && t->anchor == TextAnchor::LeftBottom && t->x == rect.min_x + kAttributionInset)
+      boxes.push_back(text_shape_box(*t, measure));
+  return boxes;
 }
 
 }  // namespace gustline

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/label_register.hpp"
@@ -30,8 +31,16 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
                              std::span<const VectorLabel> places, const MeasureText& measure,
                              LabelRegister& labels);
 
+// The attribution lines stand in one column this far in from the pane's
+// left edge, their bottoms on the pane's lower edge.
+inline constexpr float kAttributionInset = 6;
+
 // The basemap's attribution text; empty for the kinds that need none.
 std::string basemap_attribution(BasemapKind kind, std::string_view custom_attribution);
 ShapeList attribution_shapes(const PaneRect& rect, BasemapKind kind, std::string_view custom_attribution);
+// The boxes of the attribution lines among `shapes` (the texts written in
+// their column), by `measure`.
+std::vector<PaneRect> attribution_boxes(const PaneRect& rect, std::span<const Shape> shapes,
+                                        const MeasureText& measure);
 
 }  // namespace gustline
