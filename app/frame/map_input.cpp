@@ -9,7 +9,6 @@
 
 #include "app/frame/fetch_starters.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
-#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/state/app.hpp"
 #include "app/pane/map_pick.hpp"

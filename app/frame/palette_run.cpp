@@ -22,7 +22,6 @@
 #include "app/state/file_pick.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/ui/panel/panel_front.hpp"

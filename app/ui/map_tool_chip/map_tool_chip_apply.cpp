@@ -4,11 +4,6 @@
 
 namespace gustline {
 
-void set_map_tool(AppMapState& app, MapTool tool) {
-  if (tool != MapTool::Measure) app.measure_points.clear();
-  app.tool = tool;
-}
-
 void apply_map_tool_chip_outcome(AppMapState& app, const MapToolChipOutcome& outcome) {
   if (outcome.end_tool) set_map_tool(app, MapTool::Interrogate);
   if (outcome.pen) app.draw_color = *outcome.pen;
