@@ -65,7 +65,10 @@ PaneNotesView pane_notes_view(const PaneNotesInput& in) {
     const auto hit = std::ranges::find_if(in.keep_clear, [&](const PaneRect& c) { return pane_notes_meet(box, c); });
     if (hit == in.keep_clear.end()) break;
     const float beside = hit->max_x + kNoteGap;
-    if (hit->min_y - kNoteGap - h >= ceiling) {
+    // Only what stands low (the time bar, the attribution) is risen above:
+    // over what reaches up past the pane's middle the notes would leave
+    // their corner for the pane's top.
+    if (hit->min_y >= pane.min_y + pane.height() / 2 && hit->min_y - kNoteGap - h >= ceiling) {
       bottom = hit->min_y - kNoteGap;
     } else if (beside + kNoteMinWidth <= right_limit) {
       if (beside + w > right_limit) lay_out(right_limit - beside - 2 * kNotePadX);

@@ -497,16 +497,18 @@ TEST(RadarDetections, TheSilenceLinesStandOnABoxClearOfTheTimeBarTheAttributionA
   };
   const Size sizes[] = {{1280, 800}, {1920, 1080}, {1000, 700}, {800, 600}, {640, 480}};
   for (const Size& size : sizes)
-    for (const Left left : {Left::nothing, Left::panel, Left::drawer}) {
-      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << ", at the left: " << static_cast<int>(left));
+    for (const Left left : {Left::nothing, Left::panel, Left::drawer})
+      for (const bool one_line : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << ", at the left: " << static_cast<int>(left)
+                                        << (one_line ? ", the hail spike layer alone" : ""));
       // The drawer's page ends 96 above the bottom; on a window narrower
       // than 1000 points it leaves no map beside it for the lines.
       if (left == Left::drawer && size.w < 1000) continue;
       TestRecord app({.builtin_color_tables = true});
       app.panes = {detect_pane({.debris = true})};
       overlay_on(app.overlays, OverlayKind::Tbss) = true;
-      overlay_on(app.overlays, OverlayKind::Tds) = true;
-      overlay_on(app.overlays, OverlayKind::Couplets) = true;
+      overlay_on(app.overlays, OverlayKind::Tds) = !one_line;
+      overlay_on(app.overlays, OverlayKind::Couplets) = !one_line;
       const PaneRect rect{0, 0, size.w, size.h};
       // The time bar as the window lays it out: centred, 8 up from the bottom.
       const float bar_w = scrubber_width(size.w);
@@ -558,11 +560,12 @@ TEST(RadarDetections, TheSilenceLinesStandOnABoxClearOfTheTimeBarTheAttributionA
         EXPECT_LT(0.2126 * box_it->colour.r + 0.7152 * box_it->colour.g + 0.0722 * box_it->colour.b, 40)
             << "a dark box";
         EXPECT_GT(0.2126 * t.colour.r + 0.7152 * t.colour.g + 0.0722 * t.colour.b, 200) << "light words";
+        EXPECT_GT(box.min_y, rect.min_y + rect.height() / 2) << "out of the pane's lower corner";
         EXPECT_FALSE(meet(box, bar)) << "cut by the time bar";
         EXPECT_FALSE(meet(box, credit)) << "over the attribution";
         if (floating) EXPECT_FALSE(meet(box, *floating)) << "under the panel";
       }
-      EXPECT_EQ(lines, 3u) << "the three silent layers each say why";
+      EXPECT_EQ(lines, one_line ? 1u : 3u) << "each silent layer says why";
     }
 }
 
