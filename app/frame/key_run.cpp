@@ -10,6 +10,7 @@
 #include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/panel/panel_front.hpp"
+#include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -61,6 +62,24 @@ bool key_types_text(const KeyPress& p) {
   const Modifiers& m = p.modifiers;
   return !(m.ctrl || m.command || m.alt || m.mac_cmd) && press_belongs_to_text_field(p) &&
          p.key != LogicalKey::Enter && p.key != LogicalKey::Tab;
+}
+
+// While the tour's card shows, the arrows walk it and step no frames. The
+// card stands in front of everything, so they are its own even where a
+// window's focus ring or a text field would take them (the search that
+// started the tour keeps the keyboard).
+void walk_tour_with_arrows(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
+                           std::vector<KeyPress>& presses) {
+  if (!tour_card_shows(*app.ui)) return;
+  for (const KeyEvent& e : keys) {
+    if (e.slot < 0) continue;
+    std::optional<LogicalKey> key;
+    if (e.slot == io.KeyMap[ImGuiKey_RightArrow]) key = LogicalKey::ArrowRight;
+    if (e.slot == io.KeyMap[ImGuiKey_LeftArrow]) key = LogicalKey::ArrowLeft;
+    if (key) apply_tour_action(app.ui->tour, tour_key_action(*key, e.modifiers));
+    if (!tour_card_shows(*app.ui)) break;
+  }
+  std::erase_if(presses, [](const KeyPress& p) { return tour_key_action(p.key, p.modifiers) != TourAction::None; });
 }
 
 }  // namespace
@@ -130,6 +149,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
 std::vector<KeyPress> run_key_bindings(App& app, const ImGuiIO& io, std::span<const KeyEvent> keys,
                                        ActionHost& host) {
   auto presses = gather_key_presses(io, keys);
+  walk_tour_with_arrows(app, io, keys, presses);
   PanelState& panel = app.ui->panel;
   // From a request for the search on, what is typed is the search's until
   // its field has the keyboard: the letters no shortcut, their characters

@@ -247,13 +247,9 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     const bool report_under =
         overlay_on(app.overlays, OverlayKind::StormReports) && first_within(layers.storm_reports, 144.0f);
     const bool cell_under = first_within(layers.storm_cells, 196.0f).has_value();
-    // A warning drawn over a radar pin is what the user sees there: its card
-    // opens and the radar stays, unless the pin is clicked dead centre.
-    const auto warnings_under = dezova::features_at_point(*app.feeds.visible_warnings, at.lon, at.lat);
-    const bool warning_under = std::ranges::any_of(
-        warnings_under, [](const dezova::GeoFeature* f) { return f->alert.has_value(); });
-    const float pin_radius = warning_under ? kSitePinCentreRadius : kSitePinRadius;
-    if (!report_under && !cell_under && pick_radar_site(pane, rect, click, pin_radius) == SitePick::changed) {
+    // The pin takes only a click on its own mark: round it, a warning drawn
+    // over the pin opens its cards and the radar stays.
+    if (!report_under && !cell_under && pick_radar_site(pane, rect, click) == SitePick::changed) {
       app.radar_build_keys.erase(index);
       site_changed = true;
     }

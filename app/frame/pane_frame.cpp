@@ -9,6 +9,7 @@
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/frame/action_host.hpp"
 #include "app/frame/grid_freshness.hpp"
@@ -369,6 +370,12 @@ WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t ind
     emphasis.hrrr_valid = std::chrono::floor<std::chrono::seconds>(*app.feeds.hrrr_valid_time);
   emphasis.zone = site_time_zone(pane.site, app.settings.time_display);
   emphasis.measure = pane_overlay_text_size;
+  // The row is drawn after the panes: where the toolkit placed it last frame.
+  if (ImGui::GetCurrentContext()) {
+    const std::string row = fmt::format("pane moments {}", index);
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(row.c_str()); w && w->WasActive)
+      emphasis.controls_bottom = w->Pos.y + w->Size.y;
+  }
   return emphasis;
 }
 

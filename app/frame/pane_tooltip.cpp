@@ -7,12 +7,25 @@
 #include <vector>
 
 #include "app/pane/pane_layout.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
+namespace {
+
+// The map's window lays the panes out edge to edge, without padding, and a
+// box opened inside it would take that over: its text would touch its edge.
+ImVec2 pane_box_padding() {
+  const float zoom = ui_zoom();
+  return {8 * zoom, 6 * zoom};
+}
+
+}  // namespace
 
 void show_pane_tooltip(std::string_view text) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pane_box_padding());
   ImGui::BeginTooltip();
+  ImGui::PopStyleVar();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   note_last_item(text);
   ImGui::EndTooltip();
@@ -20,9 +33,9 @@ void show_pane_tooltip(std::string_view text) {
 
 void show_pane_readout(std::string_view text, const PaneRect& pane, ScreenPoint pointer,
                        std::span<const PaneRect> controls) {
-  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 padding = pane_box_padding();
   const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
-  const ImVec2 size{text_size.x + 2 * style.WindowPadding.x, text_size.y + 2 * style.WindowPadding.y};
+  const ImVec2 size{text_size.x + 2 * padding.x, text_size.y + 2 * padding.y};
   // Besides the given controls, every window the last frame drew over the
   // map (the pill, the panel, the drawer and its strip, tool windows).
   std::vector<PaneRect> avoid(controls.begin(), controls.end());
@@ -39,7 +52,10 @@ void show_pane_readout(std::string_view text, const PaneRect& pane, ScreenPoint 
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoDecoration |
                                       ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-  if (ImGui::Begin("##pane_readout", nullptr, kFlags)) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  const bool shown = ImGui::Begin("##pane_readout", nullptr, kFlags);
+  ImGui::PopStyleVar();
+  if (shown) {
     note_window("##pane_readout");
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     note_last_item(text);

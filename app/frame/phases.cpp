@@ -260,9 +260,8 @@ constexpr FramePhase kFramePhases[] = {
      }},
     {"tour", P::Draw,
      [](FrameContext& c) {
-       const UiState& ui = *c.app.ui;
        c.windows.guides.tour = draw_tour(c.app.ui->tour, tour_baseline_of(active_pane(c.app)),
-                                         ui.first_run.open || ui.cheat_sheet.open, c.accent, c.dark);
+                                         tour_card_covered(*c.app.ui), c.accent, c.dark);
      }},
     {"chips", P::Draw,
      [](FrameContext& c) {

@@ -1,5 +1,6 @@
 #include "app/frame/radar_overlays.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <mutex>
@@ -11,7 +12,10 @@
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/grid_freshness.hpp"
 #include "app/frame/layer_strengths.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
+#include "app/ui/ui_context.hpp"
 #include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/state/app.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -298,6 +302,13 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   if (ImGui::GetCurrentContext()) {
     for (const char* name : {"##pill", "panel"})
       if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) covers.push_back(window_rect(w));
+    // The side drawer from its header to the foot of its page: a box under
+    // it would show in the gap between the two and at their rounded corners.
+    if (const ImGuiWindow* h = ImGui::FindWindowByName(kDrawerHeaderId); h && h->WasActive) {
+      PaneRect drawer = window_rect(h);
+      drawer.max_y = std::max(drawer.max_y, drawer_geometry(ui_content_rect(), 0, ui_zoom()).body_bottom);
+      covers.push_back(drawer);
+    }
     // A box moved below the panel still ends above the time bars.
     for (const char* name : {kScrubberWindow, kGoesBarWindow})
       if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) bars.push_back(window_rect(w));

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/ui/ui_glyphs.hpp"
 
 namespace gustline {
 
@@ -54,8 +58,12 @@ struct ShapePainter {
                      p.closed ? ImDrawFlags_Closed : 0, p.thickness);
   }
   void operator()(const TextShape& t) const {
-    const char* begin = t.text.data();
-    const char* end = begin + t.text.size();
+    // A name's pictographs reach the toolkit as their slots or stand-ins.
+    std::optional<std::string> shown;
+    if (!drawable_as_is(t.text)) shown = drawable_text(t.text);
+    const std::string& text = shown ? *shown : t.text;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     ImFont* font = ImGui::GetFont();
     const float points = t.size * text_scale;
     const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, 0, begin, end);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "app/state/state_files.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "app/ui/ui_context.hpp"
+#include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/boot_clock.hpp"
 #include "base/fs.hpp"
@@ -55,6 +57,15 @@
 namespace gustline {
 namespace {
 
+// The characters beyond the atlas's own blocks that the marker names use.
+UiFontExtras window_marker_font_extras(std::span<const Marker> markers) {
+  std::vector<std::string> names;
+  for (const Marker& m : markers)
+    if (std::ranges::any_of(m.name, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      names.push_back(m.name);
+  return ui_font_extras(names);
+}
+
 constexpr std::string_view kWindowLog = "gustline::app";
 // A third of the usual turn on a machine of many cores, so a wake of the
 // frame thread cuts short the turn of a thread that computes, and about half
@@ -63,6 +74,38 @@ constexpr std::chrono::microseconds kFrameThreadSlice{1000};
 
 std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
+
+// GUSTLINE_TEST_UI_TEXT=<file>: the labels and texts the last frame drew,
+// one "window<TAB>label" line each, written whole whenever they change, so a
+// case over the real window reads what the screen says where its pixels
+// cannot tell (a unit, a word). Off, the recorder is not attached at all.
+class DrawnTextLog {
+ public:
+  DrawnTextLog() {
+    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) path_ = path;
+  }
+  void attach(UiContextState& ui) {
+    if (!path_.empty()) ui.recorder = &recorder_;
+  }
+  void after_frame() {
+    if (path_.empty()) return;
+    std::string text;
+    for (const UiItem& item : recorder_.items()) {
+      text += item.window;
+      text += '\t';
+      text += item.label;
+      text += '\n';
+    }
+    recorder_.clear();
+    if (text == last_) return;
+    if (base::write_file_atomic(path_, text)) last_ = std::move(text);
+  }
+
+ private:
+  std::filesystem::path path_;
+  UiRecorder recorder_;
+  std::string last_;
+};
 
 extern "C" void on_end_signal(int) {
   g_end_requested.store(true);
@@ -432,6 +475,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   ImGui::CreateContext();
   ImGuiSession imgui;
   attach_ui_context_state(imgui.ui);
+  DrawnTextLog drawn_text;
+  drawn_text.attach(imgui.ui);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // saved by us, atomically
   enable_keyboard_navigation(io);
@@ -495,6 +540,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // first when it wakes. The threads it starts from here keep the usual turns.
   if (base::ask_short_turns_for_this_thread(kFrameThreadSlice))
     base::log_debug(kWindowLog, "window: the frame thread takes short turns ({} us)", kFrameThreadSlice.count());
+  UiFontExtras fonts_for;  // what the atlas was built for beyond its own blocks
   while (!g_end_requested.load()) {
     glfwWaitEventsTimeout(std::chrono::duration<double>(pace).count());
     if (g_end_requested.load()) break;
@@ -508,6 +554,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       app->pending_paste.reset();
     }
     events.keys.begin_frame();
+    // A marker named in a script the atlas lacks (Han, kana, an emoji) gets
+    // its glyphs before the frame that draws the name.
+    if (UiFontExtras extras = window_marker_font_extras(app->settings.markers); extras != fonts_for) {
+      install_ui_fonts(*io.Fonts, kUiFontPixels, extras);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      fonts_for = std::move(extras);
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     const auto backend_done = std::chrono::steady_clock::now();
@@ -570,6 +624,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     app->ui->fullscreen = glfwGetWindowMonitor(window) != nullptr;
 
     ImGui::Render();
+    drawn_text.after_frame();
     // The size the toolkit laid this frame out for, so the viewport, the
     // clears and the copies follow the layout; a change of size since shows
     // in the next frame, which then draws whole.

@@ -59,11 +59,41 @@ FeatureDetail pick_cell(const dezova::StormCell& c, VelocityUnit units) {
           kCategories[std::min<std::size_t>(c.origin, 3)]};
 }
 
+// A warning's outline is drawn up to 4 points wide about its edge: a click
+// this near the edge outside it lands on what the user sees of it.
+constexpr float kWarningOutlineReach = 2.5f;
+
+float squared_distance_to_segment(ScreenPoint p, ScreenPoint a, ScreenPoint b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return ex * ex + ey * ey;
+}
+
+bool outline_near_click(const InterrogateInput& in, const dezova::GeoFeature& f) {
+  constexpr float kReach2 = kWarningOutlineReach * kWarningOutlineReach;
+  for (const dezova::Ring& ring : f.rings) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const auto& [alon, alat] = ring[i];
+      const auto& [blon, blat] = ring[(i + 1) % ring.size()];
+      const ScreenPoint a = project_to_screen(*in.pane, in.rect, alon, alat);
+      const ScreenPoint b = project_to_screen(*in.pane, in.rect, blon, blat);
+      if (squared_distance_to_segment(in.click, a, b) <= kReach2) return true;  // NaN never qualifies
+    }
+  }
+  return false;
+}
+
 interrogate_pick::Features pick_features(const InterrogateInput& in) {
   interrogate_pick::Features out;
   if (in.features == nullptr) return out;
   const LonLatPoint at = screen_to_lonlat(*in.pane, in.rect, in.click.x, in.click.y);
-  const auto under = dezova::features_at_point(*in.features, at.lon, at.lat);
+  auto under = dezova::features_at_point(*in.features, at.lon, at.lat);
+  // Warnings whose drawn outline the click is on, after those it is inside.
+  for (const dezova::GeoFeature& f : *in.features)
+    if (f.alert && std::ranges::find(under, &f) == under.end() && outline_near_click(in, f)) under.push_back(&f);
   std::set<std::string, std::less<>> taken;
   for (const dezova::GeoFeature* f : under) {
     if (!f->alert || !taken.insert(f->alert->id).second) continue;

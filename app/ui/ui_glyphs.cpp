@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <utility>
+
+#include <imgui.h>
 
 #include "app/ui/ui_text.hpp"
 
@@ -74,6 +78,53 @@ std::optional<char32_t> glyph_stand_in(char32_t c) {
   return at->second;
 }
 
+namespace {
+
+struct WideGlyphSlots {
+  std::mutex lock;
+  std::map<char32_t, char32_t> slots;
+};
+WideGlyphSlots& wide_glyph_slots() {
+  static WideGlyphSlots table;
+  return table;
+}
+
+}  // namespace
+
+std::optional<char32_t> wide_glyph_slot(char32_t c) {
+  WideGlyphSlots& table = wide_glyph_slots();
+  const std::lock_guard hold(table.lock);
+  const auto it = table.slots.find(c);
+  if (it == table.slots.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<char32_t> take_wide_glyph_slot(char32_t c) {
+  if (c <= 0xFFFF || c > 0x10FFFF) return std::nullopt;
+  WideGlyphSlots& table = wide_glyph_slots();
+  const std::lock_guard hold(table.lock);
+  if (const auto it = table.slots.find(c); it != table.slots.end()) return it->second;
+  const char32_t next = kWideGlyphFirst + static_cast<char32_t>(table.slots.size());
+  if (next > kWideGlyphLast) return std::nullopt;
+  table.slots.emplace(c, next);
+  return next;
+}
+
+bool drawable_as_is(std::string_view utf8) { return !glyph_needs_change(utf8); }
+
+namespace {
+
+// A slot stays given after the name that asked for it is gone and the atlas
+// was built again without it: such an emoji is left out, not drawn as "?".
+bool wide_glyph_in_atlas(char32_t slot) {
+  if (!ImGui::GetCurrentContext()) return true;
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  if (!atlas || !atlas->IsBuilt() || atlas->Fonts.empty()) return true;
+  return atlas->Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(slot)) != nullptr;
+}
+
+}  // namespace
+
 std::string drawable_text(std::string_view utf8) {
   if (!glyph_needs_change(utf8)) return std::string(utf8);
   std::string out;
@@ -84,7 +135,10 @@ std::string drawable_text(std::string_view utf8) {
     const char32_t c = glyph_next(utf8, i);
     if (glyph_dropped(c)) continue;
     if (c > 0xFFFF) {
-      if (const auto stand_in = glyph_stand_in(c)) append_utf8(*stand_in, out);
+      if (const auto stand_in = glyph_stand_in(c))
+        append_utf8(*stand_in, out);
+      else if (const auto slot = wide_glyph_slot(c); slot && wide_glyph_in_atlas(*slot))
+        append_utf8(*slot, out);
       continue;
     }
     out.append(utf8.substr(start, i - start));

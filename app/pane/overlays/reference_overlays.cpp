@@ -9,6 +9,7 @@
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/overlays/display_units.hpp"
 #include "app/pane/pane.hpp"
+#include "app/pane/site_pick.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -74,7 +75,7 @@ void reference_sites(const ReferenceOverlayInput& in, ShapeList& shapes, LabelRe
       if (!in.rect.contains(p.x, p.y)) continue;
       const bool current = in.pane->site && *in.pane->site == site.id;
       const ShapeColour colour = current ? in.accent : kSiteColour;
-      shapes.push_back(CircleShape{p.x, p.y, current ? 5.0f : 3.5f, colour, 1.5f});
+      shapes.push_back(CircleShape{p.x, p.y, current ? kOwnSitePinRing : kSitePinRing, colour, kSitePinStroke});
       shapes.push_back(CircleShape{p.x, p.y, 1.5f, colour, 0});
       if (in.pane->zoom < 5) continue;
       const float n = static_cast<float>(site.id.size());

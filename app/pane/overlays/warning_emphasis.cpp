@@ -121,9 +121,37 @@ void emphasis_motion(const WarningEmphasisInput& in, const dezova::AlertInfo& al
   }
 }
 
+bool emphasis_banner_shown(const WarningEmphasisInput& in) {
+  return in.active && in.pane->fields_on.contains(GridOverlayKind::Hrrr);
+}
+
+struct EmphasisBanner {
+  std::string text;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+// Centred along the pane's top, under the moment row where the pane shows
+// one: the row's last buttons stand at the middle of a narrow pane or of a
+// row pushed right of the pill.
+EmphasisBanner emphasis_banner_box(const WarningEmphasisInput& in) {
+  const std::string valid = in.hrrr_valid ? format_local_time_label(*in.hrrr_valid, in.zone) : "loading…";
+  EmphasisBanner b;
+  b.text = fmt::format("⚠ FORECAST +{}h — HRRR MODEL, NOT OBSERVED — valid {}", in.hrrr_hour, valid);
+  const ScreenPoint size = in.measure ? in.measure(b.text, 13) : ScreenPoint{};
+  const float cx = in.rect.min_x + in.rect.width() / 2;
+  const float w = size.x + 20, h = size.y + 8;
+  b.min_y = in.controls_bottom ? std::max(in.rect.min_y + 4, *in.controls_bottom + 6) : in.rect.min_y + 16 - h / 2;
+  b.min_x = cx - w / 2, b.max_x = cx + w / 2, b.max_y = b.min_y + h;
+  return b;
+}
+
 void emphasis_arrival_list(const WarningEmphasisInput& in, const std::vector<StormArrival>& arrivals,
                            ShapeList& shapes) {
-  float x = in.rect.min_x + 8, y = in.rect.min_y + 64;
+  // Under the row and the banner when they reach down that far.
+  float top = in.rect.min_y + 64;
+  if (in.controls_bottom) top = std::max(top, *in.controls_bottom + 6);
+  if (emphasis_banner_shown(in)) top = std::max(top, emphasis_banner_box(in).max_y + 6);
+  float x = in.rect.min_x + 8, y = top;
   const std::size_t n = std::min<std::size_t>(arrivals.size(), 6);
   for (std::size_t i = 0; i < n; ++i) {
     const ScreenPoint size = in.measure ? in.measure(arrivals[i].text, 12) : ScreenPoint{};
@@ -159,14 +187,10 @@ void emphasis_probsevere(const WarningEmphasisInput& in, ShapeList& shapes) {
 }
 
 void emphasis_banner(const WarningEmphasisInput& in, ShapeList& shapes) {
-  const std::string valid = in.hrrr_valid ? format_local_time_label(*in.hrrr_valid, in.zone) : "loading…";
-  const std::string text =
-      fmt::format("⚠ FORECAST +{}h — HRRR MODEL, NOT OBSERVED — valid {}", in.hrrr_hour, valid);
-  const ScreenPoint size = in.measure ? in.measure(text, 13) : ScreenPoint{};
-  const float cx = in.rect.min_x + in.rect.width() / 2, cy = in.rect.min_y + 16;
-  const float w = size.x + 20, h = size.y + 8;
-  shapes.push_back(RectShape{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, {255, 170, 60, 255}, 4, 0});
-  shapes.push_back(TextShape{cx, cy, text, kEmphasisBlack, 13, TextAnchor::Centre});
+  EmphasisBanner b = emphasis_banner_box(in);
+  shapes.push_back(RectShape{b.min_x, b.min_y, b.max_x, b.max_y, {255, 170, 60, 255}, 4, 0});
+  shapes.push_back(TextShape{(b.min_x + b.max_x) / 2, (b.min_y + b.max_y) / 2, std::move(b.text), kEmphasisBlack, 13,
+                             TextAnchor::Centre});
 }
 
 }  // namespace
@@ -226,7 +250,7 @@ WarningEmphasisView warning_emphasis_view(const WarningEmphasisInput& in) {
     if (in.active) emphasis_arrival_list(in, view.arrivals, view.shapes);
   }
   if (in.probsevere_on) emphasis_probsevere(in, view.shapes);
-  if (in.active && in.pane->fields_on.contains(GridOverlayKind::Hrrr)) emphasis_banner(in, view.shapes);
+  if (emphasis_banner_shown(in)) emphasis_banner(in, view.shapes);
   return view;
 }
 

@@ -41,6 +41,9 @@ struct WarningEmphasisInput {
   std::uint8_t hrrr_hour = 0;
   std::optional<std::chrono::sys_seconds> hrrr_valid;
   const date::time_zone* zone = nullptr;  // none: UTC
+  // The bottom of the pane's moment row as it stands on screen; the banner
+  // and the arrival list start below it. None: the pane shows no row.
+  std::optional<float> controls_bottom;
   MeasureText measure;
 };
 

@@ -1,6 +1,7 @@
 // The field legend's boxes in the pane's top-left corner, as the whole frame
 // lays them out with the KLOT volume loaded: clear of the pill, whether it
-// carries a line naming a failing feed or not, and of the side panel.
+// carries a line naming a failing feed or not, of the side panel, and of the
+// side drawer's page (Settings) from its header down.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "app/frame/radar_overlays.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 
 namespace gustline {
@@ -33,18 +35,21 @@ std::optional<test_support::DrawnWindow> field_legend_layout_window(const Loaded
   return std::nullopt;
 }
 
-TEST(FieldLegendLayout, TheBoxesStandClearOfThePillAndThePanel) {
+TEST(FieldLegendLayout, TheBoxesStandClearOfThePillThePanelAndTheDrawer) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   struct Case {
     const char* name;
     bool failing;  // the pane's radar fetch failing: the pill names it on a line of its own
     bool panel;
+    bool settings = false;  // the Settings page open in the side drawer
   };
   const Case cases[] = {
       {"the pill alone", false, false},
       {"the pill naming a failing fetch", true, false},
       {"the panel open", false, true},
       {"the panel open, a fetch failing", true, true},
+      {"the Settings page open", false, false, true},
+      {"the Settings page open, a fetch failing", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,12 +62,18 @@ TEST(FieldLegendLayout, TheBoxesStandClearOfThePillAndThePanel) {
       pane.next_try = std::chrono::floor<std::chrono::milliseconds>(s.app.clock->now() + std::chrono::hours(1));
     }
     if (c.panel) s.act(pa::TogglePanel{});
+    if (c.settings) s.act(pa::OpenWindow{WindowKind::Settings});
     s.settle();
     ImGui::SetCurrentContext(s.ui.context());
     const auto pill = field_legend_layout_window(s, "##pill");
     ASSERT_TRUE(pill);
+    if (c.settings) {
+      const auto header = field_legend_layout_window(s, kDrawerHeaderId);
+      ASSERT_TRUE(header) << "the drawer's header";
+      ASSERT_LT(header->min_y, 60.0f + 46) << "the header stands where the legend's first box would";
+    }
     // The case is the one the legend used to lie under.
-    if (c.failing && !c.panel) {
+    if (c.failing && !c.panel && !c.settings) {
       ASSERT_GT(pill->max_y, 60.0f + 46) << "the pill holds no line of the failing fetch";
     }
     const auto boxes = field_legend_layout_boxes(s.app);

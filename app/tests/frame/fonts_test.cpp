@@ -16,6 +16,8 @@
 #include <imgui.h>
 
 #include "app/frame/fonts.hpp"
+#include "app/frame/shape_paint.hpp"
+#include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_glyphs.hpp"
 #include "app/ui/ui_text.hpp"
 #include "test-support/data.hpp"
@@ -185,6 +187,155 @@ TEST(UiFonts, PictographsTakeTheirIconStandIn) {
   std::string scratch;
   const char* plain = "REF";
   EXPECT_EQ(drawable_label(plain, scratch), plain) << "a label without pictographs is not copied";
+}
+
+// The characters a marker name brings beyond the atlas's own blocks, each
+// once: Han and kana, a Hangul syllable, Cyrillic and an emoji past U+FFFF;
+// not the Latin, the punctuation, the emoji presentation selector, nor a
+// pictograph the icon font stands in for.
+TEST(UiFonts, TheExtrasAreTheNamesOwnCharacters) {
+  const std::vector<std::string> names{"台北 雷暴", "Home \U0001F32A\uFE0F", "Café — 台風", "서울", "Дом",
+                                       "\U0001F4CD pin", "plain", "\xF0\x9F"};
+  const auto extras = ui_font_extras(names);
+  const std::vector<char32_t> want{U'Д', U'м', U'о', U'北', U'台', U'暴', U'雷', U'風', U'서', U'울', U'\U0001F32A'};
+  std::vector<char32_t> sorted = want;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(extras.code_points, sorted);
+  EXPECT_TRUE(ui_font_extras(std::vector<std::string>{"plain", "Café — ⚠"}).code_points.empty());
+}
+
+// An atlas built for names in Chinese, Korean and with an emoji holds their
+// glyphs (the emoji at its slot, where the drawable name puts it), grows by
+// those glyphs alone, and an atlas built without them has none of them.
+TEST(UiFonts, MarkerNamesInCjkAndWithAnEmojiHaveGlyphs) {
+  if (font_inter().empty() || font_symbola().empty()) {
+    if (std::getenv("CI")) FAIL() << "the build embedded no Inter or Symbola font";
+    GTEST_SKIP() << "the build embedded no Inter or Symbola font";
+  }
+  if (font_cjk().empty()) {
+    if (std::getenv("CI")) FAIL() << "no CJK font at " << kCjkFontPath << " (fonts-noto-cjk)";
+    GTEST_SKIP() << "no CJK font at " << kCjkFontPath << " (fonts-noto-cjk)";
+  }
+  const std::vector<std::string> names{"台北 雷暴", "서울", "Home \U0001F32A"};
+  const auto extras = ui_font_extras(names);
+  ImFontAtlas plain, with_names;
+  ASSERT_TRUE(install_ui_fonts(plain, kUiFontPixels));
+  ASSERT_TRUE(plain.Build());
+  ASSERT_TRUE(install_ui_fonts(with_names, kUiFontPixels, extras));
+  ASSERT_TRUE(with_names.Build());
+  const ImFont* before = plain.Fonts[0];
+  const ImFont* font = with_names.Fonts[0];
+  for (const char32_t c : {U'台', U'北', U'雷', U'暴', U'서', U'울'}) {
+    EXPECT_EQ(before->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << "U+" << std::hex << unsigned(c);
+    const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+    ASSERT_NE(g, nullptr) << "U+" << std::hex << unsigned(c);
+    EXPECT_TRUE(g->Visible);
+  }
+  // A Han character fills the text font's em (13 pixels of Inter at 16),
+  // not the smaller square the CJK face's taller line would give it.
+  for (const char32_t c : {U'台', U'雷'})
+    EXPECT_GT(font->FindGlyphNoFallback(static_cast<ImWchar>(c))->AdvanceX, kUiFontPixels * 0.8f);
+  const auto slot = wide_glyph_slot(U'\U0001F32A');
+  ASSERT_TRUE(slot) << "the emoji took a slot";
+  EXPECT_GE(*slot, kWideGlyphFirst);
+  EXPECT_LE(*slot, kWideGlyphLast);
+  const ImFontGlyph* emoji = font->FindGlyphNoFallback(static_cast<ImWchar>(*slot));
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_TRUE(emoji->Visible);
+  EXPECT_EQ(before->FindGlyphNoFallback(static_cast<ImWchar>(*slot)), nullptr);
+  std::string want = "Home ";
+  append_utf8(*slot, want);
+  EXPECT_EQ(drawable_text("Home \U0001F32A"), want);
+  // Seven glyphs more: the names' six and the emoji, no block of the CJK font.
+  EXPECT_EQ(font->Glyphs.Size - before->Glyphs.Size, 7);
+}
+
+// The copy of Symbola that draws the emoji: its character map names the
+// glyph the font has for each emoji at that emoji's slot, and nothing else;
+// an emoji the font lacks is left out.
+TEST(UiFonts, TheEmojiFontCopyMapsEachSlotToItsGlyph) {
+  if (font_symbola().empty()) {
+    if (std::getenv("CI")) FAIL() << "the build embedded no Symbola font";
+    GTEST_SKIP() << "the build embedded no Symbola font";
+  }
+  const std::pair<char32_t, char32_t> slots[] = {{U'\U0001F600', 0xF700}, {U'\U0001F32A', 0xF6FF},
+                                                 {0x10FFFD, 0xF701}};
+  const auto copy = font_with_slots(font_symbola(), slots);
+  ASSERT_FALSE(copy.empty());
+  ImFontAtlas mapped;
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  static const ImWchar range[] = {0xF6F0, 0xF7F0, 0};
+  mapped.AddFontFromMemoryTTF(const_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size()), 32, &config,
+                              range);
+  ASSERT_TRUE(mapped.Build());
+  const ImFont* f = mapped.Fonts[0];
+  int found = 0;
+  for (const ImFontGlyph& g : f->Glyphs) found += g.Codepoint >= 0xF6F0 ? 1 : 0;
+  EXPECT_EQ(found, 2) << "the two emoji Symbola has, at their slots";
+  ASSERT_NE(f->FindGlyphNoFallback(0xF700), nullptr);
+  ASSERT_NE(f->FindGlyphNoFallback(0xF6FF), nullptr);
+  EXPECT_EQ(f->FindGlyphNoFallback(0xF701), nullptr) << "a code point the font lacks";
+  // Two glyphs of their own, each as wide as a pictograph at 32 pixels.
+  EXPECT_GT(f->FindGlyphNoFallback(0xF700)->AdvanceX, 16);
+  EXPECT_NE(f->FindGlyphNoFallback(0xF700)->U0, f->FindGlyphNoFallback(0xF6FF)->U0);
+  EXPECT_TRUE(font_with_slots(font_symbola(), {}).empty());
+  EXPECT_TRUE(font_with_slots(std::span<const unsigned char>{}, slots).empty());
+}
+
+// The quads a frame drew with the atlas's "?" glyph, the fallback of a
+// character the atlas lacks.
+int fonts_test_fallback_quads() {
+  const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+  const ImFontGlyph* q = font->FindGlyphNoFallback('?');
+  if (!q) return -1;
+  int quads = 0;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l)
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) quads += v.uv.x == q->U0 && v.uv.y == q->V0 ? 1 : 0;
+  return quads;
+}
+
+// A marker's label on the map, painted as the pane paints it: in Han with an
+// emoji it takes no "?" once the atlas was built for the names; an atlas
+// built without them draws one for each Han character (and one for the
+// emoji where the painter hands it over unchanged).
+TEST(UiFonts, AMarkerLabelInHanWithAnEmojiIsPaintedWithoutTheFallback) {
+  if (font_inter().empty() || font_symbola().empty() || font_cjk().empty()) {
+    if (std::getenv("CI")) FAIL() << "no Inter, Symbola or CJK font";
+    GTEST_SKIP() << "no Inter, Symbola or CJK font";
+  }
+  const std::string name = "台北 \U0001F32A";
+  const ShapeList label{TextShape{40, 40, name, {255, 255, 255, 255}, 12, TextAnchor::LeftMiddle}};
+  const auto paint = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 200});
+    ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    paint_shapes(*ImGui::GetWindowDrawList(), label);
+    ImGui::End();
+  };
+  // Before the name's atlas, with it, and after it again (the place renamed):
+  // the emoji's slot outlives that atlas, and is then left out, not drawn as "?".
+  struct Case {
+    const char* what;
+    bool built_for_names;
+    int fallback_min, fallback_max;
+  };
+  const Case cases[] = {{"the atlas of its own blocks alone", false, 2, 3},
+                        {"the atlas built for the name", true, 0, 0},
+                        {"the atlas built again without the name", false, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::UiHarness ui;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const std::vector<std::string> names{name};
+    install_ui_fonts(atlas, kUiFontPixels, c.built_for_names ? ui_font_extras(names) : UiFontExtras{});
+    ASSERT_TRUE(atlas.Build());
+    ui.frame(paint);
+    const int fallback = fonts_test_fallback_quads();
+    EXPECT_GE(fallback, c.fallback_min);
+    EXPECT_LE(fallback, c.fallback_max);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,85 @@ TEST(TourOnScreen, TheThirdStopSpeaksOfWhatIsOnScreen) {
     EXPECT_TRUE(text.starts_with(c.opening)) << text;
     EXPECT_TRUE(s.ui.find("##tour_card", text)) << "the card shows the other stop's words";
     EXPECT_FALSE(s.ui.find("##tour_card", tour_body_text(2, s.app.panes[0].product, !c.panel)));
+  }
+}
+
+// The card follows the arrows: Right is its "Next", Left goes back a stop
+// (none before the first) and neither steps the pane's frames, past the
+// last stop Right ends the tour; Escape skips it. The keyboard's focus
+// ring in a window, or the search that started the tour still holding the
+// keyboard, leaves the arrows the card's.
+TEST(TourOnScreen, TheArrowsWalkTheCardAndEscapeSkipsIt) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  const auto shown_title = [](LoadedScreen& s) -> std::string {
+    for (std::size_t i = 0; i < kTourSteps; ++i)
+      if (s.ui.find("##tour_card", tour_step_title(i))) return std::string(tour_step_title(i));
+    return "no card";
+  };
+  struct Start {
+    const char* name;
+    std::function<void(LoadedScreen&)> start;
+  };
+  const Start starts[] = {
+      {"from the catalogue", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Tour}); }},
+      {"with the focus ring on",
+       [](LoadedScreen& s) {
+         s.ui.enable_keyboard_navigation();
+         s.act(pa::OpenWindow{WindowKind::Tour});
+       }},
+      {"from the search, which keeps the keyboard",
+       [](LoadedScreen& s) {
+         ImGui::SetCurrentContext(s.ui.context());
+         ImGui::GetIO().KeyCtrl = true;
+         s.ui.key('K', true);
+         s.frame();
+         ImGui::GetIO().KeyCtrl = false;
+         s.ui.key('K', false);
+         s.settle();
+         s.ui.type_characters("take the tour");
+         s.settle();
+         s.press(ImGuiKey_Enter);
+         s.settle();
+       }},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    LoadedScreen s(scan);
+    start.start(s);
+    ASSERT_TRUE(s.app.ui->tour.open);
+    ASSERT_EQ(shown_title(s), "Time travel");
+    const Pane& pane = s.app.panes[0];
+    const std::size_t cursor = pane.frame_cursor;
+    const bool live = pane.live;
+    struct Step {
+      ImGuiKey key;
+      const char* title;
+    };
+    const Step steps[] = {
+        {ImGuiKey_LeftArrow, "Time travel"},   {ImGuiKey_RightArrow, "The products"},
+        {ImGuiKey_RightArrow, "Everything else"}, {ImGuiKey_LeftArrow, "The products"},
+        {ImGuiKey_RightArrow, "Everything else"}, {ImGuiKey_RightArrow, "What's out there"},
+    };
+    for (const Step& step : steps) {
+      s.press(step.key);
+      s.settle();
+      EXPECT_EQ(shown_title(s), step.title) << (step.key == ImGuiKey_LeftArrow ? "Left" : "Right");
+      EXPECT_EQ(pane.frame_cursor, cursor) << "an arrow stepped the frames";
+      EXPECT_EQ(pane.live, live) << "an arrow stepped the frames";
+    }
+    s.press(ImGuiKey_RightArrow);
+    s.settle();
+    EXPECT_FALSE(s.app.ui->tour.open) << "Right on the last stop is its Done";
+
+    s.act(pa::OpenWindow{WindowKind::Tour});
+    ASSERT_EQ(shown_title(s), "Time travel");
+    s.press(ImGuiKey_RightArrow);
+    s.settle();
+    ASSERT_EQ(shown_title(s), "The products");
+    s.press(ImGuiKey_Escape);
+    s.settle();
+    EXPECT_FALSE(s.app.ui->tour.open) << "Escape skips the tour";
+    EXPECT_EQ(shown_title(s), "no card");
   }
 }
 

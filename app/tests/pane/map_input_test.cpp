@@ -179,20 +179,27 @@ TEST_F(MapInput, RadarSitePicks) {
   const auto* tokc = dezova::find_radar_site("TOKC");
   ASSERT_NE(tokc, nullptr);
   const ScreenPoint okc = screen_of(0, tokc->lon, tokc->lat);
-  // Nearest wins across the tables: TOKC from a point 5 px from it and 11 px from KTLX.
+  // Across the tables: TOKC from a point on its mark, toward KTLX.
   const ScreenPoint dir{okc.x - tlx.x, okc.y - tlx.y};
   const float gap = std::hypot(dir.x, dir.y);
   ASSERT_GT(gap, 12);
-  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {okc.x - 5 * dir.x / gap, okc.y - 5 * dir.y / gap}),
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {okc.x - 3 * dir.x / gap, okc.y - 3 * dir.y / gap}),
             SitePick::changed);
   EXPECT_EQ(pane.site, "TOKC");
   EXPECT_EQ(pane.data_generation, 1u);
   EXPECT_TRUE(pane.reload);
 
-  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 11, tlx.y}), SitePick::changed);
+  // The mark is the ring's square (3.5 + half the 1.5 stroke): its edge
+  // takes the pin, a point past it nothing, however near.
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 4.2f, tlx.y - 4.2f}), SitePick::changed);
   EXPECT_EQ(pane.site, "KTLX");
   EXPECT_EQ(pick_radar_site(pane, kMapInputRect, tlx), SitePick::own_site);
   EXPECT_EQ(pane.data_generation, 2u);
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 5.5f, tlx.y}), SitePick::own_site)
+      << "the pane's own pin is drawn larger";
+  pane.site = "KLOT";
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 5.5f, tlx.y}), SitePick::none);
+  EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x + 11, tlx.y}), SitePick::none);
   EXPECT_EQ(pick_radar_site(pane, kMapInputRect, {tlx.x, tlx.y + 13}), SitePick::none);
 
   // Bethel: the K row comes first.
@@ -396,16 +403,18 @@ TEST_F(MapInput, ReportsAndCellsUnderTheClickHoldOffTheSitePick) {
   EXPECT_EQ(pane.site, "KTLX");
 }
 
-// A warning drawn over the pin wins: its cards open and the radar stays,
-// unless the pin is clicked dead centre; a plain feature there (an outlook)
-// leaves the pin its click.
-TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
+// Round a radar pin a warning drawn there takes the click, on its outline
+// too: its cards open and the radar stays. Only a click on the pin's mark
+// (its ring's square) switches radars, inside a warning or at its edge; a
+// plain feature there (an outlook) opens no cards.
+TEST_F(MapInput, AWarningRoundARadarPinTakesEveryClickOffThePinsMark) {
   Pane& pane = app.panes[0];
-  pane.site = "KLOT";
   const ScreenPoint tlx = screen_of(0, -97.2778, 35.3331);
-  const auto square = [](bool warning) {
+  const auto area = [&](bool warning, float west_px, float east_px) {
+    const LonLatPoint w = screen_to_lonlat(pane, kMapInputRect, tlx.x + west_px, tlx.y);
+    const LonLatPoint e = screen_to_lonlat(pane, kMapInputRect, tlx.x + east_px, tlx.y);
     dezova::GeoFeature f;
-    f.rings = {{{-97.5, 35.1}, {-97.0, 35.1}, {-97.0, 35.6}, {-97.5, 35.6}, {-97.5, 35.1}}};
+    f.rings = {{{w.lon, 35.1}, {e.lon, 35.1}, {e.lon, 35.6}, {w.lon, 35.6}, {w.lon, 35.1}}};
     f.title = warning ? "Tornado Warning" : "Marginal risk";
     if (warning) {
       f.alert = dezova::AlertInfo{};
@@ -414,26 +423,42 @@ TEST_F(MapInput, AWarningOverARadarPinOpensItsCards) {
     }
     return f;
   };
-  app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(true)});
-  // On the pin's dot but off its centre: the warning.
-  for (const ScreenPoint off : {ScreenPoint{tlx.x + 5, tlx.y}, ScreenPoint{tlx.x, tlx.y - 8},
-                                ScreenPoint{tlx.x - 4, tlx.y + 4}}) {
+  struct Case {
+    const char* what;
+    dezova::GeoFeature under;
+    ScreenPoint off;  // from the pin's centre
+    bool switches, cards;
+  };
+  const Case cases[] = {
+      {"over the pin, off its mark", area(true, -200, 200), {5, 0}, false, true},
+      {"over the pin, above its mark", area(true, -200, 200), {0, -8}, false, true},
+      {"over the pin, past its mark's corner", area(true, -200, 200), {-5, 5}, false, true},
+      {"over the pin, on its ring", area(true, -200, 200), {4, 0}, true, false},
+      {"over the pin, on its mark's corner", area(true, -200, 200), {-4, 4}, true, false},
+      {"over the pin, at its centre", area(true, -200, 200), {1, -1}, true, false},
+      // The pin stands just outside the warning's east edge: a click inside
+      // the edge near the pin is the warning's, one on the pin the pin's.
+      {"at the warning's edge, inside it", area(true, -200, -6), {-7, 0}, false, true},
+      {"at the warning's edge, on its outline beside the pin", area(true, -200, -6), {-5, 2}, false, true},
+      {"beside the warning, off its outline and the pin's mark", area(true, -200, -10), {-6, 0}, false, false},
+      {"at the warning's edge, on the pin", area(true, -200, -6), {-3, 0}, true, false},
+      {"an outlook over the pin, on its mark", area(false, -200, 200), {2, 2}, true, false},
+      {"an outlook over the pin, off its mark", area(false, -200, 200), {8, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane.site = "KLOT";
     app.ui->active_warnings.at_point.reset();
-    EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, off), MapClick::tool_acted);
-    EXPECT_EQ(pane.site, "KLOT");
-    ASSERT_TRUE(app.ui->active_warnings.at_point);
-    ASSERT_EQ(app.ui->active_warnings.at_point->size(), 1u);
-    EXPECT_EQ(app.ui->active_warnings.at_point->front().alert.id, "w1");
+    app.feeds.visible_warnings = std::make_shared<const Features>(Features{c.under});
+    const MapClick kind = handle_map_click(app, 0, kMapInputRect, {tlx.x + c.off.x, tlx.y + c.off.y});
+    EXPECT_EQ(kind, c.switches ? MapClick::changed_site : MapClick::tool_acted);
+    EXPECT_EQ(pane.site, c.switches ? "KTLX" : "KLOT");
+    EXPECT_EQ(app.ui->active_warnings.at_point.has_value(), c.cards);
+    if (c.cards && app.ui->active_warnings.at_point) {
+      ASSERT_EQ(app.ui->active_warnings.at_point->size(), 1u);
+      EXPECT_EQ(app.ui->active_warnings.at_point->front().alert.id, "w1");
+    }
   }
-  // Dead centre: the radar.
-  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {tlx.x + 1, tlx.y - 1}), MapClick::changed_site);
-  EXPECT_EQ(pane.site, "KTLX");
-  pane.site = "KLOT";
-
-  app.ui->active_warnings.at_point.reset();
-  app.feeds.visible_warnings = std::make_shared<const Features>(Features{square(false)});
-  EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, tlx), MapClick::changed_site);
-  EXPECT_EQ(pane.site, "KTLX");
 }
 
 }  // namespace

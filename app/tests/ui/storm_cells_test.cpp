@@ -9,7 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/core.h>
+
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/ui_context.hpp"
 
 namespace gustline {
 namespace {
@@ -244,6 +247,51 @@ TEST(StormCellTable, HeaderClicksFlipTheArrowAndRowsHandBackTheirKey) {
   EXPECT_FALSE(picked);
   ASSERT_TRUE(ui.click("row D6", draw));
   EXPECT_EQ(picked, "D6");
+}
+
+// Drawn as the drawer draws it, at 720 points and at the interface's scale
+// 2: a row's texts keep a gap between columns, Pos and Moving among them,
+// even where each is the widest of its column, and the table fits without
+// scrolling sideways.
+TEST(StormCellTable, NeighbouringColumnsNeverTouch) {
+  StormCell wide = cells_test_cell("K3");
+  wide.azimuth_deg = 201, wide.range_nm = 133, wide.movement_deg = 104, wide.movement_kt = 8;
+  wide.max_dbz = 64, wide.top_kft = 45, wide.vil = 70, wide.poh = 100, wide.posh = 90, wide.hail_in = 2.75f;
+  wide.tvs = "TVS", wide.meso = "MESO";
+  StormCell other = cells_test_cell("D6");
+  other.azimuth_deg = 5, other.range_nm = 9, other.movement_deg = 250, other.movement_kt = 35;
+  const std::vector<StormCell> cells{wide, other};
+  const std::vector<std::uint8_t> sev{90, 20};
+  for (const float zoom : {1.0f, 2.0f}) {
+    StormCellWindowState state;
+    test_support::UiHarness ui{1600 * zoom, 900};
+    const auto draw = [&] {
+      ImGui::GetStyle().ScrollbarSize = 14 * zoom;
+      if (UiContextState* ctx = ui_context_state()) ctx->zoom = zoom;
+      ImGui::GetIO().FontGlobalScale = zoom;
+      ImGui::SetNextWindowSize({720 * zoom, 500});
+      ImGui::Begin("Storm attributes");
+      const auto rows = storm_table_row_order(cells, sev, state.sort_column, state.sort_descending);
+      storm_table_body(StormTableInput{cells, sev, rows}, state);
+      ImGui::End();
+    };
+    ui.frame(draw);
+    ui.frame(draw);
+    for (const char* key : {"K3", "D6"}) {
+      std::vector<gustline::UiItem> texts;
+      for (const char* column : {"ID", "Pos", "Moving", "dBZ", "Top", "VIL", "POH", "SVR", "Hail"}) {
+        const auto item = ui.find("Storm attributes", fmt::format("{} {}", column, key));
+        ASSERT_TRUE(item) << column << " " << key;
+        texts.push_back(*item);
+      }
+      for (std::size_t c = 1; c < texts.size(); ++c)
+        EXPECT_GE(texts[c].min_x - texts[c - 1].max_x, 6 * zoom)
+            << texts[c - 1].label << " runs into " << texts[c].label << " at scale " << zoom;
+    }
+    const auto flags = ui.find("Storm attributes", "tag K3 MESO");
+    ASSERT_TRUE(flags);
+    EXPECT_TRUE(ui.items_past_side_edges("Storm attributes").empty()) << "the table fits at scale " << zoom;
+  }
 }
 
 TEST(StormCellTable, NoCellsShowTheNoticeAndNoHeader) {

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "app/ui/verification/verification_apply.hpp"
+#include "app/ui/verification/verification_work.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
@@ -123,6 +124,53 @@ dezova::VerificationStats verification_test_stats() {
                {t0 + 20min, "HAIL", "Norman", "Cleveland", 1.75, true, std::nullopt, -97.44, 35.22},
                {t0 + 30min, "TSTM WND GST", "Noble", "Cleveland", 60.0, false, std::nullopt, -97.39, 35.14}};
   return s;
+}
+
+// The office follows the view from one opening to the next: filled over
+// Oklahoma's warnings it gives way to Chicago's office once the pane shows
+// KLOT, the scores of the office it held going with it; an office typed
+// stays while the view's office is the one it was typed over.
+TEST(VerificationForm, TheOfficeFollowsTheViewFromOneOpeningToTheNext) {
+  const std::vector<dezova::GeoFeature> areas = {
+      verification_test_area("/O.NEW.KOUN.TO.W.0020.130520T1940Z-130520T2030Z/",
+                             {{-97.8, 35.1}, {-97.2, 35.1}, {-97.2, 35.6}, {-97.8, 35.6}}),
+  };
+  TestRecord app({.panes = {"KTLX"}, .view = {mercator_x(-97.49), mercator_y(35.34)}});
+  app.alert_features = areas;
+  Pane& pane = app.panes[0];
+  const auto view = [&](std::optional<std::string> site, double lon, double lat) {
+    pane.site = std::move(site);
+    pane.center_x = mercator_x(lon);
+    pane.center_y = mercator_y(lat);
+    fill_verification_form(app, app, app);
+    return app.ui->verification.office;
+  };
+  auto& form = app.ui->verification;
+  EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
+  form.report = verification_test_stats();
+  EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
+  EXPECT_TRUE(form.report) << "the same view keeps its scores";
+  EXPECT_EQ(view("KLOT", -88.08, 41.6), "LOT");
+  EXPECT_FALSE(form.report) << "OUN's scores under LOT";
+  EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
+  form.office = "tsa ";  // typed
+  form.report = verification_test_stats();
+  EXPECT_EQ(view("KTLX", -97.49, 35.34), "tsa ") << "typed over this view's office";
+  EXPECT_TRUE(form.report);
+  EXPECT_EQ(view("KMKX", -87.9, 43.0), "MKX");
+  // A view with no office of its own (no site, no warning near) keeps what is there.
+  EXPECT_EQ(view("KMKX", -87.9, 43.0), "MKX");
+  EXPECT_EQ(view(std::nullopt, -110, 40), "MKX");
+}
+
+TEST(VerificationForm, TheOfficeOfARadarIsTheOneThatRunsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"KLOT", "LOT"}, {" klot ", "LOT"}, {"KMKX", "MKX"}, {"KTLX", "OUN"}, {"KVNX", "OUN"}, {"KINX", "TSA"},
+      {"KFWS", "FWD"}, {"KDIX", "PHI"}, {"KFTG", "BOU"},
+      // Not a WSR-88D of the K row: no office of its own name.
+      {"TORD", ""}, {"PAHG", ""}, {"KXYZ", ""}, {"", ""},
+  };
+  for (const auto& [site, office] : cases) EXPECT_EQ(radar_site_office(site), office) << "'" << site << "'";
 }
 
 TEST(VerificationView, TilesRowsAndTheUnwarnedSwitch) {

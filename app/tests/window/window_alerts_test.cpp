@@ -1,10 +1,11 @@
 // Warnings and alert rules in the real window: a key bound to the "Alert
 // rules" window shows a rule whose marker is gone with its warning row in
 // amber; a link to KTLX on 2013-05-20 and the key bound to the verification
-// window score OUN's day against a loopback stand-in for the mesonet's
-// verification service, verified rows in green and missed ones in red; a
-// key bound to the Climatology tool and a click near Norman load central
-// Oklahoma's tornadoes in the database's published CSV form from a loopback
+// window score OUN's day (the office that runs KTLX), then a typed
+// office's, against a loopback stand-in for the mesonet's verification
+// service, verified rows in green and missed ones in red; a key bound to
+// the Climatology tool and a click near Norman load central Oklahoma's
+// tornadoes in the database's published CSV form from a loopback
 // server: the page opens in the drawer with its counts and the tracks near
 // the point are drawn in their ratings' colours; a key bound to the
 // "Location Markers" page, an address typed into "Add by address" and
@@ -111,11 +112,11 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
       if (r.path == "/api/1/cow.json" && (wfo.empty() || r.query_param("wfo") == wfo)) return r;
     return std::nullopt;
   };
-  // The page opens on the pane's day and the view's office (KTLX's TLX)
-  // and scores them at once.
+  // The page opens on the pane's day and the view's office (OUN, which
+  // runs KTLX) and scores them at once.
   ASSERT_TRUE(press_key(home.path(), "F6"));
   ASSERT_TRUE(test_support::wait_until([&] { return cow_request("").has_value(); }, 60s)) << slurp(window.err);
-  EXPECT_EQ(cow_request("")->query_param("wfo"), "TLX") << "the first score is not the view's office";
+  EXPECT_EQ(cow_request("")->query_param("wfo"), "OUN") << "the first score is not the view's office";
   // The page slides into the drawer at the left and settles there (its
   // fill near the window's left edge where the map was dark, the map dark
   // again past its right edge); a click in its office field, then the
@@ -130,16 +131,16 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
   }));
   ASSERT_TRUE(click_at(home.path(), 92, 126));
   ASSERT_TRUE(press_key(home.path(), "ctrl+a"));
-  ASSERT_TRUE(type_text(home.path(), "OUN"));
+  ASSERT_TRUE(type_text(home.path(), "FWD"));
   ASSERT_TRUE(press_key(home.path(), "Return"));
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         click_at(home.path(), 325, 126);
-        return cow_request("OUN").has_value();
+        return cow_request("FWD").has_value();
       },
       60s, 1s))
       << "the typed office was never scored\n" << slurp(window.err);
-  EXPECT_EQ(cow_request("OUN")->query_param("begints"), "2013-05-20T00:00:00+00:00");
+  EXPECT_EQ(cow_request("FWD")->query_param("begints"), "2013-05-20T00:00:00+00:00");
   std::size_t verified = 0, missed = 0;
   const auto shot = screenshot_when(home.path(), "verified.png", [&](const gustline::RgbaImage& im) {
     verified = count_colour(im, 120, 220, 140, 10);

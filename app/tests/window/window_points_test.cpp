@@ -221,6 +221,56 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
+// Saved places named in Han and with emoji draw their glyphs, not the
+// atlas's "?": each name's ink in the accent differs from that of a place
+// named "??" (what both drew before the atlas carried them), the Han strokes
+// holding far more of it.
+TEST(PointsOnDisplay, PlacesNamedInHanAndWithEmojiDrawTheirGlyphs) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  test_support::TempDir home;
+  const auto place = [](std::string name, double lon, double lat) {
+    gustline::Marker m;
+    m.name = std::move(name);
+    m.lon = lon;
+    m.lat = lat;
+    return m;
+  };
+  const std::vector<gustline::Marker> places{place("台北", -97.6, 35.6), place("??", -97.6, 35.1),
+                                             place("\U0001F32A\U0001F32A", -97.0, 35.6)};
+  points_settings(home.path(), {}, places);
+  const Child window = points_window(home.path(), points_env(home.path(), server));
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+  // The accent (77, 163, 255) and its blends into the map over the label's
+  // box right of the place's dot.
+  const auto ink = [](const gustline::RgbaImage& im, const gustline::Marker& m) {
+    const auto at = points_on_screen(m.lon, m.lat);
+    std::size_t n = 0;
+    for (int y = static_cast<int>(at.y) - 10; y < static_cast<int>(at.y) + 10; ++y)
+      for (int x = static_cast<int>(at.x) + 7; x < static_cast<int>(at.x) + 60; ++x) {
+        if (x < 0 || y < 0 || x >= static_cast<int>(im.width) || y >= static_cast<int>(im.height)) continue;
+        const std::uint8_t* p = points_pixel(im, x, y);
+        const double b = p[2];
+        n += b >= 80 && std::abs(p[0] / b - 77.0 / 255) < 0.08 && std::abs(p[1] / b - 163.0 / 255) < 0.08;
+      }
+    return n;
+  };
+  const auto shot = screenshot_when(home.path(), "names.png", [&](const gustline::RgbaImage& im) {
+    return ink(im, places[0]) >= 10 && ink(im, places[1]) >= 10 && ink(im, places[2]) >= 10;
+  }, 90s);
+  ASSERT_TRUE(shot);
+  const std::size_t han = ink(*shot, places[0]), marks = ink(*shot, places[1]), emoji = ink(*shot, places[2]);
+  EXPECT_GE(marks, 10u) << "the question marks drawn";
+  EXPECT_GT(han, marks * 3 / 2) << "台北 drew " << han << " accent pixels, ?? " << marks;
+  // The same two glyphs at another place differ by their edges' blending
+  // alone, far less than a fifth.
+  EXPECT_GT(std::max(emoji, marks) - std::min(emoji, marks), marks / 5)
+      << "the two tornado emoji drew " << emoji << " accent pixels, ?? " << marks;
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
 // A click inside a mesoscale discussion with the Interrogate tool opens
 // "Feature Details" beside it, its swatch in the discussion's stroke colour
 // (255, 140, 0).

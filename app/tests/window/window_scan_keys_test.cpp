@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tests/window/klot_echo.hpp"
 #include "app/tests/window/scan_window.hpp"
@@ -146,6 +148,60 @@ TEST(ScanKeysOnDisplay, TheArrowsAndEnterOpenTheTornadoWarningsCard) {
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
   const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
   EXPECT_EQ(saved.find("\"mute_alerts\": true"), std::string::npos) << "the walk pressed the bell on its way";
+}
+
+// With metres per second set, a click inside the severe thunderstorm warning
+// over the city opens its card in those terms: the feed's 60 MPH gust in m/s,
+// and no inch mark or MPH anywhere in the card's text as the window drew it.
+// (The feed's "1.00 IN" is no hail size the reader takes; the hail's units
+// are the harness's cases.)
+TEST(ScanKeysOnDisplay, AWarningsCardSpeaksTheUnitsSet) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  auto settings = gustline::default_settings();
+  settings.velocity_unit = gustline::VelocityUnit::MetersPerSecond;
+  test_support::TempDir texts;
+  const auto drawn = texts.path() / "drawn.txt";
+  ScanWindow w(klot, settings, {{"GUSTLINE_TEST_UI_TEXT", drawn.string()}});
+  ASSERT_NE(w.window.pid, -1);
+  const Reaper reaper{w.window.pid};
+  const auto bare = w.settled("units-bare.png", kScanKeysColumn);
+  ASSERT_TRUE(bare) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
+
+  // The middle of the warning's box, clear of the radar's pin.
+  const gustline::Pane view = klot_view(kScanLon, kScanLat, kScanZoom);
+  const auto inside = gustline::project_to_screen(view, kScreenPane, -87.69, 41.71);
+  // The card's lines, as drawn in the card window.
+  const auto card_lines = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(drawn));
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("Active Warnings")) lines.push_back(line.substr(line.find('\t') + 1));
+    return lines;
+  };
+  std::vector<std::string> card;
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        card = card_lines();
+        if (std::ranges::any_of(card, [](const std::string& l) { return l.find("Expires") != std::string::npos; }))
+          return true;
+        click_at(w.dir(), static_cast<int>(inside.x), static_cast<int>(inside.y));
+        return false;
+      },
+      60s))
+      << "no warning card opened at " << inside.x << "," << inside.y << "\n"
+      << slurp(w.window.err);
+  const auto facts =
+      std::ranges::find_if(card, [](const std::string& l) { return l.find("Expires") != std::string::npos; });
+  ASSERT_NE(facts, card.end());
+  EXPECT_NE(facts->find("27 m/s"), std::string::npos) << *facts;
+  for (const std::string& line : card) {
+    EXPECT_EQ(line.find('"'), std::string::npos) << line;
+    EXPECT_EQ(line.find("MPH"), std::string::npos) << line;
+  }
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
 }
 
 // A toast's border in the error's red (220, 90, 90) in the toasts' column

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/rfc3339.hpp"
+#include "dezova/features/radar_sites.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
@@ -321,6 +325,47 @@ TEST(SitesOnDisplay, AnOfflinePackFetchesEachTileOfTheViewOnce) {
   EXPECT_GT(z10, 40u);
   EXPECT_GT(terrain, 0u);
   EXPECT_EQ(z10 + terrain, total) << "the view's tiles at zoom 9 were on disk already";
+}
+
+// The Midway radar's pin stands inside the severe thunderstorm warning over
+// the city, by its south-west edge: a click on that edge's outline beside
+// the pin (off the pin's mark) opens the warning's cards, and the pane
+// keeps its radar.
+TEST(SitesOnDisplay, AClickOnAWarningsEdgeBesideARadarPinOpensTheWarning) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  KlotWarningsWindow w(klot);
+  ASSERT_TRUE(w.save(KlotWarningsWindow::settings()));
+  std::string why;
+  ASSERT_TRUE(w.open(why)) << why;
+  const Reaper reaper{w.window.pid};
+  const auto* tmdw = dezova::find_radar_site("TMDW");
+  ASSERT_NE(tmdw, nullptr);
+  const gustline::ScreenPoint pin = gustline::project_to_screen(w.pane(), kScreenPane, tmdw->lon, tmdw->lat);
+  const int x = static_cast<int>(std::lround(pin.x - 6)), y = static_cast<int>(std::lround(pin.y + 3));
+  // The cards open at the click, to its right, framed in the warning's
+  // amber; the warning's own outline stays left of where they are counted.
+  const auto amber = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 255, 165, 0, 24, x + 40, y - 300, x + 500, y + 300);
+  };
+  ASSERT_TRUE(move_pointer(w.dir(), x, y));
+  const auto before = w.settled("edge-before.png", {x + 40, y - 300, x + 500, y + 300});
+  ASSERT_TRUE(before) << "the scan and the warnings never settled on screen\n" << slurp(w.window.err);
+  ASSERT_LT(amber(*before), 50u) << "amber beside the click before it";
+  ASSERT_TRUE(click_at(w.dir(), x, y));
+  std::size_t framed = 0;
+  (void)screenshot_when(w.dir(), "edge-cards.png", [&](const gustline::RgbaImage& im) {
+    framed = amber(im);
+    return framed > 300;
+  });
+  EXPECT_GT(framed, 300u) << "the warning's cards did not open beside the click";
+
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  test_support::ScopedEnv config("XDG_CONFIG_HOME", (w.dir() / "config").c_str());
+  const auto saved = gustline::read_settings_as_stored();
+  ASSERT_TRUE(saved.last_view) << slurp(w.window.err);
+  EXPECT_EQ(saved.last_view->site, "KLOT") << "the click beside the pin switched radars";
 }
 
 }  // namespace

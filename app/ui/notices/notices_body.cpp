@@ -81,6 +81,20 @@ void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::sys
   request_ui_frame_within(still ? first_end : 0.1);
   const UiRect r = ui_content_rect();
   float y = r.min_y + 8;
+  // Below every pane's moment row that reaches under the stack (a row pushed
+  // right of the pill, or a narrow pane's), as the toolkit drew them last
+  // frame: the row's last buttons stay within reach while a warning shows.
+  const float cx = (r.min_x + r.max_x) / 2;
+  float half = 584 * ui_zoom() / 2;
+  for (std::size_t i = 0; i < banners.size(); ++i) {
+    const std::string id = "##warning_banners" + std::to_string(i);
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(id.c_str()); w && w->WasActive)
+      half = std::max(half, w->Size.x / 2);
+  }
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (!w->WasActive || !std::string_view(w->Name).starts_with("pane moments ")) continue;
+    if (w->Pos.x < cx + half && w->Pos.x + w->Size.x > cx - half) y = std::max(y, w->Pos.y + w->Size.y + 6);
+  }
   for (std::size_t i = 0; i < banners.size(); ++i) {
     const auto& b = banners[i];
     const float a = banner_fade(banner_age_seconds(b.at, now), still);

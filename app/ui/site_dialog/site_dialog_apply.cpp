@@ -12,6 +12,16 @@
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
+namespace {
+
+// The site the pane shows, chosen again, brings the map back to it (after
+// a fly to a place or a pan away); another one is a new radar.
+void choose_site(Pane& pane, std::string_view id) {
+  if (pane.site == id && return_pane_to_site(pane)) return;
+  point_pane_at_site(pane, std::string(id));
+}
+
+}  // namespace
 
 void apply_site_dialog_outcome(AppUi& app, AppMapState& map, AppSettings& settings,
                                const SiteDialogOutcome& outcome, Instant now) {
@@ -36,9 +46,9 @@ void apply_site_dialog_outcome(AppUi& app, AppMapState& map, AppSettings& settin
                  ToastKind::Error, now);
       return;
     }
-    point_pane_at_site(pane, std::string(home->id));
+    choose_site(pane, home->id);
   } else if (outcome.pick) {
-    point_pane_at_site(pane, *outcome.pick);
+    choose_site(pane, *outcome.pick);
   } else {
     return;
   }

@@ -66,12 +66,14 @@ void storm_cells_row(const StormTableInput& in, const StormCellRowView& row, std
   for (std::size_t c = 0; c < plain.size(); ++c) {
     ImGui::TableSetColumnIndex(static_cast<int>(c + 1));
     storm_cells_text(*plain[c]);
+    note_last_item(fmt::format("{} {}", kStormTableColumnList[c + 1].label, row.key));
   }
   ImGui::TableSetColumnIndex(9);
   if (row.hail_strong)
     storm_cells_coloured(row.hail, kStormCellsAmber);
   else
     storm_cells_text(row.hail);
+  note_last_item("Hail " + row.key);
   ImGui::TableSetColumnIndex(10);
   const bool hovered = draw_sparkline(row.peak_series, IM_COL32(240, 170, 60, 255), kStormTableTrendWidth,
                                       kStormTableTrendHeight);
@@ -183,11 +185,13 @@ StormTableOutcome storm_table_body(const StormTableInput& in, StormCellWindowSta
   const auto widths = storm_table_column_widths(
       rows, state.sort_column, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; },
       style.FramePadding.x, kStormCellsTagSpacing);
-  // Every column is as wide as its content over all rows, with a narrow cell
-  // padding, so the twelve fit the drawer's 720 points and the tags show
-  // whole. Only a table wider than its window scrolls sideways, rather than
-  // cutting its last column at the window's edge.
-  const ImVec2 kCellPadding(1, 2);
+  // Every column is as wide as its content over all rows, and a cell keeps
+  // 4 points either side, so two columns' texts stand a letter's width apart
+  // ("201° 133nm" never runs into "104° 8kt"); the twelve still fit the
+  // drawer's 720 points with the tags whole. Only a table wider than its
+  // window scrolls sideways, rather than cutting its last column at the
+  // window's edge.
+  const ImVec2 kCellPadding(4 * ui_zoom(), 2 * ui_zoom());
   float total = 0;
   for (const float v : widths) total += v + 2 * kCellPadding.x;
   ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoPadOuterX;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/pane/pane.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -155,7 +156,23 @@ void apply_tour_action(TourState& tour, TourAction action) {
     ++tour.step;
     tour.baseline.reset();
     if (before >= 3) tour.open = false;
+  } else if (action == TourAction::Back) {
+    const auto shown = std::min<std::uint64_t>(tour.step, kTourSteps - 1);
+    if (shown == 0) return;
+    tour.step = shown - 1;
+    tour.baseline.reset();
   }
+}
+
+bool tour_card_covered(const UiState& ui) { return ui.first_run.open || ui.cheat_sheet.open; }
+
+bool tour_card_shows(const UiState& ui) { return ui.tour.open && !tour_card_covered(ui); }
+
+TourAction tour_key_action(LogicalKey key, const Modifiers& m) {
+  if (m.ctrl || m.alt || m.shift || m.command || m.mac_cmd) return TourAction::None;
+  if (key == LogicalKey::ArrowRight) return TourAction::Next;
+  if (key == LogicalKey::ArrowLeft) return TourAction::Back;
+  return TourAction::None;
 }
 
 TourBaseline tour_baseline_of(const Pane& pane) {

@@ -15,6 +15,7 @@
 
 #include <imgui.h>
 
+#include "app/actions/key_actions.hpp"
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/tour/tour_state.hpp"
 #include "dezova/radar/moment.hpp"
@@ -22,6 +23,7 @@
 namespace gustline {
 
 struct Pane;
+struct UiState;
 
 inline constexpr std::size_t kTourSteps = 4;
 // The spotlight's shade over everything but the target and the card.
@@ -65,9 +67,20 @@ std::vector<UiRect> rect_minus(const UiRect& a, const UiRect& hole);
 // control described nor the card describing it is darkened.
 std::vector<UiRect> tour_dim_rects(const TourLayout& layout, const std::optional<UiRect>& card);
 
-enum class TourAction : std::uint8_t { Skip = 0, Next = 1, None = 2 };
-// "Skip tour" closes it; "Next" moves to the next stop (past the last it closes).
+enum class TourAction : std::uint8_t { Skip = 0, Next = 1, None = 2, Back = 3 };
+// "Skip tour" closes it; "Next" moves to the next stop (past the last it
+// closes); Back returns to the stop before the one shown (none before the first).
 void apply_tour_action(TourState& tour, TourAction action);
+
+// The first-run guide or the cheat sheet shows: the tour waits under it.
+bool tour_card_covered(const UiState& ui);
+// The tour's card is on screen: the tour runs and nothing covers it.
+bool tour_card_shows(const UiState& ui);
+
+// What a key does to the tour while its card shows: Right is "Next", Left
+// goes back a stop; with Ctrl, Alt, Shift or the command key, or any other
+// key, nothing (Escape skips it with the other closes of the frame).
+TourAction tour_key_action(LogicalKey key, const Modifiers& modifiers);
 
 // What the tour compares the active pane against: its time position,
 // moment, storm-relative switch, tilt (held to 255) and live flag.

@@ -128,14 +128,23 @@ void fill_verification_form(AppUi& ui, const AppMapState& map, const AppAlerts& 
   if (map.panes.empty()) return;
   auto& form = ui.ui->verification;
   const auto& pane = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
-  if (form.office.empty()) {
-    const double lon = 360 * pane.center_x - 180;
-    const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
-    form.office = verification_office_from_areas(alerts.alert_features, lon, lat);
-    // No warning near the view: the office named as the pane's radar is (KLOT, LOT).
-    if (form.office.empty() && pane.site && pane.site->size() == 4 && pane.site->front() == 'K')
-      form.office = pane.site->substr(1);
+  const double lon = 360 * pane.center_x - 180;
+  const double lat = std::atan(std::sinh(std::numbers::pi * (1 - 2 * pane.center_y))) * 180 / std::numbers::pi;
+  std::string view_office = verification_office_from_areas(alerts.alert_features, lon, lat);
+  // No warning near the view: the office that runs the pane's radar.
+  if (view_office.empty() && pane.site) view_office = radar_site_office(*pane.site);
+  // The office follows the view: one filled (or typed) over another view's
+  // office gives way to this one's.
+  if (form.office.empty() || (!view_office.empty() && view_office != form.office_of_view)) {
+    // Another office's scores, or a fetch of them, are not this view's.
+    if (verification_office(form.office) != view_office) {
+      form.report.reset();
+      form.reply.reset();
+      form.loading = false;
+    }
+    form.office = view_office;
   }
+  if (!view_office.empty()) form.office_of_view = std::move(view_office);
   if (!form.day.empty()) return;
   const auto when = pane.selected_time.value_or(ui.frame_times.wall);
   form.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));

@@ -38,9 +38,10 @@ bool take_verification_reply(AppUi& ui);
 // ("KOUN" gives "OUN"). Empty when no area with a usable point has one.
 std::string verification_office_from_areas(std::span<const dezova::GeoFeature> areas, double lon, double lat);
 
-// An empty office field takes the office of the warning areas around the
-// active pane's centre, else the one its K radar is named after (KLOT, LOT);
-// an empty day field the day the pane shows ("%Y-%m-%d").
+// The office field takes the view's office: that of the warning areas
+// around the active pane's centre, else the one that runs its radar (KLOT,
+// LOT; KTLX, OUN). An office typed over the same view's office stays; an empty
+// day field takes the day the pane shows ("%Y-%m-%d").
 void fill_verification_form(AppUi& ui, const AppMapState& map, const AppAlerts& alerts);
 
 // The window opened by its command: an empty form is filled (above) and a

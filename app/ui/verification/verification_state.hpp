@@ -19,6 +19,9 @@ using VerificationReply = base::Result<dezova::VerificationStats>;
 struct VerificationState {
   bool open = false;
   std::string office;
+  // The office of the view the field was last filled on: a typed office
+  // stays while the view's office is still this one.
+  std::string office_of_view;
   std::string day;
   bool unwarned_only = false;
   std::optional<std::string> status;

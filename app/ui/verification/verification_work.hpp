@@ -21,6 +21,11 @@ void run_verification_task(std::shared_ptr<base::Channel<VerificationReply>> sen
 // The office as the form takes it: white space around it removed, letters in capitals.
 std::string verification_office(std::string_view typed);
 
+// The forecast office that runs a WSR-88D: the one the radar is named after
+// (KLOT, LOT), but for the radars named after their own place (KTLX, OUN).
+// Empty for an identifier that is not a K radar's (TDWR, DWD, P radars).
+std::string radar_site_office(std::string_view site);
+
 // 00:00 UTC of the day and of the next one; a day at the edge of the
 // supported time range fails rather than wrap.
 base::Result<std::pair<base::UtcTime, base::UtcTime>> verification_day_span(std::chrono::year_month_day day);

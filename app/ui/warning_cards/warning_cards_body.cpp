@@ -70,6 +70,7 @@ ActiveWarningsOutcome draw_active_warnings_body(const ActiveWarningsViewModel& v
     ImGui::SameLine();
     ImGui::TextUnformatted(c.event.c_str());
     ImGui::TextUnformatted(c.facts.c_str());
+    note_last_item(c.facts);
     if (!c.area.empty()) {
       ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
       ImGui::PushTextWrapPos(0.0f);
