@@ -58,7 +58,7 @@ void finish_zone(App& app) {
   }
   app.ui->place_windows.pending_zone =
       PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
-  app.tool = MapTool::Interrogate;
+  set_map_tool(app, MapTool::Interrogate);
 }
 
 }  // namespace
@@ -169,8 +169,14 @@ void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
     app.ui->active_warnings.at_point.reset();
     popup(std::move(point->detail));
   } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
-    if (card->index < app.feeds.cells.cells.size())
-      app.ui->storm_cells_window.card = app.feeds.cells.cells[card->index];
+    if (card->index < app.feeds.cells.cells.size()) {
+      StormCellWindowState& window = app.ui->storm_cells_window;
+      window.card = app.feeds.cells.cells[card->index];
+      window.popover_at.reset();
+      window.picked_at = std::array<float, 2>{click.x, click.y};
+      // A card open for another cell opens again beside this one.
+      std::erase_if(app.ui->popovers.entries, [](const PopoverEntry& e) { return e.key == "cell"; });
+    }
     app.ui->feature_details.card.reset();
   } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
     app.ui->storm_cells_window.card.reset();

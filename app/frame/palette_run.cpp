@@ -202,7 +202,7 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::SetContours>) {
           app.contour_field = a.field;
         } else if constexpr (std::is_same_v<A, pa::Tool>) {
-          app.tool = app.tool == a.tool ? MapTool::Interrogate : a.tool;
+          set_map_tool(app, app.tool == a.tool ? MapTool::Interrogate : a.tool);
         } else if constexpr (std::is_same_v<A, pa::OpenWindow>) {
           if (static_cast<std::size_t>(a.window) < EnumNames<WindowKind>::names.size())
             palette_open_window(app, a.window, host);

@@ -339,6 +339,7 @@ static ToolOverlayInput pane_tool_overlays(const App& app, const Pane& pane, con
   in.chase = &app.chase_track;
   in.measure_points = app.measure_points;
   in.section_points = app.section_points;
+  in.measure = pane_overlay_text_size;
   in.climatology_open = app.ui->climatology.open;
   if (in.climatology_open) {
     tracks.clear();
@@ -382,8 +383,9 @@ WarningEmphasisInput pane_warning_emphasis_input(const App& app, std::size_t ind
 // radar overlays, the point feeds, spotters, gauges and storms, warning
 // emphasis, station plots, the blockage image, the map items, the reference
 // overlays, the tools' marks and the legends.
-static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
-                               const PaneInput& input) {
+// The box of the detectors' notes, when there are any.
+static std::optional<PaneRect> draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect,
+                                                  BasemapKind basemap, const PaneInput& input) {
   RadarOverlaySections radar =
       radar_overlay_sections(app, index, rect, basemap, input, pane_overlay_text_size);
   const Pane& pane = app.panes.at(index);
@@ -469,6 +471,7 @@ static void draw_pane_overlays(App& app, std::size_t index, const PaneRect& rect
   if (radar.readout && input.hover)
     show_pane_readout(*radar.readout, rect, *input.hover, app.map_overlay_rects);
   if (items.model_diff) show_pane_tooltip(*items.model_diff);
+  return radar.notes_box;
 }
 
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
@@ -531,10 +534,12 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
   }
   const Pane& pane = app.panes.at(index);
   paint_placefile_symbols(*ImGui::GetWindowDrawList(), pane, rect, symbols);
-  draw_pane_overlays(app, index, rect, basemap, in);
+  const std::optional<PaneRect> notes = draw_pane_overlays(app, index, rect, basemap, in);
   // The status lines stand above the time bar, which floats over the
-  // pane's bottom: the pane's error, and over it what keeps the basemap from
-  // loading, for as long as it does.
+  // pane's bottom, and above the detectors' notes: the pane's error, and
+  // over it what keeps the basemap from loading, for as long as it does.
+  std::vector<PaneRect> below(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
+  if (notes) below.push_back(*notes);
   float line_bottom = rect.max_y;
   const auto status_line = [&](const std::string& full, ImU32 colour, std::string_view hover = {}) {
     // A line longer than the pane is cut short of the right edge's controls,
@@ -544,7 +549,7 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
     const float width = ui_text_width(text);
     const PaneRect below_lines{rect.min_x, rect.min_y, rect.max_x, line_bottom};
     const float bottom =
-        pane_status_line_bottom(below_lines, rect.min_x + 8, rect.min_x + 8 + width, 24, app.map_overlay_rects);
+        pane_status_line_bottom(below_lines, rect.min_x + 8, rect.min_x + 8 + width, 24, below);
     const ImVec2 at{rect.min_x + 8, bottom - 24};
     ImGui::GetWindowDrawList()->AddText(at, colour, text.c_str());
     const ImVec2 end{at.x + width, at.y + ImGui::GetTextLineHeight()};

@@ -32,6 +32,9 @@
 #include "app/pane/overlays/wind_particles.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
+#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/ui_glyphs.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -45,6 +48,24 @@ bool radar_rule_enabled(const Settings& s, std::size_t trigger) {
 
 void radar_append(ShapeList& to, ShapeList from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+PaneRect radar_window_rect(const ImGuiWindow& w) {
+  return {w.Pos.x, w.Pos.y, w.Pos.x + w.Size.x, w.Pos.y + w.Size.y};
+}
+
+// What floats over the panes, as the toolkit drew it the frame before: the
+// pill and the panel, the drawer's page and header, the chase card and the
+// time bars; and the floating controls of this frame (the time bar's strip).
+std::vector<PaneRect> radar_floating_boxes(const App& app) {
+  std::vector<PaneRect> boxes(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
+  if (!ImGui::GetCurrentContext()) return boxes;
+  std::vector<std::string> names{"##pill", "panel", kDrawerHeaderId, "chase_hud", kScrubberWindow, kGoesBarWindow};
+  if (!app.ui->drawer.stack.empty()) names.push_back(drawable_text(app.ui->drawer.stack.back()));
+  for (const std::string& name : names)
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
+      boxes.push_back(radar_window_rect(*w));
+  return boxes;
 }
 
 // The pane's reflectivity when it is built; none while it is being built.
@@ -169,6 +190,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   }
   const auto labelled = place_cell_labels(cells, app.label_register);
   cells.labelled = &labelled;
+  const std::size_t labels_from = out.under.size();
   if (index < app.view_labels.size()) {
     if (app.place_labels.size() <= index) app.place_labels.resize(index + 1);
     // Place names give way to the radar-site marks and the attribution.
@@ -184,6 +206,10 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
                                                app.label_register, app.place_labels[index], keep_clear));
   }
   radar_append(out.under, attribution_shapes(rect, basemap, app.settings.custom_tile_attribution));
+  // The notes keep clear of the attribution lines and of what floats over the pane.
+  std::vector<PaneRect> notes_clear =
+      attribution_boxes(rect, std::span(out.under).subspan(labels_from), measure);
+  for (const PaneRect& box : radar_floating_boxes(app)) notes_clear.push_back(box);
   if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
     std::lock_guard lock(app.glm_feed->mutex);
     radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, app.frame_times.wall));
@@ -228,7 +254,8 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   radar_append(out.under, nowcast_shapes(pane, rect, active, nowcast, app.nowcast_minutes, measure));
   const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),
                                overlay_on(on, OverlayKind::ZdrColumns), overlay_on(on, OverlayKind::Couplets)};
-  radar_append(out.under, detection_marker_shapes(pane, rect, active, layers, found));
+  radar_append(out.under,
+               detection_marker_shapes(pane, rect, active, layers, found, {notes_clear, measure}, &out.notes_box));
   radar_append(out.under, weaker(cell_symbol_shapes(cells), strengths.storm_cells));
   return out;
 }

@@ -22,6 +22,9 @@ struct App;
 struct RadarOverlaySections {
   ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections
   std::optional<std::string> readout;
+  // The box of the detectors' notes at the pane's lower left; the pane's
+  // own status lines stand above it. None without a note.
+  std::optional<PaneRect> notes_box;
 };
 
 // Also raises the alerts and runs the rules pass of the active pane.

@@ -12,31 +12,6 @@
 
 namespace gustline {
 
-std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height) {
-  switch (anchor) {
-    case TextAnchor::TopLeft:
-      return {x, y};
-    case TextAnchor::TopRight:
-    case TextAnchor::RightTop:
-      return {x - width, y};
-    case TextAnchor::Centre:
-      return {x - width / 2, y - height / 2};
-    case TextAnchor::LeftMiddle:
-      return {x, y - height / 2};
-    case TextAnchor::RightMiddle:
-      return {x - width, y - height / 2};
-    case TextAnchor::CentreBottom:
-      return {x - width / 2, y - height};
-    case TextAnchor::LeftBottom:
-      return {x, y - height};
-    case TextAnchor::RightBottom:
-      return {x - width, y - height};
-    case TextAnchor::CentreTop:
-      return {x - width / 2, y};
-  }
-  return {x, y};
-}
-
 std::array<std::uint8_t, 4> straight_colour(ShapeColour c) {
   if (c.a == 0 || c.a == 255) return {c.r, c.g, c.b, c.a};
   const auto back = [a = unsigned{c.a}](std::uint8_t v) {

@@ -10,10 +10,6 @@ struct ImDrawList;
 
 namespace gustline {
 
-// Where a text of `width` x `height` points starts so that its anchor lies at
-// (x, y).
-std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height);
-
 // The toolkit blends straight alpha: a premultiplied colour divided back.
 std::array<std::uint8_t, 4> straight_colour(ShapeColour c);
 

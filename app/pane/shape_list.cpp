@@ -10,6 +10,31 @@ ShapeColour premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::u
   return {scale(r), scale(g), scale(b), a};
 }
 
+std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height) {
+  switch (anchor) {
+    case TextAnchor::TopLeft:
+      return {x, y};
+    case TextAnchor::TopRight:
+    case TextAnchor::RightTop:
+      return {x - width, y};
+    case TextAnchor::Centre:
+      return {x - width / 2, y - height / 2};
+    case TextAnchor::LeftMiddle:
+      return {x, y - height / 2};
+    case TextAnchor::RightMiddle:
+      return {x - width, y - height / 2};
+    case TextAnchor::CentreBottom:
+      return {x - width / 2, y - height};
+    case TextAnchor::LeftBottom:
+      return {x, y - height};
+    case TextAnchor::RightBottom:
+      return {x - width, y - height};
+    case TextAnchor::CentreTop:
+      return {x - width / 2, y};
+  }
+  return {x, y};
+}
+
 void fade_shapes(ShapeList& shapes, std::size_t from, float strength) {
   if (strength >= 1.0f) return;
   const auto k = static_cast<unsigned>(std::max(strength, 0.0f) * 256.0f);

@@ -4,6 +4,7 @@
 // pane frame paints the list with the toolkit's painter, and a test reads
 // the positions and colours without a window.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -70,6 +71,10 @@ enum class TextAnchor : std::uint8_t {
   CentreTop,
   RightMiddle
 };
+
+// Where a text of `width` x `height` points starts so that its anchor lies at
+// (x, y).
+std::array<float, 2> text_top_left(TextAnchor anchor, float x, float y, float width, float height);
 
 enum class TextFont : std::uint8_t { Proportional, Monospace };
 

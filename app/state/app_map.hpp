@@ -224,6 +224,14 @@ struct AppMapState {
   std::uint8_t nowcast_minutes = 30;
 };
 
+// Makes `tool` the map tool. The measuring line belongs to the Measure tool:
+// it leaves with it, whatever ends the tool (Escape, another tool, the same
+// tool again).
+inline void set_map_tool(AppMapState& map, MapTool tool) {
+  if (tool != MapTool::Measure) map.measure_points.clear();
+  map.tool = tool;
+}
+
 // The pane tools and links act on.
 inline Pane& active_pane(AppMapState& map) {
   return map.panes.at(map.active_pane);

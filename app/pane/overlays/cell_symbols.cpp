@@ -103,51 +103,125 @@ ShapeList cell_cone_shapes(const CellOverlayInput& in) {
   return shapes;
 }
 
+namespace {
+
+struct CellTrackSegment {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Whether the segment crosses or lies in the box (Liang-Barsky clipping).
+bool cell_segment_meets(const CellTrackSegment& s, const LabelBox& b) {
+  float t0 = 0, t1 = 1;
+  const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const auto clip = [&](float p, float q) {
+    if (p == 0) return q >= 0;
+    const float r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  return clip(-dx, s.x0 - b.min_x) && clip(dx, b.max_x - s.x0) && clip(-dy, s.y0 - b.min_y) &&
+         clip(dy, b.max_y - s.y0);
+}
+
+bool cell_disc_meets(const ScreenPoint& c, float radius, const LabelBox& b) {
+  const float x = std::clamp(c.x, b.min_x, b.max_x), y = std::clamp(c.y, b.min_y, b.max_y);
+  return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= radius * radius;
+}
+
+// The forecast labels of every cell, placed once every track is drawn: each
+// beside its point, on the side of its track where its box crosses no track
+// (its own or a neighbour's), covers no dot or ring and meets no label
+// placed before it; a label with no such side is left out. Each stands on a
+// dark box, as its red reads on no light basemap.
+void cell_forecast_labels(const CellOverlayInput& in, std::span<const std::pair<ScreenPoint, ScreenPoint>> points,
+                          std::span<const std::string> texts, std::span<const CellTrackSegment> tracks,
+                          std::span<const ScreenPoint> rings, ShapeList& shapes) {
+  constexpr float kSize = 10, kPad = 2, kGap = 6;  // clear of its own dot
+  constexpr ShapeColour kLabelRed{255, 90, 90, 255};
+  const ShapeColour fill = premultiplied(12, 13, 16, 205);
+  std::vector<LabelBox> placed;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& [from, q] = points[i];
+    const std::string& label = texts[i];
+    const ScreenPoint size = in.measure ? in.measure(label, kSize) : ScreenPoint{6.0f * label.size(), kSize + 2};
+    const float hw = size.x / 2 + kPad, hh = size.y / 2 + kPad;
+    const float dx = q.x - from.x, dy = q.y - from.y, length = std::hypot(dx, dy);
+    float nx = 0, ny = -1;
+    if (length > 0.5f) {
+      nx = -dy / length, ny = dx / length;
+      if (ny > 0 || (ny == 0 && nx < 0)) nx = -nx, ny = -ny;
+    }
+    const float reach = hw * std::fabs(nx) + hh * std::fabs(ny) + kGap;
+    for (const float side : {1.0f, -1.0f}) {
+      const float cx = q.x + side * nx * reach, cy = q.y + side * ny * reach;
+      const LabelBox box{cx - hw, cy - hh, cx + hw, cy + hh};
+      const bool crossed = std::ranges::any_of(tracks, [&](const auto& t) { return cell_segment_meets(t, box); });
+      const bool dotted = std::ranges::any_of(points, [&](const auto& p) { return cell_disc_meets(p.second, 4.5f, box); }) ||
+                          std::ranges::any_of(rings, [&](const ScreenPoint& r) { return cell_disc_meets(r, 8, box); });
+      if (crossed || dotted || !place_local_label(placed, box)) continue;
+      shapes.push_back(RectShape{box.min_x, box.min_y, box.max_x, box.max_y, fill, 3});
+      shapes.push_back(TextShape{cx, cy, label, kLabelRed, kSize, TextAnchor::Centre});
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 ShapeList cell_symbol_shapes(const CellOverlayInput& in) {
   ShapeList shapes;
   if (!in.pane) return shapes;
-  std::vector<LabelBox> forecast_labels;
+  // Every track first, then the forecast labels over them, then the rings.
+  std::vector<CellTrackSegment> tracks;
+  std::vector<std::pair<ScreenPoint, ScreenPoint>> label_points;  // the segment's start, the point
+  std::vector<std::string> label_texts;
+  std::vector<ScreenPoint> rings;
+  for (std::size_t i = 0; i < in.cells.size(); ++i) {
+    const StormCell& c = in.cells[i];
+    if (!cell_position_ok(c) || !in.tracks_on) continue;
+    const ScreenPoint p = cell_project(in, c.lon, c.lat);
+    if (c.track.size() >= 2) {
+      PolylineShape path{{}, {105, 105, 105, 179}, 1.5f};
+      for (const auto& [lon, lat] : c.track) {
+        const ScreenPoint q = cell_project(in, lon, lat);
+        path.points.insert(path.points.end(), {q.x, q.y});
+      }
+      for (std::size_t k = 0; k + 3 < path.points.size(); k += 2)
+        tracks.push_back({path.points[k], path.points[k + 1], path.points[k + 2], path.points[k + 3]});
+      shapes.push_back(std::move(path));
+    }
+    // The light line and dots wear a dark edge, so they read on a light
+    // basemap as on a dark one.
+    ScreenPoint from = p;
+    for (const auto& f : c.forecast) {
+      const ScreenPoint q = cell_project(in, f.lon, f.lat);
+      shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastEdge, 3.5f});
+      shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastLight, 1.5f});
+      shapes.push_back(CircleShape{q.x, q.y, 4.5f, kCellForecastEdge});
+      shapes.push_back(CircleShape{q.x, q.y, 3, kCellForecastLight});
+      tracks.push_back({from.x, from.y, q.x, q.y});
+      if (in.pane->zoom >= 7) {
+        label_points.push_back({from, q});
+        label_texts.push_back(fmt::format("T+{}m", f.minutes));
+      }
+      from = q;
+    }
+  }
+  for (const StormCell& c : in.cells)
+    if (cell_position_ok(c)) rings.push_back(cell_project(in, c.lon, c.lat));
+  cell_forecast_labels(in, label_points, label_texts, tracks, rings, shapes);
   for (std::size_t i = 0; i < in.cells.size(); ++i) {
     const StormCell& c = in.cells[i];
     if (!cell_position_ok(c)) continue;
     const ShapeColour colour =
         i < in.ring_colours.size() ? in.ring_colours[i] : cell_category_colour(cell_category(c));
     const ScreenPoint p = cell_project(in, c.lon, c.lat);
-    if (in.tracks_on) {
-      if (c.track.size() >= 2) {
-        PolylineShape path{{}, {105, 105, 105, 179}, 1.5f};
-        for (const auto& [lon, lat] : c.track) {
-          const ScreenPoint q = cell_project(in, lon, lat);
-          path.points.insert(path.points.end(), {q.x, q.y});
-        }
-        shapes.push_back(std::move(path));
-      }
-      // The light line and dots wear a dark edge, so they read on a light
-      // basemap as on a dark one.
-      ScreenPoint from = p;
-      for (const auto& f : c.forecast) {
-        const ScreenPoint q = cell_project(in, f.lon, f.lat);
-        shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastEdge, 3.5f});
-        shapes.push_back(PolylineShape{{from.x, from.y, q.x, q.y}, kCellForecastLight, 1.5f});
-        shapes.push_back(CircleShape{q.x, q.y, 4.5f, kCellForecastEdge});
-        shapes.push_back(CircleShape{q.x, q.y, 3, kCellForecastLight});
-        from = q;
-      }
-      if (in.pane->zoom >= 7) {
-        // A label only where it overlaps no other forecast label: close
-        // points of one cell, and neighbouring cells, would pile them up.
-        for (const auto& f : c.forecast) {
-          const ScreenPoint q = cell_project(in, f.lon, f.lat);
-          const std::string label = fmt::format("T+{}m", f.minutes);
-          const float w = in.measure ? in.measure(label, 10).x : 6.0f * static_cast<float>(label.size());
-          if (!place_local_label(forecast_labels, {q.x + 3, q.y - 9, q.x + 8 + w, q.y + 5})) continue;
-          const ShapeColour halo = premultiplied(0, 0, 0, 180);
-          shapes.push_back(TextShape{q.x + 6, q.y - 1, label, halo, 10, TextAnchor::LeftMiddle});
-          shapes.push_back(TextShape{q.x + 4, q.y - 3, label, halo, 10, TextAnchor::LeftMiddle});
-          shapes.push_back(TextShape{q.x + 5, q.y - 2, label, {255, 90, 90, 255}, 10, TextAnchor::LeftMiddle});
-        }
-      }
-    }
     if (in.rect.contains(p.x, p.y)) {
       shapes.push_back(CircleShape{p.x, p.y, 6, colour, 2});
       shapes.push_back(CircleShape{p.x, p.y, 2, colour});

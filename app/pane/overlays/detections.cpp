@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "app/pane/label_register.hpp"
+#include "app/pane/overlays/pane_notes.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/pane_utils.hpp"
 #include "app/pane/sweep_sampling.hpp"
@@ -242,8 +243,10 @@ PaneDetections run_pane_detectors(const DetectorRunInput& in, DetectionSlots& sl
 }
 
 ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool active,
-                                  const DetectionLayers& layers, const PaneDetections& found) {
+                                  const DetectionLayers& layers, const PaneDetections& found,
+                                  const PaneNotesRoom& room, std::optional<PaneRect>* notes_box) {
   ShapeList shapes;
+  if (notes_box) notes_box->reset();
   if (!active) return shapes;
   const auto at = [&](double lon, double lat) -> std::optional<ScreenPoint> {
     const ScreenPoint p = project_to_screen(pane, rect, lon, std::clamp(lat, -85.05112878, 85.05112878));
@@ -290,23 +293,23 @@ ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool a
       shapes.push_back(
           TextShape{x + 6, y, fmt::format("ZDR +{:.1f} km", d.depth_km), c, 11, TextAnchor::LeftMiddle});
     }
-    if (found.zdr.bright_band_km)
-      shapes.push_back(TextShape{rect.min_x + 8, rect.max_y - 8,
-                                 fmt::format("melting layer ~{:.1f} km (bright band)", *found.zdr.bright_band_km),
-                                 detection_rgb(160, 200, 230), 12, TextAnchor::LeftBottom});
   }
-  // The silent layers say why, one line each above the pane's lower edge.
-  float line_y = rect.max_y - (found.zdr.bright_band_km && layers.zdr ? 26.0f : 8.0f);
+  // The silent layers say why, one line each, with the melting layer under
+  // them, in one box at the pane's lower left.
+  std::vector<PaneNoteLine> lines;
   const std::pair<bool, const std::string*> notes[] = {{layers.tds, &found.silence.tds},
                                                        {layers.couplets, &found.silence.couplets},
                                                        {layers.tbss, &found.silence.tbss},
                                                        {layers.zdr, &found.silence.zdr}};
-  for (const auto& [on, text] : notes) {
-    if (!on || text->empty()) continue;
-    shapes.push_back(
-        TextShape{rect.min_x + 8, line_y, *text, detection_rgb(200, 200, 200), 12, TextAnchor::LeftBottom});
-    line_y -= 16.0f;
-  }
+  for (const auto& [on, text] : notes)
+    if (on && !text->empty()) lines.push_back({*text});
+  if (layers.zdr && found.zdr.bright_band_km)
+    lines.push_back({fmt::format("melting layer ~{:.1f} km (bright band)", *found.zdr.bright_band_km),
+                     detection_rgb(160, 200, 230)});
+  PaneNotesView placed = pane_notes_view({rect, lines, room.measure, room.keep_clear});
+  shapes.insert(shapes.end(), std::make_move_iterator(placed.shapes.begin()),
+                std::make_move_iterator(placed.shapes.end()));
+  if (notes_box) *notes_box = placed.box;
   if (layers.couplets) {
     // Rings for all; a label only where it overlaps no other, the strongest first.
     std::vector<std::size_t> order(found.couplets.size());

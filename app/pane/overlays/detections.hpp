@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/pane/camera.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "dezova/analysis/detector_tuning.hpp"
@@ -146,7 +147,17 @@ struct DetectionLayers {
   bool tds = false, tbss = false, zdr = false, couplets = false;
 };
 
+// Where the notes (why a layer is silent, the melting layer) may stand:
+// the boxes they keep clear of, and how wide a text is.
+struct PaneNotesRoom {
+  std::span<const PaneRect> keep_clear;
+  MeasureText measure;
+};
+
+// The markers, and the notes in their box; `notes_box` gets that box (none
+// without a note).
 ShapeList detection_marker_shapes(const Pane& pane, const PaneRect& rect, bool active,
-                                  const DetectionLayers& layers, const PaneDetections& found);
+                                  const DetectionLayers& layers, const PaneDetections& found,
+                                  const PaneNotesRoom& room = {}, std::optional<PaneRect>* notes_box = nullptr);
 
 }  // namespace gustline

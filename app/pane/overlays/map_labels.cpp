@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <variant>
 #include <vector>
+
+#include "app/pane/overlays/pane_notes.hpp"
 
 namespace gustline {
 
@@ -129,7 +132,7 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
   order_label_candidates(order, labels.kept);
 
   shapes.reserve(order.size() * 9 + 1);
-  const LabelBox data_line = bottom_left_box(rect.min_x + 6, rect.max_y - 18, kVectorDataLine, kAttributionSize, measure);
+  const LabelBox data_line = bottom_left_box(rect.min_x + kAttributionInset, rect.max_y - 18, kVectorDataLine, kAttributionSize, measure);
   std::unordered_set<std::string_view> seen;
   for (const LabelCandidate* c : order) {
     const std::size_t i = static_cast<std::size_t>(c - candidates.data());
@@ -148,8 +151,8 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
       shapes.push_back(TextShape{x + o[0], y + o[1], p.label->text, style.halo, p.size, TextAnchor::TopLeft});
     shapes.push_back(TextShape{x, y, p.label->text, style.text, p.size, TextAnchor::TopLeft});
   }
-  shapes.push_back(TextShape{rect.min_x + 6, rect.max_y - 18, kVectorDataLine, ShapeColour{110, 110, 110, 140},
-                             kAttributionSize, TextAnchor::LeftBottom});
+  shapes.push_back(TextShape{rect.min_x + kAttributionInset, rect.max_y - 18, kVectorDataLine,
+                             ShapeColour{110, 110, 110, 140}, kAttributionSize, TextAnchor::LeftBottom});
   return shapes;
 }
 
@@ -221,8 +224,8 @@ ShapeList attribution_shapes(const PaneRect& rect, BasemapKind kind, std::string
   ShapeList shapes;
   std::string text = basemap_attribution(kind, custom_attribution);
   if (!text.empty())
-    shapes.push_back(TextShape{rect.min_x + 6, rect.max_y - 4, std::move(text), ShapeColour{120, 120, 120, 153},
-                               kAttributionSize, TextAnchor::LeftBottom});
+    shapes.push_back(TextShape{rect.min_x + kAttributionInset, rect.max_y - 4, std::move(text),
+                               ShapeColour{120, 120, 120, 153}, kAttributionSize, TextAnchor::LeftBottom});
   return shapes;
 }
 
@@ -230,7 +233,17 @@ std::optional<LabelBox> attribution_box(const PaneRect& rect, BasemapKind kind, 
                                         const MeasureText& measure) {
   const std::string text = basemap_attribution(kind, custom_attribution);
   if (text.empty()) return std::nullopt;
-  return bottom_left_box(rect.min_x + 6, rect.max_y - 4, text, kAttributionSize, measure);
+  return bottom_left_box(rect.min_x + kAttributionInset, rect.max_y - 4, text, kAttributionSize, measure);
+}
+
+std::vector<PaneRect> attribution_boxes(const PaneRect& rect, std::span<const Shape> shapes,
+                                        const MeasureText& measure) {
+  std::vector<PaneRect> boxes;
+  for (const Shape& shape : shapes)
+    if (const auto* t = std::get_if<TextShape>(&shape);
+        t && t->anchor == TextAnchor::LeftBottom && t->x == rect.min_x + kAttributionInset)
+      boxes.push_back(text_shape_box(*t, measure));
+  return boxes;
 }
 
 }  // namespace gustline

@@ -59,12 +59,20 @@ ShapeList place_label_shapes(const Pane& pane, const PaneRect& rect, BasemapKind
                              std::span<const HeldVectorTile> tiles, const MeasureText& measure,
                              LabelRegister& labels, PlaceLabelCache& cache, std::span<const LabelBox> keep_clear = {});
 
+// The attribution lines stand in one column this far in from the pane's
+// left edge, their bottoms on the pane's lower edge.
+inline constexpr float kAttributionInset = 6;
+
 // The basemap's attribution text; empty for the kinds that need none.
 std::string basemap_attribution(BasemapKind kind, std::string_view custom_attribution);
 ShapeList attribution_shapes(const PaneRect& rect, BasemapKind kind, std::string_view custom_attribution);
 // The box the basemap's attribution line covers, which labels keep clear of;
 // none for the kinds that need no line.
 std::optional<LabelBox> attribution_box(const PaneRect& rect, BasemapKind kind, std::string_view custom_attribution,
+                                        const MeasureText& measure);
+// The boxes of the attribution lines among `shapes` (the texts written in
+// their column), by `measure`.
+std::vector<PaneRect> attribution_boxes(const PaneRect& rect, std::span<const Shape> shapes,
                                         const MeasureText& measure);
 
 }  // namespace gustline

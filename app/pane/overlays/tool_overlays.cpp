@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/pane/overlays/display_units.hpp"
+#include "app/pane/overlays/pane_notes.hpp"
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/pane_utils.hpp"
@@ -116,9 +117,24 @@ void tool_measure(const ToolOverlayInput& in, ShapeList& out) {
   const auto line = tool_two_points(in, in.measure_points, kToolMeasure, out);
   if (!line) return;
   const auto [a, b] = *line;
-  out.push_back(TextShape{(a.x + b.x) / 2, (a.y + b.y) / 2 - 10,
-                          measure_label(*in.pane, in.measure_points[0], in.measure_points[1], in.units), kToolMeasure, 12,
-                          TextAnchor::CentreBottom});
+  std::string text = measure_label(*in.pane, in.measure_points[0], in.measure_points[1], in.units);
+  constexpr float kSize = 12, kPadX = 5, kPadY = 2, kGap = 4;
+  const ScreenPoint size =
+      in.measure ? in.measure(text, kSize) : ScreenPoint{0.6f * kSize * static_cast<float>(text.size()), kSize};
+  const float hw = size.x / 2 + kPadX, hh = size.y / 2 + kPadY;
+  // Beside the line's middle, off it along its normal (the upper side) by as
+  // much as the box reaches that way, so the line never runs through the
+  // words; on a dark box, as the line's own colour reads on no light basemap.
+  const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+  float nx = 0, ny = -1;
+  if (length > 0.5f) {
+    nx = -dy / length, ny = dx / length;
+    if (ny > 0 || (ny == 0 && nx < 0)) nx = -nx, ny = -ny;
+  }
+  const float reach = hw * std::fabs(nx) + hh * std::fabs(ny) + kGap;
+  const float cx = (a.x + b.x) / 2 + nx * reach, cy = (a.y + b.y) / 2 + ny * reach;
+  out.push_back(RectShape{cx - hw, cy - hh, cx + hw, cy + hh, kPaneNoteFill, 3});
+  out.push_back(TextShape{cx, cy, std::move(text), kToolMeasure, kSize, TextAnchor::Centre});
 }
 
 void tool_section(const ToolOverlayInput& in, ShapeList& out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/pane/camera.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/render/colormap.hpp"
 #include "app/settings/records.hpp"
@@ -47,6 +48,7 @@ struct ToolOverlayInput {
   const ChaseTrack* chase = nullptr;
   std::span<const LonLat> measure_points{};
   std::span<const LonLat> section_points{};
+  MeasureText measure;  // the measure label's size; none: 0.6 of its size a character
   bool climatology_open = false;
   std::span<const ClimatologyTrack> climatology_tracks{};
   std::optional<LonLat> climatology_query{};

@@ -194,5 +194,42 @@ TEST(EscapeStep, AnOpenListTakesTheEscapeAlone) {
   }
 }
 
+// The measuring line belongs to the Measure tool: two clicks on the map draw
+// it, and it goes with the tool however the tool ends. The cross-section's
+// line stays, as its window shows the slice along it.
+TEST(EscapeStep, TheMeasureLineLeavesWithItsTool) {
+  const auto click_map = [](LoadedScreen& s, float x, float y) {
+    s.ui.mouse_to(x, y);
+    s.frame();
+    s.ui.mouse_button(true);
+    s.frame();
+    s.ui.mouse_button(false);
+    s.frame();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(LoadedScreen&)> end;
+    MapTool after;
+  };
+  const Case cases[] = {
+      {"Escape", [](LoadedScreen& s) { s.press(ImGuiKey_Escape); }, MapTool::Interrogate},
+      {"another tool", [](LoadedScreen& s) { s.act(pa::Tool{MapTool::Sounding}); }, MapTool::Sounding},
+      {"the same tool again", [](LoadedScreen& s) { s.act(pa::Tool{MapTool::Measure}); }, MapTool::Interrogate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedScreen s(nullptr);
+    s.app.section_points = {{-88.5, 41.5}, {-87.5, 41.7}};
+    s.act(pa::Tool{MapTool::Measure});
+    click_map(s, 500, 400);
+    click_map(s, 700, 450);
+    ASSERT_EQ(s.app.measure_points.size(), 2u) << "two clicks on the map draw the line";
+    c.end(s);
+    EXPECT_EQ(s.app.tool, c.after);
+    EXPECT_TRUE(s.app.measure_points.empty()) << "the line stayed after its tool";
+    EXPECT_EQ(s.app.section_points.size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace gustline

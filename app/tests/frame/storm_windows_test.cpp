@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/frame/frame.hpp"
+#include "app/frame/map_input.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/overlays/cell_symbols.hpp"
@@ -199,8 +200,10 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
 }
 
 // A picked row's cell lands where neither the 720-point table nor the
-// cell's popover covers it, inside the active pane; on a window too narrow
-// for the popover beside the table the popover covers the table's end.
+// cell's popover covers it (its ring and identifier), inside the active
+// pane, the popover beside it and clear of the table; only on a window too
+// narrow for the popover and the cell beside the table the popover covers
+// the table's end.
 TEST(StormWindowsPick, TheCellLandsClearOfTheTableAndItsPopover) {
   struct Case {
     const char* what;
@@ -209,10 +212,11 @@ TEST(StormWindowsPick, TheCellLandsClearOfTheTableAndItsPopover) {
     bool popover_on_table;
   };
   const Case cases[] = {
-      {"1280 x 800, one pane", {0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300, true},
+      {"1280 x 800, one pane", {0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300, false},
       {"1920 x 1080, one pane", {0, 0, 1920, 1080}, {10, 58, 1846, 984}, 730, 300, false},
-      {"1280 x 800, the right pane of two", {641, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 650, true},
+      {"1280 x 800, the right pane of two", {641, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 650, false},
       {"1920 x 1080, the lower right of four", {961, 541, 1920, 1080}, {10, 58, 1846, 984}, 730, 120, false},
+      {"1024 x 700, one pane", {0, 0, 1024, 700}, {10, 58, 950, 604}, 730, 300, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,12 +225,16 @@ TEST(StormWindowsPick, TheCellLandsClearOfTheTableAndItsPopover) {
     EXPECT_TRUE(c.pane.contains(p.cell.x, p.cell.y));
     const PaneRect popover{p.popover[0], p.popover[1], p.popover[0] + kStormCellPopoverWidth,
                            p.popover[1] + kStormCellPopoverHeight};
-    EXPECT_FALSE(popover.contains(p.cell.x, p.cell.y)) << "under the popover";
+    const PaneRect cell = storm_cell_footprint(p.cell);
+    EXPECT_FALSE(popover.min_x < cell.max_x && cell.min_x < popover.max_x && popover.min_y < cell.max_y &&
+                 cell.min_y < popover.max_y)
+        << "over the cell";
     EXPECT_GE(popover.min_x, c.work.min_x);
     EXPECT_LE(popover.max_x, c.work.max_x);
     EXPECT_GE(popover.min_y, c.work.min_y);
     EXPECT_LE(popover.max_y, c.work.max_y);
     EXPECT_EQ(popover.max_x <= c.table_right, c.popover_on_table);
+    EXPECT_EQ(popover.min_x >= c.table_right, !c.popover_on_table) << "over the table";
   }
   // A pane the table covers whole (the upper left of four): its middle.
   const auto under = storm_pick_placement({0, 0, 639, 399}, {10, 58, 1206, 704}, 730, 300);
@@ -482,18 +490,30 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ASSERT_TRUE(r.app.ui->storm_cells_window.card);
   EXPECT_EQ(r.pane().zoom, 8);
   // The cell lands right of the 720-point table, not at the middle under it,
-  // and its popover opens over the table's right end.
+  // and its popover opens beside the cell, clear of the table.
   const ScreenPoint at = project_to_screen(r.pane(), {0, 0, 1280, 900}, -82.6, 28.3);
   EXPECT_GT(at.x, 740);
   EXPECT_LT(at.x, 1280);
   ui.frame(draw);
-  const auto follow = ui.find("Storm K3 Attributes", "⌖ Follow");
-  ASSERT_TRUE(follow);
-  EXPECT_LT(follow->max_x, 730);
+  const auto card = ui.find("Storm K3 Attributes");
+  ASSERT_TRUE(card);
+  const auto meet = [](const UiItem& a, const PaneRect& b) {
+    return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+  };
+  EXPECT_GE(card->min_x, 730) << "over the table";
+  EXPECT_FALSE(meet(*card, storm_cell_footprint(at))) << "over the cell";
+  ASSERT_TRUE(ui.find("Storm K3 Attributes", "⌖ Follow"));
   ASSERT_TRUE(ui.click("⌖ Follow", draw));
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   ui.frame(draw);
+  ui.frame(draw);
   ASSERT_TRUE(ui.find("follow_badge", "⌖ Following K3  ✕"));
+  // The badge keeps off the card and its border.
+  const auto badge = ui.find("follow_badge");
+  const auto open_card = ui.find("Storm K3 Attributes");
+  ASSERT_TRUE(badge && open_card);
+  EXPECT_FALSE(meet(*badge, {open_card->min_x - 4, open_card->min_y - 4, open_card->max_x + 4, open_card->max_y + 4}))
+      << "the badge on the card's border";
   ASSERT_TRUE(ui.click("⌖ Following K3  ✕", draw));
   EXPECT_FALSE(r.app.feeds.cells.tracked);
   // A hint shows for 5 s, gone at the first frame at or after.
@@ -505,6 +525,57 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ui.frame(draw);
   EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
+}
+
+// A cell picked on the map opens its card beside it: never over its ring
+// and identifier, inside the work area, and clear of the storm table while
+// the table shows, wherever on the screen the cell was clicked.
+TEST(StormWindowsFrame, AMapPickOpensTheCardBesideTheCellClearOfTheTable) {
+  const test_support::UiMotionOff still;
+  struct Case {
+    const char* what;
+    ScreenPoint click;
+    bool table;
+  };
+  const Case cases[] = {
+      {"the middle", {600, 400}, false},
+      {"near the right edge", {1150, 400}, false},
+      {"near the bottom right", {1120, 680}, false},
+      {"near the top left", {60, 80}, false},
+      {"right of the table, high", {1100, 200}, true},
+      {"right of the table, low", {1000, 640}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StormWindowsRecord r;
+    r.app.ui->storm_cells_window.open = c.table;
+    r.app.ui->storm_cells_window.sort_initialised = true;
+    test_support::UiHarness ui{1280, 800};
+    const auto draw = [&] {
+      if (const auto cells = storm_cells_row(r.app, IM_COL32(90, 160, 255, 255)))
+        apply_storm_cells_outcome(r.app, r.app, r.app, r.app, *cells, r.t0);
+    };
+    ui.frame(draw);
+    apply_interrogate_pick(r.app, interrogate_pick::CellCard{1}, c.click);
+    ui.frame(draw);
+    ui.frame(draw);
+    const auto card = ui.find("Storm K3 Attributes");
+    ASSERT_TRUE(card);
+    const auto meets = [&](const PaneRect& b) {
+      return card->min_x < b.max_x && b.min_x < card->max_x && card->min_y < b.max_y && b.min_y < card->max_y;
+    };
+    EXPECT_FALSE(meets(storm_cell_footprint(c.click))) << "over the cell: " << card->min_x << "," << card->min_y;
+    const UiRect work = popover_work_area({0, 0, 1280, 800});
+    EXPECT_GE(card->min_x, work.min_x);
+    EXPECT_GE(card->min_y, work.min_y);
+    EXPECT_LE(card->max_x, work.max_x);
+    EXPECT_LE(card->max_y, work.max_y);
+    if (c.table) {
+      const auto table = ui.find("Storm attributes");
+      ASSERT_TRUE(table);
+      EXPECT_FALSE(meets({table->min_x, table->min_y, table->max_x, table->max_y})) << "over the table";
+    }
+  }
 }
 
 // The Tampa Bay cells of 2021-04-19 19:02 in the 720-point drawer, the two

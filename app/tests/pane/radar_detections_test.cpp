@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/cursor_readout.hpp"
 #include "app/pane/overlays/detections.hpp"
+#include "app/pane/overlays/map_labels.hpp"
+#include "app/pane/overlays/pane_notes.hpp"
 #include "app/pane/overlays/radar_alerts.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -30,6 +33,9 @@
 #include "app/tests/pane/shapes_of.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/time_controls/scrubber.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
+#include "app/ui/ui_state.hpp"
 #include "dezova/radar/decode_tasks.hpp"
 #include "test-support/data.hpp"
 #include "test-support/run_program.hpp"
@@ -473,6 +479,94 @@ TEST(RadarDetections, TheHailSpikeLayerMarksTheSpikeOnlyWhileSwitchedOn) {
     EXPECT_NEAR(tbss_texts[0].x, core.x, 6);
     EXPECT_NEAR(tbss_texts[0].y, core.y - 9, 6);
   }
+}
+
+// The silent detectors' lines on a pane the size of the window, with the
+// time bar along its bottom (centred, as wide as the window lets it), under
+// each state of what floats at its left (nothing, the panel down to the time
+// bar, the drawer's 720-point page) and over a light basemap with its
+// attribution: each line stands on a dark box, inside the pane, and neither
+// its box nor its words meet the time bar, the attribution or what floats.
+TEST(RadarDetections, TheSilenceLinesStandOnABoxClearOfTheTimeBarTheAttributionAndThePanel) {
+  const MeasureText measure = [](std::string_view t, float size) {
+    return ScreenPoint{0.55f * size * static_cast<float>(t.size()), size + 3};
+  };
+  enum class Left { nothing, panel, drawer };
+  struct Size {
+    float w, h;
+  };
+  const Size sizes[] = {{1280, 800}, {1920, 1080}, {1000, 700}, {800, 600}, {640, 480}};
+  for (const Size& size : sizes)
+    for (const Left left : {Left::nothing, Left::panel, Left::drawer})
+      for (const bool one_line : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << ", at the left: " << static_cast<int>(left)
+                                        << (one_line ? ", the hail spike layer alone" : ""));
+      // The drawer's page ends 96 above the bottom; on a window narrower
+      // than 1000 points it leaves no map beside it for the lines.
+      if (left == Left::drawer && size.w < 1000) continue;
+      TestRecord app({.builtin_color_tables = true});
+      app.panes = {detect_pane({.debris = true})};
+      overlay_on(app.overlays, OverlayKind::Tbss) = true;
+      overlay_on(app.overlays, OverlayKind::Tds) = !one_line;
+      overlay_on(app.overlays, OverlayKind::Couplets) = !one_line;
+      const PaneRect rect{0, 0, size.w, size.h};
+      // The time bar as the window lays it out: centred, 8 up from the bottom.
+      const float bar_w = scrubber_width(size.w);
+      const PaneRect bar{(size.w - bar_w) / 2, size.h - 8 - 62, (size.w + bar_w) / 2, size.h - 8};
+      std::optional<PaneRect> floating;
+      if (left == Left::panel) floating = PaneRect{10, 58, 310, bar.min_y - 4};
+      if (left == Left::drawer) floating = PaneRect{10, 58, 730, size.h - 96};
+      const auto window_at = [](const char* name, const PaneRect& r) {
+        ImGui::SetNextWindowPos({r.min_x, r.min_y});
+        ImGui::SetNextWindowSize({r.width(), r.height()});
+        ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::End();
+      };
+      if (left == Left::drawer) app.ui->drawer.stack = {"Storm attributes"};
+      test_support::UiHarness ui{size.w, size.h};
+      ShapeList under;
+      for (int i = 0; i < 3; ++i)
+        ui.frame([&] {
+          ImGui::Begin("map");
+          app.map_overlay_rects.clear();
+          app.map_overlay_rects.push_back(bar);  // this frame's strip, as the time bar's apply leaves it
+          under = radar_overlay_sections(app, 0, rect, BasemapKind::carto_positron, PaneInput{}, measure).under;
+          ImGui::End();
+          window_at(kScrubberWindow, bar);
+          if (left == Left::panel) window_at("panel", *floating);
+          if (left == Left::drawer) window_at("Storm attributes", *floating);
+        });
+      const std::vector<TextShape> attribution = shapes_of<TextShape>(attribution_shapes(rect, BasemapKind::carto_positron, ""));
+      ASSERT_EQ(attribution.size(), 1u);
+      const PaneRect credit = text_shape_box(attribution[0], measure);
+      const auto meet = [](const PaneRect& a, const PaneRect& b) {
+        return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+      };
+      std::size_t lines = 0;
+      for (const TextShape& t : shapes_of<TextShape>(under)) {
+        if (!t.text.starts_with("TBSS:") && !t.text.starts_with("TDS:") && !t.text.starts_with("Rotation:")) continue;
+        ++lines;
+        SCOPED_TRACE(t.text);
+        const PaneRect words = text_shape_box(t, measure);
+        EXPECT_TRUE(rect.contains(words.min_x, words.min_y) && rect.contains(words.max_x, words.max_y));
+        const auto all_rects = shapes_of<RectShape>(under);
+        const auto box_it = std::ranges::find_if(all_rects, [&](const RectShape& r) {
+          return r.thickness == 0 && r.min_x <= words.min_x && r.min_y <= words.min_y && r.max_x >= words.max_x &&
+                 r.max_y >= words.max_y;
+        });
+        ASSERT_NE(box_it, all_rects.end()) << "no box behind the line";
+        const PaneRect box{box_it->min_x, box_it->min_y, box_it->max_x, box_it->max_y};
+        EXPECT_GE(box_it->colour.a, 200);
+        EXPECT_LT(0.2126 * box_it->colour.r + 0.7152 * box_it->colour.g + 0.0722 * box_it->colour.b, 40)
+            << "a dark box";
+        EXPECT_GT(0.2126 * t.colour.r + 0.7152 * t.colour.g + 0.0722 * t.colour.b, 200) << "light words";
+        EXPECT_GT(box.min_y, rect.min_y + rect.height() / 2) << "out of the pane's lower corner";
+        EXPECT_FALSE(meet(box, bar)) << "cut by the time bar";
+        EXPECT_FALSE(meet(box, credit)) << "over the attribution";
+        if (floating) EXPECT_FALSE(meet(box, *floating)) << "under the panel";
+      }
+      EXPECT_EQ(lines, one_line ? 1u : 3u) << "each silent layer says why";
+    }
 }
 
 TEST(RadarDetections, PaneFramesOverAPlantedVolumeAlertOnceAndReadOutTheEcho) {

@@ -167,13 +167,15 @@ TEST(StormCellSymbols, RingsWearTheColourGivenForTheirCell) {
 }
 
 // The forecast track wears a dark edge under its light line and dots, so it
-// reads on a light basemap; a "T+" label that would overlap another is left out.
+// reads on a light basemap; a "T+" label that would overlap another goes to
+// the other side of its track, and is left out when neither side is free.
 TEST(StormCellSymbols, ForecastTrackEdgedAndItsLabelsKeptApart) {
   const Pane pane = layers_pane(8);
   const PaneRect rect{0, 0, 1000, 800};
   const double deg_per_pt = 360.0 / world_points(8);
   StormCell c = layers_cell("K3", 0, 0, 90.0f, 20.0f);
-  c.forecast = {{40 * deg_per_pt, 0, 15}, {42 * deg_per_pt, 0, 30}, {120 * deg_per_pt, 0, 45}};
+  c.forecast = {{40 * deg_per_pt, 0, 15}, {42 * deg_per_pt, 0, 30}, {120 * deg_per_pt, 0, 45},
+                {122 * deg_per_pt, 0, 60}, {124 * deg_per_pt, 0, 75}};
   const std::vector<StormCell> cells = {c};
   CellOverlayInput in{&pane, rect, true, cells, true, true, true, false, {}, nullptr, layers_measure};
   const ShapeList shapes = cell_symbol_shapes(in);
@@ -197,14 +199,74 @@ TEST(StormCellSymbols, ForecastTrackEdgedAndItsLabelsKeptApart) {
     const auto& e = circles[i - 1];
     edged_dots += e.x == circles[i].x && e.radius > circles[i].radius && e.colour.r < 60;
   }
-  EXPECT_EQ(lines, 3u);
-  EXPECT_EQ(edged, 3u);
-  EXPECT_EQ(dots, 3u);
-  EXPECT_EQ(edged_dots, 3u);
+  EXPECT_EQ(lines, 5u);
+  EXPECT_EQ(edged, 5u);
+  EXPECT_EQ(dots, 5u);
+  EXPECT_EQ(edged_dots, 5u);
   std::vector<std::string> labels;
   for (const auto& t : shapes_of<TextShape>(shapes))
     if (t.colour == (ShapeColour{255, 90, 90, 255})) labels.push_back(t.text);
-  EXPECT_EQ(labels, (std::vector<std::string>{"T+15m", "T+45m"})) << "T+30m stands 2 points from T+15m";
+  EXPECT_EQ(labels, (std::vector<std::string>{"T+15m", "T+30m", "T+45m", "T+60m"}))
+      << "T+30m, 2 points from T+15m, under the track; T+75m finds both sides taken";
+}
+
+// Neighbouring cells' forecast labels: none overlaps another, none has a
+// track (its own or a neighbour's) through it, and each stands on a dark box
+// drawn over the tracks, so it reads on a light basemap.
+TEST(StormCellSymbols, NeighbouringForecastLabelsKeepOffEachOtherAndTheTracks) {
+  const Pane pane = layers_pane(8);
+  const PaneRect rect{0, 0, 1000, 800};
+  const double d = 360.0 / world_points(8);  // degrees a point, near the equator
+  // Two cells moving east-north-east, 14 points apart, their tracks side by
+  // side; a third crossing both from the south.
+  const auto moving = [&](std::string id, float x, float y, float ex, float ey) {
+    StormCell c = layers_cell(std::move(id), x * d, -y * d, 70.0f, 20.0f);
+    for (int k = 1; k <= 4; ++k)
+      c.forecast.push_back({(x + ex * k) * d, -(y + ey * k) * d, 15 * k});
+    return c;
+  };
+  const std::vector<StormCell> cells = {moving("E5", -200, 0, 40, -8), moving("Y9", -180, 14, 40, -8),
+                                        moving("D6", -60, 120, 10, -40)};
+  CellOverlayInput in{&pane, rect, true, cells, true, true, true, false, {}, nullptr, layers_measure};
+  const ShapeList shapes = cell_symbol_shapes(in);
+  std::vector<PolylineShape> tracks;
+  for (const auto& p : shapes_of<PolylineShape>(shapes))
+    if (p.colour == (ShapeColour{235, 235, 235, 255})) tracks.push_back(p);
+  std::vector<PaneRect> boxes;
+  std::size_t labels = 0;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const auto* t = std::get_if<TextShape>(&shapes[i]);
+    if (!t || !t->text.starts_with("T+")) continue;
+    ++labels;
+    SCOPED_TRACE(t->text);
+    const ScreenPoint size = layers_measure(t->text, t->size);
+    const PaneRect words{t->x - size.x / 2, t->y - size.y / 2, t->x + size.x / 2, t->y + size.y / 2};
+    for (const PaneRect& other : boxes)
+      EXPECT_FALSE(words.min_x < other.max_x && other.min_x < words.max_x && words.min_y < other.max_y &&
+                   other.min_y < words.max_y)
+          << "over another label";
+    boxes.push_back(words);
+    for (const PolylineShape& track : tracks)
+      for (int k = 0; k <= 100; ++k) {
+        const float f = k / 100.0f;
+        const float x = track.points[0] + (track.points[2] - track.points[0]) * f;
+        const float y = track.points[1] + (track.points[3] - track.points[1]) * f;
+        ASSERT_FALSE(words.contains(x, y)) << "a track through the label at " << x << "," << y;
+      }
+    ASSERT_GT(i, 0u);
+    const auto* box = std::get_if<RectShape>(&shapes[i - 1]);
+    ASSERT_TRUE(box) << "no box under the label";
+    EXPECT_TRUE(box->min_x <= words.min_x && box->max_x >= words.max_x && box->min_y <= words.min_y &&
+                box->max_y >= words.max_y);
+    EXPECT_LT(box->colour.r + box->colour.g + box->colour.b, 60);
+    EXPECT_GE(box->colour.a, 200);
+    // Over every track: the last track segment comes before it.
+    const auto last_track = std::find_if(shapes.rbegin(), shapes.rend(), [](const Shape& s) {
+      return std::holds_alternative<PolylineShape>(s);
+    });
+    EXPECT_LT(static_cast<std::size_t>(shapes.rend() - last_track - 1), i) << "a track drawn over the label";
+  }
+  EXPECT_GE(labels, 8u) << "most of the twelve find a place";
 }
 
 TEST(SurfaceFronts, SymbolsEvery34PointsAcrossJointsAndOnlyWhereSeen) {

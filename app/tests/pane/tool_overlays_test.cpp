@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/pane/overlays/pane_notes.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/pane/pane_at.hpp"
 #include "app/tests/pane/shapes_of.hpp"
@@ -148,7 +152,7 @@ TEST(ToolOverlays, MeasureDistanceBearingAndBeamHeight) {
   pane.site = "KXYZ";
   EXPECT_EQ(measure_label(pane, a, b_lonlat, VelocityUnit::Mph), "62.1 mi  @ 0°");
 
-  // One point: a dot and no text; two: the line and the text 10 above the middle.
+  // One point: a dot and no text; two: the line and the text beside its middle.
   ToolOverlayInput in = tool_input(pane);
   std::vector<LonLat> points{{kToolLon, kToolLat}};
   in.measure_points = points;
@@ -161,8 +165,63 @@ TEST(ToolOverlays, MeasureDistanceBearingAndBeamHeight) {
   const auto texts = shapes_of<TextShape>(shapes);
   ASSERT_EQ(texts.size(), 1u);
   const ScreenPoint top = project_to_screen(pane, kToolRect, kToolLon, kToolLat + 0.1);
-  EXPECT_FLOAT_EQ(texts[0].y, (300 + top.y) / 2 - 10);
-  EXPECT_EQ(texts[0].anchor, TextAnchor::CentreBottom);
+  EXPECT_NEAR(texts[0].y, (300 + top.y) / 2, 1) << "level with the middle of the upright line";
+  EXPECT_EQ(texts[0].anchor, TextAnchor::Centre);
+}
+
+// The measure label never has its line drawn through it, whichever way the
+// line runs: its box stands beside the line's middle, clear of the line, and
+// is dark under the label's light colour, so it reads on a light basemap.
+TEST(ToolOverlays, TheMeasureLabelStandsOffItsLineOnADarkBox) {
+  const Pane pane = pane_at(kToolLon, kToolLat, 9);
+  const MeasureText measure = [](std::string_view t, float size) {
+    return ScreenPoint{0.55f * size * static_cast<float>(t.size()), size + 2};
+  };
+  const struct {
+    const char* what;
+    double dlon, dlat;
+  } cases[] = {{"north", 0, 0.2}, {"east", 0.25, 0}, {"north-east", 0.15, 0.12}, {"south-east", 0.2, -0.1},
+               {"short, north-west", -0.01, 0.01}, {"west", -0.3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolOverlayInput in = tool_input(pane);
+    in.measure = measure;
+    const std::vector<LonLat> points{{kToolLon, kToolLat}, {kToolLon + c.dlon, kToolLat + c.dlat}};
+    in.measure_points = points;
+    const ShapeList shapes = tool_overlay_shapes(in);
+    const auto texts = shapes_of<TextShape>(shapes);
+    ASSERT_EQ(texts.size(), 1u);
+    const PaneRect words = text_shape_box(texts[0], measure);
+    const ScreenPoint a = project_to_screen(pane, kToolRect, points[0][0], points[0][1]);
+    const ScreenPoint b = project_to_screen(pane, kToolRect, points[1][0], points[1][1]);
+    for (int i = 0; i <= 200; ++i) {
+      const float t = static_cast<float>(i) / 200;
+      const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+      ASSERT_FALSE(words.min_x - 1 < x && x < words.max_x + 1 && words.min_y - 1 < y && y < words.max_y + 1)
+          << "the line runs through the label at " << x << "," << y;
+    }
+    // Near the middle: no farther from it than the label's own size.
+    const float mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    const float cx = (words.min_x + words.max_x) / 2, cy = (words.min_y + words.max_y) / 2;
+    EXPECT_LT(std::hypot(cx - mx, cy - my), words.width() / 2 + words.height() + 8);
+    // Behind the words, a dark box, nearly opaque, drawn before them.
+    const auto boxes = shapes_of<RectShape>(shapes);
+    ASSERT_EQ(boxes.size(), 1u) << "no box behind the label";
+    const RectShape& box = boxes[0];
+    EXPECT_LE(box.min_x, words.min_x);
+    EXPECT_LE(box.min_y, words.min_y);
+    EXPECT_GE(box.max_x, words.max_x);
+    EXPECT_GE(box.max_y, words.max_y);
+    EXPECT_EQ(box.thickness, 0) << "filled";
+    EXPECT_GE(box.colour.a, 200);
+    const double fill_luma = 0.2126 * box.colour.r + 0.7152 * box.colour.g + 0.0722 * box.colour.b;
+    const ShapeColour ink = texts[0].colour;
+    EXPECT_GT(0.2126 * ink.r + 0.7152 * ink.g + 0.0722 * ink.b - fill_luma, 150) << "the words stand out";
+    const auto at = [&](const auto& wanted) {
+      return std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s == Shape{wanted}; });
+    };
+    EXPECT_LT(at(box), at(texts[0])) << "the box is drawn first";
+  }
 }
 
 TEST(ToolOverlays, SectionLineClimatologyTracksAndTheBlockageImage) {

@@ -18,6 +18,7 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/catalogue/search_match.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_view.hpp"
 
 namespace gustline {
 namespace {
@@ -111,6 +112,30 @@ TEST(CommandRegistry, OnStatesFollowTheRecord) {
   // The description is kept as it stands, its long run of spaces included.
   EXPECT_NE(entry_titled(*list, "Lightning flashes (GLM)")->description.find("field" + std::string(18, ' ') + "behind"),
             std::string_view::npos);
+}
+
+// A tool's entry in the catalogue tells the gesture its chip's hint tells:
+// a tool worked by clicks is never described as a drag (a drag pans the
+// map under every tool but Draw).
+TEST(CommandRegistry, ToolDescriptionsTellTheGestureTheChipHints) {
+  TestRecord app({.panes = {"KLOT"}});
+  const auto list = build_command_registry(app, app, app);
+  std::size_t tools = 0;
+  for (const CommandEntry& e : *list) {
+    const auto* tool = std::get_if<pa::Tool>(&e.action);
+    if (!tool || tool->tool == MapTool::Interrogate) continue;
+    ++tools;
+    SCOPED_TRACE(e.title);
+    const auto chip = build_map_tool_chip(tool->tool, IM_COL32_WHITE, kMapToolPens[0], false);
+    ASSERT_TRUE(chip);
+    if (e.description.starts_with("Drag")) {
+      EXPECT_TRUE(chip->hint.starts_with("drag")) << "\"" << e.description << "\" under \"" << chip->hint << "\"";
+    }
+    if (chip->hint.starts_with("click two points")) {
+      EXPECT_TRUE(e.description.starts_with("Click two points")) << e.description;
+    }
+  }
+  EXPECT_EQ(tools, 9u);
 }
 
 TEST(CommandRegistry, ShortcutsComeFromTheDefaultsOrTheUsersListAlone) {

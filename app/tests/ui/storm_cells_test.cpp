@@ -123,7 +123,7 @@ TEST(StormCellTable, RowTexts) {
   EXPECT_EQ(r0.moving, "250° 35kt");
   EXPECT_EQ(r0.top, "35kft");
   EXPECT_EQ(r0.dbz, "14");
-  EXPECT_EQ(r0.hail, "1.0");
+  EXPECT_EQ(r0.hail, "1.0in") << "the size carries its unit, as the top does";
   EXPECT_TRUE(r0.hail_strong);
   EXPECT_EQ(r0.peak_series, (std::vector<float>{50, 55}));
   EXPECT_TRUE(r0.trend_popup);
@@ -142,7 +142,7 @@ TEST(StormCellTable, RowTexts) {
     const char* hail;    // 0.96 in
   };
   for (const UnitCase& u : {UnitCase{VelocityUnit::MetersPerSecond, "245° 60km", "250° 18m/s", "10.8km", "24mm"},
-                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph", "35kft", "1.0"}}) {
+                            UnitCase{VelocityUnit::Mph, "245° 37mi", "250° 40mph", "35kft", "1.0in"}}) {
     StormTableInput other = in;
     other.units = u.units;
     EXPECT_EQ(storm_cell_row_view(other, 1).pos, u.pos);
@@ -150,7 +150,7 @@ TEST(StormCellTable, RowTexts) {
     EXPECT_EQ(storm_cell_row_view(other, 0).top, u.top) << static_cast<int>(u.units);
     EXPECT_EQ(storm_cell_row_view(other, 1).hail, u.hail) << static_cast<int>(u.units);
   }
-  EXPECT_EQ(r1.hail, "1.0");
+  EXPECT_EQ(r1.hail, "1.0in");
   EXPECT_FALSE(r1.hail_strong) << "the highlight tests the value, not the text";
   EXPECT_EQ(r1.poh, "0");
   EXPECT_TRUE(r1.peak_series.empty());

@@ -195,10 +195,11 @@ TEST(RecoveryOnDisplay, TheWholeBasemapComesBackWithItsTileHost) {
 namespace {
 
 // The follow badge's fill, (40, 90, 150) at 220 of 255 over the map, at the
-// top right under the colour bar's head.
+// right edge: under the colour bar's head, or below the storm card when the
+// card stands there.
 std::size_t recovery_follow_badge(const gustline::RgbaImage& im) {
-  const int w = static_cast<int>(im.width);
-  return count_colour(im, 40, 90, 150, 24, w - 180, 330, w, 420);
+  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
+  return count_colour(im, 40, 90, 150, 24, w - 180, 330, w, h - 90);
 }
 
 // The storm table's stale line: amber (240, 170, 60) text between the

@@ -179,12 +179,12 @@ struct RegistryToolRow {
 };
 constexpr std::array<RegistryToolRow, 10> kRegistryTools = {{
     {"Tool: Interrogate", "Click anywhere to read the exact radar value", MapTool::Interrogate, true},
-    {"Tool: Measure", "Drag to measure distance and bearing", MapTool::Measure, true},
+    {"Tool: Measure", "Click two points to measure distance and bearing", MapTool::Measure, true},
     {"Tool: Drop marker", "Save a place — home, work, where you're headed", MapTool::Marker, true},
     {"Tool: Point forecast", "Tap anywhere for that spot's 7-day and hourly forecast", MapTool::Forecast, true},
     {"Tool: Sounding", "Click a point for the model profile plus the nearest balloon sounding", MapTool::Sounding,
      false},
-    {"Tool: Cross-section", "Drag a line to slice the storm vertically", MapTool::CrossSection, false},
+    {"Tool: Cross-section", "Click two points to slice the storm vertically", MapTool::CrossSection, false},
     {"Tool: Set chase location", "Tell the app where you are, for the chase readout", MapTool::Chase, false},
     {"Tool: Tornado climatology", "How often tornadoes have hit this spot historically", MapTool::Climatology,
      false},

@@ -5,7 +5,7 @@
 namespace gustline {
 
 void apply_map_tool_chip_outcome(AppMapState& app, const MapToolChipOutcome& outcome) {
-  if (outcome.end_tool) app.tool = MapTool::Interrogate;
+  if (outcome.end_tool) set_map_tool(app, MapTool::Interrogate);
   if (outcome.pen) app.draw_color = *outcome.pen;
   if (outcome.clear)
     app.draw_strokes.clear();

@@ -28,6 +28,7 @@ void apply_storm_table_pick(AppUi& app, AppMapState& map, AppFeeds& feeds, std::
   pane.center_x = at[0];
   pane.center_y = at[1];
   app.ui->storm_cells_window.popover_at.reset();
+  app.ui->storm_cells_window.picked_at.reset();
   if (placement) {
     // The cell goes where the table and its popover leave it in view.
     const double s = world_points(pane.zoom);
@@ -45,6 +46,7 @@ bool apply_storm_cell_popover(AppUi& app, AppMapState& map, AppFeeds& feeds,
                               const StormCellPopoverOutcome& outcome, Instant now) {
   // The place a pick asked for was the popover's as it was drawn.
   app.ui->storm_cells_window.popover_at.reset();
+  app.ui->storm_cells_window.picked_at.reset();
   if (!app.ui->storm_cells_window.card) return false;
   const StormCell cell = *app.ui->storm_cells_window.card;
   auto& tracked = feeds.feeds.cells.tracked;

@@ -264,11 +264,28 @@ void draw_storm_table(const StormCellsWindowView::Table& view, ImU32 accent, Sto
                                        g.x + g.width, io.MousePos.y);
 }
 
+// The storm table's box on screen while it shows.
+PaneRect storm_table_box() {
+  const UiRect content = ui_content_rect();
+  const DrawerGeometry g = drawer_geometry(content, kStormTableWidth, ui_zoom());
+  return {g.x, content.min_y, g.x + g.width, content.max_y};
+}
+
 StormCellPopoverOutcome draw_storm_cell_popover(const StormCellsWindowView::Popover& view,
-                                                const StormCellWindowState& state, PopoverState& popovers) {
+                                                const StormCellWindowState& state, PopoverState& popovers,
+                                                bool table_shown) {
   if (!view.placeable) return StormCellPopoverOutcome{.open = false};
   std::optional<ImVec2> open_at;
-  if (const auto& at = state.popover_at) open_at = ImVec2((*at)[0], (*at)[1]);
+  if (const auto& at = state.popover_at) {
+    open_at = ImVec2((*at)[0], (*at)[1]);
+  } else if (const auto& cell = state.picked_at) {
+    const UiRect area = popover_work_area(ui_content_rect());
+    std::vector<PaneRect> keep_clear;
+    if (table_shown) keep_clear.push_back(storm_table_box());
+    const auto at = storm_card_beside({(*cell)[0], (*cell)[1]}, {area.min_x, area.min_y, area.max_x, area.max_y},
+                                      keep_clear, kStormCellPopoverWidth, kStormCellPopoverHeight);
+    open_at = ImVec2(at[0], at[1]);
+  }
   const auto result = show_storm_cell_popover(
       view.cell.id,
       [&](bool follows, bool& follow_clicked, bool& volume_clicked) {
@@ -286,7 +303,7 @@ StormCellsOutcome draw_storm_cells_window(const StormCellsWindowView& view, Stor
                                           DrawerState& drawer, PopoverState& popovers) {
   StormCellsOutcome out;
   if (view.table) draw_storm_table(*view.table, view.accent, state, drawer, out);
-  if (view.popover) out.popover = draw_storm_cell_popover(*view.popover, state, popovers);
+  if (view.popover) out.popover = draw_storm_cell_popover(*view.popover, state, popovers, view.table.has_value());
   return out;
 }
 

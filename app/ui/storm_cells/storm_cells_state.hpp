@@ -25,6 +25,9 @@ struct StormCellWindowState {
   // Where the card's popover opens when a table row picked the cell (top-left,
   // points); taken by the popover's first frame. Without it: at the pointer.
   std::optional<std::array<float, 2>> popover_at;
+  // Where a map click picked the card's cell (points): its popover opens
+  // beside it, not over it; taken with `popover_at`.
+  std::optional<std::array<float, 2>> picked_at;
 };
 
 }  // namespace gustline

@@ -235,10 +235,11 @@ StormCellRowView storm_cell_row_view(const StormTableInput& in, std::size_t row)
   v.poh = c.poh ? fmt::format("{}", *c.poh) : "—";
   v.svr = c.posh ? fmt::format("{}", *c.posh) : "—";
   const auto hail = storm_cells_key(c.hail_in);
-  // Inches to a tenth as the product gives them; whole millimetres in metric.
+  // Inches to a tenth as the product gives them; whole millimetres in
+  // metric. The unit rides with the number, as in every other column.
   if (!hail) v.hail = "—";
   else if (in.units == VelocityUnit::MetersPerSecond) v.hail = base::fixed_number(*hail * 25.4, 0) + "mm";
-  else v.hail = base::fixed_number(*hail, 1);
+  else v.hail = base::fixed_number(*hail, 1) + "in";
   v.hail_strong = hail && *hail >= 1.0f;
   if (in.history && !in.history->empty()) {
     if (auto it = in.history->find(v.key); it != in.history->end()) {
@@ -284,13 +285,14 @@ std::string storm_table_summary_text(std::size_t cells) { return fmt::format("{}
 
 StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
                                         float row_y) {
-  constexpr float kGap = 10, kCellRoom = 300;
+  constexpr float kGap = 10;
   const float w = kStormCellPopoverWidth, h = kStormCellPopoverHeight;
   StormPickPlacement out;
   out.pane = pane;
   const float free_left = std::max(table_right + kGap, work.min_x), free_right = work.max_x;
   float cell_left = free_left, cell_right = free_right;
-  if (free_right - free_left >= w + kCellRoom) {
+  const PaneRect footprint = storm_cell_footprint({0, 0});
+  if (free_right - free_left >= w + kGap + footprint.width()) {
     out.popover = {free_right - w, work.min_y + kGap};
     cell_right = free_right - w - kGap;
   } else {
@@ -306,6 +308,45 @@ StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& wo
   out.cell.x = seen ? (left + right) / 2 : (pane.min_x + pane.max_x) / 2;
   out.cell.y = seen ? (top + bottom) / 2 : (pane.min_y + pane.max_y) / 2;
   return out;
+}
+
+PaneRect storm_cell_footprint(ScreenPoint cell) {
+  // The ring (6 points) round a click up to 14 points off its centre, and
+  // the identifier right of it.
+  return {cell.x - 22, cell.y - 36, cell.x + 48, cell.y + 22};
+}
+
+std::array<float, 2> storm_card_beside(ScreenPoint cell, const PaneRect& work, std::span<const PaneRect> keep_clear,
+                                       float w, float h) {
+  constexpr float kGap = 8;
+  const PaneRect around = storm_cell_footprint(cell);
+  const auto meets = [](const PaneRect& a, const PaneRect& b) {
+    return a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y;
+  };
+  const auto clamp_x = [&](float x) { return std::clamp(x, work.min_x, std::max(work.min_x, work.max_x - w)); };
+  const auto clamp_y = [&](float y) { return std::clamp(y, work.min_y, std::max(work.min_y, work.max_y - h)); };
+  // Right, left, below, above: level with the cell, or across it; below and
+  // above also pushed right of each box to keep clear, as the table leaves
+  // the map on its right.
+  std::vector<std::array<float, 2>> places{{around.max_x + kGap, clamp_y(cell.y - h / 2)},
+                                           {around.min_x - kGap - w, clamp_y(cell.y - h / 2)}};
+  for (const float y : {around.max_y + kGap, around.min_y - kGap - h}) {
+    places.push_back({clamp_x(cell.x - w / 2), y});
+    for (const PaneRect& k : keep_clear) places.push_back({clamp_x(std::max(cell.x - w / 2, k.max_x + kGap)), y});
+  }
+  const auto box_of = [&](const std::array<float, 2>& p) { return PaneRect{p[0], p[1], p[0] + w, p[1] + h}; };
+  const auto inside = [&](const PaneRect& b) {
+    return b.min_x >= work.min_x && b.max_x <= work.max_x && b.min_y >= work.min_y && b.max_y <= work.max_y;
+  };
+  for (const bool keep : {true, false})
+    for (const auto& p : places) {
+      const PaneRect b = box_of(p);
+      if (!inside(b) || meets(b, around)) continue;
+      if (keep && std::ranges::any_of(keep_clear, [&](const PaneRect& k) { return meets(b, k); })) continue;
+      return p;
+    }
+  // A work area too small for the card beside the cell: right of it, held inside.
+  return {clamp_x(places[0][0]), places[0][1]};
 }
 
 std::array<float, 2> scale_pm150_pair(double offset_km) {

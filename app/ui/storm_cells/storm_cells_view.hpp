@@ -157,13 +157,24 @@ struct StormPickPlacement {
 };
 // `work` is the area popovers stay in, `table_right` the table's right edge
 // and `row_y` the height of the clicked row. The work area right of the
-// table is the map left in view: when it holds the popover and 300 points
-// more, the popover stands at its right end and the cell in the middle of
-// the rest; else the popover covers the table's right end at the row and the
-// cell goes to the middle of that part. The cell stays inside the pane (its
-// middle when the table covers all of it).
+// table is the map left in view: when it holds the popover and room for the
+// cell beside it, the popover stands at its right end and the cell in the
+// middle of the rest; only where it cannot (a narrow window) the popover
+// covers the table's right end at the row and the cell goes to the middle of
+// that part. The cell stays inside the pane (its middle when the table
+// covers all of it).
 StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& work, float table_right,
                                         float row_y);
+
+// The top-left corner of a card of w x h points for the cell a click picked
+// at `cell`: beside the cell (right of it, else left, below, above), inside
+// `work` and clear of `keep_clear` (the storm table). Where no such place
+// is, one that covers what is to be kept clear but not the cell; the card
+// never opens over the cell while the work area has room beside it.
+std::array<float, 2> storm_card_beside(ScreenPoint cell, const PaneRect& work, std::span<const PaneRect> keep_clear,
+                                       float w, float h);
+// The screen box a cell's ring and identifier take round the point picked.
+PaneRect storm_cell_footprint(ScreenPoint cell);
 
 // The map's ring colour of each cell: a tracked cell wears the ramp colour of
 // its severity, so the strong ones stand out; a cell from a detection alone

@@ -5,6 +5,7 @@
 
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/ui_context.hpp"
+#include "app/ui/ui_glyphs.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 
@@ -15,9 +16,20 @@ constexpr ImGuiWindowFlags kStormFollowOverlayFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
 
-bool storm_follow_badge_window(const FollowBadgeView& badge) {
+// A window as it stood in the last frame it was drawn; none when it was not.
+std::optional<PaneRect> storm_follow_window_rect(const std::string& name) {
+  const ImGuiWindow* w = name.empty() ? nullptr : ImGui::FindWindowByName(drawable_text(name).c_str());
+  if (!w || !w->WasActive) return std::nullopt;
+  return PaneRect{w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
+}
+
+bool storm_follow_badge_window(const FollowBadgeView& badge, const std::string& card_title) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x - 14, vp->WorkPos.y + 352), ImGuiCond_Always,
+  const PaneRect work{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y};
+  // The badge's own size as it was last drawn: it fits its text.
+  const auto last = storm_follow_window_rect("follow_badge");
+  const ImVec2 size = last ? ImVec2(last->width(), last->height()) : ImVec2(0, 0);
+  ImGui::SetNextWindowPos(follow_badge_corner(work, size, storm_follow_window_rect(card_title)), ImGuiCond_Always,
                           ImVec2(1, 0));
   ImGui::SetNextWindowBgAlpha(1.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, badge.following ? IM_COL32(40, 90, 150, 220) : IM_COL32(0, 0, 0, 160));
@@ -90,7 +102,7 @@ StormFollowOutcome storm_follow_body(const StormFollowView& view) {
   out.drop_hint = view.hint_expired;
   out.sentence = view.chase.sentence;
   out.spoken = view.chase.spoken;
-  if (view.badge) out.stop_following = storm_follow_badge_window(*view.badge);
+  if (view.badge) out.stop_following = storm_follow_badge_window(*view.badge, view.card_title);
   if (view.hint_shown) request_ui_frame_within(0.5);
   if (!view.chase.hud) return out;
   storm_follow_chase_window(*view.chase.hud);

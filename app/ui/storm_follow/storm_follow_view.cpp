@@ -11,6 +11,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/drawer/popover.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/numeric.hpp"
@@ -114,6 +115,22 @@ ChaseHudCardView chase_hud_card_view(const ChaseHudInput& in) {
 
 std::string follow_badge_text(std::string_view cell_id) { return fmt::format("⌖ Following {}  ✕", cell_id); }
 
+ImVec2 follow_badge_corner(const PaneRect& work, ImVec2 size, const std::optional<PaneRect>& card) {
+  constexpr float kGap = 8;
+  const ImVec2 home{work.max_x - 14, work.min_y + 352};
+  if (!card) return home;
+  const auto meets = [&](ImVec2 corner) {
+    return corner.x - size.x < card->max_x + kGap && card->min_x - kGap < corner.x &&
+           corner.y < card->max_y + kGap && card->min_y - kGap < corner.y + size.y;
+  };
+  if (!meets(home)) return home;
+  const ImVec2 places[] = {{home.x, card->max_y + kGap}, {home.x, card->min_y - kGap - size.y},
+                           {card->min_x - kGap, home.y}};
+  for (const ImVec2& p : places)
+    if (p.y >= work.min_y && p.y + size.y <= work.max_y && p.x - size.x >= work.min_x && !meets(p)) return p;
+  return home;
+}
+
 StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, const AppSettings& settings,
                                   const AppFeeds& feeds, Instant now, ImU32 accent) {
   StormFollowView v;
@@ -125,6 +142,8 @@ StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, cons
     v.badge = FollowBadgeView{true, follow_badge_text(tracked->cell.id)};
   else if (v.hint_shown)
     v.badge = FollowBadgeView{false, hint->first};
+  if (const auto& card = app.ui->storm_cells_window.card; card && v.badge)
+    v.card_title = storm_cell_popover_title(card->id);
   if (!app.ui->streamer_mode) v.chase = chase_hud_step(app, map, settings, feeds, now, accent);
   return v;
 }

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include "app/pane/camera.hpp"
 #include "app/platform/instant.hpp"
 
 namespace gustline {
@@ -63,8 +64,15 @@ struct FollowBadgeView {
   bool following = false;  // a button that stops the follow; else the hint as text
   std::string text;
 };
+// The badge's top-right corner in the `work` area (the viewport's): 14
+// points in from its right edge and 352 down; when a badge of `size` there
+// would meet the storm `card`, below the card, else above it, else left of
+// it, so the badge never sits on the card's border.
+ImVec2 follow_badge_corner(const PaneRect& work, ImVec2 size, const std::optional<PaneRect>& card);
+
 struct StormFollowView {
   std::optional<FollowBadgeView> badge;  // none: nothing followed and no hint
+  std::string card_title;                // the storm card's window while one is open: kept clear of
   bool hint_expired = false;             // the hint is 5 s old or more
   bool hint_shown = false;               // a hint stands (the next frame comes within 0.5 s)
   ChaseHudStep chase;                    // none of it in streamer mode
