@@ -14,13 +14,9 @@
 #include <imgui.h>
 
 #include "app/platform/instant.hpp"
+#include "app/state/app_parts.hpp"
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppSettings;
-struct AppUi;
 
 // Chase numbers.
 double bearing_to_deg(double from_lon, double from_lat, double to_lon, double to_lat);
