@@ -20,6 +20,7 @@
 #include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"
 #include "app/pane/basemap_load.hpp"
+#include "app/pane/frame_on_screen.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
@@ -519,7 +520,7 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
   // pane's bottom: the pane's error, and over it what keeps the basemap from
   // loading, for as long as it does.
   float line_bottom = rect.max_y;
-  const auto status_line = [&](const std::string& full, ImU32 colour) {
+  const auto status_line = [&](const std::string& full, ImU32 colour, std::string_view hover = {}) {
     // A line longer than the pane is cut short of the right edge's controls,
     // the whole of it under the pointer.
     const std::string text = text_cut_to_width(full, pane_status_line_right(rect) - (rect.min_x + 8),
@@ -532,12 +533,16 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
     ImGui::GetWindowDrawList()->AddText(at, colour, text.c_str());
     const ImVec2 end{at.x + width, at.y + ImGui::GetTextLineHeight()};
     note_text_at(text, at, end);
-    if (text != full && in.hover && in.hover->x >= at.x && in.hover->x < end.x && in.hover->y >= at.y &&
+    const std::string_view whole = hover.empty() ? std::string_view(full) : hover;
+    if ((text != whole) && in.hover && in.hover->x >= at.x && in.hover->x < end.x && in.hover->y >= at.y &&
         in.hover->y < end.y)
-      show_pane_tooltip(full);
+      show_pane_tooltip(whole);
     line_bottom = bottom - 24;
   };
-  if (!pane.error.empty()) status_line(pane.error, IM_COL32(255, 120, 120, 255));
+  if (!pane.error.empty()) {
+    status_line(pane_error_words(pane.error), IM_COL32(255, 120, 120, 255), pane.error);
+    if (index == app.active_pane) app.pane_error_line_top = line_bottom;
+  }
   if (const auto failure = pane_basemap_failure(basemap, app.tile_store.get(),
                                                 app.vector_tiles ? &*app.vector_tiles : nullptr))
     status_line(basemap_failure_line(*failure), IM_COL32(240, 190, 90, 255));

@@ -132,6 +132,7 @@ void first_steps(App& app, const FrameInput& in) {
   app.frame_times = {in.now, in.wall};
   ++app.frame_count;
   app.map_overlay_rects.clear();
+  app.pane_error_line_top.reset();
   const bool focused = in.focused.value_or(true);
   const bool was_focused = app.previous_focused;
   const auto previous = app.previous_frame_at;

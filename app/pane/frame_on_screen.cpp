@@ -10,6 +10,7 @@
 #include "app/pane/pane.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
+#include "base/failure_words.hpp"
 
 namespace gustline {
 
@@ -44,6 +45,7 @@ FrameOnScreen frame_on_screen(const FrameOnScreenInputs& in) {
   f.zone = in.zone;
   f.live = in.live;
   f.in_hand = in.scan_time.has_value();
+  f.drawing = f.in_hand && !in.drawn;
   f.loading = in.loading;
   f.playing = in.playing;
   f.fetch_failed = in.fetch_failed;
@@ -109,6 +111,8 @@ FrameOnScreen pane_frame_on_screen(const Pane& pane, TimeDisplay display, base::
   in.fetch_failed = pane.fetch_failed;
   in.failed_time = pane.failed_volume_time;
   in.error = pane.error;
+  // A hidden radar layer draws nothing on purpose: the volume counts as shown.
+  in.drawn = pane.radar_on_map || !pane.radar_on;
   return frame_on_screen(in);
 }
 
@@ -117,6 +121,9 @@ bool frame_is_fresh(const FrameOnScreen& f) {
 }
 
 TimelineBadge frame_status_badge(const FrameOnScreen& f) {
+  // Over an empty map nothing is live yet, however fresh the volume in hand.
+  if (f.live && f.drawing && !f.fetch_failed)
+    return {"LOADING", {120, 160, 220}, "Drawing the newest volume; nothing of this site is shown yet."};
   if (f.live && f.newest && f.in_hand && frame_is_fresh(f) && !f.fetch_failed)
     return {"LIVE", {61, 213, 107}, "Following the newest volume."};
   if (f.live && f.newest && f.in_hand && f.time && f.age < -kAheadOfClockTolerance)
@@ -184,16 +191,27 @@ std::optional<std::string> frame_age_text(const FrameOnScreen& f) {
 
 std::string volume_failure_words(std::string_view error) {
   if (error.find("an HTML page") != std::string_view::npos) return "an HTML page, not a volume";
-  constexpr std::string_view kStatus = "HTTP status ";
-  if (const auto at = error.find(kStatus); at != std::string_view::npos) {
-    const auto code = error.substr(at + kStatus.size(), 3);
-    if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return "answered " + std::string(code);
-  }
+  // The shared words, shortened to fit beside the strip's time.
+  const std::string words = base::failure_words(error);
+  if (const auto at = words.rfind(" answered "); at != std::string::npos) return words.substr(at + 1);
   if (error.find("not found") != std::string_view::npos) return "not found";
-  if (error.find("timed out") != std::string_view::npos || error.find("timeout") != std::string_view::npos)
-    return "timed out";
+  if (words == "no answer in time") return "timed out";
+  if (words == "the service could not be reached") return "could not be reached";
+  if (words == "the answer broke off") return "broke off";
   return "could not be read";
+}
+
+std::string pane_error_words(std::string_view error) {
+  std::string words = base::failure_words(error);
+  // The message's first part says what failed ("downloading
+  // KLOT20240317_001342_V06", "listing KLOT volumes of 2024-03-17"); the
+  // rest is the library's, which the words stand for.
+  const auto colon = error.find(": ");
+  if (colon == std::string_view::npos) return words;
+  const std::string_view what = error.substr(0, colon);
+  if (what.size() > 48 || what.find("://") != std::string_view::npos || words.find(what) != std::string::npos)
+    return words;
+  return std::string(what) + ": " + words;
 }
 
 std::string frame_badge_time_text(const FrameOnScreen& f, const TimelineBadge& badge, float room) {

@@ -43,6 +43,9 @@ struct FrameOnScreenInputs {
   bool fetch_failed = false;
   std::optional<base::SysTime> failed_time;
   std::string_view error;
+  // The pane's radar picture is on the map. A volume that has arrived but
+  // whose first picture is still being built shows nothing yet.
+  bool drawn = true;
 };
 
 struct FrameOnScreen {
@@ -58,6 +61,8 @@ struct FrameOnScreen {
   const date::time_zone* zone = nullptr;
   // A volume is drawn (not only a listed slot dated).
   bool in_hand = false;
+  // In hand, but the map has no picture of the site yet.
+  bool drawing = false;
   bool loading = false;
   std::chrono::seconds loading_for{};
   bool playing = false;
@@ -74,9 +79,16 @@ struct FrameOnScreen {
 };
 
 // What came back for a volume that failed, in a forecaster's words:
-// "answered 500", "an HTML page, not a volume", "timed out", "not found";
-// "could not be read" for anything else.
+// "answered 500", "an HTML page, not a volume", "timed out", "not found",
+// "could not be reached", "broke off"; "could not be read" for anything else.
 std::string volume_failure_words(std::string_view error);
+
+// The pane's error as its line under the map and its chip read it: what
+// failed, as the message's first part names it, and what came back in a
+// reader's words ("downloading KLOT20240317_001342_V06: the service
+// answered 500"). The library's own text stays for the log, the hover and
+// the copy.
+std::string pane_error_words(std::string_view error);
 
 // A load of the newest volume that runs this long has hung: a volume is a few
 // megabytes, and the transfer itself gives up after 30 s without progress,

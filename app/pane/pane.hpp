@@ -86,6 +86,9 @@ struct Pane {
   std::shared_ptr<PaneScan> first_sweep;
   std::uint64_t first_sweep_tilt = 0;
   bool radar_on = true;
+  // A picture of the pane's radar has gone to the map since it last had no
+  // volume: until then the strip must not call an empty map live.
+  bool radar_on_map = false;
   // The pane's legends: the radar colour bar and the field legend box.
   bool legend_on = true;
   float storm_motion_dir_deg = 0, storm_motion_kt = 0;

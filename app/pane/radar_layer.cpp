@@ -110,6 +110,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   PaneScan* first = first_sweep_on_screen(pane);
   if ((!pane.scan && !first) || !pane.radar_on) {
     keys.erase(index);
+    if (!pane.scan && !first) pane.radar_on_map = false;
     return {};
   }
   // A first sweep holds the pane's tilt alone: it is its tilt 0, and the
@@ -125,8 +126,12 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     for (std::uint8_t m = 0; m < entry.moments.size() && !moment; ++m)
       if (entry.moments[m]) moment = m;
   }
-  // Nothing drawable in the scan: keep what the renderer was last given.
-  if (!moment) return {.draw = true};
+  // Nothing drawable in the scan: keep what the renderer was last given;
+  // there is no picture to wait for.
+  if (!moment) {
+    pane.radar_on_map = true;
+    return {.draw = true};
+  }
 
   RadarBuildKey key;
   key.pane = index;
@@ -183,6 +188,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
     if (!tint_grid) built_picture_keys().keep(*sweep, built_with, out.radar->picture_key);
   }
   keys.insert_or_assign(index, std::move(key));
+  pane.radar_on_map = true;
   note_sweep_to_map(entry.site, entry.generation);
   return out;
 }

@@ -121,6 +121,8 @@ struct AppMapState {
   Rgba draw_color{255, 255, 255, 255};
   std::vector<LonLat> zone_vertices;
   std::vector<PaneRect> map_overlay_rects;  // floating widgets over the map this frame
+  // The top of the active pane's error line this frame: its chip stands above it.
+  std::optional<float> pane_error_line_top;
   std::vector<LonLat> measure_points;  // at most 2
   std::vector<LonLat> section_points;  // at most 2
   bool chase_mode = false;

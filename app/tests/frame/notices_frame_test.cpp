@@ -86,6 +86,30 @@ TEST_F(NoticesFrame, ErrorChipCopiesItsTextOnceAndSaysSo) {
   EXPECT_FALSE(ui.find("##error_chip", "Archive volume failed: HTTP 503"));
 }
 
+// A download's failure as the library words it: the pane's line and its
+// chip say which volume and what came back, the chip stands above the line
+// it repeats, and a click still copies the whole message for a report.
+TEST_F(NoticesFrame, APanesErrorReadsInAForecastersWordsAboveItsLine) {
+  const std::string raw =
+      "downloading KLOT20240317_001342_V06: error getting AWS S3 object: HTTP status server error (500 Internal "
+      "Server Error) for url (http://127.0.0.1:40411/unidata-nexrad-level2/2024/03/17/KLOT/KLOT20240317_001342_V06)";
+  const std::string words = "downloading KLOT20240317_001342_V06: the service answered 500";
+  active_pane(app).error = raw;
+  frame();
+  frame();
+  frame();
+  const auto chip = ui.find("##error_chip", words);
+  ASSERT_TRUE(chip);
+  std::optional<UiItem> line;
+  for (const UiItem& item : ui.recorder().items())
+    if (item.label == words && item.window != chip->window) line = item;
+  ASSERT_TRUE(line) << "the pane's line reads the words too";
+  EXPECT_FALSE(ui.find(raw)) << "the library's text is drawn nowhere";
+  EXPECT_LE(chip->max_y, line->min_y) << "the chip stands above the line it repeats";
+  ASSERT_TRUE(ui.click(*chip, draw()));
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), raw);
+}
+
 // "Read" of a discussion, and every other link, with nothing to take the
 // address: the opener's failure is a toast naming what did not open (a page
 // by its path, so it can be opened by hand), not only a log line.

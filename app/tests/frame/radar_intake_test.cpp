@@ -314,6 +314,9 @@ TEST_F(RadarIntake, TheFrameBeforeStaysOnScreenWhileTheNewestIsFetched) {
     const auto step = radar_layer_step(p, 0, app.radar_build_keys, in);
     return step.draw && p.scan == drawn;
   };
+  // In hand, but not yet on the map.
+  EXPECT_EQ(badge_at(time_at(6)), "LOADING");
+  ASSERT_TRUE(still_drawn());
   EXPECT_EQ(badge_at(time_at(6)), "LIVE");
 
   struct Poll {
@@ -402,6 +405,8 @@ TEST_F(RadarIntake, TheTimesDateTheFirstSweepDrawnAheadOfItsVolume) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.act();
+    // What the frame hands the map after the step.
+    radar_layer_step(p, 0, app.radar_build_keys, RadarLayerInputs{});
     const ScrubberControls row = scrubber_hand_off(app, app, app, 1280).controls;
     EXPECT_EQ(row.badge.text, step.badge);
     EXPECT_EQ(row.frame_label.text, step.label);

@@ -315,8 +315,54 @@ TEST(FrameOnScreen, FailuresInAForecastersWords) {
       {"downloading K: error requesting AWS S3 object: operation timed out", "timed out"},
       {"K: decoding failed: bad record", "could not be read"},
       {"HTTP status 5", "could not be read"},
+      {"listing KLOT volumes of 2022-03-17: error listing AWS S3 objects: HTTP status server error (503 Service "
+       "Unavailable) for url (http://127.0.0.1:4000/unidata-nexrad-level2?list-type=2)",
+       "answered 503"},
+      {"downloading K: error getting AWS S3 object: Failed to connect to 127.0.0.1 port 4 after 0 ms: Couldn't "
+       "connect to server",
+       "could not be reached"},
   };
   for (const auto& [error, words] : cases) EXPECT_EQ(volume_failure_words(error), words) << error;
+
+  // The pane's own line and chip: what failed, then what came back.
+  const std::pair<const char*, const char*> lines[] = {
+      {"downloading KLOT20240317_001342_V06: error getting AWS S3 object: HTTP status server error (500 Internal "
+       "Server Error) for url (http://127.0.0.1:41234/unidata-nexrad-level2/2024/03/17/KLOT/KLOT20240317_001342_V06)",
+       "downloading KLOT20240317_001342_V06: the service answered 500"},
+      {"downloading KLOT20240317_001342_V06: an HTML page, not a volume",
+       "downloading KLOT20240317_001342_V06: a web page came back, not data"},
+      {"KTLX20130520_201643: truncated record: expected 1634298981 bytes, got 21",
+       "KTLX20130520_201643: the data could not be read"},
+      {"scan has no site metadata", "scan has no site metadata"},
+      {"listing KLOT volumes of 2024-03-17: error listing AWS S3 objects: operation timed out",
+       "listing KLOT volumes of 2024-03-17: no answer in time"},
+      {"http://127.0.0.1:4000/x: HTTP status 503", "the service answered 503"},
+  };
+  for (const auto& [error, words] : lines) EXPECT_EQ(pane_error_words(error), words) << error;
+}
+
+// At start the newest volume arrives a moment before its first picture is
+// built: the strip says LOADING over the empty map, LIVE once it is drawn.
+TEST(FrameOnScreen, NothingIsLiveBeforeItsPictureIsOnTheMap) {
+  FrameOnScreenInputs in;
+  in.scan_time = time_point_cast<milliseconds>(frame_time(9));
+  in.frame_keys = kKeys;
+  in.cursor = 9;
+  in.live = true;
+  in.wall = time_point_cast<milliseconds>(kNewest + 2min);
+  in.zone = date::locate_zone("America/Chicago");
+  in.drawn = false;
+  auto f = frame_on_screen(in);
+  EXPECT_EQ(frame_status_badge(f).text, "LOADING");
+  EXPECT_EQ(frame_badge_time_text(f, frame_status_badge(f), 500), "7:08:42 PM CDT");
+  in.drawn = true;
+  f = frame_on_screen(in);
+  EXPECT_EQ(frame_status_badge(f).text, "LIVE");
+  // A failure over the empty map is still named as one.
+  in.drawn = false;
+  in.fetch_failed = true;
+  in.error = "downloading KLOT20240317_001342_V06: HTTP status 500";
+  EXPECT_EQ(frame_status_badge(frame_on_screen(in)).text, "FAILED");
 }
 
 TEST(FrameOnScreen, APaneReadsItsDrawnScanInItsSitesZone) {

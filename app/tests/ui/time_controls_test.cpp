@@ -295,6 +295,7 @@ TEST_F(TimePhase, TheRowNamesTheFrameOnScreen) {
   const sys_seconds newest = sys_days{2024y / May / 20} + 20h + 45min;
   app.frame_times.wall = time_point_cast<milliseconds>(newest + 90s);
   p.scan = std::make_shared<PaneScan>();
+  p.radar_on_map = true;  // the time phase alone: the map has drawn the volume
   const auto show = [&](std::size_t cursor) {
     p.frame_cursor = cursor;
     p.scan->time = time_point_cast<milliseconds>(newest - 5min * static_cast<int>(9 - cursor));

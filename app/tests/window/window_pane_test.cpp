@@ -161,7 +161,8 @@ TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
   ASSERT_TRUE(std::ranges::all_of(bar_rows, [](int n) { return n > 60; })) << "the colour bar never showed";
 
   // A listing that fails leaves the volume on screen and says why along the
-  // pane's bottom left, in its red, wholly above the time bar.
+  // pane's bottom left, in its red, wholly above the time bar (a short line
+  // in a reader's words: a dozen pixels of the line's own colour).
   klot.store.fail_listings(503);
   ASSERT_TRUE(move_pointer(home.path(), 5, 5));
   const auto status_rows = [&](const gustline::RgbaImage& im, int y0, int y1) {
@@ -173,9 +174,9 @@ TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
         if (!press_key(home.path(), "F5", 5, 5)) return false;
         failed = screenshot_when(
             home.path(), "status.png",
-            [&](const gustline::RgbaImage& im) { return im.width == kW && status_rows(im, kH / 2, kH) > 40; },
+            [&](const gustline::RgbaImage& im) { return im.width == kW && status_rows(im, kH / 2, kH) > 10; },
             10s);
-        return failed && failed->width == kW && status_rows(*failed, kH / 2, kH) > 40;
+        return failed && failed->width == kW && status_rows(*failed, kH / 2, kH) > 10;
       },
       120s))
       << "no status line after the failed listing\n"

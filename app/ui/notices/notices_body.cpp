@@ -99,15 +99,17 @@ void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::sys
   }
 }
 
-ErrorChipOutcome show_error_chip(const ErrorChipState& chip) {
+ErrorChipOutcome show_error_chip(const ErrorChipState& chip, std::optional<float> error_line_top) {
   ErrorChipOutcome out;
   if (!chip.text) return out;
   request_ui_frame_within(0.5);
   const UiRect r = ui_content_rect();
   CardFrame card = card_frame(ui_style_is_dark(), 246);
   card.stroke = IM_COL32(184, 80, 80, 204);
-  if (begin_notice_area("##error_chip", ImVec2((r.min_x + r.max_x) / 2, r.max_y - 92), ImVec2(0.5f, 1), card)) {
-    ui_sized_text(*chip.text, 13, IM_COL32(240, 150, 150, 255), 480);
+  float bottom = r.max_y - 92;
+  if (error_line_top) bottom = std::min(bottom, *error_line_top - 6 * ui_zoom());
+  if (begin_notice_area("##error_chip", ImVec2((r.min_x + r.max_x) / 2, bottom), ImVec2(0.5f, 1), card)) {
+    ui_sized_text(chip.words.empty() ? *chip.text : chip.words, 13, IM_COL32(240, 150, 150, 255), 480);
     out.hovered = ImGui::IsItemHovered();
     out.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
     if (out.hovered) ImGui::SetTooltip("Click to copy");
@@ -199,7 +201,7 @@ bool show_settings_notices(const std::optional<std::string>& read_notice,
 ChipsOutcome draw_chips(NoticesState& notices, const ChipsView& view, double ui_time, ImU32 accent) {
   ChipsOutcome out;
   if (error_chip_step(notices.error_chip, view.pane_error, ui_time))
-    out.copy = apply_error_chip_outcome(notices.error_chip, show_error_chip(notices.error_chip), ui_time).copy;
+    out.copy = apply_error_chip_outcome(notices.error_chip, show_error_chip(notices.error_chip, view.error_line_top), ui_time).copy;
   out.download = show_update_area(view.newer, view.banners_showing, accent, notices.update_chip_dismissed);
   out.dismiss_settings_notice = show_settings_notices(view.read_notice, view.save_failure);
   paint_launch_sweep(ui_time, accent, ui_animations_off());

@@ -43,7 +43,7 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
 void show_warning_banners(std::span<const RecentAlert> banners, std::chrono::system_clock::time_point now);
 
 // The chip at the bottom centre, 92 points up; only while it has a text.
-ErrorChipOutcome show_error_chip(const ErrorChipState& chip);
+ErrorChipOutcome show_error_chip(const ErrorChipState& chip, std::optional<float> error_line_top = std::nullopt);
 
 // The update chip's content: "Gustline {} is available", "Download" and the
 // dismiss button, which sets `dismissed`; true when "Download" was clicked

@@ -13,7 +13,9 @@ namespace gustline {
 // error that stays is not shown again once its chip went (clicked or timed
 // out); only a new text arms the chip.
 struct ErrorChipState {
-  std::optional<std::string> text;
+  std::optional<std::string> text;  // the error as it came: what a click copies
+  std::string words;                // what the chip reads
+
   double since = 0;
   std::optional<std::string> last_armed;
 };

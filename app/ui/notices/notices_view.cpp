@@ -9,6 +9,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_services.hpp"
 #include "app/state/app_settings.hpp"
+#include "app/pane/frame_on_screen.hpp"
 
 namespace gustline {
 
@@ -58,6 +59,7 @@ ImU32 premultiplied(ImU32 c, float a) {
 bool error_chip_step(ErrorChipState& chip, const std::optional<std::string>& pane_error, double t) {
   if (pane_error && !pane_error->empty() && pane_error != chip.last_armed) {
     chip.text = *pane_error;
+    chip.words = pane_error_words(*pane_error);
     chip.last_armed = *pane_error;
     chip.since = t;
   }
@@ -124,6 +126,7 @@ ChipsView chips_view(const AppMapState& map, const AppServices& services, const 
   ChipsView v;
   const Pane& pane = map.panes.at(map.active_pane);
   if (!pane.error.empty()) v.pane_error = pane.error;
+  v.error_line_top = map.pane_error_line_top;
   if (const auto* n = std::get_if<release_status::Newer>(&services.release_check)) v.newer = n->tag;
   v.banners_showing = !feeds.feeds.rules.recent_alerts.empty();
   v.read_notice = settings.settings_read_notice;

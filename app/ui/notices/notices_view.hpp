@@ -87,6 +87,9 @@ double bind_u32_slider_value(std::uint32_t& setting, std::optional<double> write
 // whether warning banners show, and the settings file's notices.
 struct ChipsView {
   std::optional<std::string> pane_error;
+  // The top of the pane's own error line: the chip stands above it, never
+  // over the line it repeats.
+  std::optional<float> error_line_top;
   std::optional<std::string> newer;
   bool banners_showing = false;
   std::optional<std::string> read_notice;
