@@ -35,7 +35,20 @@
 // With --link it only hands a link to each window (started on KLOT, settled
 // for 20 s), as the last of the --frames cases does.
 //
-//   window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
+// With --start it times fresh starts with a link to KLOT (--rounds of them
+// a window, the windows alternating): from the spawn to the first frame
+// drawn and to the first sweep on screen, read off the window's log as it
+// grows, beside the volume's download and decode from the same log, and the
+// first frames' times (with their painting) before the sweep.
+//
+// With --memory it tells what a loop's volumes hold: the bytes one decoded
+// KLOT volume takes on this process's heap, then for each window of a
+// 30-frame loop (30 distinct volumes) its resident memory settled on the
+// newest volume, after the replay (R) has fetched every frame and played a
+// round, and after a round with the composite on, and of the growth the
+// share per cached volume.
+//
+//   window_cost [--frames | --link | --start | --memory] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
 
 #include <fcntl.h>
 #include <signal.h>
@@ -70,6 +83,7 @@
 #include "bench/storm_day.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "radar-archive/aws/object_store.hpp"
+#include "radar-archive/volume/decode.hpp"
 #include "radar-archive/volume/records.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/http_server.hpp"
@@ -188,9 +202,11 @@ struct Measured {
 class StormDayWindow {
  public:
   // `site` is the radar the window's link points its pane at.
-  StormDayWindow(const std::string& exe, const std::string& klot, bool frame_times, const char* site = "KLOT") {
+  // `loop_frames` volumes are served, and the loop holds as many.
+  StormDayWindow(const std::string& exe, const std::string& klot, bool frame_times, const char* site = "KLOT",
+                 int loop_frames = kLoopFrames) {
     const auto volume_at = *base::parse_rfc3339("2026-12-15T17:58:42Z");
-    for (int i = kLoopFrames - 1; i >= 0; --i) {
+    for (int i = loop_frames - 1; i >= 0; --i) {
       const auto at = volume_at - std::chrono::minutes(5 * i);
       keys_.push_back(
           fmt::format("2026/12/15/KLOT/KLOT{:%Y%m%d_%H%M%S}_V06", std::chrono::floor<std::chrono::seconds>(at)));
@@ -200,7 +216,7 @@ class StormDayWindow {
     gustline::Settings settings = gustline::default_settings();
     settings.setup_done = true;
     settings.seeded_workspaces = true;
-    settings.live_loop_frames = kLoopFrames;
+    settings.live_loop_frames = static_cast<std::uint64_t>(loop_frames);
     settings.keybinds = gustline::default_keyboard_shortcuts();
     settings.keybinds.push_back(key_to(kFourPanesKey, gustline::palette_action::SetPanes{4}));
     settings.keybinds.push_back(
@@ -231,6 +247,7 @@ class StormDayWindow {
     if (frame_times) env_["GUSTLINE_TEST_FRAME_TIMES"] = "1";
     err_ = home_.path() / "window.err";
     exe_ = exe;
+    started_ = std::chrono::steady_clock::now();
     pid_ = spawn({"taskset", "-c", g_cores, exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env_, err_);
   }
   ~StormDayWindow() {
@@ -250,6 +267,7 @@ class StormDayWindow {
   StormDayWindow& operator=(const StormDayWindow&) = delete;
 
   pid_t pid() const { return pid_; }
+  std::chrono::steady_clock::time_point started() const { return started_; }
   std::string log() const { return test_support::slurp(err_); }
   // A second start with `link`, which hands it to this window and ends:
   // the milliseconds from its start and from its end until the window first
@@ -298,6 +316,7 @@ class StormDayWindow {
   std::map<std::string, std::string> env_;
   std::string exe_;
   std::filesystem::path err_;
+  std::chrono::steady_clock::time_point started_;
   pid_t pid_ = -1;
 };
 
@@ -524,11 +543,122 @@ std::vector<std::pair<std::string, std::string>> measure_frames(const std::strin
   return out;
 }
 
+// A fresh start with a link to KLOT: from the spawn to the first frame and
+// to the first sweep on screen, and what the window's log says of them.
+std::string measure_start(const std::string& exe, const std::string& klot) {
+  StormDayWindow window(exe, klot, true, "KLOT");
+  if (window.pid() <= 0) return "failed";
+  const auto ms_since_spawn = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - window.started()).count();
+  };
+  std::optional<double> first_frame, first_sweep;
+  const auto limit = window.started() + 60s;
+  while (!first_sweep && std::chrono::steady_clock::now() < limit) {
+    const std::string log = window.log();
+    if (!first_frame && log.find("window: first frame drawn") != std::string::npos) first_frame = ms_since_spawn();
+    if (log.find("chosen, first sweep on screen") != std::string::npos) first_sweep = ms_since_spawn();
+    std::this_thread::sleep_for(2ms);
+  }
+  const std::string log = window.log();
+  const auto download = logged_ms(log, std::regex(R"(_V06 downloaded in (\d+) ms)"));
+  const auto decode = logged_ms(log, std::regex(R"(_V06 downloaded in \d+ ms \(\d+ bytes\), decoded in (\d+) ms)"));
+  const auto warmed = logged_ms(log, std::regex(R"(radar draws warmed in (\d+) ms)"));
+  const auto sweep_at = log.find("chosen, first sweep on screen");
+  const auto frames = frame_times_in(log.substr(0, sweep_at == std::string::npos ? log.size() : sweep_at), 0);
+  std::string first_frames;
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, frames.size()); ++i)
+    first_frames += fmt::format("{}{:.0f}", i ? ", " : "", frames[i].ms);
+  const auto or_none = [](std::optional<double> v) { return v ? fmt::format("{:.0f}", *v) : std::string("-"); };
+  return fmt::format("first frame {} ms, first sweep {} ms (download {} + decode {} ms; draws warmed in {} ms); "
+                     "{} frames before it, the first {} ms",
+                     or_none(first_frame), or_none(first_sweep), or_none(download), or_none(decode), or_none(warmed),
+                     frames.size(), first_frames);
+}
+
+// What one decoded volume holds in this process: its gate words, and the
+// resident memory four decodes kept at once add, a quarter of it (the words'
+// chunks, the radials, the decode's leftovers), MB.
+struct DecodedSize {
+  double gate_words_mb = 0, resident_mb = 0;
+};
+double anon_rss_mb(pid_t pid);
+std::optional<DecodedSize> decoded_volume_size(const std::string& klot) {
+  const radar_archive::ByteView bytes(reinterpret_cast<const std::uint8_t*>(klot.data()), klot.size());
+  // A first decode warms the decoder's threads; it is held, so the four
+  // after it take memory of their own, not its chunks back from the pool.
+  const auto warm = radar_archive::decode_archive_volume(bytes);
+  const double before = anon_rss_mb(::getpid());
+  std::vector<radar_archive::RadarScan> held;
+  for (int i = 0; i < 4; ++i) {
+    auto scan = radar_archive::decode_archive_volume(bytes);
+    if (!scan) return std::nullopt;
+    held.push_back(std::move(*scan));
+  }
+  DecodedSize out;
+  out.resident_mb = (anon_rss_mb(::getpid()) - before) / 4;
+  std::size_t words = 0;
+  for (const auto& sweep : held.front().sweeps)
+    for (const auto& radial : sweep.radials)
+      for (std::size_t m = 0; m < radar_archive::kMomentSlotCount; ++m)
+        if (const auto& moment = radar_archive::moment_slot(radial, static_cast<radar_archive::MomentSlot>(m)))
+          words += moment->values.size();
+  out.gate_words_mb = static_cast<double>(words) / (1024.0 * 1024.0);
+  return out;
+}
+
+// A process's anonymous resident memory (its heap and the rasteriser's), MB.
+double anon_rss_mb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("RssAnon:")) return static_cast<double>(std::stoull(line.substr(8))) / 1024.0;
+  return 0;
+}
+
+constexpr int kReplayFrames = 30;
+
+// One window's resident memory through a 30-frame replay: a line each.
+std::vector<std::pair<std::string, std::string>> measure_memory(const std::string& exe, const std::string& klot) {
+  std::vector<std::pair<std::string, std::string>> out;
+  StormDayWindow window(exe, klot, false, "KLOT", kReplayFrames);
+  const pid_t pid = window.pid();
+  if (pid <= 0) return out;
+  const auto rss = [&] {
+    const auto bytes = test_support::process_rss_bytes(pid);
+    return std::pair{bytes ? static_cast<double>(*bytes) / (1024.0 * 1024.0) : 0.0, anon_rss_mb(pid)};
+  };
+  const auto line = [](std::pair<double, double> m) {
+    return fmt::format("RSS {:5.0f} MB (anonymous {:5.0f} MB)", m.first, m.second);
+  };
+  std::this_thread::sleep_for(20s);
+  run_quiet({"xdotool", "mousemove", "5", "795"});
+  const auto settled = rss();
+  out.emplace_back("settled, one volume", line(settled));
+  tap("r");
+  // Every frame fetched (up to 3 min), then a round played from memory.
+  const auto limit = std::chrono::steady_clock::now() + 180s;
+  while (window.volumes_fetched() < std::size_t(kReplayFrames) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(1s);
+  const std::size_t fetched = window.volumes_fetched();
+  std::this_thread::sleep_for(30s);
+  const auto replayed = rss();
+  out.emplace_back("after a 30-frame replay",
+                   fmt::format("{}  volumes {}  {:.1f} MB per further volume", line(replayed), fetched,
+                               fetched > 1 ? (replayed.first - settled.first) / double(fetched - 1) : 0.0));
+  // The composite of every frame computed and shown a round.
+  tap("F6");
+  std::this_thread::sleep_for(60s);
+  const auto composite = rss();
+  out.emplace_back("and the composite on", fmt::format("{}  {:+.0f} MB for the composites", line(composite),
+                                                       composite.first - replayed.first));
+  tap("r");
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
-  bool frames = false, link_only = false;
+  bool frames = false, link_only = false, memory = false, start = false;
   std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
@@ -537,6 +667,10 @@ int main(int argc, char** argv) {
       frames = true;
     } else if (a == "--link") {
       link_only = true;
+    } else if (a == "--memory") {
+      memory = true;
+    } else if (a == "--start") {
+      start = true;
     } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
@@ -551,7 +685,7 @@ int main(int argc, char** argv) {
   }
   if (exes.empty()) {
     std::fprintf(stderr,
-                 "usage: window_cost [--frames | --link] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
+                 "usage: window_cost [--frames | --link | --start | --memory] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
                  "LABEL=/path/to/gustline ...\n");
     return 2;
   }
@@ -561,6 +695,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string klot = test_support::slurp(*path);
+  if (start) {
+    for (int r = 0; r < rounds; ++r)
+      for (const auto& [label, exe] : exes) {
+        std::printf("%-26s %-10s %s\n", "start with a link", label.c_str(), measure_start(exe, klot).c_str());
+        std::fflush(stdout);
+      }
+    return 0;
+  }
+  if (memory) {
+    const auto decoded = decoded_volume_size(klot);
+    std::printf("%-26s %s\n", "one decoded volume",
+                decoded ? fmt::format("{:.1f} MB resident, {:.1f} MB of it gate words ({:.1f} MB downloaded)",
+                                      decoded->resident_mb, decoded->gate_words_mb,
+                                      static_cast<double>(klot.size()) / (1024.0 * 1024.0))
+                              .c_str()
+                        : "decode failed");
+    std::fflush(stdout);
+    for (int r = 0; r < rounds; ++r)
+      for (const auto& [label, exe] : exes)
+        for (const auto& [what, figures] : measure_memory(exe, klot)) {
+          std::printf("%-26s %-10s %s\n", what.c_str(), label.c_str(), figures.c_str());
+          std::fflush(stdout);
+        }
+    return 0;
+  }
   if (link_only) {
     for (int r = 0; r < rounds; ++r)
       for (const auto& [label, exe] : exes) {

@@ -91,13 +91,22 @@ void sync_grid_overlay_entries(AppMapState& map, AppFeeds& feeds) {
     }
 }
 
-GridHandOff take_grid_hand_off(AppMapState& map) {
+GridHandOff take_grid_hand_off(AppMapState& map, const std::function<bool(GridOverlayKind, std::uint64_t)>& held) {
   GridHandOff out;
   out.removals.assign(map.grid_overlays_dropped.begin(), map.grid_overlays_dropped.end());
   map.grid_overlays_dropped.clear();
   for (const GridOverlayKind kind : map.grid_overlays_fresh) {
     const auto entry = map.grid_overlays.find(kind);
-    if (entry != map.grid_overlays.end() && entry->second) out.uploads.push_back(*entry->second);
+    if (entry == map.grid_overlays.end() || !entry->second) continue;
+    GridUpload& grid = *entry->second;
+    if (grid.id != 0 && held && held(kind, grid.id)) {
+      // Everything but the codes, which the renderer's layer has.
+      std::vector<std::uint8_t> codes = std::move(grid.codes);
+      out.uploads.push_back(grid);
+      grid.codes = std::move(codes);
+    } else {
+      out.uploads.push_back(grid);
+    }
   }
   map.grid_overlays_fresh.clear();
   return out;

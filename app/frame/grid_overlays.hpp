@@ -13,6 +13,8 @@
 // A lightning grid raises the lightning alarm before it is stored; that is the
 // caller's step (the alarm needs the alert contexts, not the overlay map).
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/render/uploads.hpp"
@@ -48,6 +50,10 @@ struct GridHandOff {
   std::vector<GridUpload> uploads;
   std::vector<GridOverlayKind> removals;
 };
-GridHandOff take_grid_hand_off(AppMapState& map);
+// `held(kind, id)` says the renderer holds the layer of that named grid
+// already: such a grid goes over by its name alone, without its codes (a
+// loop's derived field stepping onto a frame it showed before).
+GridHandOff take_grid_hand_off(AppMapState& map,
+                               const std::function<bool(GridOverlayKind, std::uint64_t)>& held = {});
 
 }  // namespace gustline

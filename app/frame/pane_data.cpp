@@ -40,6 +40,9 @@ bool pane_data_site_change(App& app, std::size_t index, ActionHost& host) {
   p.error.clear();
   p.available_moments.fill(false);
   p.loading = false;
+  // The old site's listing, should it still be out, answers for another
+  // radar and is dropped: it must not hold back the new site's own.
+  p.frame_list_loading = false;
   p.frame_list_for.reset();
   p.frame_list_retry_at.reset();
   p.next_try.reset();

@@ -222,7 +222,15 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   // The grids are shared by every view: the first pane hands over what
   // arrived or went since the last frame, once.
   if (flags.first_pane) {
-    GridHandOff grids = take_grid_hand_off(app);
+    const auto held = [&app](GridOverlayKind kind, std::uint64_t id) {
+      if (!app.renderer) return false;
+      const MapRenderer& r = *app.renderer;
+      if (const auto shown = r.grid_layers.find(kind); shown != r.grid_layers.end() && shown->second.id == id)
+        return true;
+      const auto kept = r.kept_grid_layers.find(kind);
+      return kept != r.kept_grid_layers.end() && std::ranges::find(kept->second, id, &GridLayer::id) != kept->second.end();
+    };
+    GridHandOff grids = take_grid_hand_off(app, held);
     f.grid_uploads = std::move(grids.uploads);
     f.grid_removals = std::move(grids.removals);
   }

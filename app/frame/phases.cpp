@@ -2,6 +2,7 @@
 #include "app/frame/phases.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <utility>
 
@@ -774,6 +775,11 @@ constexpr FramePhase kFramePhases[] = {
          out.next_frame_within = std::min(out.next_frame_within, std::max(seconds_as_pace(*ui_frame), shortest));
        if (c.wind_on) out.next_frame_within = std::min(out.next_frame_within, std::max(kWindFramePace, shortest));
        if (c.pane_repaint) out.next_frame_within = std::min(out.next_frame_within, seconds_as_pace(*c.pane_repaint));
+       // A quick click reaches the window in one batch of events, so this
+       // frame saw the press and only the next sees the release, which is
+       // what a row or a button answers: that one comes at once, not at the
+       // idle pace.
+       if (std::ranges::any_of(ImGui::GetIO().MouseClicked, std::identity{})) out.next_frame_within = milliseconds(0);
      }},
 };
 

@@ -371,6 +371,17 @@ void fit_to_work_area(GLFWwindow* window, const WindowOptions& options) {
   glfwSetWindowSizeLimits(window, min_w, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
+// The radar looks (0 nearest, 1 smoothed) the panes start with, each once.
+std::vector<std::uint8_t> starting_radar_looks(const App& app) {
+  std::vector<std::uint8_t> looks;
+  for (const Pane& p : app.panes) {
+    const std::uint8_t look = p.smooth ? 1 : 0;
+    if (std::ranges::find(looks, look) == looks.end()) looks.push_back(look);
+  }
+  if (looks.empty()) looks.push_back(app.settings.smooth_radar ? 1 : 0);
+  return looks;
+}
+
 }  // namespace
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
@@ -444,16 +455,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
                      []() -> base::Result<std::shared_ptr<MapRenderer>> {
                        auto r = build_map_renderer(TargetFormat::rgba8_srgb);
                        if (!r) return base::fail(std::move(r.error()));
-                       // Before the first frame, so neither the first sweep nor the
-                       // first switch waits for the rasteriser's compiles: a sweep
-                       // nearest and smoothed.
-                       const auto warm_began = std::chrono::steady_clock::now();
-                       const std::uint8_t looks[] = {0, 1};
-                       warm_radar_draws(*r, looks);
-                       base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
-                                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - warm_began)
-                                          .count());
                        return std::make_shared<MapRenderer>(std::move(*r));
                      }};
   ctx.repaint = [] { glfwPostEmptyEvent(); };
@@ -474,6 +475,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   auto last_save = opened;
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
+  // The radar look the panes did not start with is not warmed yet.
+  bool other_looks_cold = false;
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
@@ -536,6 +539,20 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     const auto shell_done = std::chrono::steady_clock::now();
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
+    // Before the first paint, so neither the first sweep nor the first switch
+    // waits for the rasteriser's compiles: a sweep in the look the panes
+    // start with (nearest or smoothed). After the first frame's own work,
+    // which sent the radar's requests, so the volume downloads meanwhile.
+    if (first_frame && app->renderer) {
+      const auto warm_began = std::chrono::steady_clock::now();
+      const std::vector<std::uint8_t> looks = starting_radar_looks(*app);
+      warm_radar_draws(*app->renderer, looks);
+      other_looks_cold = looks.size() < 2;
+      base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           warm_began)
+                         .count());
+    }
     const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
@@ -645,6 +662,26 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     }
     pace = out.next_frame_within;
     if (grab) pace = std::min(pace, std::chrono::milliseconds(16));
+    // The other look (a switch of "Smooth radar data") is warmed too, but
+    // only once a sweep is on the map and the window has nothing to do: its
+    // compiles held back neither the first frames nor the first sweep.
+    if (other_looks_cold && app->renderer && app->renderer->radar_layer_uploads > 0 &&
+        pace >= std::chrono::milliseconds(100)) {
+      const auto warm_began = std::chrono::steady_clock::now();
+      const std::vector<std::uint8_t> started = starting_radar_looks(*app);
+      std::vector<std::uint8_t> others;
+      for (const std::uint8_t look : {std::uint8_t{0}, std::uint8_t{1}})
+        if (std::ranges::find(started, look) == started.end()) others.push_back(look);
+      warm_radar_draws(*app->renderer, others);
+      other_looks_cold = false;
+      // It drew in a corner of the back buffer: the next frame paints whole.
+      picture.forget();
+      back_holds_shown = false;
+      base::log_info(kWindowLog, "window: the other radar look warmed in {} ms",
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           warm_began)
+                         .count());
+    }
     // The frame just shown may have been drawn into a buffer of the old size.
     if (present.settling()) pace = std::chrono::milliseconds(0);
 

@@ -1,6 +1,7 @@
 #include "app/state/deep_links.hpp"
 
 #include "app/pane/camera.hpp"
+#include "app/pane/first_sweep_timing.hpp"
 
 #include <filesystem>
 
@@ -41,6 +42,8 @@ void point_active_pane_at_site(AppMapState& app, std::string_view site, double l
     pane.site = upper_ascii(site);
     // The link names its view: the site change must not centre on the radar.
     pane.keep_view_once = true;
+    // The wait for its first sweep is told as a chosen site's is.
+    note_site_chosen(*pane.site, pane.data_generation);
   }
   pane.center_x = mercator_x(lon);
   pane.center_y = mercator_y(lat);

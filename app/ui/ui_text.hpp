@@ -38,12 +38,13 @@ inline std::string glyph_text(char32_t c) {
 }
 
 // The tooltip of a hover text, wrapped at about 24 letters' width, where the
-// toolkit places tooltips; none for an empty text.
+// toolkit places tooltips, and recorded under its text; none for an empty text.
 inline void show_hover_tooltip(std::string_view text) {
   if (text.empty()) return;
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  note_last_item(text);
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
 }

@@ -281,6 +281,42 @@ TEST(GridLayersFrame, PrecipitationTintReachesTheRadarLayerAndFollowsEachNewRast
 namespace gustline {
 namespace {
 
+// A derived grid (named) handed over again while the renderer holds its
+// layer (a loop stepping back onto a frame) goes without its codes; one the
+// renderer lacks, and every unnamed grid, goes whole. The entry keeps its codes.
+TEST(GridLayersFrame, ANamedGridTheRendererHoldsGoesOverByItsNameAlone) {
+  struct Case {
+    const char* name;
+    std::uint64_t id;
+    bool held;
+  };
+  for (const Case c : {Case{"named, held", 7, true}, Case{"named, not held", 7, false}, Case{"unnamed", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    TestRecord app{{.panes = {"KLOT"}}};
+    app.grid_overlays[K::CompositeLocal];
+    GridUpload grid;
+    grid.kind = K::CompositeLocal;
+    grid.codes = {1, 2, 3, 4, 5, 6, 7, 8};
+    grid.nx = 4;
+    grid.ny = 2;
+    grid.id = c.id;
+    apply_named_grid(app, grid, dezova::GridTime{});
+    std::vector<std::pair<GridOverlayKind, std::uint64_t>> asked;
+    const GridHandOff out = take_grid_hand_off(app, [&](GridOverlayKind kind, std::uint64_t id) {
+      asked.emplace_back(kind, id);
+      return c.held;
+    });
+    ASSERT_EQ(out.uploads.size(), 1u);
+    const GridUpload& up = out.uploads[0];
+    EXPECT_EQ(up.id, c.id);
+    EXPECT_EQ(up.nx, 4u);
+    const bool by_name = c.id != 0 && c.held;
+    EXPECT_EQ(up.codes.empty(), by_name) << "codes copied for a layer the renderer holds, or missing for one it lacks";
+    EXPECT_EQ(app.grid_overlays.at(K::CompositeLocal)->codes, grid.codes) << "the entry lost its codes";
+    if (c.id != 0) EXPECT_EQ(asked, (std::vector<std::pair<GridOverlayKind, std::uint64_t>>{{K::CompositeLocal, 7}}));
+  }
+}
+
 TEST(GridLayersFrame, TheLightningWindowSettingPicksTheDensityProductFetched) {
   const std::pair<std::uint16_t, std::string_view> cases[] = {
       {1, "CONUS/NLDN_CG_001min_AvgDensity_00.00"},

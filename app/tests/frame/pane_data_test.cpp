@@ -80,6 +80,25 @@ TEST_F(PaneData, ANewSiteListsItsDayFetchesTheNewestAndCentresOnTheRadar) {
   EXPECT_FALSE(pane().keep_view_once);
 }
 
+// The old site's listing still out when another site is chosen: its answer
+// will be dropped as another radar's, so it holds nothing back: the new
+// site's day is listed in the step of the change, and its answer is taken.
+TEST_F(PaneData, ASiteChosenWhileTheOldListingIsOutListsItsOwnDayAtOnce) {
+  pane().task_site.reset();
+  step();
+  ASSERT_EQ(started("list"), (std::vector<std::string>{"KLOT"}));
+  pane().site = "KTLX";
+  step();
+  EXPECT_EQ(started("list"), (std::vector<std::string>{"KLOT", "KTLX"}));
+  const auto day = std::chrono::sys_days{pane().selected_day};
+  apply_radar_message(app, app, app, radar_fetch::FrameList{"KLOT", {"KLOT20240506_201000_V06"}, 0, day}, now);
+  EXPECT_TRUE(pane().frame_list_loading) << "the old site's answer ended the new site's listing";
+  EXPECT_TRUE(pane().frame_keys.empty());
+  apply_radar_message(app, app, app, radar_fetch::FrameList{"KTLX", {"KTLX20240506_201000_V06"}, 0, day}, now);
+  EXPECT_FALSE(pane().frame_list_loading);
+  EXPECT_EQ(pane().frame_keys, (std::vector<std::string>{"KTLX20240506_201000_V06"}));
+}
+
 TEST_F(PaneData, ASiteChangeKeepsTheFollowedCell) {
   // Chase mode points the pane at the radar nearest the fix: the follow goes on.
   pane().task_site = pane().site;

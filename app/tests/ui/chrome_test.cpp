@@ -376,6 +376,44 @@ TEST(AppMenu, CaptureRowsInThePartsOrderAndTheExportsHeldWhileALoopRuns) {
   EXPECT_EQ(h.capture_clicked, CaptureRowsAction::ExportMp4);
 }
 
+// Resting the pointer on a row of the menu shows its hover text; while the
+// loop exports are held they explain nothing (a disabled row takes no hover).
+TEST(AppMenu, RowsShowTheirHoverTexts) {
+  ChromeHarness h;
+  h.with_menu = true;
+  const auto draw = [&] { h.draw(); };
+  struct Case {
+    const char* row;
+    const char* hover;
+  };
+  const Case cases[] = {
+      {"Streamer / OBS mode (F8)", "Hide all panels, leaving only the map — clean capture for streaming"},
+      {"Caption shared images", "Stamp the site, product, valid time and source onto saved and copied images, so a "
+                                "screenshot still says what it is once it leaves here"},
+      {"Export loop (GIF)…", "Capture the archive timeline as a looping animation"},
+      {"Export loop (MP4)…", "Capture the archive timeline as an MP4 (requires ffmpeg)"},
+      {"Export settings…", "Save settings + color tables to a portable bundle"},
+      {"Import settings…", "Load a settings bundle from another machine"},
+  };
+  const auto hover = [&](const char* row) {
+    h.ui.frame(draw);
+    const auto item = h.ui.find("app menu", row);
+    if (!item) return false;
+    h.ui.mouse_to((item->min_x + item->max_x) / 2, (item->min_y + item->max_y) / 2);
+    for (int i = 0; i < 3; ++i) h.ui.frame(draw);
+    return true;
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(hover(c.row)) << c.row;
+    EXPECT_TRUE(h.ui.find(c.hover)) << c.row;
+    for (const Case& other : cases)
+      if (other.hover != c.hover) EXPECT_FALSE(h.ui.find(other.hover)) << c.row << " shows " << other.hover;
+  }
+  h.app.captures.loop_encoding = true;
+  ASSERT_TRUE(hover("Export loop (GIF)…"));
+  EXPECT_FALSE(h.ui.find(cases[2].hover));
+}
+
 // The frame's order for a capture: the caption stamp's draw, its apply,
 // then the capture step.
 struct CaptionFrames {

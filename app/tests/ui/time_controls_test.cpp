@@ -16,6 +16,7 @@
 
 #include "app/frame/phases.hpp"
 #include "app/tests/frame/phase_walk.hpp"
+#include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
@@ -23,6 +24,7 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/time_controls/goes_bar.hpp"
 #include "app/ui/time_controls/loop_settings.hpp"
+#include "app/ui/time_controls/time_controls_view.hpp"
 
 namespace gustline {
 namespace {
@@ -336,6 +338,63 @@ TEST_F(TimePhase, LoopSettingsFirstFrameAndLoopBox) {
   ASSERT_TRUE(ui.click("day back", body));
   EXPECT_EQ(app.panes[0].selected_day, 2024y / May / 19);
   EXPECT_TRUE(app.panes[0].reload) << "a new day is listed";
+}
+
+// The nowcast's lead stands at the end of the row while the layer moves
+// echoes on the active pane, with what it rests on as its hover.
+TEST_F(TimePhase, TheNowcastNoteStandsInTheRowWithItsHover) {
+  const std::string note = "◈ NOWCAST +30 min";
+  const std::string hover = "Estimated from storm motion — rough for backbuilding storms";
+  app.panes[0].scan = std::make_shared<PaneScan>();
+  app.nowcast_minutes = 30;
+  const auto moving = [this](std::size_t pane, std::uint8_t minutes, std::size_t points) {
+    app.radar_overlays = std::make_shared<RadarOverlayState>();
+    NowcastKey key;
+    key.volume.pane = pane;
+    key.minutes = minutes;
+    app.radar_overlays->nowcast.emplace(key, std::vector<NowcastPoint>(points, NowcastPoint{-88, 41, {}}));
+  };
+  struct Case {
+    const char* name;
+    bool layer_on;
+    std::size_t pane;
+    std::uint8_t minutes;
+    std::size_t points;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"echoes moved on the active pane", true, 0, 30, 3, true},
+      {"the layer off", false, 0, 30, 3, false},
+      {"no echo strong enough to move", true, 0, 30, 0, false},
+      {"another pane's echoes", true, 1, 30, 3, false},
+      {"worked out for another lead", true, 0, 45, 3, false},
+  };
+  for (const Case& c : cases) {
+    overlay_on(app.overlays, OverlayKind::Nowcast) = c.layer_on;
+    moving(c.pane, c.minutes, c.points);
+    const auto got = scrubber_hand_off(app, app, app, 1280).controls.extrapolation_note;
+    EXPECT_EQ(got, c.shown ? std::optional(note) : std::nullopt) << c.name;
+  }
+  overlay_on(app.overlays, OverlayKind::Nowcast) = true;
+  moving(0, 30, 3);
+  for (int i = 0; i < 3; ++i) ui.frame(draw());
+  const auto drawn = ui.find(kScrubberWindow, note);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(ui.items_past_side_edges(kScrubberWindow), std::vector<std::string>{});
+  EXPECT_FALSE(ui.find(hover)) << "no hover before the pointer comes";
+  ui.mouse_to((drawn->min_x + drawn->max_x) / 2, (drawn->min_y + drawn->max_y) / 2);
+  for (int i = 0; i < 3; ++i) ui.frame(draw());
+  EXPECT_TRUE(ui.find(hover));
+  // A row with no room left puts the note whole under it.
+  test_support::UiHarness narrow{580, 800};
+  for (int i = 0; i < 3; ++i) narrow.frame(draw());
+  const auto under = narrow.find(kScrubberWindow, note);
+  const auto play = narrow.find(kScrubberWindow, "Play");
+  ASSERT_TRUE(under && play);
+  EXPECT_GE(under->min_y, play->max_y);
+  EXPECT_EQ(narrow.items_past_side_edges(kScrubberWindow), std::vector<std::string>{});
+  app.panes[0].scan.reset();
+  EXPECT_FALSE(scrubber_hand_off(app, app, app, 1280).controls.extrapolation_note) << "no scan, nothing moved";
 }
 
 TEST(GoesBar, FrameChoiceAndButtons) {

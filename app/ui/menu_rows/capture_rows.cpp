@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 
@@ -23,7 +24,9 @@ CaptureRowsAction draw_loop_export_rows(const CaptureRowsView& view) {
   CaptureRowsAction out = CaptureRowsAction::None;
   if (!view.export_available) ImGui::BeginDisabled();
   if (ui_button("Export loop (GIF)…") && view.export_available) out = CaptureRowsAction::ExportGif;
+  hover_text("Capture the archive timeline as a looping animation");
   if (ui_button("Export loop (MP4)…") && view.export_available) out = CaptureRowsAction::ExportMp4;
+  hover_text("Capture the archive timeline as an MP4 (requires ffmpeg)");
   if (!view.export_available) ImGui::EndDisabled();
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include "app/pane/pane.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
@@ -223,6 +224,18 @@ ScrubberOutcome show_timeline_scrubber(const ScrubberControls& c, const Scrubber
     ImGui::TextUnformatted(buffered.c_str());
     ImGui::PopStyleColor();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Frames buffered in memory for instant replay (R)");
+  }
+  if (c.extrapolation_note) {
+    // Last in the row, or under it whole when the row has no room left.
+    const std::string note = drawable_text(*c.extrapolation_note);
+    const float room = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - ImGui::GetItemRectMax().x -
+                       ImGui::GetStyle().ItemSpacing.x;
+    if (ImGui::CalcTextSize(note.c_str()).x <= room) ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(110, 180, 240, 255));
+    ImGui::TextUnformatted(note.c_str());
+    ImGui::PopStyleColor();
+    note_last_item(*c.extrapolation_note);
+    hover_text("Estimated from storm motion — rough for backbuilding storms");
   }
 
   if (in.frame_keys.empty()) return out;

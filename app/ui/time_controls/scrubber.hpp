@@ -91,6 +91,9 @@ struct ScrubberControls {
   std::optional<std::string> age_label{};  // "· 3m ago"
   std::optional<std::string> rain_chip{};
   std::size_t cached_frames = 0;
+  // While the map shows echoes moved ahead along the storm motion: how far
+  // ahead ("◈ NOWCAST +30 min"), drawn last with what it rests on as its hover.
+  std::optional<std::string> extrapolation_note{};
 };
 // The row of a pane: its badge, frame label and age read the frame on screen.
 ScrubberControls scrubber_controls_view(const Pane& pane, const FrameOnScreen& frame, float room);

@@ -1,5 +1,8 @@
 #include "app/ui/time_controls/time_controls_view.hpp"
 
+#include <fmt/core.h>
+
+#include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
@@ -13,6 +16,18 @@ namespace {
 
 const Pane* time_active_pane(const AppMapState& app) {
   return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
+}
+
+// The nowcast's lead while it moves echoes on the active pane: the layer on
+// and its slot holding points of this pane at this lead. The map works the
+// slot out after the time controls are drawn, so the volume is not compared:
+// a loop would blink the note off at every new frame.
+std::optional<std::string> nowcast_note(const AppMapState& app, const Pane& pane) {
+  if (!overlay_on(app.overlays, OverlayKind::Nowcast) || !app.radar_overlays || !pane.scan) return std::nullopt;
+  const NowcastSlot& slot = app.radar_overlays->nowcast;
+  if (!slot || slot->second.empty()) return std::nullopt;
+  if (slot->first.volume.pane != app.active_pane || slot->first.minutes != app.nowcast_minutes) return std::nullopt;
+  return fmt::format("◈ NOWCAST +{} min", app.nowcast_minutes);
 }
 
 }  // namespace
@@ -29,6 +44,7 @@ ScrubberHandOff scrubber_hand_off(const AppMapState& app, const AppSettings& set
   h.controls.accent = {accent.r, accent.g, accent.b};
   for (const auto& key : p->frame_keys)
     if (app.volume_cache.contains(key)) ++h.controls.cached_frames;
+  h.controls.extrapolation_note = nowcast_note(app, *p);
   h.strip.frame_keys = p->frame_keys;
   h.strip.current = p->frame_cursor;
   h.strip.loop_frames = live_loop_window(settings.settings.live_loop_frames);
