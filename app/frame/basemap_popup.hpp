@@ -4,16 +4,12 @@
 
 #include <optional>
 
+#include "app/state/app_parts.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/basemap_popup/basemap_popup_apply.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 
 namespace gustline {
-
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 
 // Every preview that arrived, as a texture (a failed one stays failed).
 void take_basemap_thumbnails(AppServices& services);

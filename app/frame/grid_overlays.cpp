@@ -54,7 +54,6 @@ void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
     raster->east = static_cast<float>(grid.east);
     raster->south = static_cast<float>(grid.south);
     feeds.precip_type_raster = std::move(raster);
-    ++feeds.precip_type_generation;
   }
   // Table 0 is reflectivity.
   store_overlay(map, build_grid_overlay(map.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);

@@ -205,8 +205,7 @@ MapFrame assemble_map_frame(App& app, std::size_t index, const PaneRect& rect, B
   const RadarLayerInputs radar_in{app.color_tables,
                                   app.settings.dealias_velocity,
                                   app.settings.precip_tint,
-                                  app.precip_type_raster.get(),
-                                  app.precip_type_generation,
+                                  app.precip_type_raster,
                                   app.dealias_references.get(),
                                   app.runtime ? &builds : nullptr};
   RadarLayerStep radar =

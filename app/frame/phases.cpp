@@ -189,7 +189,13 @@ constexpr FramePhase kFramePhases[] = {
     {"settings key capture", P::Intake,
      [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
     // A file picked in a dialog.
-    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app); }},
+    {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app, c.app); }},
+    // What the user's own files written off the frame change once written.
+    {"user file answers", P::Intake,
+     [](FrameContext& c) {
+       take_palette_saves(c.app, c.app, c.app);
+       take_product_reader_pages(c.app, c.host);
+     }},
     // Close to background.
     {"close to tray", P::Intake,
      [](FrameContext& c) {

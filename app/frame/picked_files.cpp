@@ -11,11 +11,13 @@
 #include "app/platform/folders.hpp"
 #include "app/settings/foreign_copy.hpp"
 #include "app/share/gpx.hpp"
+#include "app/state/app_services.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
+#include "base/runtime.hpp"
 #include "base/utf8.hpp"
 
 namespace gustline {
@@ -36,8 +38,9 @@ std::optional<std::size_t> picked_marker_index(std::string_view context) {
   return v;
 }
 
-base::Status import_settings_bundle(AppSettings& settings, const PickedFile& picked,
-                                    const PickFolders& folders) {
+// Off the frame: the bundle read and its palettes written into the folder;
+// the settings it brings, its palettes naming the files written.
+base::Result<Settings> read_settings_bundle_files(const PickedFile& picked, const PickFolders& folders) {
   auto text = read_picked_file(picked.path);
   if (!text) return base::fail(text.error());
   auto bundle = read_settings_bundle(*text);
@@ -54,38 +57,73 @@ base::Status import_settings_bundle(AppSettings& settings, const PickedFile& pic
     std::filesystem::create_directories(*folders.colortables, ec);
     for (const auto& [name, body] : bundle->palette_files) {
       const auto target = *folders.colortables / (name + ".pal");
-      if (auto s = base::write_file_atomic(target, body); !s) return s;
+      if (auto s = base::write_file_atomic(target, body); !s) return base::fail(s.error());
       incoming.palettes[name] = picked_path_text(target);
     }
   }
-  // Another machine's plug-ins and sounds wait for a yes here, and this
-  // machine's secrets and device-local keys stay.
-  auto adopted = adopt_foreign_settings(settings.settings, std::move(incoming));
-  settings.settings = std::move(adopted.settings);
-  settings.pending_confirmations = std::move(adopted.pending);
-  return {};
+  return incoming;
 }
 
-void import_marker_icon(AppSettings& settings, const PickedFile& picked, const PickFolders& folders) {
-  const auto target =
-      picked_marker_index(picked.context).and_then([&](std::size_t i) -> std::optional<std::size_t> {
-        if (i < settings.settings.markers.size()) return i;
-        return std::nullopt;
-      });
-  const std::string file_name = picked_path_text(picked.path.filename());
-  if (!file_name.empty() && is_plain_file_name(file_name) && folders.marker_icons) {
-    auto bytes = read_picked_file(picked.path);
-    base::Status copied =
-        bytes ? base::write_file_atomic(*folders.marker_icons / picked.path.filename(), *bytes)
-              : base::Status(base::fail(bytes.error()));
-    if (!copied) {
-      base::log_warn(kPickedMarkerLog, "marker icon copy failed ({}): {}", file_name, copied.error());
-    } else if (target) {
-      settings.settings.markers[*target].icon = file_name;
-      return;
-    }
+// On the frame: another machine's plug-ins and sounds wait for a yes here,
+// and this machine's secrets and device-local keys stay.
+void adopt_settings_bundle(AppUi& app, AppSettings& settings, base::Result<Settings> incoming) {
+  if (!incoming) {
+    base::log_warn(kPickedAppLog, "settings import failed: {}", incoming.error());
+    push_status_toast(app, fmt::format("Settings import failed: {}", incoming.error()), ToastKind::Error);
+    return;
+  }
+  auto adopted = adopt_foreign_settings(settings.settings, std::move(*incoming));
+  settings.settings = std::move(adopted.settings);
+  settings.pending_confirmations = std::move(adopted.pending);
+  push_status_toast(app, "Settings imported", ToastKind::Success);
+}
+
+// Off the frame: the picked icon copied into the icon folder.
+base::Status copy_marker_icon(const PickedFile& picked, const std::filesystem::path& folder) {
+  auto bytes = read_picked_file(picked.path);
+  if (!bytes) return base::fail(bytes.error());
+  return base::write_file_atomic(folder / picked.path.filename(), *bytes);
+}
+
+// On the frame: the copied icon given to the marker the pick named, if it
+// still stands.
+void give_marker_icon(AppSettings& settings, const PickedFile& picked, const std::string& file_name,
+                      const base::Status& copied) {
+  if (!copied) {
+    base::log_warn(kPickedMarkerLog, "marker icon copy failed ({}): {}", file_name, copied.error());
+  } else if (const auto target = picked_marker_index(picked.context);
+             target && *target < settings.settings.markers.size()) {
+    settings.settings.markers[*target].icon = file_name;
+    return;
   }
   base::log_warn(kPickedAppLog, "marker icon import went nowhere (marker {})", picked.context);
+}
+
+// The copies run on the record's file writer; their answers are applied by
+// `take_picked_file_answers`, here at once when the write ran in this step.
+void write_then_finish(AppUi& app, AppSettings& settings, AppServices& services,
+                       std::function<AppServices::PickedFileFinish()> write) {
+  services.user_file_writer.queue(
+      services.runtime.get(),
+      [write = std::move(write), answers = services.picked_file_answers, repaint = services.repaint] {
+        answers->send(write());
+        if (repaint) repaint();
+      });
+  take_picked_file_answers(app, settings, services);
+}
+
+void import_marker_icon(AppUi& app, AppSettings& settings, AppServices& services, const PickedFile& picked,
+                        const PickFolders& folders) {
+  const std::string file_name = picked_path_text(picked.path.filename());
+  if (file_name.empty() || !is_plain_file_name(file_name) || !folders.marker_icons) {
+    base::log_warn(kPickedAppLog, "marker icon import went nowhere (marker {})", picked.context);
+    return;
+  }
+  write_then_finish(app, settings, services, [picked, file_name, folder = *folders.marker_icons] {
+    return [picked, file_name, copied = copy_marker_icon(picked, folder)](AppUi&, AppSettings& settings) {
+      give_marker_icon(settings, picked, file_name, copied);
+    };
+  });
 }
 
 void import_gpx_track(AppUi& app, const PickedFile& picked) {
@@ -134,16 +172,16 @@ PickFolders user_pick_folders() {
   return {colortables_dir(), marker_icon_folder()};
 }
 
-void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& picked,
+void carry_out_picked_file(AppUi& app, AppSettings& settings, AppServices& services, const PickedFile& picked,
                            const PickFolders& folders) {
   switch (picked.kind) {
     case PickKind::SettingsBundle:
-      if (auto s = import_settings_bundle(settings, picked, folders); !s) {
-        base::log_warn(kPickedAppLog, "settings import failed: {}", s.error());
-        push_status_toast(app, fmt::format("Settings import failed: {}", s.error()), ToastKind::Error);
-      } else {
-        push_status_toast(app, "Settings imported", ToastKind::Success);
-      }
+      write_then_finish(app, settings, services, [picked, folders] {
+        return [incoming = read_settings_bundle_files(picked, folders)](AppUi& app,
+                                                                        AppSettings& settings) mutable {
+          adopt_settings_bundle(app, settings, std::move(incoming));
+        };
+      });
       return;
     case PickKind::Palette:
       if (picked.context == kPaletteEditorContext) {
@@ -156,7 +194,7 @@ void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& 
       }
       return;
     case PickKind::MarkerIcon:
-      import_marker_icon(settings, picked, folders);
+      import_marker_icon(app, settings, services, picked, folders);
       return;
     case PickKind::AlertSoundFile:
       for (const auto& row : kAlertSoundRows)
@@ -172,10 +210,15 @@ void carry_out_picked_file(AppUi& app, AppSettings& settings, const PickedFile& 
   }
 }
 
-void take_picked_file(AppUi& app, AppSettings& settings) {
+void take_picked_file(AppUi& app, AppSettings& settings, AppServices& services) {
+  take_picked_file_answers(app, settings, services);
   auto picked = take_global_picked_file();
   if (!picked) return;
-  carry_out_picked_file(app, settings, *picked, user_pick_folders());
+  carry_out_picked_file(app, settings, services, *picked, user_pick_folders());
+}
+
+void take_picked_file_answers(AppUi& app, AppSettings& settings, AppServices& services) {
+  while (auto finish = services.picked_file_answers->try_recv()) (*finish)(app, settings);
 }
 
 }  // namespace gustline

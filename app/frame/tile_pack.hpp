@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "app/pane/view_bounds.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/tiles/prefetch.hpp"
 #include "app/ui/startup_pack/startup_pack.hpp"
 
 namespace gustline {
 
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 struct TileStore;
 
 // More tiles than this (2000 MB at 25 kB a tile) is no pack: refused before

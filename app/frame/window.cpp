@@ -762,6 +762,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   // The last saves are on disk before the record (and the process) goes.
   app->settings_saves.wait_idle();
   for (const auto& writer : app->cloud_file_writers) writer.wait_idle();
+  app->user_file_writer.wait_idle();
   ui_memory_writer.wait_idle();
   // Fetches still in flight end now rather than at their time-outs, so the
   // record's tasks can be joined at once.

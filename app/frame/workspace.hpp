@@ -12,13 +12,10 @@
 
 #include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
+#include "app/state/app_parts.hpp"
 
 namespace gustline {
 
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 struct Pane;
 
 // The pane list becomes n long (0 counts as 1, at most 4): new panes copy the

@@ -9,6 +9,7 @@
 #include "app/alerts/scan_detections.hpp"
 #include "app/headless/frame.hpp"
 #include "dezova/radar/archive_fetch.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 
@@ -86,9 +87,7 @@ std::vector<dezova::SweepImage> tilt_images(const radar_archive::RadarScan& scan
 }
 
 const ColorTable& builtin_reflectivity_table() {
-  for (const auto& t : builtin_color_tables())
-    if (t.name == "REF") return t.table;
-  return builtin_color_tables().front().table;
+  return builtin_color_tables()[dezova::moment_index(dezova::Moment::Reflectivity)].table;
 }
 
 }  // namespace gustline

@@ -39,7 +39,7 @@ bool unchanged(const RadarBuildKey& a, const RadarBuildKey& b) {
       (!a.storm_relative ||
        (std::bit_cast<std::uint32_t>(a.motion_east) == std::bit_cast<std::uint32_t>(b.motion_east) &&
         std::bit_cast<std::uint32_t>(a.motion_north) == std::bit_cast<std::uint32_t>(b.motion_north)));
-  const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_revision == b.precip_revision);
+  const bool same_tint = a.tint == b.tint && (!a.tint || a.precip_grid == b.precip_grid);
   return a.site == b.site && a.moment == b.moment && a.tilt == b.tilt && same_threshold &&
          a.smoothing == b.smoothing && a.color_tables == b.color_tables && same_motion &&
          a.dealias == b.dealias && same_tint;
@@ -153,9 +153,9 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   key.smoothing = pane.smooth;
   key.dealias = radar_moment_dealiased(pane.site, *moment, in.dealias_velocity);
   key.tint = in.precip_tint;
-  key.precip_revision = in.precip_revision;
+  if (key.tint) key.precip_grid = in.precip_grid;
   key.color_tables = in.tables;
-  const PrecipFlagGrid* tint_grid = key.tint ? in.precip_grid : nullptr;
+  const PrecipFlagGrid* tint_grid = key.precip_grid.get();
 
   if (auto found = keys.find(index); found != keys.end() && unchanged(found->second, key))
     return {.draw = true};

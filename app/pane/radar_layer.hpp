@@ -36,7 +36,9 @@ struct RadarBuildKey {
   bool dealias = false;
   std::uint8_t moment = 0;
   bool tint = false;
-  std::uint32_t precip_revision = 0;
+  // The precipitation-type grid it was tinted with, by identity: a new grid
+  // is a new object.
+  std::shared_ptr<const PrecipFlagGrid> precip_grid;
 };
 
 using RadarBuildKeys = std::unordered_map<std::uint64_t, RadarBuildKey>;
@@ -46,8 +48,7 @@ struct RadarLayerInputs {
   std::shared_ptr<const MomentColorTables> tables;
   bool dealias_velocity = false;
   bool precip_tint = false;
-  const PrecipFlagGrid* precip_grid = nullptr;  // the latest precipitation-type grid
-  std::uint32_t precip_revision = 0;
+  std::shared_ptr<const PrecipFlagGrid> precip_grid;  // the latest precipitation-type grid
   dezova::DealiasReferences* references = nullptr;  // shared by every pane
   // Where a missing sweep image is built; none: in the frame, with `references`.
   const SweepBuilds* builds = nullptr;

@@ -5,12 +5,9 @@
 #include <array>
 #include <string_view>
 
-namespace gustline {
+#include "dezova/radar/moment.hpp"
 
-struct BuiltinTableText {
-  std::string_view name;
-  std::string_view text;
-};
+namespace gustline {
 
 inline constexpr std::string_view kBuiltinRef = R"(; Gustline reflectivity
 ; A dark-to-green gradient for light echoes, then flat 5 dBZ bands so that
@@ -133,10 +130,9 @@ Color: 96 200 30 80
 Color: 100 230 120 230 255 200 255
 )";
 
-// By the moment table's colour-table slugs.
-inline constexpr BuiltinTableText kBuiltinTableTexts[] = {
-    {"REF", kBuiltinRef}, {"VEL", kBuiltinVel}, {"SW", kBuiltinSw},  {"ZDR", kBuiltinZdr},
-    {"PHI", kBuiltinPhi}, {"KDP", kBuiltinKdp}, {"RHO", kBuiltinRho},
+// In the moments table's order; each is named by its row's colour-table slug.
+inline constexpr std::array<std::string_view, dezova::kMomentCount> kBuiltinTableTexts = {
+    kBuiltinRef, kBuiltinVel, kBuiltinSw, kBuiltinZdr, kBuiltinPhi, kBuiltinKdp, kBuiltinRho,
 };
 
 }  // namespace gustline

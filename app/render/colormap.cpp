@@ -236,8 +236,8 @@ std::string write_pal_color_table(const ColorTable& table) {
 }
 
 std::optional<std::string_view> builtin_color_table_text(std::string_view name) {
-  for (const auto& b : kBuiltinTableTexts)
-    if (b.name == name) return b.text;
+  for (std::size_t i = 0; i < dezova::kMomentCount; ++i)
+    if (dezova::kMoments[i].table_slug == name) return kBuiltinTableTexts[i];
   return std::nullopt;
 }
 

@@ -63,10 +63,9 @@ struct AppFeeds {
   // The feed's polls_ended already noted in `freshness`.
   std::uint64_t glm_polls_noted = 0;
   // The precipitation classes of the newest precipitation-type field, replaced
-  // whole: readers keep the one they hold and see a new one by its address.
+  // whole: readers keep the one they hold and see a new one by its address
+  // (the radar layers rebuild their tint on a new one).
   std::shared_ptr<const PrecipTypeRaster> precip_type_raster;
-  // Raised with every new raster: the radar layers rebuild their tint on it.
-  std::uint32_t precip_type_generation = 0;
   std::uint8_t model_diff_selector = 0;  // which model field the difference shows (0..6)
   std::optional<dezova::ModelGrid> model_diff_grid;
   std::string model_diff_description;

@@ -14,6 +14,7 @@
 #include "app/render/ui_texture.hpp"
 #include "app/notify/toast.hpp"
 #include "app/sync/session.hpp"
+#include "app/tasks/off_frame.hpp"
 #include "app/tasks/release_check.hpp"
 #include "base/clock.hpp"
 #include "base/channel.hpp"
@@ -34,6 +35,8 @@ struct DialogToast {
 
 class MapRenderer;
 class MqttService;
+struct AppSettings;
+struct AppUi;
 struct TileStore;
 
 // The window's blocking pool: its jobs wait on the network and the disk far
@@ -81,6 +84,17 @@ struct AppServices {
   // and the stop that closes a dialog still open when the record goes.
   std::shared_ptr<base::Channel<DialogToast>> dialog_toasts = base::make_channel<DialogToast>();
   std::stop_source dialog_stop;
+
+  // The user's own files the frame asks for (a colour table saved, what an
+  // import copies in, a reading page): written off the frame one at a time in
+  // the order asked, and queued, never replaced, since each names a file of
+  // its own. Each answer comes back through its asker's channel.
+  OffFrameWriter user_file_writer;
+  // What an imported file leaves for the frame once its copies are written
+  // (app/frame/picked_files).
+  using PickedFileFinish = std::function<void(AppUi&, AppSettings&)>;
+  std::shared_ptr<base::Channel<PickedFileFinish>> picked_file_answers =
+      base::make_channel<PickedFileFinish>();
 };
 
 }  // namespace gustline

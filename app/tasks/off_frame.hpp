@@ -8,7 +8,9 @@
 // command line) the work runs at once and its answer is ready.
 // OffFrameWriter (below) is the same for writes that answer nothing.
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -83,24 +85,19 @@ class OffFrameJob {
   std::shared_ptr<Slot> slot_;
 };
 
-// Writes where only the newest matters and two must never overlap (a file
-// written whole): one at a time on the blocking pool, and a write asked for
-// while one runs replaces any other still waiting, so saves that arrive
-// together cost one write. Without a runtime (and without a spawn of its
-// own) the write runs at once.
+// Writes that must never overlap (a file written whole): one at a time on
+// the blocking pool, in the order asked. `post` is for writes where only the
+// newest matters: it replaces the posted writes still waiting, so saves that
+// arrive together cost one write. `queue` is for writes of files each of
+// their own (a user's palette, an icon): it is never replaced. Without a
+// runtime (and without a spawn of its own) the write runs at once.
 class OffFrameWriter {
  public:
   // Starts a job off the caller's thread.
   using Spawn = std::function<void(std::function<void()>)>;
 
-  void post(base::Runtime* runtime, std::function<void()> write) {
-    if (spawn_) return post_with(spawn_, std::move(write));
-    if (!runtime) {
-      write();
-      return;
-    }
-    post_with([runtime](std::function<void()> job) { runtime->spawn_blocking(std::move(job)); }, std::move(write));
-  }
+  void post(base::Runtime* runtime, std::function<void()> write) { ask(runtime, std::move(write), true); }
+  void queue(base::Runtime* runtime, std::function<void()> write) { ask(runtime, std::move(write), false); }
   // Where the writes run from now on instead of the runtime's pool (a test
   // runs them by hand).
   void set_spawn(Spawn spawn) { spawn_ = std::move(spawn); }
@@ -120,14 +117,29 @@ class OffFrameWriter {
   struct Core {
     mutable std::mutex mutex;
     std::condition_variable idle;
-    std::function<void()> next;
+    struct Waiting {
+      std::function<void()> write;
+      bool replaceable = false;
+    };
+    std::deque<Waiting> waiting;
     bool running = false;
   };
 
-  void post_with(const Spawn& spawn, std::function<void()> write) {
+  void ask(base::Runtime* runtime, std::function<void()> write, bool replace) {
+    if (spawn_) return ask_with(spawn_, std::move(write), replace);
+    if (!runtime) {
+      write();
+      return;
+    }
+    ask_with([runtime](std::function<void()> job) { runtime->spawn_blocking(std::move(job)); },
+             std::move(write), replace);
+  }
+
+  void ask_with(const Spawn& spawn, std::function<void()> write, bool replace) {
     {
       std::lock_guard lock(core_->mutex);
-      core_->next = std::move(write);
+      if (replace) std::erase_if(core_->waiting, [](const Core::Waiting& w) { return w.replaceable; });
+      core_->waiting.push_back({std::move(write), replace});
       if (core_->running) return;
       core_->running = true;
     }
@@ -136,12 +148,13 @@ class OffFrameWriter {
         std::function<void()> write;
         {
           std::lock_guard lock(core->mutex);
-          if (!core->next) {
+          if (core->waiting.empty()) {
             core->running = false;
             core->idle.notify_all();
             return;
           }
-          write = std::exchange(core->next, nullptr);
+          write = std::move(core->waiting.front().write);
+          core->waiting.pop_front();
         }
         try {
           write();

@@ -12,11 +12,20 @@
 #include "app/pane/pane_utils.hpp"
 #include "app/pane/sweep_sampling.hpp"
 #include "dezova/features/radar_sites.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 namespace {
 
-constexpr std::uint8_t kDetectRef = 0, kDetectVel = 1, kDetectSw = 2, kDetectZdr = 3, kDetectCc = 6;
+// The moments the detectors read, by their number in the moments table.
+constexpr std::uint8_t detect_moment(dezova::Moment m) {
+  return static_cast<std::uint8_t>(dezova::moment_index(m));
+}
+constexpr std::uint8_t kDetectRef = detect_moment(dezova::Moment::Reflectivity),
+                       kDetectVel = detect_moment(dezova::Moment::Velocity),
+                       kDetectSw = detect_moment(dezova::Moment::SpectrumWidth),
+                       kDetectZdr = detect_moment(dezova::Moment::DifferentialReflectivity),
+                       kDetectCc = detect_moment(dezova::Moment::CorrelationCoefficient);
 
 void detection_hash_bytes(std::uint64_t& h, const void* data, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);

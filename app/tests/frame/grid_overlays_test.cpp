@@ -107,14 +107,12 @@ TEST(GridOverlays, PrecipitationTypeRasterIsReplacedWhole) {
   EXPECT_EQ(first->height, 2.0f);
   EXPECT_EQ((std::array{first->west, first->north, first->east, first->south}),
             (std::array{-100.0f, 40.0f, -90.0f, 30.0f}));
-  EXPECT_EQ(app.precip_type_generation, 1u);
   ASSERT_TRUE(app.grid_overlays.at(K::PrecipType)) << "the field is drawn too";
 
   apply_grid_result(app, app, K::PrecipType, grid_overlays_grid({3, 3}, 2, 1));
-  EXPECT_NE(app.precip_type_raster, first);
+  EXPECT_NE(app.precip_type_raster, first) << "a new raster is a new identity";
   EXPECT_EQ(first->classes.size(), 6u) << "a reader of the previous raster keeps it unchanged";
   EXPECT_EQ(app.precip_type_raster->classes, (std::vector<std::uint8_t>{1, 1}));
-  EXPECT_EQ(app.precip_type_generation, 2u) << "raised with every raster";
 }
 
 TEST(GridOverlays, ModelDifferenceBySelector) {

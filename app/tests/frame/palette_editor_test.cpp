@@ -1,14 +1,17 @@
 // The colour-table editor: its stop edits, the preview strip of an unsorted
 // table, the save into a folder or the settings' own files (an empty table
-// refused, a see-through stop kept), the buttons by label and the step that
-// loads the working copy and takes a picked file.
+// refused, a see-through stop kept, the file written off the frame), the
+// buttons by label and the step that loads the working copy and takes a
+// picked file.
 
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"
@@ -104,26 +107,69 @@ TEST(PaletteEditorSave, IntoTheFolderOrTheSettingsAndNeverEmpty) {
   for (const Case c : {Case{"into the folder", true, false}, Case{"into the settings", false, false},
                        Case{"an empty table", true, true}, Case{"an empty table, no folder", false, true}}) {
     SCOPED_TRACE(c.what);
-    Settings s;
+    TestRecord app;
+    app.installed_palettes["VEL"] = "VEL.pal";
     ColorTable t = table;
     if (c.empty) t.stops.clear();
-    const auto saved = save_palette_table(s, 1, t, c.folder ? std::optional(dir.path()) : std::nullopt);
+    const auto saved =
+        save_palette_table(app, app, app, app, 1, t, c.folder ? std::optional(dir.path()) : std::nullopt);
     if (c.empty) {
       EXPECT_FALSE(saved);
-      EXPECT_TRUE(s.palettes.empty());
-      EXPECT_TRUE(s.web_files.empty());
+      EXPECT_TRUE(app.settings.palettes.empty());
+      EXPECT_TRUE(app.settings.web_files.empty());
+      EXPECT_TRUE(app.installed_palettes.contains("VEL"));
       continue;
     }
     ASSERT_TRUE(saved) << saved.error();
     const std::string text =
-        c.folder ? *base::read_build_tree_file(dir.path() / "VEL.pal") : s.web_files.at("VEL.pal");
-    EXPECT_EQ(s.palettes.at("VEL"), c.folder ? (dir.path() / "VEL.pal").string() : "VEL.pal");
+        c.folder ? *base::read_build_tree_file(dir.path() / "VEL.pal") : app.settings.web_files.at("VEL.pal");
+    EXPECT_EQ(app.settings.palettes.at("VEL"), c.folder ? (dir.path() / "VEL.pal").string() : "VEL.pal");
+    EXPECT_FALSE(app.installed_palettes.contains("VEL")) << "installed again at the next settings check";
     EXPECT_NE(text.find("Color4: 30 255 0 0 128"), std::string::npos) << text;
     const auto back = parse_pal_color_table(text);
     ASSERT_TRUE(back) << back.error();
     ASSERT_EQ(back->stops.size(), 2u);
     EXPECT_EQ(back->stops[1].color[3], 128);
   }
+}
+
+// A save into the folder runs on the record's file writer: until that write
+// has run nothing is on disk and no setting moved; the frame's take of the
+// answer installs it, or says in a toast why it was not written.
+TEST(PaletteEditorSave, TheFileIsWrittenOffTheFrameAndInstalledWhenTaken) {
+  test_support::TempDir dir;
+  ColorTable table;
+  table.stops = {palette_test_stop(-20, {0, 255, 0, 255}), palette_test_stop(30, {255, 0, 0, 128})};
+  TestRecord app;
+  std::vector<std::function<void()>> held;
+  app.user_file_writer.set_spawn([&](std::function<void()> job) { held.push_back(std::move(job)); });
+  ASSERT_TRUE(save_palette_table(app, app, app, app, 0, table, dir.path()));
+  ASSERT_TRUE(save_palette_table(app, app, app, app, 1, table, dir.path()));
+  ASSERT_EQ(held.size(), 1u) << "one write at a time";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "REF.pal"));
+  EXPECT_TRUE(app.settings.palettes.empty());
+  held[0]();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "REF.pal"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "VEL.pal")) << "a save of another moment is never dropped";
+  EXPECT_TRUE(app.settings.palettes.empty()) << "the writer leaves the settings to the frame";
+  take_palette_saves(app, app, app);
+  EXPECT_EQ(app.settings.palettes.at("REF"), (dir.path() / "REF.pal").string());
+  EXPECT_EQ(app.settings.palettes.at("VEL"), (dir.path() / "VEL.pal").string());
+
+  // A folder whose place is a file: the write fails, which the take says.
+  const auto blocked = dir.path() / "blocked";
+  ASSERT_TRUE(base::write_file_atomic(blocked, "a file where the folder goes"));
+  held.clear();
+  const auto before = app.settings.palettes;
+  ASSERT_TRUE(save_palette_table(app, app, app, app, 6, table, blocked));
+  ASSERT_EQ(held.size(), 1u);
+  held[0]();
+  EXPECT_TRUE(app.toasts.empty());
+  take_palette_saves(app, app, app);
+  EXPECT_EQ(app.settings.palettes, before);
+  ASSERT_EQ(app.toasts.size(), 1u);
+  EXPECT_TRUE(app.toasts[0].text.starts_with("Palette not saved: ")) << app.toasts[0].text;
+  EXPECT_EQ(app.toasts[0].kind, ToastKind::Error);
 }
 
 class PaletteEditorWindow : public ::testing::Test {

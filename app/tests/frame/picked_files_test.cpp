@@ -1,6 +1,6 @@
 // Files picked in a dialog, carried out by the frame: the one-request slot,
-// each kind's effect on the record, and the names from a bundle or a path
-// that must not leave their folder.
+// each kind's effect on the record, the copies written off the frame, and
+// the names from a bundle or a path that must not leave their folder.
 
 #include "app/frame/picked_files.hpp"
 
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/tests/test_record.hpp"
@@ -59,7 +61,7 @@ TEST_F(PickedFilesTest, BundleWithoutPalettesIsAdoptedNotCopied) {
   theirs.plugins = {{"hail", "/usr/bin/hail", {}, 60, true}};
   theirs.share_name = "Their van";
   picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {}));
-  gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, {});
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, {});
   EXPECT_EQ(picked_last_toast(app), "Settings imported");
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(app.settings.mapbox_key, "this machine's key");
@@ -95,7 +97,7 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, c.palettes));
-    gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
+    gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
                                     {c.folder, folders.marker_icons});
     EXPECT_EQ(picked_last_toast(app), c.toast);
     EXPECT_EQ(app.settings.default_site, gustline::Settings{}.default_site);
@@ -104,24 +106,59 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   EXPECT_FALSE(fs::exists(*folders.colortables / "REF.pal"));
 
   picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {{"REF", "color: 10 0 0 0\n"}}));
-  gustline::carry_out_picked_file(app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
+                                  folders);
   EXPECT_EQ(picked_last_toast(app), "Settings imported");
   EXPECT_EQ(base::read_build_tree_file(*folders.colortables / "REF.pal").value(), "color: 10 0 0 0\n");
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF.pal").string());
 }
 
+// The copies an import makes run on the record's file writer: until that
+// write has run nothing is on disk and no setting moved; the frame's take of
+// the answers applies the bundle and gives the icon to its marker.
+TEST_F(PickedFilesTest, ImportsCopyOffTheFrameAndApplyWhenTaken) {
+  std::vector<std::function<void()>> held;
+  app.user_file_writer.set_spawn([&](std::function<void()> job) { held.push_back(std::move(job)); });
+  gustline::Settings theirs;
+  theirs.default_site = "KLOT";
+  theirs.markers.resize(1);  // the bundle's settings replace the markers before the icon's answer
+  picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {{"REF", "color: 10 0 0 0\n"}}));
+  picked_write(dir.path() / "van.png", "png bytes");
+  app.settings.markers.resize(1);
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
+                                  folders);
+  gustline::carry_out_picked_file(app, app, app, {"0", dir.path() / "van.png", PickKind::MarkerIcon},
+                                  folders);
+  ASSERT_EQ(held.size(), 1u) << "one write at a time";
+  EXPECT_FALSE(fs::exists(*folders.colortables / "REF.pal"));
+  EXPECT_FALSE(fs::exists(*folders.marker_icons / "van.png"));
+  held[0]();
+  EXPECT_TRUE(fs::exists(*folders.colortables / "REF.pal"));
+  EXPECT_TRUE(fs::exists(*folders.marker_icons / "van.png")) << "the icon's copy is never dropped";
+  EXPECT_EQ(app.settings.default_site, gustline::Settings{}.default_site) << "the writer leaves the settings";
+  EXPECT_EQ(app.settings.markers[0].icon, std::nullopt);
+  EXPECT_TRUE(app.toasts.empty());
+  gustline::take_picked_file_answers(app, app, app);
+  EXPECT_EQ(app.settings.default_site, "KLOT");
+  EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF.pal").string());
+  EXPECT_EQ(picked_last_toast(app), "Settings imported");
+  ASSERT_EQ(app.settings.markers.size(), 1u);
+  EXPECT_EQ(app.settings.markers[0].icon, "van.png");
+}
+
 TEST_F(PickedFilesTest, PalettesForAProductAndForTheEditor) {
-  gustline::carry_out_picked_file(app, app, {"VEL", fs::path("/tmp/v\xFF.pal"), PickKind::Palette}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"VEL", fs::path("/tmp/v\xFF.pal"), PickKind::Palette},
+                                  folders);
   EXPECT_EQ(app.settings.palettes.at("VEL"), "/tmp/v\xEF\xBF\xBD.pal");
   picked_write(dir.path() / "e.pal", "color: 1 2 3 4\n");
   gustline::carry_out_picked_file(
-      app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "e.pal", PickKind::Palette},
+      app, app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "e.pal", PickKind::Palette},
       folders);
   EXPECT_EQ(app.ui->palette_editor.picked_text, "color: 1 2 3 4\n");
   EXPECT_FALSE(app.settings.palettes.contains(std::string(gustline::kPaletteEditorContext)));
   gustline::carry_out_picked_file(
-      app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "gone.pal", PickKind::Palette},
-      folders);
+      app, app, app,
+      {std::string(gustline::kPaletteEditorContext), dir.path() / "gone.pal", PickKind::Palette}, folders);
   EXPECT_TRUE(picked_last_toast(app).starts_with("Palette import failed: ")) << picked_last_toast(app);
 }
 
@@ -129,7 +166,8 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
   test_support::LogCapture log;
   app.settings.markers.resize(2);
   picked_write(dir.path() / "van.png", "png bytes");
-  gustline::carry_out_picked_file(app, app, {"+1", dir.path() / "van.png", PickKind::MarkerIcon}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"+1", dir.path() / "van.png", PickKind::MarkerIcon},
+                                  folders);
   EXPECT_EQ(app.settings.markers[1].icon, "van.png");
   EXPECT_EQ(base::read_build_tree_file(*folders.marker_icons / "van.png").value(), "png bytes");
   EXPECT_FALSE(picked_logged(log, "went nowhere"));
@@ -137,12 +175,13 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
   for (const char* context : {"2", "-1", "1x", ""}) {
     SCOPED_TRACE(context);
     fs::remove(*folders.marker_icons / "van.png");
-    gustline::carry_out_picked_file(app, app, {context, dir.path() / "van.png", PickKind::MarkerIcon},
+    gustline::carry_out_picked_file(app, app, app, {context, dir.path() / "van.png", PickKind::MarkerIcon},
                                     folders);
     EXPECT_TRUE(fs::exists(*folders.marker_icons / "van.png"));  // copied, then nobody takes it
     EXPECT_TRUE(picked_logged(log, fmt::format("marker icon import went nowhere (marker {})", context)));
   }
-  gustline::carry_out_picked_file(app, app, {"0", dir.path() / "missing.png", PickKind::MarkerIcon}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"0", dir.path() / "missing.png", PickKind::MarkerIcon},
+                                  folders);
   EXPECT_TRUE(picked_logged(log, "marker icon copy failed (missing.png): "));
   EXPECT_TRUE(picked_logged(log, "marker icon import went nowhere (marker 0)"));
   EXPECT_EQ(app.settings.markers[0].icon, std::nullopt);
@@ -150,12 +189,13 @@ TEST_F(PickedFilesTest, MarkerIconsCopiedInAndGivenToTheMarker) {
 
 TEST_F(PickedFilesTest, AlertSoundRowsByLabel) {
   test_support::LogCapture log;
-  gustline::carry_out_picked_file(app, app, {"TDS", "/s/tds.ogg", PickKind::AlertSoundFile}, folders);
-  gustline::carry_out_picked_file(app, app, {"Emergency", "/s/e.wav", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"TDS", "/s/tds.ogg", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"Emergency", "/s/e.wav", PickKind::AlertSoundFile},
+                                  folders);
   EXPECT_EQ(app.settings.tds_sound, gustline::AlertSound(gustline::alert_sound::Custom{"/s/tds.ogg"}));
   EXPECT_EQ(app.settings.emergency_sound, gustline::AlertSound(gustline::alert_sound::Custom{"/s/e.wav"}));
   const auto before = app.settings;
-  gustline::carry_out_picked_file(app, app, {"warning", "/s/w.wav", PickKind::AlertSoundFile}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"warning", "/s/w.wav", PickKind::AlertSoundFile}, folders);
   EXPECT_EQ(app.settings, before);
   EXPECT_TRUE(picked_logged(log, "no alert sound row named 'warning'"));
 }
@@ -164,7 +204,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
   app.ui->chase_replay.track.points = {{1, 1, 1}, {2, 2, 2}};
   app.ui->chase_replay.label = "old.gpx";
   picked_write(dir.path() / "one.gpx", R"(<trkpt lat="35" lon="-97"/>)");
-  gustline::carry_out_picked_file(app, app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "No track points in that file");
   EXPECT_EQ(app.ui->chase_replay.label, "old.gpx");
 
@@ -172,7 +212,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
                R"(<trkpt lat="35" lon="-97"/><trkpt lat="35.1" lon="-97"/><trkpt lat="35.2" lon="-97"/>)");
   app.ui->chase_replay.cursor = 1;
   app.ui->chase_replay.playing = true;
-  gustline::carry_out_picked_file(app, app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "Loaded 3 track points");
   EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
   EXPECT_EQ(app.ui->chase_replay.label, "drive.gpx");
@@ -181,7 +221,7 @@ TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
 
   // A named pipe would block the frame's read until someone writes to it.
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.gpx").c_str(), 0600), 0);
-  gustline::carry_out_picked_file(app, app, {"", dir.path() / "pipe.gpx", PickKind::GpxTrack}, folders);
+  gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "pipe.gpx", PickKind::GpxTrack}, folders);
   EXPECT_TRUE(picked_last_toast(app).starts_with("GPX import failed: ")) << picked_last_toast(app);
   EXPECT_TRUE(picked_last_toast(app).ends_with("not a regular file")) << picked_last_toast(app);
 }

@@ -183,6 +183,11 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     std::string_view apply_row;
     std::function<std::size_t(const App&)> read;
   };
+  // The editor's save writes its file off the frame: what its Apply row
+  // writes is the one write it hands the record's file writer, held here.
+  std::vector<std::function<void()>> palette_writes;
+  app.user_file_writer.set_spawn(
+      [&](std::function<void()> job) { palette_writes.push_back(std::move(job)); });
   const Case cases[] = {
       {"the colour-table editor's save",
        [](App& a, ActionHost& h) {
@@ -191,13 +196,17 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
          run_palette_action(a, palette_action::OpenWindow{WindowKind::Palettes}, h);
        },
        kPaletteEditorTitle, "\U0001F4BE Save & apply", "palette editor outcome",
-       [](const App& a) { return a.settings.palettes.size(); }},
+       [&](const App&) { return palette_writes.size(); }},
       {"the wind profile's close",
-       [](App& a, ActionHost&) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId, "Close",
-       "radar tool outcomes", [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
+       [](App& a, ActionHost&) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, kDrawerHeaderId,
+       "Close", "radar tool outcomes",
+       [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
       {"the watch zone card's save",
-       [](App& a, ActionHost&) { a.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"}; },
-       kZoneNameTitle, "Save", "zone name card outcome", [](const App& a) { return a.settings.alert_polygons.size(); }},
+       [](App& a, ActionHost&) {
+         a.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"};
+       },
+       kZoneNameTitle, "Save", "zone name card outcome",
+       [](const App& a) { return a.settings.alert_polygons.size(); }},
       {"the placefile manager's add",
        [](App& a, ActionHost&) {
          a.ui->placefile_manager.open = true;
@@ -207,11 +216,12 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
        [](const App& a) { return a.settings.placefiles.size(); }},
       {"the video window's close",
        [](App& a, ActionHost& h) { open_camera_link(a, h, "Tower", "http://127.0.0.1:9/tower.mjpg"); },
-       kDrawerHeaderId, "Close", "video window outcome", [](const App& a) { return std::size_t(a.video_window.has_value()); }},
+       kDrawerHeaderId, "Close", "video window outcome",
+       [](const App& a) { return std::size_t(a.video_window.has_value()); }},
       // Last: the pane it points at a radar asks for that radar's data.
-      {"the site dialog's Home",
-       [](App& a, ActionHost&) { a.ui->site_dialog = SiteDialogState{}; }, kSiteDialogTitle, "Home",
-       "site dialog outcome", [](const App& a) { return std::size_t(a.panes[0].site.has_value()); }},
+      {"the site dialog's Home", [](App& a, ActionHost&) { a.ui->site_dialog = SiteDialogState{}; },
+       kSiteDialogTitle, "Home", "site dialog outcome",
+       [](const App& a) { return std::size_t(a.panes[0].site.has_value()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,6 +243,13 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     app.ui->site_dialog.reset();
     for (int i = 0; i < 2; ++i) frame();
   }
+  // The palette's write, run now, reaches the settings at the next frame's take.
+  ASSERT_EQ(palette_writes.size(), 1u);
+  EXPECT_TRUE(app.settings.palettes.empty());
+  palette_writes[0]();
+  frame();
+  EXPECT_EQ(app.settings.palettes.size(), 1u);
+  app.user_file_writer.set_spawn({});
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/radar_layer.hpp"
 #include "app/pane/scan_intake.hpp"
 #include "app/render/colormap.hpp"
+#include "app/render/radar_lut.hpp"
 #include "app/tests/pane/scan_fixture.hpp"
 #include "base/runtime.hpp"
 #include "dezova/analysis/dealias.hpp"
@@ -65,18 +67,22 @@ TEST_F(RadarLayer, BuildsOnceThenIdlesUntilAnInputChanges) {
       [&] { in.tables = load_configured_color_tables({}); },
       [&] { pane.tilt = 1; },
       [&] { in.precip_tint = true; },
-      [&] { in.precip_revision = 7; },
+      [&] { in.precip_grid = std::make_shared<const PrecipFlagGrid>(); },
+      // The same classes in a new grid: a new grid all the same.
+      [&] { in.precip_grid = std::make_shared<const PrecipFlagGrid>(*in.precip_grid); },
   };
   for (std::size_t i = 0; i < std::size(changes); ++i) {
     changes[i]();
     EXPECT_TRUE(step().radar) << "change " << i;
     EXPECT_FALSE(step().radar) << "change " << i;
   }
-  // With the tint off the grid revision is ignored.
+  // With the tint off the grid is ignored, and not held.
   in.precip_tint = false;
   EXPECT_TRUE(step().radar);
-  in.precip_revision = 8;
+  std::weak_ptr<const PrecipFlagGrid> held = in.precip_grid;
+  in.precip_grid = std::make_shared<const PrecipFlagGrid>();
   EXPECT_FALSE(step().radar);
+  EXPECT_TRUE(held.expired()) << "a key without the tint keeps no grid alive";
 
   // The switch off forgets the key: on again rebuilds.
   pane.radar_on = false;

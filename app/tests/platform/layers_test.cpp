@@ -2,7 +2,7 @@
 // it stands has no cycle although a window body in app/ui takes the whole
 // application record, and the checker still finds the cycle an include the
 // other way (or the two includes taken out of state and headless) would make;
-// and the window units' own rules.
+// the window units' own rules, and the report of includes between units.
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,30 @@ TEST(FolderLayers, AUnitsFilesLiveInAFolderOfItsName) {
        {}},
   };
   expect_layer_cases(cases);
+}
+
+// An include from one unit's folder into another's is printed under its
+// pair of folders with the count, as a report while the tree still holds
+// such includes; an include of the shared widgets or of the unit's own
+// folder is not among them.
+TEST(FolderLayers, IncludesFromOneUnitsFolderIntoAnothersAreReported) {
+  test_support::TempDir dir;
+  copy_layer_skeleton(
+      dir.path(),
+      {{"app/ui/probe/probe_state.hpp", "#include \"app/ui/widgets/tool_headers.hpp\"\n"},
+       {"app/ui/probe/probe_view.cpp",
+        "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/ui/drawer/drawer_state.hpp\"\n"}},
+      true);
+  const auto run = run_check_layers(dir.path());
+  EXPECT_EQ(run.exit_code, 0) << "a report, not an offence\n" << run.output;
+  EXPECT_NE(run.output.find("includes from one unit's folder of app/ui into another's"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("reported, not refused"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  app/ui/probe -> app/ui/drawer (1): app/ui/probe/probe_view.cpp:2"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("app/ui/probe -> app/ui/widgets"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("app/ui/probe -> app/ui/probe"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -138,6 +138,18 @@ class HandWorked : public ::testing::Test {
     const auto* e = &up_.lut[row * 1024 + i * 4];
     return {e[0], e[1], e[2], e[3]};
   }
+  // The tint on, over a grid of two cells west to east over 0..1° E and 1° S..1° N.
+  void tint_two_cells(std::vector<std::uint8_t> flags) {
+    up_.precip_flags = std::move(flags);
+    up_.radar.tint = 1;
+    up_.radar.flag_nx = 2;
+    up_.radar.flag_ny = 1;
+    up_.radar.flag_west = 0.0f;
+    up_.radar.flag_east = 1.0f;
+    up_.radar.flag_north = 1.0f;
+    up_.radar.flag_south = -1.0f;
+    frame_.radar = up_;
+  }
   RadarUpload up_;
   MapFrame frame_;
 };
@@ -216,16 +228,8 @@ TEST_F(HandWorked, StormMotionShiftsCodesButNotRangeFolded) {
 
 TEST_F(HandWorked, ClassGridPicksTheTintRow) {
   GUSTLINE_OFFSCREEN(off, 256);
-  // Two cells west to east over 0..1° E and 1° S..1° N: class 7 (mixed) east of 0.5° E.
-  up_.precip_flags = {0, 7};
-  up_.radar.tint = 1;
-  up_.radar.flag_nx = 2;
-  up_.radar.flag_ny = 1;
-  up_.radar.flag_west = 0.0f;
-  up_.radar.flag_east = 1.0f;
-  up_.radar.flag_north = 1.0f;
-  up_.radar.flag_south = -1.0f;
-  frame_.radar = up_;
+  // Class 7 (mixed) east of 0.5° E.
+  tint_two_cells({0, 7});
   const auto px = off.render(frame_);
   // (138, 127) lies 10.5 km east, in the west cell: class 0, the user's row.
   EXPECT_EQ(off.at(px, 138, 127), entry(200, 0));
@@ -238,15 +242,7 @@ TEST_F(HandWorked, ClassGridPicksTheTintRow) {
 
 TEST_F(HandWorked, MisfittingClassGridFallsBackToRain) {
   GUSTLINE_OFFSCREEN(off, 256);
-  up_.precip_flags = {7, 7, 7};  // three bytes for a 2 x 1 grid
-  up_.radar.tint = 1;
-  up_.radar.flag_nx = 2;
-  up_.radar.flag_ny = 1;
-  up_.radar.flag_west = 0.0f;
-  up_.radar.flag_east = 1.0f;
-  up_.radar.flag_north = 1.0f;
-  up_.radar.flag_south = -1.0f;
-  frame_.radar = up_;
+  tint_two_cells({7, 7, 7});  // three bytes for a 2 x 1 grid
   const auto px = off.render(frame_);
   EXPECT_EQ(off.at(px, 190, 127), entry(90, 0));
 }

@@ -31,6 +31,17 @@ ColorTable one_colour(Rgba c) {
   return t;
 }
 
+// The upload drawn over an equatorial site at 1 km a pixel of a 256-pixel
+// view, centred in the target.
+std::vector<std::uint8_t> draw_over_equatorial_site(test::Offscreen& off, const RadarUpload& up) {
+  MapFrame f;
+  f.radar = up;
+  f.draw_radar = true;
+  const double s = 2.0 / (256.0 / 40030.1736);
+  f.camera = {0.5f, 0.5f, static_cast<float>(s), static_cast<float>(-s)};
+  return off.render(f);
+}
+
 TEST(SweepLayer, FirstGateStartsHalfAGateBeforeItsCentre) {
   const auto img = flat_sweep(150);
   const auto up = build_radar_uniform_and_lut(img, one_colour({200, 40, 10, 255}), std::nullopt, false,
@@ -46,12 +57,7 @@ TEST(SweepLayer, FirstGateStartsHalfAGateBeforeItsCentre) {
   // (c + 0.5 - 128) km east, row r (128 - r - 0.5) km north.
   test::Offscreen off(256);
   ASSERT_TRUE(off.ok()) << off.error();
-  MapFrame f;
-  f.radar = up;
-  f.draw_radar = true;
-  const double s = 2.0 / (256.0 / 40030.1736);
-  f.camera = {0.5f, 0.5f, static_cast<float>(s), static_cast<float>(-s)};
-  const auto px = off.render(f);
+  const auto px = draw_over_equatorial_site(off, up);
   // Opaque stops are drawn at alpha 217 of 255: (200, 40, 10) over (63, 63, 80).
   const Rgba drawn = off.at(px, 137, 124);
   EXPECT_NE(drawn, test::kBackground);
@@ -70,12 +76,7 @@ TEST(SweepLayer, NoDataGatesAreTransparent) {
                                               std::nullopt, nullptr);
   test::Offscreen off(64);
   ASSERT_TRUE(off.ok()) << off.error();
-  MapFrame f;
-  f.radar = up;
-  f.draw_radar = true;
-  const double s = 2.0 / (256.0 / 40030.1736);
-  f.camera = {0.5f, 0.5f, static_cast<float>(s), static_cast<float>(-s)};
-  const auto px = off.render(f);
+  const auto px = draw_over_equatorial_site(off, up);
   for (std::uint32_t y = 0; y < 64; ++y)
     for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(off.at(px, x, y), test::kBackground) << x << "," << y;
 }

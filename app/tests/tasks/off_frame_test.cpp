@@ -1,6 +1,6 @@
 // Work handed off the frame: the answer taken once and only the newest
 // start's, a job that throws, no runtime; writes one at a time with the
-// newest last.
+// newest last, and queued writes never dropped.
 
 #include "app/tasks/off_frame.hpp"
 
@@ -138,6 +138,27 @@ TEST(OffFrameWriter, WritesOneAtATimeAndTheNewestLast) {
   OffFrameWriter inline_writer;
   inline_writer.post(nullptr, [&] { at_once.push_back(1); });
   EXPECT_EQ(at_once, std::vector<int>{1});
+}
+
+// Writes of files each of their own: every queued one is written, in the
+// order asked, and a posted one replaces only the posts still waiting.
+TEST(OffFrameWriter, QueuedWritesAreAllWrittenInOrder) {
+  std::vector<std::function<void()>> started;
+  OffFrameWriter writer;
+  writer.set_spawn([&](std::function<void()> job) { started.push_back(std::move(job)); });
+  std::vector<std::string> written;
+  const auto write = [&](std::string what) { return [&, what] { written.push_back(what); }; };
+  writer.queue(nullptr, write("REF.pal"));
+  writer.post(nullptr, write("state 1"));
+  writer.queue(nullptr, write("VEL.pal"));
+  writer.post(nullptr, write("state 2"));
+  writer.queue(nullptr, write("van.png"));
+  ASSERT_EQ(started.size(), 1u) << "one job at a time";
+  EXPECT_TRUE(written.empty()) << "nothing is written before the job runs";
+  EXPECT_TRUE(writer.busy());
+  started[0]();
+  EXPECT_EQ(written, (std::vector<std::string>{"REF.pal", "VEL.pal", "state 2", "van.png"}));
+  EXPECT_FALSE(writer.busy());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "app/ui/climatology/climatology_apply.hpp"
@@ -646,15 +647,15 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
   const char* saved = std::getenv("XDG_CACHE_HOME");
   const std::string previous = saved ? saved : "";
   setenv("XDG_CACHE_HOME", home.c_str(), 1);
+  TestRecord app;
   RecordingActionHost host;
-  const auto path = open_product_reader({"AFD OUN", "Issued 2024-05-20", ".SYNOPSIS...\n\nStorms."}, host);
+  open_product_reader_or_say(app, app, {"AFD OUN", "Issued 2024-05-20", ".SYNOPSIS...\n\nStorms."}, host);
   if (saved)
     setenv("XDG_CACHE_HOME", previous.c_str(), 1);
   else
     unsetenv("XDG_CACHE_HOME");
-  ASSERT_TRUE(path);
-  EXPECT_TRUE(path->ends_with("AFD-OUN.html"));
-  const auto page = base::read_build_tree_file(*path);
+  EXPECT_TRUE(app.toasts.empty());
+  const auto page = base::read_build_tree_file(home / "gustline" / "cache" / "AFD-OUN.html");
   ASSERT_TRUE(page);
   EXPECT_NE(page->find("<h2>SYNOPSIS</h2>"), std::string::npos);
   ASSERT_EQ(host.opened.size(), 1u);
@@ -662,6 +663,29 @@ TEST(ProductReader, WritesThePageInTheCacheAndOpensItsAddress) {
   EXPECT_NE(host.opened[0].find("/x%20y%23/"), std::string::npos);
   EXPECT_TRUE(host.opened[0].ends_with("/AFD-OUN.html"));
   std::filesystem::remove_all(home.parent_path());
+}
+
+// The page is written on the record's file writer, not in the frame's step:
+// until that write has run nothing is on disk, and the address is opened by
+// the frame's take of the answer, not by the writer.
+TEST(ProductReader, ThePageIsWrittenOffTheFrameAndOpenedWhenTaken) {
+  test_support::TempHome home;
+  TestRecord app;
+  std::vector<std::function<void()>> held;
+  app.user_file_writer.set_spawn([&](std::function<void()> job) { held.push_back(std::move(job)); });
+  RecordingActionHost host;
+  open_product_reader_or_say(app, app, {"AFD OUN", "Issued 2024-05-20", ".SYNOPSIS...\n\nStorms."}, host);
+  const auto page = home.cache_home() / "gustline" / "cache" / "AFD-OUN.html";
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(page));
+  EXPECT_TRUE(host.opened.empty());
+  held[0]();
+  EXPECT_TRUE(std::filesystem::exists(page));
+  EXPECT_TRUE(host.opened.empty()) << "the writer leaves the opening to the frame";
+  take_product_reader_pages(app, host);
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_TRUE(host.opened[0].ends_with("/AFD-OUN.html"));
+  EXPECT_TRUE(app.toasts.empty());
 }
 
 // A page that cannot be written (the cache folder's place is a file) opens
@@ -672,7 +696,8 @@ TEST(ProductReader, APageThatCannotBeWrittenIsSaidInAToast) {
   std::ofstream(home.cache_home() / "gustline") << "a file where the folder goes";
   TestRecord app;
   RecordingActionHost host;
-  open_product_reader_or_say(app, {"AFD OUN", "2024-05-20T21:35:00+00:00", ".SYNOPSIS...\n\nStorms."}, host);
+  open_product_reader_or_say(app, app, {"AFD OUN", "2024-05-20T21:35:00+00:00", ".SYNOPSIS...\n\nStorms."},
+                             host);
   EXPECT_TRUE(host.opened.empty());
   ASSERT_EQ(app.toasts.size(), 1u);
   EXPECT_TRUE(app.toasts[0].text.starts_with("Couldn't write the reading page \u2014 "))
@@ -695,13 +720,14 @@ TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
   const char* saved = std::getenv("XDG_CACHE_HOME");
   const std::string previous = saved ? saved : "";
   setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  TestRecord app;
   RecordingActionHost host;
-  const auto path = open_product_reader({"AFD OUN", afd.at("issuanceTime").get<std::string>(), text}, host);
+  open_product_reader_or_say(app, app, {"AFD OUN", afd.at("issuanceTime").get<std::string>(), text}, host);
   if (saved)
     setenv("XDG_CACHE_HOME", previous.c_str(), 1);
   else
     unsetenv("XDG_CACHE_HOME");
-  ASSERT_TRUE(path);
+  EXPECT_TRUE(app.toasts.empty());
   ASSERT_EQ(host.opened.size(), 1u);
 
   test_support::FixtureServer proxy;

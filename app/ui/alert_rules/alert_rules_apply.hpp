@@ -2,14 +2,10 @@
 // The one writer of the record for the "Alert rules" window: what its body
 // answered, and the rule backtest it asked for.
 
+#include "app/state/app_parts.hpp"
 #include "app/ui/alert_rules/alert_rules_body.hpp"
 
 namespace gustline {
-
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 
 // The day typed kept; the edited list replaces the rules (each held in
 // range), then a removal, then a new rule (off, debris signature, anywhere,

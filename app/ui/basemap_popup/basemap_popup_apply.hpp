@@ -5,15 +5,11 @@
 
 #include <span>
 
+#include "app/state/app_parts.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/panel/basemap_picker.hpp"
 
 namespace gustline {
-
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 
 // The active pane shows `kind`, and it becomes the saved basemap.
 void choose_active_basemap(AppMapState& map, AppSettings& settings, BasemapKind kind);

@@ -14,26 +14,67 @@
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
+#include "base/runtime.hpp"
 
 namespace gustline {
 
-base::Status save_palette_table(Settings& settings, std::uint8_t moment, const ColorTable& table,
+namespace {
+
+constexpr std::string_view kPaletteEditorLog = "gustline::ui::palette_editor";
+
+// Off the frame: the file in its folder, made when missing.
+PaletteSaveAnswer write_palette_file(std::string key, const std::filesystem::path& folder,
+                                     const std::string& name, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const auto path = folder / name;
+  if (auto written = base::write_file_atomic(path, text); !written)
+    return {std::move(key), {}, written.error()};
+  return {std::move(key), path.string(), std::nullopt};
+}
+
+// A saved entry is installed at the next settings check, also when it named
+// this file already.
+void install_saved_palette(AppMapState& map, Settings& settings, const std::string& key, std::string value) {
+  settings.palettes[key] = std::move(value);
+  map.installed_palettes.erase(key);
+}
+
+}  // namespace
+
+base::Status save_palette_table(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                std::uint8_t moment, const ColorTable& table,
                                 const std::optional<std::filesystem::path>& folder) {
   if (table.stops.empty()) return base::fail("a colour table needs at least one stop");
-  const std::string key(kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0).label);
-  const std::string name = key + ".pal";
-  const std::string text = write_pal_color_table(table);
+  std::string key(kPaletteMoments.at(moment < kPaletteMoments.size() ? moment : 0).label);
+  std::string name = key + ".pal";
+  std::string text = write_pal_color_table(table);
   if (!folder) {
-    settings.web_files[name] = text;
-    settings.palettes[key] = name;
+    settings.settings.web_files[name] = std::move(text);
+    install_saved_palette(map, settings.settings, key, std::move(name));
     return {};
   }
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  const auto path = *folder / name;
-  if (auto written = base::write_file_atomic(path, text); !written) return written;
-  settings.palettes[key] = path.string();
+  services.user_file_writer.queue(
+      services.runtime.get(),
+      [key = std::move(key), folder = *folder, name = std::move(name), text = std::move(text),
+       answers = app.ui->palette_editor.saves, repaint = services.repaint]() mutable {
+        answers->send(write_palette_file(std::move(key), folder, name, text));
+        if (repaint) repaint();
+      });
+  // Written at once without a runtime: taken in the same step.
+  take_palette_saves(app, map, settings);
   return {};
+}
+
+void take_palette_saves(AppUi& app, AppMapState& map, AppSettings& settings) {
+  while (auto saved = app.ui->palette_editor.saves->try_recv()) {
+    if (saved->error) {
+      base::log_warn(kPaletteEditorLog, "palette save failed: {}", *saved->error);
+      push_status_toast(app, "Palette not saved: " + *saved->error, ToastKind::Error);
+    } else {
+      install_saved_palette(map, settings.settings, saved->key, std::move(saved->path));
+    }
+  }
 }
 
 void palette_editor_intake(AppUi& app, AppMapState& map) {
@@ -50,7 +91,7 @@ void palette_editor_intake(AppUi& app, AppMapState& map) {
       editor.table = std::move(*parsed);
       editor.loaded = m;
     } else {
-      base::log_warn("gustline::ui::palette_editor", "could not parse the picked palette: {}", parsed.error());
+      base::log_warn(kPaletteEditorLog, "could not parse the picked palette: {}", parsed.error());
     }
   }
 }
@@ -61,12 +102,10 @@ void apply_palette_editor_outcome(AppUi& app, AppMapState& map, AppSettings& set
   PaletteEditorState& editor = app.ui->palette_editor;
   if (!editor.table) return;
   if (out.save) {
-    if (auto saved = save_palette_table(settings.settings, editor.moment, *editor.table, folder); !saved) {
-      base::log_warn("gustline::ui::palette_editor", "palette save failed: {}", saved.error());
+    if (auto saved = save_palette_table(app, map, settings, services, editor.moment, *editor.table, folder);
+        !saved) {
+      base::log_warn(kPaletteEditorLog, "palette save failed: {}", saved.error());
       push_status_toast(app, "Palette not saved: " + saved.error(), ToastKind::Error);
-    } else {
-      // Installed at the next settings check, also when the entry named this file already.
-      map.installed_palettes.erase(std::string(kPaletteMoments[editor.moment].label));
     }
   }
   if (out.import) request_file_pick(services, PickKind::Palette, std::string(kPaletteEditorContext));

@@ -8,22 +8,26 @@
 #include <optional>
 
 #include "app/settings/settings.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
 
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
-
-// "💾 Save & apply": the table as "<KEY>.pal" in the colour-table folder and
-// `palettes` pointing at it, or, without a folder, in `web_files` under that
-// name. A table without stops is refused (the reader would refuse it and the
-// moment fall back to its default); a failed write changes no setting.
-base::Status save_palette_table(Settings& settings, std::uint8_t moment, const ColorTable& table,
+// "💾 Save & apply": the table as "<KEY>.pal" in the colour-table folder,
+// written off the frame by the record's file writer, and `palettes` pointing
+// at it once the answer is taken (`take_palette_saves`); without a folder, in
+// `web_files` under that name at once. A table without stops is refused (the
+// reader would refuse it and the moment fall back to its default); a failed
+// write changes no setting.
+base::Status save_palette_table(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
+                                std::uint8_t moment, const ColorTable& table,
                                 const std::optional<std::filesystem::path>& folder);
+
+// Each frame: the saves written since, installed at the next settings check
+// (also when the entry named this file already); a failed one is an error
+// toast.
+void take_palette_saves(AppUi& app, AppMapState& map, AppSettings& settings);
 
 // While the editor is open: the working copy loaded for a new moment, a
 // picked palette file parsed into it (a text that does not parse leaves it,

@@ -2,15 +2,25 @@
 // The colour-table editor's own state: whether it is open, the moment
 // edited, the moment the working copy was loaded for (none: load it again),
 // the working copy the body edits until a save applies it, and the text of
-// an imported palette file until the editor takes it.
+// an imported palette file until the editor takes it; the answers of the
+// saves written off the frame.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/render/colormap.hpp"
+#include "base/channel.hpp"
 
 namespace gustline {
+
+// A save's file written (its path) or not (why), for the entry `key`.
+struct PaletteSaveAnswer {
+  std::string key;
+  std::string path;
+  std::optional<std::string> error;
+};
 
 struct PaletteEditorState {
   bool open = false;
@@ -19,6 +29,7 @@ struct PaletteEditorState {
   std::optional<ColorTable> table;
   // A palette file the editor's import read, until the editor takes it.
   std::optional<std::string> picked_text;
+  std::shared_ptr<base::Channel<PaletteSaveAnswer>> saves = base::make_channel<PaletteSaveAnswer>();
 };
 
 }  // namespace gustline

@@ -280,12 +280,12 @@ void update_point_nowcast(AppUi& ui, const AppMapState& map, const AppFeeds& fee
   w.nowcast = sample_nowcast(**image, point[0], point[1], *motion);
 }
 
-base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host) {
+base::Result<std::string> write_product_reader_page(const ProductReaderRequest& request,
+                                                    const std::optional<std::filesystem::path>& cache) {
   const auto failed = [](std::string why) {
     base::log_warn(kPointWindowsLog, "reader failed: {}", why);
     return base::fail(std::move(why));
   };
-  const auto cache = app_dir("cache");
   if (!cache) return failed("no cache directory");
   std::error_code ec;
   std::filesystem::create_directories(*cache, ec);
@@ -299,21 +299,36 @@ base::Result<std::string> open_product_reader(const ProductReaderRequest& reques
   const auto absolute = std::filesystem::absolute(path, ec);
   if (ec || absolute.parent_path() != std::filesystem::absolute(*cache, ec))
     return failed("page outside the cache folder");
-  host.open_address(product_reader_file_url(absolute));
   return absolute.string();
 }
 
-void open_product_reader_or_say(AppUi& app, const ProductReaderRequest& request, ActionHost& host) {
-  if (auto page = open_product_reader(request, host); !page)
-    push_status_toast(app, fmt::format("Couldn't write the reading page \u2014 {}", page.error()),
-                      ToastKind::Error);
+void open_product_reader_or_say(AppUi& app, AppServices& services, const ProductReaderRequest& request,
+                                ActionHost& host) {
+  services.user_file_writer.queue(
+      services.runtime.get(), [request, cache = app_dir("cache"), pages = app.ui->point_windows.reader_pages,
+                               repaint = services.repaint] {
+        pages->send(write_product_reader_page(request, cache));
+        if (repaint) repaint();
+      });
+  // Written at once without a runtime: opened in the same step.
+  take_product_reader_pages(app, host);
+}
+
+void take_product_reader_pages(AppUi& app, ActionHost& host) {
+  while (auto page = app.ui->point_windows.reader_pages->try_recv()) {
+    if (*page)
+      host.open_address(product_reader_file_url(**page));
+    else
+      push_status_toast(app, fmt::format("Couldn't write the reading page \u2014 {}", page->error()),
+                        ToastKind::Error);
+  }
 }
 
 void apply_point_windows_outcome(AppUi& app, const AppMapState& map, const AppFeeds& feeds, AppServices& services,
                                  const PointWindowsOutcome& outcome, ActionHost& host) {
   auto& ui = app.ui->point_windows;
   if (const auto& d = outcome.discussion) {
-    if (d->read) open_product_reader_or_say(app, *d->read, host);
+    if (d->read) open_product_reader_or_say(app, services, *d->read, host);
     if (d->refresh) start_forecast_discussion_fetch(app, map, services);
   }
   if (const auto& t = outcome.tropical) {
@@ -321,7 +336,7 @@ void apply_point_windows_outcome(AppUi& app, const AppMapState& map, const AppFe
     if (t->kind) ui.tropical_product_kind = static_cast<std::uint8_t>(*t->kind);
     if (t->request)
       open_tropical_product(app, feeds, services, t->request->storm, static_cast<std::uint8_t>(t->request->kind));
-    if (t->read) open_product_reader_or_say(app, *t->read, host);
+    if (t->read) open_product_reader_or_say(app, services, *t->read, host);
   }
   if (const auto& s = outcome.sounding) {
     if (s->show_observed) ui.show_observed_sounding = *s->show_observed;

@@ -8,19 +8,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/actions/action_host.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "base/result.hpp"
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppServices;
-struct AppUi;
 
 // The discussion of the office serving the active pane's radar; "no site
 // selected" (and nothing started) without a known site.
@@ -60,13 +58,19 @@ void take_point_answers(AppUi& ui);
 // the pane shows the archive.
 void update_point_nowcast(AppUi& ui, const AppMapState& map, const AppFeeds& feeds, const AppServices& services);
 
-// Writes the reader's page into the cache folder (whole, atomically) and
-// opens its file address; a failure is the warning "reader failed: …".
-// Gives the page's path when it was written, or why it was not.
-base::Result<std::string> open_product_reader(const ProductReaderRequest& request, ActionHost& host);
-// The same for "Read": a page that could not be written is said in a toast
-// (one the browser did not take is said by the host).
-void open_product_reader_or_say(AppUi& ui, const ProductReaderRequest& request, ActionHost& host);
+// Writes the reader's page into `cache` (whole, atomically; off the frame):
+// the page's absolute path, or why it was not written (also the warning
+// "reader failed: …").
+base::Result<std::string> write_product_reader_page(const ProductReaderRequest& request,
+                                                    const std::optional<std::filesystem::path>& cache);
+// "Read": the page written off the frame by the record's file writer, its
+// file address opened once the answer is taken (`take_product_reader_pages`);
+// a page that could not be written is said in a toast (one the browser did
+// not take is said by the host).
+void open_product_reader_or_say(AppUi& ui, AppServices& services, const ProductReaderRequest& request,
+                                ActionHost& host);
+// Each frame: the pages written since, opened, or the toast of one that was not.
+void take_product_reader_pages(AppUi& ui, ActionHost& host);
 
 // The discussion's Refresh fetches again; the tropical window's storm and
 // product kept and its product asked for; the sounding's switch kept, its

@@ -23,6 +23,7 @@
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/sounding_tasks.hpp"
 #include "base/channel.hpp"
+#include "base/result.hpp"
 #include "dezova/feeds/tropical/tropical.hpp"
 
 namespace gustline {
@@ -81,6 +82,9 @@ struct PointWindowsState {
   std::optional<std::string> discussion_error;
   bool discussion_loading = false;
   std::shared_ptr<base::Channel<DiscussionReply>> discussion_rx;
+  // The reader pages written off the frame: each page's path, or why not.
+  std::shared_ptr<base::Channel<base::Result<std::string>>> reader_pages =
+      base::make_channel<base::Result<std::string>>();
   // The balloon sounding of the upper-air station nearest the sounding point.
   SoundingRequests observed_results;
   std::optional<dezova::ModelSounding> observed_sounding;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/pane/overlays/radar_alerts.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/point_windows/forecast_window.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/point_windows/product_text.hpp"
@@ -22,11 +23,6 @@ class time_zone;
 }
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppSettings;
-struct AppUi;
 
 struct DiscussionView {
   const dezova::ForecastDiscussion* discussion = nullptr;

@@ -7,15 +7,11 @@
 #include <optional>
 
 #include "app/pane/camera.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/radar_tools/radar_tools_state.hpp"
 
 namespace gustline {
-
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 
 // The section between the tool's two points over pane `index`'s volume in
 // the section moment, built off the frame into the picture "xsection"; a

@@ -7,16 +7,12 @@
 #include <optional>
 
 #include "app/render/ui_texture.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/radar_tools/layer_manager_page.hpp"
 #include "app/ui/radar_tools/radar_tool_pages.hpp"
 #include "app/ui/radar_tools/wind_profile_page.hpp"
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppSettings;
-struct AppUi;
 
 struct RadarToolsView {
   std::optional<WindProfileWindowView> wind_profile;

@@ -20,17 +20,21 @@ struct PanelSize {
 };
 PanelSize xsection_panel_size(float available_width);
 
-// The moments the window offers, with their short names and hover texts.
+// The moments the window offers, with their short names and hover texts
+// (the moments table's labels and titles).
 struct XsectionMomentChoice {
   dezova::Moment moment;
   std::string_view name;
   std::string_view hover;
 };
-inline constexpr std::array<XsectionMomentChoice, 3> kXsectionMoments = {{
-    {dezova::Moment::Reflectivity, "REF", "Rain intensity (reflectivity)"},
-    {dezova::Moment::Velocity, "VEL", "Wind toward/away (velocity)"},
-    {dezova::Moment::CorrelationCoefficient, "CC", "Debris and mixtures (CC)"},
-}};
+constexpr XsectionMomentChoice xsection_moment_choice(dezova::Moment m) {
+  return {m, dezova::moment_info(m).label, dezova::moment_info(m).title};
+}
+inline constexpr std::array<XsectionMomentChoice, 3> kXsectionMoments = {
+    xsection_moment_choice(dezova::Moment::Reflectivity),
+    xsection_moment_choice(dezova::Moment::Velocity),
+    xsection_moment_choice(dezova::Moment::CorrelationCoefficient),
+};
 
 // A click on a moment button: another moment becomes the selection and sets
 // `changed` (the owner then builds a new section); the selected one changes nothing.

@@ -12,6 +12,7 @@
 #include "app/notify/delivery.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 #include "base/utf8.hpp"
 
 namespace gustline {
@@ -29,12 +30,7 @@ void alerts_label(const char* text) {
 
 // Weak text that wraps; outside texts (the status line) go through it too.
 void alerts_hint(std::string_view text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  note_last_item(text);
+  faint_wrapped_text(text);
 }
 
 void alerts_heading(const std::string& text) {

@@ -6,11 +6,12 @@
 #include <memory>
 #include <system_error>
 
+#include "app/ui/palette_editor/palette_editor_view.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
-#include "app/ui/palette_editor/palette_editor_view.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 namespace {
@@ -21,11 +22,11 @@ constexpr std::string_view kPalettesBuiltinPrefix = "builtin:";
 
 struct PalettesBuiltin {
   std::string_view name;
-  std::string_view moment;
+  dezova::Moment moment;
 };
 constexpr std::array<PalettesBuiltin, 2> kPalettesBuiltins = {{
-    {kViridisPresetName, "REF"},
-    {kBlueOrangePresetName, "VEL"},
+    {kViridisPresetName, dezova::Moment::Reflectivity},
+    {kBlueOrangePresetName, dezova::Moment::Velocity},
 }};
 
 // The last component of `value` read as a path, when it has one that is text.
@@ -100,7 +101,7 @@ std::vector<PaletteChoice> palette_choices(std::string_view moment, const Palett
   std::vector<PaletteChoice> out;
   out.push_back({"Default", value == nullptr, Store::Remove, {}});
   for (const auto& b : kPalettesBuiltins) {
-    if (b.moment != moment) continue;
+    if (dezova::moment_info(b.moment).label != moment) continue;
     std::string stored = std::string(kPalettesBuiltinPrefix) + std::string(b.name);
     const bool selected = value && *value == stored;
     out.push_back({std::string(b.name), selected, Store::Value, std::move(stored)});

@@ -12,16 +12,13 @@
 #include <string_view>
 
 #include "app/settings/settings.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/state/command_entry.hpp"
 #include "app/ui/settings_window/palettes_page.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
 
-struct AppMapState;
-struct AppServices;
-struct AppSettings;
-struct AppUi;
 struct CloudSession;
 
 extern const std::array<std::string_view, kSettingsPageCount> kSettingsPageLabels;

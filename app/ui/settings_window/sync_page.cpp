@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/ui/ui_record.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
 namespace {
@@ -23,12 +24,7 @@ void sync_page_label(const char* text) {
 }  // namespace
 
 void show_settings_dim_line(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  note_last_item(text);
+  faint_wrapped_text(text);
 }
 
 std::string sync_age_text(std::int64_t last_sync, std::int64_t now_unix) {

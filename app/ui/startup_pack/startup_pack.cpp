@@ -9,17 +9,14 @@
 
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
 namespace {
 
+// A long count wraps at the panel's edge.
 void startup_pack_weak(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::PushTextWrapPos(0);  // a long count wraps at the panel's edge
-  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  note_last_item(text);
+  faint_wrapped_text(text);
 }
 
 // The hover text of the item just drawn, kept for the section's end, where

@@ -9,14 +9,10 @@
 #include <string_view>
 
 #include "app/platform/instant.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/ui/storm_cells/storm_cells_body.hpp"
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppServices;
-struct AppUi;
 
 // A picked row: the first cell of that id with a finite position becomes the
 // selected cell and the active pane flies to it (zoom at least 8): to the

@@ -18,14 +18,15 @@
 
 #include <imgui.h>
 
-#include "app/settings/enums.hpp"
-#include "base/clock.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
+#include "app/settings/enums.hpp"
+#include "app/state/app_parts.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_severity.hpp"
+#include "base/clock.hpp"
 
 namespace date {
 class time_zone;
@@ -33,10 +34,6 @@ class time_zone;
 
 namespace gustline {
 
-struct AppFeeds;
-struct AppMapState;
-struct AppSettings;
-struct AppUi;
 struct Pane;
 
 using StormCellRgb = std::array<std::uint8_t, 3>;

@@ -6,17 +6,13 @@
 #include "app/ui/drawer/tool_window.hpp"
 #include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/ui_record.hpp"
+#include "app/ui/widgets/value_widgets.hpp"
 
 namespace gustline {
 namespace {
 
 void storm_digest_weak(std::string_view text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  note_last_item(text);
+  faint_wrapped_text(text);
 }
 
 }  // namespace

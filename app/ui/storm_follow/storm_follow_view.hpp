@@ -15,13 +15,9 @@
 
 #include "app/pane/camera.hpp"
 #include "app/platform/instant.hpp"
+#include "app/state/app_parts.hpp"
 
 namespace gustline {
-
-struct AppFeeds;
-struct AppMapState;
-struct AppSettings;
-struct AppUi;
 
 // Chase numbers.
 double bearing_to_deg(double from_lon, double from_lat, double to_lon, double to_lat);

@@ -68,6 +68,15 @@ bool draw_sparkline(std::span<const float> series, ImU32 colour, float width, fl
   return hovered;
 }
 
+void faint_wrapped_text(std::string_view text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  note_last_item(text);
+}
+
 std::string format_optional_value(std::optional<float> value, int digits, std::string_view unit) {
   if (!value) return "—";
   return value_widgets_fixed(*value, digits) + std::string(unit);

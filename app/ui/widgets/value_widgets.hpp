@@ -1,8 +1,8 @@
 #pragma once
 // The small widgets the storm and station windows share: a sparkline of a
 // series in a box of fixed size with its maximum and minimum at the right,
-// a value card (a caption over a large value), and the text of an optional
-// measurement.
+// a value card (a caption over a large value), the text of an optional
+// measurement, and a faint line of text that wraps (a hint, a note).
 
 #include <array>
 #include <optional>
@@ -27,6 +27,9 @@ SparklineLayout sparkline_layout(std::span<const float> series, float left, floa
 // Reserves a box of `width` x `height` (hover only) and draws the series in
 // it; true while the box is hovered, so a caller can attach a tooltip.
 bool draw_sparkline(std::span<const float> series, ImU32 colour, float width, float height);
+
+// Text in the faint colour, wrapped at the window's edge, noted for the tests.
+void faint_wrapped_text(std::string_view text);
 
 // "3.2 NM" for 3.24 with one digit and " NM"; "—" for no value.
 std::string format_optional_value(std::optional<float> value, int digits, std::string_view unit);
