@@ -339,7 +339,7 @@ bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::f
   // The panel's column, left of the map's middle (it covers what was there).
   constexpr int kPanelX0 = 20, kPanelY0 = 300, kPanelX1 = 300, kPanelY1 = 700;
   constexpr int kMapSectionX = 160, kMapSectionY = 645;
-  constexpr int kConnectX = 85, kConnectY = 190;
+  constexpr int kConnectX = 85, kConnectY = 176;
   const auto before = screenshot_when(dir, "gps-before.png", [](const gustline::RgbaImage&) { return true; });
   if (!before) {
     why = "no screenshot before the panel opened";
