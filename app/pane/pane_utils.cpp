@@ -67,4 +67,15 @@ std::vector<const dezova::SweepImage*> sweeps_between_2_and_10_degrees(dezova::S
   return kept;
 }
 
+BoxOffLine box_off_line(ScreenPoint a, ScreenPoint b, float hw, float hh, float gap) {
+  BoxOffLine o;
+  const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+  if (length > 0.5f) {
+    o.nx = -dy / length, o.ny = dx / length;
+    if (o.ny > 0 || (o.ny == 0 && o.nx < 0)) o.nx = -o.nx, o.ny = -o.ny;
+  }
+  o.reach = hw * std::fabs(o.nx) + hh * std::fabs(o.ny) + gap;
+  return o;
+}
+
 }  // namespace gustline

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/pane/camera.hpp"
 #include "app/pane/shape_list.hpp"
 
 namespace dezova {
@@ -21,6 +22,15 @@ namespace gustline {
 
 struct Pane;
 struct PaneScan;
+
+// Where a label's box (half sizes `hw` x `hh`) stands beside a line from
+// `a` to `b` so the line never runs through it: the line's unit normal on
+// its upper side (straight up for a line too short to have one) and how far
+// along it the box's centre stands to clear the line by `gap`.
+struct BoxOffLine {
+  float nx = 0, ny = -1, reach = 0;
+};
+BoxOffLine box_off_line(ScreenPoint a, ScreenPoint b, float hw, float hh, float gap);
 
 // Great-circle distance in km on the sphere of diameter 12742.0176 km.
 double haversine_km(double lat1, double lon1, double lat2, double lon2);

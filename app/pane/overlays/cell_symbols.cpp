@@ -151,13 +151,7 @@ void cell_forecast_labels(const CellOverlayInput& in, std::span<const std::pair<
     const std::string& label = texts[i];
     const ScreenPoint size = in.measure ? in.measure(label, kSize) : ScreenPoint{6.0f * label.size(), kSize + 2};
     const float hw = size.x / 2 + kPad, hh = size.y / 2 + kPad;
-    const float dx = q.x - from.x, dy = q.y - from.y, length = std::hypot(dx, dy);
-    float nx = 0, ny = -1;
-    if (length > 0.5f) {
-      nx = -dy / length, ny = dx / length;
-      if (ny > 0 || (ny == 0 && nx < 0)) nx = -nx, ny = -ny;
-    }
-    const float reach = hw * std::fabs(nx) + hh * std::fabs(ny) + kGap;
+    const auto [nx, ny, reach] = box_off_line(from, q, hw, hh, kGap);
     for (const float side : {1.0f, -1.0f}) {
       const float cx = q.x + side * nx * reach, cy = q.y + side * ny * reach;
       const LabelBox box{cx - hw, cy - hh, cx + hw, cy + hh};

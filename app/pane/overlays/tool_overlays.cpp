@@ -125,13 +125,7 @@ void tool_measure(const ToolOverlayInput& in, ShapeList& out) {
   // Beside the line's middle, off it along its normal (the upper side) by as
   // much as the box reaches that way, so the line never runs through the
   // words; on a dark box, as the line's own colour reads on no light basemap.
-  const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-  float nx = 0, ny = -1;
-  if (length > 0.5f) {
-    nx = -dy / length, ny = dx / length;
-    if (ny > 0 || (ny == 0 && nx < 0)) nx = -nx, ny = -ny;
-  }
-  const float reach = hw * std::fabs(nx) + hh * std::fabs(ny) + kGap;
+  const auto [nx, ny, reach] = box_off_line(a, b, hw, hh, kGap);
   const float cx = (a.x + b.x) / 2 + nx * reach, cy = (a.y + b.y) / 2 + ny * reach;
   out.push_back(RectShape{cx - hw, cy - hh, cx + hw, cy + hh, kPaneNoteFill, 3});
   out.push_back(TextShape{cx, cy, std::move(text), kToolMeasure, kSize, TextAnchor::Centre});

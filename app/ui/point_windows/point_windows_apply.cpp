@@ -88,9 +88,9 @@ void start_point_forecast(AppUi& ui, const AppServices& app, double lon, double 
   // The forecast and the observation read the point's metadata through one
   // look-up: the service is asked for it once.
   point_windows_ask(app, w.observation_cache, w.observation_rx, w.observation_key, key, now, "Point observation",
-                   [lat, lon, points = app.nws_points](const base::HttpClient& client,
-                                                        std::shared_ptr<PointObservationChannel> tx) {
-                     run_point_observation_task(client, lat, lon, std::move(tx), base::clock(), points.get());
+                   [lat, lon, points = app.nws_points, clock = app.clock](const base::HttpClient& client,
+                                                                              std::shared_ptr<PointObservationChannel> tx) {
+                     run_point_observation_task(client, lat, lon, std::move(tx), *clock, points.get());
                    });
   const auto cached = w.forecast_cache.find(key);
   if (cached != w.forecast_cache.end() && point_answer_fresh(cached->second.arrived, now)) {
@@ -104,8 +104,8 @@ void start_point_forecast(AppUi& ui, const AppServices& app, double lon, double 
   if (!app.runtime || !app.http_client) return;
   spawn_task(*app.runtime, "Point forecast",
              [tx = w.forecast_rx, client = app.http_client, lat, lon, repaint = app.repaint,
-              points = app.nws_points] {
-               run_point_forecast_task(*client, lat, lon, tx, base::clock(), points.get());
+              points = app.nws_points, clock = app.clock] {
+               run_point_forecast_task(*client, lat, lon, tx, *clock, points.get());
                if (repaint) repaint();
              });
 }
