@@ -414,6 +414,16 @@ void fit_to_work_area(GLFWwindow* window, const WindowOptions& options) {
   glfwSetWindowSizeLimits(window, min_w, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
+// Warms the radar's draws in `looks` (0 nearest, 1 smoothed) and says how
+// long the rasteriser took.
+void warm_radar_looks(MapRenderer& renderer, std::span<const std::uint8_t> looks, std::string_view what) {
+  const auto began = std::chrono::steady_clock::now();
+  warm_radar_draws(renderer, looks);
+  base::log_info(kWindowLog, "window: {} warmed in {} ms", what,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                     .count());
+}
+
 // The radar looks (0 nearest, 1 smoothed) the panes start with, each once.
 std::vector<std::uint8_t> starting_radar_looks(const App& app) {
   std::vector<std::uint8_t> looks;
@@ -521,7 +531,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
   // The radar look the panes did not start with is not warmed yet.
-  bool other_looks_cold = false;
+  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
@@ -598,14 +608,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     // start with (nearest or smoothed). After the first frame's own work,
     // which sent the radar's requests, so the volume downloads meanwhile.
     if (first_frame && app->renderer) {
-      const auto warm_began = std::chrono::steady_clock::now();
-      const std::vector<std::uint8_t> looks = starting_radar_looks(*app);
-      warm_radar_draws(*app->renderer, looks);
-      other_looks_cold = looks.size() < 2;
-      base::log_info(kWindowLog, "window: radar draws warmed in {} ms",
-                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                           warm_began)
-                         .count());
+      warmed_looks = starting_radar_looks(*app);
+      warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
     }
     const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
@@ -720,22 +724,14 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     // The other look (a switch of "Smooth radar data") is warmed too, but
     // only once a sweep is on the map and the window has nothing to do: its
     // compiles held back neither the first frames nor the first sweep.
-    if (other_looks_cold && app->renderer && app->renderer->radar_layer_uploads > 0 &&
-        pace >= std::chrono::milliseconds(100)) {
-      const auto warm_began = std::chrono::steady_clock::now();
-      const std::vector<std::uint8_t> started = starting_radar_looks(*app);
-      std::vector<std::uint8_t> others;
-      for (const std::uint8_t look : {std::uint8_t{0}, std::uint8_t{1}})
-        if (std::ranges::find(started, look) == started.end()) others.push_back(look);
-      warm_radar_draws(*app->renderer, others);
-      other_looks_cold = false;
+    if (!warmed_looks.empty() && warmed_looks.size() < 2 && app->renderer &&
+        app->renderer->radar_layer_uploads > 0 && pace >= std::chrono::milliseconds(100)) {
+      const std::uint8_t other[] = {static_cast<std::uint8_t>(1 - warmed_looks.front())};
+      warm_radar_looks(*app->renderer, other, "the other radar look");
+      warmed_looks = {0, 1};
       // It drew in a corner of the back buffer: the next frame paints whole.
       picture.forget();
       back_holds_shown = false;
-      base::log_info(kWindowLog, "window: the other radar look warmed in {} ms",
-                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                           warm_began)
-                         .count());
     }
     // The frame just shown may have been drawn into a buffer of the old size.
     if (present.settling()) pace = std::chrono::milliseconds(0);
