@@ -258,11 +258,12 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
-  // Four frames, live: the playhead on the last slot, x(3) = 3.5 / 4 of the strip.
+  // Four frames, live: the playhead on the last slot, x(3) = 3.5 / 4 of the strip,
+  // and the badge live once the newest volume is drawn (LOADING until then).
   std::optional<StripOnScreen> strip;
   const auto live = screenshot_when(home.path(), "live.png", [&](const gustline::RgbaImage& im) {
     strip = find_strip(im);
-    return strip && std::abs(strip->fraction() - 0.875) < 0.02;
+    return strip && std::abs(strip->fraction() - 0.875) < 0.02 && find_badge(im, strip->cy - 20);
   });
   ASSERT_TRUE(live && strip) << window_test::slurp(window.err);
   EXPECT_NEAR(strip->fraction(), 0.875, 0.02);
