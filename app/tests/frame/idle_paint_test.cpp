@@ -18,6 +18,7 @@
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/tests/gl_window_shell.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -123,6 +124,10 @@ TEST(IdlePaint, ThePointerMovingOverTheMapPaintsOnlyTheReadoutsArea) {
   };
   s.ui.mouse_to(600, 400);
   for (int i = 0; i < 60; ++i) frame();
+  // The sweep under the pointer is built on a worker; a loaded machine may
+  // take many frames to hand it over.
+  (void)test_support::wait_until([&] { return frame(), readout().has_value(); }, std::chrono::seconds(60),
+                                 std::chrono::milliseconds(1));
   shell.reset_counts();
   const std::uint64_t draws = (*renderer).layer_draws;
   auto before = readout();

@@ -15,6 +15,7 @@
 #include "app/frame/workspace.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -118,7 +119,7 @@ TEST(PaneTopLayout, TheReadoutsTextStandsInsideItsBoxsPadding) {
     s.content_scale = scale;
     s.settle();
     s.ui.mouse_to(600, 420);
-    for (int i = 0; i < 60; ++i)
+    const auto frame = [&] {
       s.ui.frame([&] {
         FrameInput in = s.input();
         in.pointer_in_window = true;
@@ -126,8 +127,22 @@ TEST(PaneTopLayout, TheReadoutsTextStandsInsideItsBoxsPadding) {
         s.t0 += std::chrono::milliseconds(16);
         s.ui_time += 0.016;
       });
+    };
+    const auto readout_of = [](const std::vector<test_support::DrawnWindow>& drawn) {
+      return std::ranges::find_if(drawn, [](const auto& w) { return w.name == "##pane_readout"; });
+    };
+    // The sweep under the pointer is built on a worker; a loaded machine may
+    // take many frames to hand it over.
+    for (int i = 0; i < 60; ++i) frame();
+    (void)test_support::wait_until(
+        [&] {
+          frame();
+          const auto drawn = s.ui.drawn_windows();
+          return readout_of(drawn) != drawn.end();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(1));
     const auto windows = s.ui.drawn_windows();
-    const auto box = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##pane_readout"; });
+    const auto box = readout_of(windows);
     ASSERT_NE(box, windows.end()) << "the readout follows the pointer over the echoes";
     std::vector<gustline::UiItem> lines;
     for (const auto& item : s.ui.items_in("##pane_readout"))
