@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "app/headless/frame.hpp"
 #include "app/icon/codec.hpp"
 #include "app/icon/logo.hpp"
 #include "app/main/modes.hpp"
@@ -33,7 +34,10 @@ int print_version() {
 }
 
 int run_status(const cmd::Status& status) {
-  if (auto r = report_status(status.mode, status.value); !r) return failed("status failed", r.error());
+  // As a job's failure line: a machine with no network is told so.
+  if (auto r = report_status(status.mode, status.value); !r)
+    return failed("status failed",
+                  fmt::format("{}{}", r.error(), nothing_answered() ? kOfflineHint : std::string_view()));
   return 0;
 }
 
