@@ -11,7 +11,7 @@
 
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/ui/chrome/help_widgets.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/widgets/tool_headers.hpp"

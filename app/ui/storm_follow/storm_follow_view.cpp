@@ -11,7 +11,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/popover.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/numeric.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

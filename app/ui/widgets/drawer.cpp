@@ -1,4 +1,4 @@
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 
 #include <imgui.h>
 
