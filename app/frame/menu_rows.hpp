@@ -6,7 +6,7 @@
 
 #include "app/state/file_dialogs.hpp"
 #include "app/state/picked_file.hpp"
-#include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/widgets/chase_rows.hpp"
 #include "app/ui/widgets/csv_export_save.hpp"
 
 namespace gustline {

@@ -22,7 +22,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/chrome/app_menu.hpp"
-#include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/widgets/help_widgets.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/ui_state.hpp"

@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "app/pane/overlays/field_observers.hpp"
-#include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/widgets/help_widgets.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
