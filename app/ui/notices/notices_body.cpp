@@ -9,7 +9,7 @@
 #include "app/alerts/rules.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/ui/widgets/tool_window.hpp"
-#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
