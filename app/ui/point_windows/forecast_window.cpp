@@ -14,7 +14,7 @@
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
-#include "app/ui/widgets/tool_headers.hpp"
+#include "app/ui/point_windows/forecast_header.hpp"
 
 namespace gustline {
 namespace {
