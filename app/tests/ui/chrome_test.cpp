@@ -21,7 +21,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/panel/app_menu.hpp"
 #include "app/ui/widgets/help_widgets.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_text.hpp"

@@ -13,7 +13,7 @@
 #include "app/settings/settings.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/widgets/basemap_picker.hpp"
-#include "app/ui/startup_pack/startup_pack.hpp"
+#include "app/ui/panel/startup_pack.hpp"
 
 namespace gustline {
 
