@@ -65,7 +65,7 @@
 #include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 #include "app/ui/help/help_body.hpp"
-#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/widgets/shortcut_rows.hpp"
 #include "app/ui/notices/notices_body.hpp"
 #include "app/ui/tour/tour_body.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
