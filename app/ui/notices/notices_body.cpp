@@ -180,15 +180,6 @@ void paint_launch_sweep(double time, ImU32 accent, bool animations_off) {
   dl->AddCircle(c, figure->ring_radius, with_alpha(figure->ring_alpha), 0, 1);
 }
 
-void show_load_state_line(const std::optional<LoadState>& state) {
-  const auto line = load_state_text(state);
-  if (!line) return;
-  if (line->colour) ImGui::PushStyleColor(ImGuiCol_Text, *line->colour);
-  ImGui::TextUnformatted(line->text.c_str());
-  if (line->colour) ImGui::PopStyleColor();
-  note_last_item(line->text);
-}
-
 bool show_settings_notices(const std::optional<std::string>& read_notice,
                            const std::optional<std::string>& save_failure) {
   if (!read_notice && !save_failure) return false;
