@@ -92,14 +92,6 @@ constexpr std::string_view kStormCellsZdrHover =
 
 }  // namespace
 
-bool storm_cells_live_on(const Pane& pane) { return pane.live || !pane.scan; }
-
-bool storm_cell_finite(const StormCell& c) { return std::isfinite(c.lon) && std::isfinite(c.lat); }
-
-const Pane* storm_cells_active_pane(const AppMapState& app) {
-  return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
-}
-
 StormSeverityView storm_cells_severity_step(const AppMapState& app, const AppFeeds& feeds) {
   StormSeverityInput in;
   in.cells = feeds.feeds.cells.cells;
