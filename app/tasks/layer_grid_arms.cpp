@@ -198,6 +198,15 @@ Reply contours(const base::HttpClient& client, const layer_request::Contours& r,
     for (float& v : f->grid.values) v = dezova::contour_display_value(kind, v);
     valid = dezova::hrrr_valid_time(*f);
     grid = std::move(f->grid);
+    // The regridded values are cells of the model's cell size counted from
+    // the north-west corner of its points, and the tracer puts its first and
+    // last nodes at the bounds: traced through the cells' centres, a line
+    // stands where the field crosses its level, not up to a cell off.
+    const double step = dezova::regional_model_cell_size(*model);
+    grid.west += step / 2;
+    grid.north -= step / 2;
+    grid.east = grid.west + static_cast<double>(std::max<std::uint64_t>(grid.nx, 1) - 1) * step;
+    grid.south = grid.north - static_cast<double>(std::max<std::uint64_t>(grid.ny, 1) - 1) * step;
   } else {
     const auto param = static_cast<dezova::SevereParam>(r.kind - static_cast<std::uint8_t>(ContourKind::Stp));
     auto g = dezova::compute_severe_composite_grids(client, param, *model, clock);
