@@ -42,7 +42,8 @@
 // first frames' times (with their painting) before the sweep.
 //
 // With --memory it tells what a loop's volumes hold: the bytes one decoded
-// KLOT volume takes on this process's heap, then for each window of a
+// KLOT volume takes on this process's heap (its gate words, and the part of
+// them held up to each moment's last echo), then for each window of a
 // 30-frame loop (30 distinct volumes) its resident memory settled on the
 // newest volume, after the replay (R) has fetched every frame and played a
 // round, and after a round with the composite on, and of the growth the
