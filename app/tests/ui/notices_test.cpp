@@ -182,6 +182,39 @@ TEST(ToastStack, ClickDismissesOnlyThatToastAndTextsAreDrawnAsTheyStand) {
   EXPECT_EQ(toasts[1].at, t0);  // the others keep their ages
 }
 
+// A toast two lines high under a one-line one: when the top one goes, the
+// one moving up keeps a box of its own height in the very next frame.
+TEST(ToastStack, AToastMovingUpKeepsItsOwnSize) {
+  test_support::UiHarness ui;
+  const Instant t0 = Instant{} + 5h;
+  const std::string tall = "Archive frame list unavailable \u2014 the service could not be reached, and a reason "
+                           "long enough to wrap onto a second line";
+  std::vector<StatusToast> toasts{{"short", ToastKind::Info, t0}, {tall, ToastKind::Error, t0 + 1s}};
+  const auto draw = [&] { (void)show_toasts(toasts, t0 + 2s, IM_COL32(77, 163, 255, 255), true); };
+  const auto text_inside_its_box = [&] {
+    std::size_t checked = 0;
+    for (const auto& w : ui.drawn_windows()) {
+      if (!w.name.starts_with("##toasts")) continue;
+      for (const auto& item : ui.items_in(w.name)) {
+        SCOPED_TRACE(item.label);
+        EXPECT_LE(item.max_y, w.max_y) << "the text runs out of its box";
+        EXPECT_GE(item.min_y, w.min_y);
+        ++checked;
+      }
+    }
+    return checked;
+  };
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_EQ(text_inside_its_box(), 2u);
+  const auto two_lines = ui.find(tall);
+  ASSERT_TRUE(two_lines);
+  EXPECT_GT(two_lines->max_y - two_lines->min_y, 20) << "the long text wraps";
+  toasts.erase(toasts.begin());
+  ui.frame(draw);
+  EXPECT_EQ(text_inside_its_box(), 1u);
+}
+
 TEST(InfoChip, TheBodyIsOneRowAndItsAnswerComesBack) {
   test_support::UiHarness ui;
   int clicked = 0;

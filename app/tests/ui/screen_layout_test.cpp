@@ -153,7 +153,7 @@ TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
                     ToastKind::Error);
   s.settle();
   const auto windows = s.ui.drawn_windows();
-  const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name == "##toasts0"; });
+  const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name.starts_with("##toasts"); });
   ASSERT_NE(toast, windows.end()) << screen_layout_listed(windows);
   EXPECT_LE(toast->max_x, 1280.0f - kLegendClearance);  // the screen is 1280 points wide
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -59,7 +61,13 @@ std::optional<std::size_t> show_toasts(std::span<const StatusToast> toasts, Inst
     const float a = toast_fade(toast_age_seconds(toast, now), still);
     CardFrame card = card_frame(dark, static_cast<std::uint8_t>(std::lround(std::clamp(220.0f * a, 0.0f, 255.0f))));
     card.stroke = premultiplied(toast_kind_colour(toast.kind, accent), a);
-    const std::string id = "##toasts" + std::to_string(i);
+    // Named by the toast, not by its place: an auto-sized area takes last
+    // frame's size under its name, so a stack that lost its top would give
+    // each toast the size of the one above it for a frame.
+    std::string id = "##toasts" + std::to_string(toast.at.time_since_epoch().count()) + "/" +
+                     std::to_string(std::hash<std::string>{}(toast.text));
+    for (std::size_t j = 0; j < i; ++j)
+      if (toasts[j].at == toast.at && toasts[j].text == toast.text) id += "+";
     // Left of the colour bar, whose ticks and colours a toast would cover.
     if (begin_notice_area(id.c_str(), ImVec2(right, y), ImVec2(1, 0), card)) {
       const int grey = static_cast<int>(std::lround(235 * a));
