@@ -11,6 +11,7 @@
 #include <png.h>
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include <fmt/core.h>
 #include <thread>
@@ -285,6 +286,39 @@ std::optional<std::string> clipboard_text(const std::filesystem::path& dir) {
   const Child c = start({"xclip", "-o", "-selection", "clipboard"}, {}, dir, "xclip");
   if (c.pid == -1 || wait_exit(c, 60s) != 0) return std::nullopt;
   return slurp(c.out);
+}
+
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file) {
+  std::vector<DrawnItem> out;
+  std::istringstream in(slurp(file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != 6) continue;
+    DrawnItem item{fields[0], fields[1]};
+    try {
+      item.min_x = std::stoi(fields[2]);
+      item.min_y = std::stoi(fields[3]);
+      item.max_x = std::stoi(fields[4]);
+      item.max_y = std::stoi(fields[5]);
+    } catch (const std::exception&) {
+      continue;
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
+                                    std::string_view label) {
+  for (const DrawnItem& item : items)
+    if (item.window.starts_with(window) && item.label.starts_with(label)) return item;
+  return std::nullopt;
 }
 
 bool type_text(const std::filesystem::path& dir, const std::string& text) {

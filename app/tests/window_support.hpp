@@ -120,6 +120,22 @@ bool step_keys(const std::filesystem::path& dir, const std::vector<std::string>&
                int y = 400);
 // What the desktop clipboard holds as text, none when nobody holds it.
 std::optional<std::string> clipboard_text(const std::filesystem::path& dir);
+// One item a frame of the window drew, as the window writes them to the
+// file named by GUSTLINE_TEST_UI_ITEMS: its window's title (ImGui's name,
+// a child's "parent/child" path and all), its label, its screen rectangle.
+struct DrawnItem {
+  std::string window, label;
+  int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  int mid_x() const { return (min_x + max_x) / 2; }
+  int mid_y() const { return (min_y + max_y) / 2; }
+};
+// The items of the last frame that drew something new; none before the first.
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
+// The first of `items` drawn in a window whose title begins with `window`,
+// its label beginning with `label`.
+std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
+                                    std::string_view label);
+
 // Types `text` into the focused field.
 bool type_text(const std::filesystem::path& dir, const std::string& text);
 // A left click at screen point (x, y), held as a hand holds it.
