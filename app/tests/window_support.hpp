@@ -68,6 +68,12 @@ std::map<std::string, std::string> window_env(const std::filesystem::path& home)
 // As above, the vector basemap's host rewritten to a loopback port nobody
 // listens on, so the window shows no basemap and reaches nothing.
 std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home);
+// As above, the services a window asks at start (the weather service, the
+// outlooks, the map services, the radar archive's buckets) rewritten to
+// `server`, so what a case does not serve answers there (404 unless routed)
+// and nothing leaves the machine.
+std::map<std::string, std::string> window_env_served(const std::filesystem::path& home,
+                                                     const test_support::FixtureServer& server);
 // Adds `from=to` to the environment's GUSTLINE_TEST_REWRITE list.
 void add_rewrite(std::map<std::string, std::string>& env, const std::string& from, const std::string& to);
 
@@ -135,6 +141,12 @@ std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
 // its label beginning with `label`.
 std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
                                     std::string_view label);
+// The same item read from `file` once it has stood still: a drawer slides
+// in, so the first frames place its items elsewhere; the item is taken when
+// two reads a second apart agree (the slide asks for frames as it moves).
+// None when it never showed or never stood still within `limit`.
+std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
+                                       std::string_view label, std::chrono::seconds limit = 60s);
 
 // Types `text` into the focused field.
 bool type_text(const std::filesystem::path& dir, const std::string& text);

@@ -26,6 +26,7 @@
 #include "app/ui/crash_notice/crash_notice_apply.hpp"
 #include "app/ui/crash_notice/crash_notice_body.hpp"
 #include "app/ui/placefile_manager/placefile_manager_body.hpp"
+#include "test-support/http_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
@@ -76,7 +77,8 @@ TEST(ChromeFailuresOnDisplay, ARefusedPlacefileSaysFailedInItsRowAndIsAskedAgain
   // Bound and never listening: every connection to it is refused.
   const test_support::ReservedPort refused;
   const std::string url = "http://127.0.0.1:" + refused.text() + "/storms.txt";
-  auto env = window_env_without_basemap(home.path());
+  const test_support::FixtureServer services;
+  auto env = window_env_served(home.path(), services);
   const auto drawn = home.path() / "drawn-items.txt";
   env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
   // The back-off's repeated failures are told at debug.
@@ -99,6 +101,9 @@ TEST(ChromeFailuresOnDisplay, ARefusedPlacefileSaysFailedInItsRowAndIsAskedAgain
       },
       90s))
       << "F6 opened no Placefile Manager\n" << slurp(window.err);
+  // Where the drawer ends its slide.
+  field = settled_drawn(drawn, gustline::kPlacefileManagerTitle, "##new placefile url");
+  ASSERT_TRUE(field) << "the Placefile Manager never stood still";
   ASSERT_TRUE(click_at(home.path(), field->mid_x(), field->mid_y()));
   ASSERT_TRUE(type_text(home.path(), url));
 
@@ -182,7 +187,8 @@ TEST(ChromeFailuresOnDisplay, TheCrashNoticeCopiesItsReportAndOpensAnIssue) {
   const auto opened = bin.path() / "opened.txt";
   std::ofstream(bin.path() / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
   std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
-  auto env = window_env_without_basemap(home.path());
+  const test_support::FixtureServer services;
+  auto env = window_env_served(home.path(), services);
   env["PATH"] = bin.path().string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   const auto drawn = home.path() / "drawn-items.txt";
   env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();

@@ -52,13 +52,8 @@ constexpr double kPointWindowsLon = -97.2778, kPointWindowsLat = 35.3334;  // KT
 // (404 for what a case does not serve), so nothing leaves the machine.
 std::map<std::string, std::string> point_windows_env(const std::filesystem::path& home,
                                                      const test_support::FixtureServer& server) {
-  auto env = window_env_without_basemap(home);
-  for (const std::string& host :
-       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
-        std::string(dezova::service::kNoaaMapServices), std::string("https://weather.uwyo.edu"),
-        std::string(dezova::service::kWaterPrediction),
-        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
-        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
+  auto env = window_env_served(home, server);
+  for (const std::string& host : {std::string("https://weather.uwyo.edu"), std::string(dezova::service::kWaterPrediction)})
     add_rewrite(env, host, server.base_url());
   return env;
 }
@@ -213,6 +208,30 @@ void serve_norman_flight(test_support::FixtureServer& server) {
   });
 }
 
+// The Sounding cases' window: F7 bound to the tool, the model bucket played
+// by `store`, at 14:35Z on the day of Norman's flight.
+std::map<std::string, std::string> sounding_env(const std::filesystem::path& home,
+                                                const test_support::FixtureServer& server,
+                                                test_support::ObjectStoreServer& store) {
+  point_windows_settings(home, gustline::LogicalKey::F7, gustline::MapTool::Sounding);
+  auto env = point_windows_env(home, server);
+  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
+              store.server().base_url() + "/noaa-hrrr-bdp-pds");
+  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  return env;
+}
+
+// F7 and a click on the map, again until the model bucket is asked: a
+// loaded machine may draw no frame while the key is held.
+bool sounding_click(const std::filesystem::path& home, test_support::ObjectStoreServer& store) {
+  return test_support::wait_until(
+      [&] {
+        return press_key(home, "F7") && click_at(home, 900, 400) &&
+               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
+      },
+      90s);
+}
+
 TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   GUSTLINE_WINDOW_CASE();
   std::filesystem::path fixtures;
@@ -229,11 +248,7 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   serve_norman_flight(server);
 
   test_support::TempDir home;
-  point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
-  auto env = point_windows_env(home.path(), server);
-  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
-              store.server().base_url() + "/noaa-hrrr-bdp-pds");
-  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  const auto env = sounding_env(home.path(), server, store);
   const Child window = point_windows_open(home.path(), env);
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
@@ -247,13 +262,7 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
     return count_colour(im, 120, 230, 120, 20, 10, 300, 340, 740);
   };
   const std::size_t red_before = red(*before), green_before = green(*before);
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        return press_key(home.path(), "F7") && click_at(home.path(), 900, 400) &&
-               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
-      },
-      90s))
-      << "the Sounding click asked the model bucket nothing";
+  ASSERT_TRUE(sounding_click(home.path(), store)) << "the Sounding click asked the model bucket nothing";
   const auto shot = screenshot_when(home.path(), "sounding-skew-t.png", [&](const gustline::RgbaImage& im) {
     return red(im) >= red_before + 150 && green(im) >= green_before + 150;
   }, 120s);
@@ -307,11 +316,7 @@ TEST(PointWindowsOnDisplay, SoundingDrawsTheBalloonWhenTheModelFails) {
   serve_norman_flight(server);
 
   test_support::TempDir home;
-  point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
-  auto env = point_windows_env(home.path(), server);
-  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
-              store.server().base_url() + "/noaa-hrrr-bdp-pds");
-  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  auto env = sounding_env(home.path(), server, store);
   const auto drawn = home.path() / "drawn-items.txt";
   env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
   const Child window = point_windows_open(home.path(), env);
@@ -320,13 +325,7 @@ TEST(PointWindowsOnDisplay, SoundingDrawsTheBalloonWhenTheModelFails) {
 
   const auto before = screenshot_when(home.path(), "balloon-before.png", [](const auto&) { return true; });
   ASSERT_TRUE(before);
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        return press_key(home.path(), "F7") && click_at(home.path(), 900, 400) &&
-               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
-      },
-      90s))
-      << "the Sounding click asked the model bucket nothing";
+  ASSERT_TRUE(sounding_click(home.path(), store)) << "the Sounding click asked the model bucket nothing";
 
   // The window's items once it holds both answers: the model's failure
   // named and the balloon's Skew-T drawn.
@@ -347,12 +346,18 @@ TEST(PointWindowsOnDisplay, SoundingDrawsTheBalloonWhenTheModelFails) {
     return text;
   };
   ASSERT_TRUE(settled) << "the window said:\n" << said() << window_test::slurp(window.err);
+  // Read again where the drawer ends its slide.
+  ASSERT_TRUE(settled_drawn(drawn, gustline::kPointSoundingTitle, gustline::kSkewTTitle))
+      << "the drawer never stood still";
+  items = drawn_items(drawn);
+  failure = find_drawn(items, gustline::kPointSoundingTitle, "HRRR sounding unavailable: ");
+  skew_t = find_drawn(items, gustline::kPointSoundingTitle, gustline::kSkewTTitle);
+  const auto drawer = find_drawn(items, gustline::kPointSoundingTitle, gustline::kPointSoundingTitle);
+  ASSERT_TRUE(failure && skew_t && drawer) << said();
   EXPECT_NE(failure->label.find("404"), std::string::npos) << failure->label;
   EXPECT_TRUE(find_drawn(items, gustline::kPointSoundingTitle, "Observed (RAOB)")) << said();
   // The failure stands above the plot; the plot's top part shows in the
   // drawer (its foot may lie below, where the drawer scrolls).
-  const auto drawer = find_drawn(items, gustline::kPointSoundingTitle, gustline::kPointSoundingTitle);
-  ASSERT_TRUE(drawer) << said();
   EXPECT_LE(failure->max_y, skew_t->min_y);
   const std::array<int, 4> plot{std::max(skew_t->min_x, drawer->min_x), std::max(skew_t->min_y, drawer->min_y),
                                 std::min(skew_t->max_x, drawer->max_x), std::min(skew_t->max_y, drawer->max_y)};
