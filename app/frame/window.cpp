@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -78,33 +80,44 @@ std::string g_glfw_error;
 // GUSTLINE_TEST_UI_TEXT=<file>: the labels and texts the last frame drew,
 // one "window<TAB>label" line each, written whole whenever they change, so a
 // case over the real window reads what the screen says where its pixels
-// cannot tell (a unit, a word). Off, the recorder is not attached at all.
+// cannot tell (a unit, a word). GUSTLINE_TEST_UI_ITEMS=<file>: the same
+// items with the rectangle each covers on the screen ("window<TAB>label<TAB>
+// min x<TAB>min y<TAB>max x<TAB>max y"), so a case finds a button or a plot
+// where the window placed it. Off, the recorder is not attached at all.
 class DrawnTextLog {
  public:
   DrawnTextLog() {
-    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) path_ = path;
+    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) texts_.path = path;
+    if (const char* path = std::getenv("GUSTLINE_TEST_UI_ITEMS"); path && *path) items_.path = path;
   }
   void attach(UiContextState& ui) {
-    if (!path_.empty()) ui.recorder = &recorder_;
+    if (!texts_.path.empty() || !items_.path.empty()) ui.recorder = &recorder_;
   }
   void after_frame() {
-    if (path_.empty()) return;
-    std::string text;
+    if (texts_.path.empty() && items_.path.empty()) return;
+    std::string texts, items;
     for (const UiItem& item : recorder_.items()) {
-      text += item.window;
-      text += '\t';
-      text += item.label;
-      text += '\n';
+      const std::string line = item.window + '\t' + item.label;
+      texts += line + '\n';
+      items += fmt::format("{}\t{:.0f}\t{:.0f}\t{:.0f}\t{:.0f}\n", line, item.min_x, item.min_y, item.max_x,
+                           item.max_y);
     }
     recorder_.clear();
-    if (text == last_) return;
-    if (base::write_file_atomic(path_, text)) last_ = std::move(text);
+    texts_.write(std::move(texts));
+    items_.write(std::move(items));
   }
 
  private:
-  std::filesystem::path path_;
+  struct File {
+    std::filesystem::path path;
+    std::string last;
+    void write(std::string text) {
+      if (path.empty() || text == last) return;
+      if (base::write_file_atomic(path, text)) last = std::move(text);
+    }
+  };
   UiRecorder recorder_;
-  std::string last_;
+  File texts_, items_;
 };
 
 extern "C" void on_end_signal(int) {

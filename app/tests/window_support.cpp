@@ -11,6 +11,7 @@
 #include <png.h>
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include <fmt/core.h>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/products/level3/fetch.hpp"
+#include "radar-archive/aws/object_store.hpp"
 #include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/run_program.hpp"
@@ -136,6 +138,18 @@ std::map<std::string, std::string> window_env_without_basemap(const std::filesys
   auto env = window_env(home);
   add_rewrite(env, std::string(gustline::vector_tile_host()),
               "http://127.0.0.1:" + std::to_string(test_support::free_loopback_port()));
+  return env;
+}
+
+std::map<std::string, std::string> window_env_served(const std::filesystem::path& home,
+                                                     const test_support::FixtureServer& server) {
+  auto env = window_env_without_basemap(home);
+  for (const std::string& host :
+       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
+        std::string(dezova::service::kNoaaMapServices),
+        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
+        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
+    add_rewrite(env, host, server.base_url());
   return env;
 }
 
@@ -285,6 +299,56 @@ std::optional<std::string> clipboard_text(const std::filesystem::path& dir) {
   const Child c = start({"xclip", "-o", "-selection", "clipboard"}, {}, dir, "xclip");
   if (c.pid == -1 || wait_exit(c, 60s) != 0) return std::nullopt;
   return slurp(c.out);
+}
+
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file) {
+  std::vector<DrawnItem> out;
+  std::istringstream in(slurp(file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != 6) continue;
+    DrawnItem item{fields[0], fields[1]};
+    try {
+      item.min_x = std::stoi(fields[2]);
+      item.min_y = std::stoi(fields[3]);
+      item.max_x = std::stoi(fields[4]);
+      item.max_y = std::stoi(fields[5]);
+    } catch (const std::exception&) {
+      continue;
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
+                                    std::string_view label) {
+  for (const DrawnItem& item : items)
+    if (item.window.starts_with(window) && item.label.starts_with(label)) return item;
+  return std::nullopt;
+}
+
+std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
+                                       std::string_view label, std::chrono::seconds limit) {
+  const auto same = [](const DrawnItem& a, const DrawnItem& b) {
+    return a.min_x == b.min_x && a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y;
+  };
+  std::optional<DrawnItem> last, settled;
+  test_support::wait_until(
+      [&] {
+        const auto now = find_drawn(drawn_items(file), window, label);
+        if (now && last && same(*now, *last)) settled = now;
+        last = now;
+        return settled.has_value();
+      },
+      limit, 1s);
+  return settled;
 }
 
 bool type_text(const std::filesystem::path& dir, const std::string& text) {

@@ -68,6 +68,12 @@ std::map<std::string, std::string> window_env(const std::filesystem::path& home)
 // As above, the vector basemap's host rewritten to a loopback port nobody
 // listens on, so the window shows no basemap and reaches nothing.
 std::map<std::string, std::string> window_env_without_basemap(const std::filesystem::path& home);
+// As above, the services a window asks at start (the weather service, the
+// outlooks, the map services, the radar archive's buckets) rewritten to
+// `server`, so what a case does not serve answers there (404 unless routed)
+// and nothing leaves the machine.
+std::map<std::string, std::string> window_env_served(const std::filesystem::path& home,
+                                                     const test_support::FixtureServer& server);
 // Adds `from=to` to the environment's GUSTLINE_TEST_REWRITE list.
 void add_rewrite(std::map<std::string, std::string>& env, const std::string& from, const std::string& to);
 
@@ -120,6 +126,28 @@ bool step_keys(const std::filesystem::path& dir, const std::vector<std::string>&
                int y = 400);
 // What the desktop clipboard holds as text, none when nobody holds it.
 std::optional<std::string> clipboard_text(const std::filesystem::path& dir);
+// One item a frame of the window drew, as the window writes them to the
+// file named by GUSTLINE_TEST_UI_ITEMS: its window's title (ImGui's name,
+// a child's "parent/child" path and all), its label, its screen rectangle.
+struct DrawnItem {
+  std::string window, label;
+  int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  int mid_x() const { return (min_x + max_x) / 2; }
+  int mid_y() const { return (min_y + max_y) / 2; }
+};
+// The items of the last frame that drew something new; none before the first.
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
+// The first of `items` drawn in a window whose title begins with `window`,
+// its label beginning with `label`.
+std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
+                                    std::string_view label);
+// The same item read from `file` once it has stood still: a drawer slides
+// in, so the first frames place its items elsewhere; the item is taken when
+// two reads a second apart agree (the slide asks for frames as it moves).
+// None when it never showed or never stood still within `limit`.
+std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
+                                       std::string_view label, std::chrono::seconds limit = 60s);
+
 // Types `text` into the focused field.
 bool type_text(const std::filesystem::path& dir, const std::string& text);
 // A left click at screen point (x, y), held as a hand holds it.

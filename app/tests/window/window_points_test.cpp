@@ -88,14 +88,7 @@ std::size_t points_red_edges(const gustline::RgbaImage& im, const std::vector<st
 // feeds) with 404.
 std::map<std::string, std::string> points_env(const std::filesystem::path& home,
                                               const test_support::FixtureServer& server) {
-  auto env = window_env_without_basemap(home);
-  for (const std::string& host :
-       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
-        std::string(dezova::service::kNoaaMapServices),
-        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
-        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
-    add_rewrite(env, host, server.base_url());
-  return env;
+  return window_env_served(home, server);
 }
 
 // The settings file of a case: the overlays on, set up (no first-run

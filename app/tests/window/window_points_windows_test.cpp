@@ -9,17 +9,23 @@
 // GRIB2 file and Norman's balloon sounding served as the upper-air service's
 // text-list page: "Point Sounding" shows the Skew-T's temperature and
 // dew-point traces with the balloon's dashed beside them, which go when
-// "Observed (RAOB)" is unticked.
+// "Observed (RAOB)" is unticked. With the model bucket empty (its index
+// answers 404) the balloon's profile is drawn on its own, in the plots'
+// solid colours, with the model's failure named above it.
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
+#include "app/ui/point_windows/sounding_window.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/models/sounding.hpp"
@@ -46,13 +52,8 @@ constexpr double kPointWindowsLon = -97.2778, kPointWindowsLat = 35.3334;  // KT
 // (404 for what a case does not serve), so nothing leaves the machine.
 std::map<std::string, std::string> point_windows_env(const std::filesystem::path& home,
                                                      const test_support::FixtureServer& server) {
-  auto env = window_env_without_basemap(home);
-  for (const std::string& host :
-       {std::string(dezova::service::kNwsApi), std::string(dezova::service::kSpc),
-        std::string(dezova::service::kNoaaMapServices), std::string("https://weather.uwyo.edu"),
-        std::string(dezova::service::kWaterPrediction),
-        "https://" + std::string(radar_archive::kArchiveBucket) + std::string(radar_archive::kObjectStoreDomain),
-        "https://" + std::string(radar_archive::kChunksBucket) + std::string(radar_archive::kObjectStoreDomain)})
+  auto env = window_env_served(home, server);
+  for (const std::string& host : {std::string("https://weather.uwyo.edu"), std::string(dezova::service::kWaterPrediction)})
     add_rewrite(env, host, server.base_url());
   return env;
 }
@@ -196,6 +197,41 @@ TEST(PointWindowsOnDisplay, ForecastPopoverDrawsTheTemperatureAndWindLines) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
 }
 
+// Norman's 12Z flight, the one launched before the 14:35Z of the cases, as
+// the upper-air service's text-list page; any other flight is missing.
+void serve_norman_flight(test_support::FixtureServer& server) {
+  const std::string raob = test_support::source_fixture("test-support/fixtures/upper-air/oun-2024052012.html");
+  server.route("GET", "/wsgi/sounding", [raob](const test_support::FixtureRequest& r) {
+    if (r.query_param("id") != "72357" || r.query_param("datetime") != "2024-05-20 12:00:00")
+      return test_support::FixtureResponse{404, {}, "no such flight"};
+    return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, raob};
+  });
+}
+
+// The Sounding cases' window: F7 bound to the tool, the model bucket played
+// by `store`, at 14:35Z on the day of Norman's flight.
+std::map<std::string, std::string> sounding_env(const std::filesystem::path& home,
+                                                const test_support::FixtureServer& server,
+                                                test_support::ObjectStoreServer& store) {
+  point_windows_settings(home, gustline::LogicalKey::F7, gustline::MapTool::Sounding);
+  auto env = point_windows_env(home, server);
+  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
+              store.server().base_url() + "/noaa-hrrr-bdp-pds");
+  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  return env;
+}
+
+// F7 and a click on the map, again until the model bucket is asked: a
+// loaded machine may draw no frame while the key is held.
+bool sounding_click(const std::filesystem::path& home, test_support::ObjectStoreServer& store) {
+  return test_support::wait_until(
+      [&] {
+        return press_key(home, "F7") && click_at(home, 900, 400) &&
+               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
+      },
+      90s);
+}
+
 TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   GUSTLINE_WINDOW_CASE();
   std::filesystem::path fixtures;
@@ -209,20 +245,10 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   store.put("noaa-hrrr-bdp-pds", key, window_test::slurp(fixtures / "prs.grib2"), {});
   store.put("noaa-hrrr-bdp-pds", key + ".idx", window_test::slurp(fixtures / "prs.grib2.idx"), {});
 
-  // Norman's 12Z flight, the one launched before the 14:35Z of the case.
-  const std::string raob = test_support::source_fixture("test-support/fixtures/upper-air/oun-2024052012.html");
-  server.route("GET", "/wsgi/sounding", [raob](const test_support::FixtureRequest& r) {
-    if (r.query_param("id") != "72357" || r.query_param("datetime") != "2024-05-20 12:00:00")
-      return test_support::FixtureResponse{404, {}, "no such flight"};
-    return test_support::FixtureResponse{200, {{"Content-Type", "text/html"}}, raob};
-  });
+  serve_norman_flight(server);
 
   test_support::TempDir home;
-  point_windows_settings(home.path(), gustline::LogicalKey::F7, gustline::MapTool::Sounding);
-  auto env = point_windows_env(home.path(), server);
-  add_rewrite(env, test_support::ObjectStoreServer::public_url("noaa-hrrr-bdp-pds"),
-              store.server().base_url() + "/noaa-hrrr-bdp-pds");
-  env["GUSTLINE_TEST_NOW"] = "2024-05-20T14:35:00Z";
+  const auto env = sounding_env(home.path(), server, store);
   const Child window = point_windows_open(home.path(), env);
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};
@@ -236,13 +262,7 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
     return count_colour(im, 120, 230, 120, 20, 10, 300, 340, 740);
   };
   const std::size_t red_before = red(*before), green_before = green(*before);
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        return press_key(home.path(), "F7") && click_at(home.path(), 900, 400) &&
-               test_support::wait_until([&] { return !store.server().requests().empty(); }, 5s);
-      },
-      90s))
-      << "the Sounding click asked the model bucket nothing";
+  ASSERT_TRUE(sounding_click(home.path(), store)) << "the Sounding click asked the model bucket nothing";
   const auto shot = screenshot_when(home.path(), "sounding-skew-t.png", [&](const gustline::RgbaImage& im) {
     return red(im) >= red_before + 150 && green(im) >= green_before + 150;
   }, 120s);
@@ -283,6 +303,85 @@ TEST(PointWindowsOnDisplay, SoundingToolDrawsTheSkewTTraces) {
   EXPECT_LT(observed_green(*hidden) * 3, observed_green_shown);
   EXPECT_GE(red(*hidden), red_before + 150) << "the model's temperature went with the balloon's";
   EXPECT_GE(green(*hidden), green_before + 150);
+
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
+}
+
+TEST(PointWindowsOnDisplay, SoundingDrawsTheBalloonWhenTheModelFails) {
+  GUSTLINE_WINDOW_CASE();
+  test_support::FixtureServer server;
+  // The bucket holds no run: the model profile's index answers 404.
+  test_support::ObjectStoreServer store{{"noaa-hrrr-bdp-pds"}};
+  serve_norman_flight(server);
+
+  test_support::TempDir home;
+  auto env = sounding_env(home.path(), server, store);
+  const auto drawn = home.path() / "drawn-items.txt";
+  env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
+  const Child window = point_windows_open(home.path(), env);
+  ASSERT_NE(window.pid, -1);
+  const Reaper reaper{window.pid};
+
+  const auto before = screenshot_when(home.path(), "balloon-before.png", [](const auto&) { return true; });
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(sounding_click(home.path(), store)) << "the Sounding click asked the model bucket nothing";
+
+  // The window's items once it holds both answers: the model's failure
+  // named and the balloon's Skew-T drawn.
+  std::vector<DrawnItem> items;
+  std::optional<DrawnItem> failure, skew_t;
+  const bool settled = test_support::wait_until(
+      [&] {
+        items = drawn_items(drawn);
+        failure = find_drawn(items, gustline::kPointSoundingTitle, "HRRR sounding unavailable: ");
+        skew_t = find_drawn(items, gustline::kPointSoundingTitle, gustline::kSkewTTitle);
+        return failure && skew_t;
+      },
+      120s, 250ms);
+  const auto said = [&] {
+    std::string text;
+    for (const DrawnItem& item : items)
+      if (item.window.starts_with(gustline::kPointSoundingTitle)) text += item.label + "\n";
+    return text;
+  };
+  ASSERT_TRUE(settled) << "the window said:\n" << said() << window_test::slurp(window.err);
+  // Read again where the drawer ends its slide.
+  ASSERT_TRUE(settled_drawn(drawn, gustline::kPointSoundingTitle, gustline::kSkewTTitle))
+      << "the drawer never stood still";
+  items = drawn_items(drawn);
+  failure = find_drawn(items, gustline::kPointSoundingTitle, "HRRR sounding unavailable: ");
+  skew_t = find_drawn(items, gustline::kPointSoundingTitle, gustline::kSkewTTitle);
+  const auto drawer = find_drawn(items, gustline::kPointSoundingTitle, gustline::kPointSoundingTitle);
+  ASSERT_TRUE(failure && skew_t && drawer) << said();
+  EXPECT_NE(failure->label.find("404"), std::string::npos) << failure->label;
+  EXPECT_TRUE(find_drawn(items, gustline::kPointSoundingTitle, "Observed (RAOB)")) << said();
+  // The failure stands above the plot; the plot's top part shows in the
+  // drawer (its foot may lie below, where the drawer scrolls).
+  EXPECT_LE(failure->max_y, skew_t->min_y);
+  const std::array<int, 4> plot{std::max(skew_t->min_x, drawer->min_x), std::max(skew_t->min_y, drawer->min_y),
+                                std::min(skew_t->max_x, drawer->max_x), std::min(skew_t->max_y, drawer->max_y)};
+  ASSERT_GE(plot[3] - plot[1], 150) << "the Skew-T stands below the drawer's fold";
+  ASSERT_GE(plot[2] - plot[0], 200);
+
+  // The balloon's temperature and dew point in the plot's solid colours.
+  const auto red = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 240, 90, 90, 20, plot[0], plot[1], plot[2], plot[3]);
+  };
+  const auto green = [&](const gustline::RgbaImage& im) {
+    return count_colour(im, 120, 230, 120, 20, plot[0], plot[1], plot[2], plot[3]);
+  };
+  const std::size_t red_before = red(*before), green_before = green(*before);
+  const auto shot = screenshot_when(home.path(), "balloon-skew-t.png", [&](const gustline::RgbaImage& im) {
+    return red(im) >= red_before + 150 && green(im) >= green_before + 150;
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GE(red(*shot), red_before + 150) << "the balloon's temperature (240, 90, 90)";
+  EXPECT_GE(green(*shot), green_before + 150) << "the balloon's dew point (120, 230, 120)";
+  // The failure's line in its red where it was drawn.
+  EXPECT_GE(count_colour(*shot, 230, 120, 120, 30, failure->min_x, failure->min_y, failure->max_x, failure->max_y),
+            20u)
+      << "the model's failure is not on screen";
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);

@@ -65,9 +65,12 @@ ImU32 sounding_grid_colour() {
   return ImGui::ColorConvertFloat4ToU32({c.x * 0.6f, c.y * 0.6f, c.z * 0.6f, c.w * 0.6f});
 }
 
-SoundingPlotRect sounding_plot_box(float w, float h) {
+// The plot's ground, recorded under its title so a reader of the drawn
+// items finds where the plot stands.
+SoundingPlotRect sounding_plot_box(float w, float h, const char* title) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy({w, h});
+  note_last_item(title);
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->AddRectFilled(at, {at.x + w, at.y + h}, ImGui::GetColorU32(ImGuiCol_FrameBg), 4);
   return {at.x, at.y, at.x + w, at.y + h};
@@ -88,7 +91,7 @@ void draw_sounding_plots(const dezova::ModelSounding& model, const dezova::Model
   const ImU32 grid = sounding_grid_colour();
   const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled);
   {
-    const SoundingPlotRect r = sounding_plot_box(300, 380);
+    const SoundingPlotRect r = sounding_plot_box(300, 380, kSkewTTitle);
     list->PushClipRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, true);
     const SkewTPlot plot = skew_t_plot(model, observed, r);
     for (const auto& iso : plot.isobars) {
@@ -103,12 +106,12 @@ void draw_sounding_plots(const dezova::ModelSounding& model, const dezova::Model
       list->AddQuadFilled({q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}, {q[3].x, q[3].y},
                           IM_COL32(240, 90, 90, 34));
     sounding_polyline(list, plot.parcel, IM_COL32(250, 200, 120, 255), 1.2f, false);
-    sounding_title(list, r, "Skew-T");
+    sounding_title(list, r, kSkewTTitle);
     list->PopClipRect();
   }
   ImGui::SameLine();
   {
-    const SoundingPlotRect r = sounding_plot_box(240, 380);
+    const SoundingPlotRect r = sounding_plot_box(240, 380, kHodographTitle);
     list->PushClipRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, true);
     const HodographPlot plot = hodograph_plot(model, observed, r);
     const ImVec2 c{plot.centre.x, plot.centre.y};
@@ -118,7 +121,7 @@ void draw_sounding_plots(const dezova::ModelSounding& model, const dezova::Model
     sounding_polyline(list, plot.observed, sounding_faded(120, 180, 255, 0.7f), 2, true);
     sounding_polyline(list, plot.model, IM_COL32(120, 180, 255, 255), 2, false);
     if (plot.first_level) list->AddCircleFilled({plot.first_level->x, plot.first_level->y}, 3, IM_COL32_WHITE);
-    sounding_title(list, r, "Hodograph (kt)");
+    sounding_title(list, r, kHodographTitle);
     list->PopClipRect();
   }
 }

@@ -25,6 +25,9 @@ namespace gustline {
 
 inline constexpr const char* kPointSoundingTitle = "Point Sounding";
 inline constexpr float kPointSoundingWidth = 560;
+// The plots' titles, drawn over each and naming its ground among the drawn items.
+inline constexpr const char* kSkewTTitle = "Skew-T";
+inline constexpr const char* kHodographTitle = "Hodograph (kt)";
 
 struct SoundingIndexRow {
   std::string caption, value;
