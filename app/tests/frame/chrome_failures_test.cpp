@@ -59,7 +59,8 @@ TEST(PlacefileFailure, ItsRowSaysFailedAtTheFirstFailureAndItIsAskedAgainOnItsBa
   ASSERT_EQ(view.placefiles.size(), 1u);
   EXPECT_EQ(view.placefiles[0].status, "failed") << "the row still reads as loading";
   EXPECT_TRUE(view.placefiles[0].failed);
-  EXPECT_EQ(view.placefiles[0].reason, error);
+  EXPECT_EQ(view.placefiles[0].reason, "the service could not be reached") << "in the user's words";
+  EXPECT_EQ(view.placefiles[0].detail, error) << "the library's text stays for the hover";
 
   // Not before its back-off, then again, however long it has waited.
   EXPECT_TRUE(placefile_layer_starts(app, app, app, now + 1s, wall).empty());

@@ -138,6 +138,7 @@ TEST(ChromeFailuresOnDisplay, ARefusedPlacefileSaysFailedInItsRowAndIsAskedAgain
             << " ms after the click on Add\n";
   EXPECT_GT(reason->label.size(), std::string("error: ").size()) << "no reason beside the failure";
   EXPECT_EQ(reason->label.find("loading"), std::string::npos) << reason->label;
+  EXPECT_EQ(reason->label, "error: the service could not be reached") << "in the user's words";
 
   // "failed" and its reason in light red (230, 130, 130) where the row drew them.
   const auto light_red = [](const gustline::RgbaImage& im, const DrawnItem& at) {

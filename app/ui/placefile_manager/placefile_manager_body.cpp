@@ -69,6 +69,7 @@ void draw_placefile_row(const PlacefileRowView& row, std::size_t index, Placefil
     coloured(kFailedColour, row.reason);
     ImGui::PopTextWrapPos();
     note_last_item("error: " + row.reason);
+    if (!row.detail.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.detail.c_str());
   }
   ImGui::EndGroup();
 }

@@ -6,6 +6,7 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
+#include "base/failure_words.hpp"
 #include "base/http.hpp"
 #include "dezova/text/tokens.hpp"
 
@@ -72,9 +73,10 @@ PlacefileManagerView placefile_manager_view(const Settings& settings,
   PlacefileManagerView view;
   for (const auto& placefile : settings.placefiles) {
     const auto* status = find_layer_status(statuses, placefile.url);
+    const std::string error = status && status->error ? *status->error : std::string();
     view.placefiles.push_back({placefile_row_title(status), placefile.url, layer_status_text(status),
                                status && status->error, placefile.enabled,
-                               status && status->error ? *status->error : std::string()});
+                               error.empty() ? std::string() : base::failure_words(error), error});
   }
   for (const auto& plugin : settings.plugins) {
     const auto* status = find_layer_status(statuses, plugin_layer_key(plugin.name));

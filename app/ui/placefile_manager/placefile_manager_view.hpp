@@ -65,7 +65,8 @@ struct PlacefileRowView {
   std::string status;  // layer_status_text; empty without a layer
   bool failed = false;
   bool enabled = false;
-  std::string reason;  // the failure's own words, under "failed"
+  std::string reason;  // under "failed", in the user's words
+  std::string detail;  // the failure's own text, for the reason's hover
 };
 struct PluginRowView {
   std::string name;
