@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_pipeline.hpp"
@@ -84,6 +86,61 @@ TEST(BasemapLoadLine, AFailingIndexHostIsNamedOnThePaneUntilItsTilesLoad) {
       << "the map did not come back with its host";
   EXPECT_EQ(index_asks.load(), 2);
   EXPECT_FALSE(s.app.vector_tiles->failure);
+}
+
+// With the side panel open the load-state line stands right of it, whole
+// enough to read, clear of the panel and of every other window, at a few
+// window sizes and on a monitor at scale 2.
+TEST(BasemapLoadLine, TheLineStandsClearOfTheOpenSidePanel) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  test_support::FixtureServer server;
+  server.route("GET", "/planet", [](const FixtureRequest&) {
+    return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
+  });
+  struct Case {
+    loaded_screen::ScreenSize size;
+    float scale;
+  };
+  const Case cases[] = {{{1280, 800}, 1}, {{1600, 1000}, 1}, {{1024, 768}, 1}, {{1280, 800}, 2}, {{1920, 1080}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height << " at scale " << c.scale);
+    LoadedScreen s(scan, c.size);
+    s.content_scale = c.scale;
+    s.act(pa::TogglePanel{});
+    ASSERT_TRUE(s.app.ui->panel.open);
+    const auto client = std::make_shared<const base::HttpClient>(
+        test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()}}));
+    s.app.vector_tiles = make_vector_tile_pipeline(*s.app.runtime, client, {});
+    std::optional<UiItem> shown;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          s.frame();
+          shown.reset();
+          for (const UiItem& item : s.ui.items_in("map"))
+            if (item.label.starts_with("Basemap unavailable")) shown = item;
+          return shown.has_value();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(5)))
+        << "no load-state line while the index's host answers 503";
+    s.settle();
+    for (const UiItem& item : s.ui.items_in("map"))
+      if (item.label.starts_with("Basemap unavailable")) shown = item;
+    const auto windows = s.ui.drawn_windows();
+    ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "panel"; })) << "no panel drawn";
+    EXPECT_GE(shown->min_x, 0);
+    EXPECT_LE(shown->max_x, c.size.width);
+    EXPECT_LE(shown->max_y, c.size.height);
+    // Enough of it to name the trouble and its host.
+    EXPECT_TRUE(shown->label.starts_with("Basemap unavailable \u2014 tiles.")) << shown->label;
+    for (const auto& w : windows) {
+      if (w.background || w.tooltip || w.name.starts_with("##toasts")) continue;
+      const bool meets = std::min(w.max_x, shown->max_x) > std::max(w.min_x, shown->min_x) &&
+                         std::min(w.max_y, shown->max_y) > std::max(w.min_y, shown->min_y);
+      EXPECT_FALSE(meets) << "the line (" << shown->min_x << "," << shown->min_y << ")-(" << shown->max_x << ","
+                          << shown->max_y << ") is under " << w.name << " (" << w.min_x << "," << w.min_y << ")-("
+                          << w.max_x << "," << w.max_y << ")";
+    }
+  }
 }
 
 }  // namespace
