@@ -63,12 +63,14 @@ std::optional<SharedSweep> radar_reflectivity_of(const Pane& pane, const SweepBu
 }  // namespace
 
 // What floats over the panes, as the toolkit drew it the frame before: the
-// pill and the panel, the drawer's page and header, the chase card and the
-// time bars; and the floating controls of this frame (the time bar's strip).
+// pill and the panel, the drawer's page and header, the chase card, the
+// error chip and the time bars; and the floating controls of this frame (the
+// time bar's strip).
 std::vector<PaneRect> map_floating_boxes(const App& app) {
   std::vector<PaneRect> boxes(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
   if (!ImGui::GetCurrentContext()) return boxes;
-  std::vector<std::string> names{"##pill", "panel", kDrawerHeaderId, "chase_hud", kScrubberWindow, kGoesBarWindow};
+  std::vector<std::string> names{"##pill",   "panel",         kDrawerHeaderId, "chase_hud",
+                                 "##error_chip", kScrubberWindow, kGoesBarWindow};
   if (!app.ui->drawer.stack.empty()) names.push_back(drawable_text(app.ui->drawer.stack.back()));
   for (const std::string& name : names)
     if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)

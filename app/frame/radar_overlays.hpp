@@ -28,8 +28,8 @@ struct RadarOverlaySections {
 };
 
 // What floats over the panes, as the toolkit drew it the frame before (the
-// pill and the panel, the drawer's page and header, the chase card, the time
-// bars), and this frame's floating controls: what the pane's own notes and
+// pill and the panel, the drawer's page and header, the chase card, the error
+// chip, the time bars), and this frame's floating controls: what the pane's own notes and
 // lines keep clear of.
 std::vector<PaneRect> map_floating_boxes(const App& app);
 

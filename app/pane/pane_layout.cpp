@@ -86,10 +86,10 @@ PaneLinePlace pane_status_line_place(const PaneRect& pane, float floor, float wi
   constexpr float kMinWidth = 160;
   const float right_limit = pane_status_line_right(pane);
   const float middle = pane.min_y + pane.height() / 2;
-  PaneLinePlace at{pane.min_x + kInset, floor};
+  PaneLinePlace at{pane.min_x + kInset, floor, right_limit};
   // Each pass passes one control; stacked and side-by-side ones take several.
   for (std::size_t pass = 0; pass < 4 * (controls.size() + 1); ++pass) {
-    const PaneRect line{at.left, at.bottom - line_height, at.left + width, at.bottom};
+    const PaneRect line{at.left, at.bottom - line_height, std::min(at.left + width, at.right), at.bottom};
     const auto hit = std::ranges::find_if(controls, [&](const PaneRect& c) { return pane_rects_meet(line, c); });
     if (hit == controls.end()) break;
     // What stands low (the time bar, the detectors' notes) is risen above;
@@ -97,9 +97,11 @@ PaneLinePlace pane_status_line_place(const PaneRect& pane, float floor, float wi
     // would send the line to the pane's top, so it goes right of it.
     if (hit->min_y >= middle && hit->min_y - kGap - line_height >= pane.min_y) {
       at.bottom = hit->min_y - kGap;
-    } else if (hit->max_x + kBesideGap + kMinWidth <= right_limit && hit->max_x + kBesideGap > at.left) {
+    } else if (hit->max_x + kBesideGap + kMinWidth <= at.right && hit->max_x + kBesideGap > at.left) {
       at.left = hit->max_x + kBesideGap;
       at.bottom = floor;
+    } else if (hit->min_x - kBesideGap >= at.left + kMinWidth) {
+      at.right = hit->min_x - kBesideGap;  // a tall control further right (the button column) ends its room
     } else {
       break;  // no place clear of it: the line stays where it reached
     }

@@ -42,10 +42,12 @@ ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const Pane
 // the line under it), raised above the floating controls that stand low in
 // its span (the time bar, the detectors' notes), and to the right of those
 // that reach up past the pane's middle (the side panel, a drawer page), at
-// `floor` again. The line is cut to the room right of `left`.
+// `floor` again; a tall control further right (the button column) ends its
+// room. The line is cut to the room from `left` to `right`.
 struct PaneLinePlace {
   float left = 0;
   float bottom = 0;
+  float right = 0;  // the room's right end: the line is cut to end there
 };
 PaneLinePlace pane_status_line_place(const PaneRect& pane, float floor, float width, float line_height,
                                      std::span<const PaneRect> controls);

@@ -137,12 +137,19 @@ TEST(PaneStatusLine, StandsRightOfATallPanel) {
       {"the panel and the time bar beside it", {{0, 40, 380, 790}, {300, 712, 1180, 788}}, 400, 388, 708},
       {"the panel and a drawer page right of it", {{0, 40, 380, 790}, {380, 60, 760, 800}}, 300, 768, 800},
       {"no room right of the panel", {{0, 40, 1100, 790}}, 400, 8, 800},
+      {"the panel and the button column", {{0, 40, 380, 790}, {1000, 40, 1100, 790}}, 800, 388, 800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PaneLinePlace at = pane_status_line_place(pane, 800, c.width, 24, c.controls);
     EXPECT_FLOAT_EQ(at.left, c.left);
     EXPECT_LE(at.bottom, c.bottom);
+    const PaneRect line{at.left, at.bottom - 24, std::min(at.left + c.width, at.right), at.bottom};
+    for (const PaneRect& k : c.controls)
+      if (c.left > 8) {
+        EXPECT_FALSE(line.min_x < k.max_x && k.min_x < line.max_x && line.min_y < k.max_y && k.min_y < line.max_y)
+            << "the line meets (" << k.min_x << "," << k.min_y << ")-(" << k.max_x << "," << k.max_y << ")";
+      }
     EXPECT_GE(at.bottom, 24.0f);
   }
 }

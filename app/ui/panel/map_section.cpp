@@ -27,7 +27,7 @@ OfflinePackEstimate offline_pack_estimate(const PackInputs& in) {
   const auto [lo, hi] = in.zooms;
   e.min_zoom = lo;
   e.max_zoom = hi;
-  const bool vector = k == B::dark || k == B::light;
+  const bool vector = k == B::dark || k == B::light || k == B::automatic;
   bool packable = false;
   if (vector)
     packable = in.vector_source_known;
