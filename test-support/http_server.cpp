@@ -261,6 +261,7 @@ struct FixtureServer::Impl {
 
     void respond() {
       FixtureResponse r = server->dispatch(req);
+      if (r.silent) return wait_for_close();
       out = fmt::format("HTTP/1.1 {} {}\r\n", r.status, reason(r.status));
       bool has_type = false;
       for (auto& [k, v] : r.headers) {

@@ -48,6 +48,10 @@ struct FixtureResponse {
   // The head announces this many more body bytes than are sent before the
   // connection closes: a body that breaks off.
   std::size_t missing_bytes = 0;
+  // Nothing at all is written: the request is read and the connection held
+  // open and silent until the client closes it (a host that takes requests
+  // and never answers). Counted in closed_stalls.
+  bool silent = false;
 };
 
 using FixtureHandler = std::function<FixtureResponse(const FixtureRequest&)>;
@@ -76,7 +80,7 @@ class FixtureServer {
   // "*" for any: how often a client asked for one object.
   std::size_t request_count(std::string_view method, std::string_view path) const;
   void clear_requests();
-  // Stalled streams whose client has closed the connection.
+  // Stalled streams and silent requests whose client has closed the connection.
   std::size_t closed_stalls() const;
 
  private:

@@ -112,6 +112,7 @@ float ui_zoom_for(float ui_scale, float content_scale) {
 void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {
   const auto& s = app.settings;
   const App::AppliedStyle wanted{s.theme, s.density, s.accent, os_dark};
+  app.style_dark = !theme_is_light(s.theme, os_dark);
   bool rebuild = app.applied_style != wanted;
   // Held to the settings field's range where it is read, too: a scale of
   // 0.01 in the file would shrink the UI to nothing.

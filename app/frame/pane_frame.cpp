@@ -38,6 +38,7 @@
 #include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/map_pane/map_pane_apply.hpp"
@@ -119,11 +120,6 @@ PaneInput read_pane_input(Instant now, std::size_t index, const PaneRect& rect) 
 }
 
 }  // namespace
-
-BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui) {
-  if (kind != BasemapKind::automatic) return kind;
-  return dark_ui ? BasemapKind::dark : BasemapKind::light;
-}
 
 bool update_basemap_tile_state(App& app, float pixels_per_point) {
   if (!app.tile_store) return false;
@@ -537,19 +533,26 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
   // The status lines stand above the time bar, which floats over the
   // pane's bottom, and above the detectors' notes: the pane's error, and
   // over it what keeps the basemap from loading, for as long as it does.
-  std::vector<PaneRect> below(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
+  // Like the notes, they keep clear of the side panel and the drawer's page,
+  // which reach too high to rise above: they stand right of them.
+  std::vector<PaneRect> below = map_floating_boxes(app);
+  // The button column grows with the UI's scale past the colour bar's room.
+  if (const ImGuiWindow* strip = ImGui::FindWindowByName(kDrawerStripId); strip && strip->WasActive)
+    below.push_back({strip->Pos.x, strip->Pos.y, strip->Pos.x + strip->Size.x, strip->Pos.y + strip->Size.y});
   if (notes) below.push_back(*notes);
   float line_bottom = rect.max_y;
   const auto status_line = [&](const std::string& full, ImU32 colour, std::string_view hover = {}) {
-    // A line longer than the pane is cut short of the right edge's controls,
+    const float right = pane_status_line_right(rect);
+    const float full_width = std::min(ui_text_width(full), std::max(0.0f, right - (rect.min_x + 8)));
+    // A line's room grows with the UI's scale: at 2 the text alone is 27 points high.
+    const float line_height = std::max(24.0f, ImGui::GetTextLineHeight() + 10);
+    const PaneLinePlace place = pane_status_line_place(rect, line_bottom, full_width, line_height, below);
+    // A line longer than its room is cut short of the right edge's controls,
     // the whole of it under the pointer.
-    const std::string text = text_cut_to_width(full, pane_status_line_right(rect) - (rect.min_x + 8),
+    const std::string text = text_cut_to_width(full, std::max(0.0f, place.right - place.left),
                                                [](std::string_view t) { return ui_text_width(t); });
     const float width = ui_text_width(text);
-    const PaneRect below_lines{rect.min_x, rect.min_y, rect.max_x, line_bottom};
-    const float bottom =
-        pane_status_line_bottom(below_lines, rect.min_x + 8, rect.min_x + 8 + width, 24, below);
-    const ImVec2 at{rect.min_x + 8, bottom - 24};
+    const ImVec2 at{place.left, place.bottom - line_height};
     ImGui::GetWindowDrawList()->AddText(at, colour, text.c_str());
     const ImVec2 end{at.x + width, at.y + ImGui::GetTextLineHeight()};
     note_text_at(text, at, end);
@@ -557,7 +560,7 @@ std::optional<MapPaneClick> draw_pane_frame(App& app, std::size_t index, const P
     if ((text != whole) && in.hover && in.hover->x >= at.x && in.hover->x < end.x && in.hover->y >= at.y &&
         in.hover->y < end.y)
       show_pane_tooltip(whole);
-    line_bottom = bottom - 24;
+    line_bottom = place.bottom - line_height;
   };
   if (!pane.error.empty()) {
     status_line(pane_error_words(pane.error), IM_COL32(255, 120, 120, 255), pane.error);

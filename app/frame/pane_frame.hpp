@@ -32,8 +32,6 @@ struct PaneFrameFlags {
   std::optional<std::int32_t> view{};
 };
 
-// "auto" follows the UI's look: dark or light.
-BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui);
 
 // The tile sets built for other keys, another custom template or another
 // pixel density are emptied; returns the raster-reset flag of this frame

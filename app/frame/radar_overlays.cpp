@@ -57,20 +57,6 @@ PaneRect radar_window_rect(const ImGuiWindow& w) {
   return {w.Pos.x, w.Pos.y, w.Pos.x + w.Size.x, w.Pos.y + w.Size.y};
 }
 
-// What floats over the panes, as the toolkit drew it the frame before: the
-// pill and the panel, the drawer's page and header, the chase card and the
-// time bars; and the floating controls of this frame (the time bar's strip).
-std::vector<PaneRect> radar_floating_boxes(const App& app) {
-  std::vector<PaneRect> boxes(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
-  if (!ImGui::GetCurrentContext()) return boxes;
-  std::vector<std::string> names{"##pill", "panel", kDrawerHeaderId, "chase_hud", kScrubberWindow, kGoesBarWindow};
-  if (!app.ui->drawer.stack.empty()) names.push_back(drawable_text(app.ui->drawer.stack.back()));
-  for (const std::string& name : names)
-    if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
-      boxes.push_back(radar_window_rect(*w));
-  return boxes;
-}
-
 // The pane's reflectivity when it is built; none while it is being built.
 std::optional<SharedSweep> radar_reflectivity_of(const Pane& pane, const SweepBuilds& builds) {
   if (!pane.scan) return SharedSweep{};
@@ -78,6 +64,22 @@ std::optional<SharedSweep> radar_reflectivity_of(const Pane& pane, const SweepBu
 }
 
 }  // namespace
+
+// What floats over the panes, as the toolkit drew it the frame before: the
+// pill and the panel, the drawer's page and header, the chase card, the
+// error chip and the time bars; and the floating controls of this frame (the
+// time bar's strip).
+std::vector<PaneRect> map_floating_boxes(const App& app) {
+  std::vector<PaneRect> boxes(app.map_overlay_rects.begin(), app.map_overlay_rects.end());
+  if (!ImGui::GetCurrentContext()) return boxes;
+  std::vector<std::string> names{"##pill",   "panel",         kDrawerHeaderId, "chase_hud",
+                                 "##error_chip", kScrubberWindow, kGoesBarWindow};
+  if (!app.ui->drawer.stack.empty()) names.push_back(drawable_text(app.ui->drawer.stack.back()));
+  for (const std::string& name : names)
+    if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
+      boxes.push_back(radar_window_rect(*w));
+  return boxes;
+}
 
 RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                                             const PaneInput& input, const MeasureText& measure) {
@@ -212,7 +214,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   // The notes keep clear of the attribution lines and of what floats over the pane.
   std::vector<PaneRect> notes_clear =
       attribution_boxes(rect, std::span(out.under).subspan(labels_from), measure);
-  for (const PaneRect& box : radar_floating_boxes(app)) notes_clear.push_back(box);
+  for (const PaneRect& box : map_floating_boxes(app)) notes_clear.push_back(box);
   if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
     std::lock_guard lock(app.glm_feed->mutex);
     radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, app.frame_times.wall));

@@ -27,6 +27,12 @@ struct RadarOverlaySections {
   std::optional<PaneRect> notes_box;
 };
 
+// What floats over the panes, as the toolkit drew it the frame before (the
+// pill and the panel, the drawer's page and header, the chase card, the error
+// chip, the time bars), and this frame's floating controls: what the pane's own notes and
+// lines keep clear of.
+std::vector<PaneRect> map_floating_boxes(const App& app);
+
 // Also raises the alerts and runs the rules pass of the active pane.
 RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                                             const PaneInput& input, const MeasureText& measure);

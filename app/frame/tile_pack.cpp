@@ -89,7 +89,8 @@ TilePackStart start_offline_pack(AppUi& app, AppMapState& map, AppSettings& sett
   if (map.panes.empty() || map.active_pane >= map.panes.size() || !services.runtime)
     return TilePackStart::nothing;
   const Pane& pane = map.panes[map.active_pane];
-  const B kind = pane.basemap == B::automatic ? B::dark : pane.basemap;
+  // The basemap the pane shows: "auto" as the theme has it.
+  const B kind = resolve_basemap(pane.basemap, app.style_dark);
   const auto [lo, hi] = active_pane_tile_zoom_range(map, services, settings);
   const ViewBounds box = active_pane_view_bounds(map);
   const Settings& st = settings.settings;
@@ -136,7 +137,8 @@ TilePackStart start_offline_pack(AppUi& app, AppMapState& map, AppSettings& sett
   TilePackJob job{base::make_channel<PrefetchOutcome>(), std::make_shared<std::atomic<bool>>(false)};
   pack = TilePackState{};
   pack.total = list.size();
-  base::log_info(kTilePackLog, "offline pack: {} tiles to fetch", pack.total);
+  pack.kind = kind;
+  base::log_info(kTilePackLog, "offline pack: {} tiles to fetch, the {} basemap's", pack.total, basemap_label(kind));
   spawn_tile_prefetch_workers(*services.runtime, std::move(list), job.cancel, job.progress,
                               std::move(config));
   pack.job = std::move(job);

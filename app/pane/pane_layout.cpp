@@ -79,21 +79,35 @@ ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const Pane
           std::clamp(below, area.min_y, std::max(area.min_y, area.max_y - h))};
 }
 
-float pane_status_line_bottom(const PaneRect& pane, float left, float right, float line_height,
-                              std::span<const PaneRect> controls) {
-  float bottom = pane.max_y;
-  // Raised past one control, the line may meet another stacked above it.
-  for (bool moved = true; moved;) {
-    moved = false;
-    const PaneRect line{left, bottom - line_height, right, bottom};
-    for (const PaneRect& c : controls) {
-      if (pane_rects_meet(line, c) && c.min_y < bottom) {
-        bottom = c.min_y - 4;
-        moved = true;
-      }
+PaneLinePlace pane_status_line_place(const PaneRect& pane, float floor, float width, float line_height,
+                                     std::span<const PaneRect> controls) {
+  constexpr float kInset = 8, kGap = 4, kBesideGap = 8;
+  // Narrower than this beside a control, a line would say too little.
+  constexpr float kMinWidth = 160;
+  const float right_limit = pane_status_line_right(pane);
+  const float middle = pane.min_y + pane.height() / 2;
+  PaneLinePlace at{pane.min_x + kInset, floor, right_limit};
+  // Each pass passes one control; stacked and side-by-side ones take several.
+  for (std::size_t pass = 0; pass < 4 * (controls.size() + 1); ++pass) {
+    const PaneRect line{at.left, at.bottom - line_height, std::min(at.left + width, at.right), at.bottom};
+    const auto hit = std::ranges::find_if(controls, [&](const PaneRect& c) { return pane_rects_meet(line, c); });
+    if (hit == controls.end()) break;
+    // What stands low (the time bar, the detectors' notes) is risen above;
+    // what reaches up past the pane's middle (the side panel, a drawer page)
+    // would send the line to the pane's top, so it goes right of it.
+    if (hit->min_y >= middle && hit->min_y - kGap - line_height >= pane.min_y) {
+      at.bottom = hit->min_y - kGap;
+    } else if (hit->max_x + kBesideGap + kMinWidth <= at.right && hit->max_x + kBesideGap > at.left) {
+      at.left = hit->max_x + kBesideGap;
+      at.bottom = floor;
+    } else if (hit->min_x - kBesideGap >= at.left + kMinWidth) {
+      at.right = hit->min_x - kBesideGap;  // a tall control further right (the button column) ends its room
+    } else {
+      break;  // no place clear of it: the line stays where it reached
     }
   }
-  return std::max(bottom, pane.min_y + line_height);
+  at.bottom = std::max(at.bottom, pane.min_y + line_height);
+  return at;
 }
 
 float pane_status_line_right(const PaneRect& pane) {

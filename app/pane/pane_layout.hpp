@@ -37,11 +37,20 @@ void link_pane_cameras(std::vector<Pane>& panes, std::size_t active);
 ScreenPoint place_pane_readout(ScreenPoint pointer, float w, float h, const PaneRect& pane,
                                std::span<const PaneRect> controls);
 
-// The bottom of the pane's status line running from `left` to `right`: the
-// pane's bottom edge, raised above any floating control (the time bar)
-// standing in that span near the bottom.
-float pane_status_line_bottom(const PaneRect& pane, float left, float right, float line_height,
-                              std::span<const PaneRect> controls);
+// Where a status line of `width` x `line_height` points stands: at the
+// pane's left with its bottom at `floor` (the pane's bottom, or the top of
+// the line under it), raised above the floating controls that stand low in
+// its span (the time bar, the detectors' notes), and to the right of those
+// that reach up past the pane's middle (the side panel, a drawer page), at
+// `floor` again; a tall control further right (the button column) ends its
+// room. The line is cut to the room from `left` to `right`.
+struct PaneLinePlace {
+  float left = 0;
+  float bottom = 0;
+  float right = 0;  // the room's right end: the line is cut to end there
+};
+PaneLinePlace pane_status_line_place(const PaneRect& pane, float floor, float width, float line_height,
+                                     std::span<const PaneRect> controls);
 
 // The right end of the pane's status lines: short of the button column and
 // the colour bar at the pane's right edge.

@@ -32,6 +32,9 @@ double raster_zoom_bias(BasemapKind kind, bool high_dpi, float pixels_per_point)
 
 void reset_raster_tiles(TileStore& store) {
   store.requested.clear();
+  // Another time or density is another cache file: each is looked for afresh.
+  store.not_cached.clear();
+  store.failed_tiles.clear();
   store.held = LruMap<TileKey, HeldTile>{std::max(store.held.capacity(), kMinHeldTiles)};
 }
 

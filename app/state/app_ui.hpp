@@ -58,6 +58,9 @@ struct AppUi {
     bool operator==(const AppliedStyle&) const = default;
   };
   std::optional<AppliedStyle> applied_style;
+  // The style built last is dark: what a pane's "auto" basemap follows
+  // wherever it is read outside the drawing (the offline pack, the panel).
+  bool style_dark = true;
   float applied_ui_scale = 0;
   float ui_zoom = 1.0f;  // the zoom the UI is drawn at (fonts and sizes)
   bool started_hidden = false;

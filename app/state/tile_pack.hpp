@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tiles/basemap.hpp"
 #include "app/tiles/prefetch.hpp"
 #include "base/channel.hpp"
 
@@ -25,6 +26,7 @@ struct TilePackState {
   std::uint64_t received = 0;  // outcomes taken (with the shortfall of a job that ended early)
   std::uint64_t failed = 0;
   std::uint64_t bytes = 0;
+  BasemapKind kind = BasemapKind::dark;  // the basemap the last start packed ("auto" resolved)
 };
 
 }  // namespace gustline

@@ -324,4 +324,9 @@ std::string_view loggable_tile_url(std::string_view url) {
   return url.substr(0, url.find_first_of("?#"));
 }
 
+BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui) {
+  if (kind != BasemapKind::automatic) return kind;
+  return dark_ui ? BasemapKind::dark : BasemapKind::light;
+}
+
 }  // namespace gustline

@@ -85,6 +85,10 @@ BasemapKind basemap_kind_from_key(std::string_view key);
 // The label shown for the kind ("USGS Imagery", "Custom (XYZ URL)", ...).
 std::string_view basemap_label(BasemapKind kind);
 
+// "auto" follows the UI's look: dark or light. Every reader of a pane's
+// basemap (its drawing, its labels, the offline pack) resolves it so.
+BasemapKind resolve_basemap(BasemapKind kind, bool dark_ui);
+
 // The numbering decoded raster tiles carry.
 std::uint8_t basemap_source_index(BasemapKind kind);
 

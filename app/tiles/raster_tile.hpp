@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "app/tiles/basemap.hpp"
 #include "app/tiles/basemap_failure.hpp"
 #include "app/image/image.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 
@@ -36,10 +38,15 @@ struct DecodedTile {
 // The message of a map tile job.
 struct RasterTileReady {
   DecodedTile tile;
+  std::string host;  // the tile host that answered; empty: the disk cache
 };
 struct RasterTileFailed {
   TileKey key;  // this attempt gave no image, whatever the reason
   BasemapFailure failure;  // the host and what it did
+  base::SysTime sent_at{};
+  // The disk cache had no good copy: the tile goes to its host next, as the
+  // host allows (not a failure of the host's).
+  bool not_cached = false;
 };
 using RasterTileResult = std::variant<RasterTileReady, RasterTileFailed>;
 

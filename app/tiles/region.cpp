@@ -41,9 +41,10 @@ std::vector<TileDownloadRequest> collect_requests(BasemapTileRequests requests) 
 
 std::vector<PackLayer> offline_pack_layers(const PackPlanInput& in) {
   using B = BasemapKind;
-  const B kind = in.kind == B::automatic ? B::dark : in.kind;
+  const B kind = in.kind;
   const std::uint8_t z14 = std::min<std::uint8_t>(in.hi, 14), z20 = std::min<std::uint8_t>(in.hi, 20);
-  const bool vector_style = kind == B::dark || kind == B::light;
+  // "auto" is dark or light by the theme, a vector style either way.
+  const bool vector_style = kind == B::dark || kind == B::light || kind == B::automatic;
   const bool no_raster = kind == B::none || kind == B::esri_dark_gray || kind == B::esri_light_gray ||
                          kind == B::esri_natgeo || kind == B::esri_ocean;
   std::vector<PackLayer> out;

@@ -51,7 +51,7 @@ struct PackLayer {
   friend bool operator==(const PackLayer&, const PackLayer&) = default;
 };
 struct PackPlanInput {
-  BasemapKind kind = BasemapKind::dark;  // "auto" counts as dark
+  BasemapKind kind = BasemapKind::dark;  // as the pane shows it: "auto" resolved by the theme
   std::uint8_t lo = 0, hi = 0;           // the view's tile zooms
   bool include_vector = false;           // street vectors beside a raster basemap
   bool include_satellite = false;        // the satellite imagery beside any other basemap

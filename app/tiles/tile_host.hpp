@@ -6,13 +6,21 @@
 // for again in that frame. A host is asked for at most a few tiles at a time:
 // the rest wait in the frame's queue, where no time-out runs, instead of on a
 // socket the host may never read.
+//
+// The vector pipeline runs on the frame's steady clock and the raster store
+// on the program's clock (which tests drive), so the code takes either kind
+// of instant; both basemaps share this one copy of it.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/tiles/basemap_failure.hpp"
+#include "base/clock.hpp"
 
 namespace gustline {
 
@@ -27,8 +35,9 @@ inline constexpr std::uint32_t kMaxTileRequestsPerHost = 6;
 // map, well inside the client's stall limit (30 s), which ends the requests.
 inline constexpr std::chrono::milliseconds kTileHostSilence{10'000};
 
-struct TileHostHealth {
-  using Instant = std::chrono::steady_clock::time_point;
+template <class InstantType>
+struct BasicTileHostHealth {
+  using Instant = InstantType;
   TileHostState state = TileHostState::healthy;
   std::uint32_t failures = 0;   // probes (and the first failure) failed in a row
   Instant failed_at{};          // when the last counted failure came back
@@ -36,6 +45,15 @@ struct TileHostHealth {
   std::uint32_t in_flight = 0;
   Instant waiting_since{};      // the last answer, or the send that found none out
 };
+
+// The vector pipeline's hosts, on the frame's steady clock.
+using TileHostHealth = BasicTileHostHealth<std::chrono::steady_clock::time_point>;
+// The raster store's hosts, on the program's clock.
+using RasterTileHostHealth = BasicTileHostHealth<base::SysTime>;
+
+// Each tile host of a basemap, by host name.
+template <class Instant>
+using TileHostMap = std::unordered_map<std::string, BasicTileHostHealth<Instant>>;
 
 // The wait after `failures` failed rounds: 5 s for the first minute's worth
 // (12 rounds), so a host back from a short outage has its map back within
@@ -45,22 +63,27 @@ std::chrono::milliseconds tile_host_retry_delay(std::uint32_t failures);
 
 // May one more request go to the host at `now`? Healthy: below the cap.
 // Failing: one probe, with none out, once its wait has passed. Silent: no.
-bool tile_host_may_send(const TileHostHealth& host, TileHostHealth::Instant now);
-void note_tile_host_sent(TileHostHealth& host, TileHostHealth::Instant now);
+template <class Instant>
+bool tile_host_may_send(const BasicTileHostHealth<Instant>& host, Instant now);
+template <class Instant>
+void note_tile_host_sent(BasicTileHostHealth<Instant>& host, Instant now);
 
-// A request sent at `sent_at` came back with a tile (true when the host
-// was not healthy before: it is again, and every missing tile may go).
-bool note_tile_host_answer(TileHostHealth& host, TileHostHealth::Instant now);
+// A request came back with a tile (true when the host was not healthy
+// before: it is again, and every missing tile may go).
+template <class Instant>
+bool note_tile_host_answer(BasicTileHostHealth<Instant>& host, Instant now);
 // ... or failed. A failure counts towards the back-off only when its request
 // was sent after the host's last counted failure came back, so six tiles
 // failing at once are one round, not six. True when the state or the words
 // of the failure changed (what the log says once).
-bool note_tile_host_failure(TileHostHealth& host, BasemapFailure failure, TileHostHealth::Instant sent_at,
-                            TileHostHealth::Instant now);
+template <class Instant>
+bool note_tile_host_failure(BasicTileHostHealth<Instant>& host, BasemapFailure failure, Instant sent_at,
+                            Instant now);
 
 // Requests out and no answer for `silence` at `now`: the host turns silent
 // and is named "sent nothing for <n> s". True when it turned.
-bool watch_tile_host(TileHostHealth& host, const std::string& name, TileHostHealth::Instant now,
+template <class Instant>
+bool watch_tile_host(BasicTileHostHealth<Instant>& host, const std::string& name, Instant now,
                      std::chrono::milliseconds silence);
 
 // The silence limit for a client whose stall limit is `stall`: the host is
@@ -68,6 +91,44 @@ bool watch_tile_host(TileHostHealth& host, const std::string& name, TileHostHeal
 std::chrono::milliseconds tile_host_silence(std::chrono::milliseconds stall);
 
 // The one log line of a host's change of state.
-std::string tile_host_change_line(const std::string& name, const TileHostHealth& host);
+template <class Instant>
+std::string tile_host_change_line(const std::string& name, const BasicTileHostHealth<Instant>& host);
+
+// Logs that line: a warning while the host is down, with the run's one
+// toast, and an info line when it answers again.
+template <class Instant>
+void log_tile_host_change(const std::string& name, const BasicTileHostHealth<Instant>& host);
+
+// --- What a frame does with its hosts. Each change of a host's state is
+// logged once (a warning while it is down, with the run's one toast), never
+// once per tile. ---
+
+// A tile came from host `name`.
+template <class Instant>
+void tile_host_answered(TileHostMap<Instant>& hosts, const std::string& name, Instant now);
+// A request sent at `sent_at` to the host `failure` names gave no tile.
+template <class Instant>
+void tile_host_failed(TileHostMap<Instant>& hosts, BasemapFailure failure, Instant sent_at, Instant now);
+// Every host with requests out and nothing back for `silence` turns silent.
+template <class Instant>
+void watch_tile_hosts(TileHostMap<Instant>& hosts, Instant now, std::chrono::milliseconds silence);
+
+// The order a frame asks for the view's missing tiles in: those whose last
+// download did not fail first, then those that failed, so a failing host's
+// one probe is a tile that may well come and one broken tile cannot hold up
+// the rest.
+struct TileAskOrder {
+  std::vector<std::size_t> order;  // indices into the view
+  std::size_t fresh = 0;           // order[0, fresh) did not fail last
+  bool fresh_missing = false;      // one of those is not held yet
+};
+TileAskOrder tile_ask_order(std::size_t view_size, const std::function<bool(std::size_t)>& failed_last,
+                            const std::function<bool(std::size_t)>& held);
+
+// May the tile at `at` in `ask` go to `host` now? While the host is not
+// healthy a tile that failed last waits behind one that did not (which is
+// the probe). Notes the send when it may.
+template <class Instant>
+bool take_tile_host_turn(BasicTileHostHealth<Instant>& host, const TileAskOrder& ask, std::size_t at, Instant now);
 
 }  // namespace gustline

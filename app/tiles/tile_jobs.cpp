@@ -4,9 +4,7 @@
 
 #include <utility>
 
-#include <fmt/core.h>
 
-#include "app/tasks/task_errors.hpp"
 #include "app/tiles/cache.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
@@ -50,26 +48,42 @@ std::optional<RgbaImage> decode_raster_tile(const base::Result<std::string>& fet
 }
 
 void run_raster_tile_job(RasterTileJob job) {
-  auto fetched = fetch_tile_bytes(*job.client, job.url, job.cache_path);
-  std::string why = fetched ? std::string("not an image") : fetched.error();
-  // The client and URL go along: a cache hit that does not decode needs the network after all.
-  job.runtime->spawn_blocking([fetched = std::move(fetched), why = std::move(why),
-                               cache_path = std::move(job.cache_path), client = std::move(job.client),
-                               url = std::move(job.url), tx = std::move(job.result_tx),
-                               in_flight = std::move(job.in_flight), repaint = std::move(job.repaint),
-                               key = job.key]() mutable {
-    std::optional<RgbaImage> image = decode_and_keep(std::move(fetched), *client, url, cache_path);
+  base::Result<TileBytes> fetched = base::fail(std::string("not cached"));
+  if (!job.network) {
+    if (auto cached = job.cache_path ? read_tile_cache_file(*job.cache_path) : std::nullopt)
+      fetched = TileBytes{std::move(*cached), true};
+  } else {
+    fetched = fetch_tile_bytes(*job.client, job.url, std::nullopt);
+  }
+  job.runtime->spawn_blocking([fetched = std::move(fetched), job = std::move(job)]() mutable {
+    const bool from_cache = fetched && fetched->from_cache;
+    std::string why = fetched ? std::string("not an image") : fetched.error();
+    base::Result<std::string> body = base::fail(why);
+    if (fetched) body = std::move(fetched->body);
+    std::optional<RgbaImage> image = decode_raster_tile(body);
     if (image) {
-      tx->send(RasterTileReady{DecodedTile{std::move(image->pixels), image->width, image->height, key.x,
-                                           key.z, key.y, key.source}});
+      const TileKey key = job.key;
+      if (!from_cache && job.cache_path) {
+        // Kept only once it decodes: an error page served with status 200
+        // would otherwise be drawn from the cache forever.
+        if (auto stored = store_tile_bytes(*job.cache_path, *body); !stored)
+          base::log_debug("gustline::tiles", "tile cache write: {}", stored.error());
+      }
+      job.result_tx->send(RasterTileReady{
+          DecodedTile{std::move(image->pixels), image->width, image->height, key.x, key.z, key.y, key.source},
+          from_cache ? std::string() : std::string(url_host(job.url))});
+    } else if (!job.network) {
+      // A cached body that no longer decodes (cut short or damaged on disk)
+      // counts as missing: the download replaces it.
+      if (fetched && job.cache_path) ::unlink(job.cache_path->c_str());
+      job.result_tx->send(RasterTileFailed{job.key, {}, job.sent_at, true});
     } else {
-      // Said once per run as "Basemap unavailable — …": a map left black
-      // by its host is never unexplained.
-      log_task_failure(kBasemapTaskName, fmt::format("{}: {}", url, why));
-      tx->send(RasterTileFailed{key, basemap_failure(url, why)});
+      // The frame logs the host's change of state once, not each tile.
+      base::log_debug("gustline::tiles", "tile {}: {}", loggable_tile_url(job.url), why);
+      job.result_tx->send(RasterTileFailed{job.key, basemap_failure(job.url, why), job.sent_at});
     }  // a closed channel drops the message
-    in_flight->fetch_sub(1);
-    if (repaint) repaint();
+    job.in_flight->fetch_sub(1);
+    if (job.repaint) job.repaint();
   });
 }
 

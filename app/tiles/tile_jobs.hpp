@@ -12,6 +12,7 @@
 
 #include "app/tiles/raster_tile.hpp"
 #include "base/channel.hpp"
+#include "base/clock.hpp"
 #include "base/result.hpp"
 
 namespace base {
@@ -30,6 +31,10 @@ struct RasterTileJob {
   std::shared_ptr<std::atomic<std::uint32_t>> in_flight;  // raised by the requester, lowered here
   std::function<void()> repaint;                          // empty in headless renders
   TileKey key;
+  // False: the cache file alone, which answers "not cached" when it holds
+  // no good copy; true: a download from the host (kept once it decodes).
+  bool network = true;
+  base::SysTime sent_at{};  // when the frame let the download go
 };
 
 struct ThumbnailJob {
@@ -42,9 +47,9 @@ struct ThumbnailJob {
   BasemapKind kind = BasemapKind::none;
 };
 
-// Fetches (blocking; run it on the runtime), then hands the decode to the
-// blocking pool without waiting for it. Exactly one message is sent, unless
-// the runtime shuts down first.
+// Reads the cache file or fetches (blocking; run it on the runtime), then
+// hands the decode to the blocking pool without waiting for it. Exactly one
+// message is sent, unless the runtime shuts down first.
 void run_raster_tile_job(RasterTileJob job);
 void run_thumbnail_job(ThumbnailJob job);
 

@@ -70,6 +70,7 @@ TileStore spawn_tile_store(base::Runtime& runtime, TileStoreConfig config) {
     });
   }
   store.in_flight = std::make_shared<std::atomic<std::uint32_t>>(0);
+  store.host_silence = tile_host_silence(base::effective_stall_timeout(store.client->options()));
   return store;
 }
 
@@ -134,22 +135,31 @@ std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
                                          std::span<const VisibleTile> tiles, const base::Clock& clock) {
   const std::uint8_t source = basemap_source_index(kind);
   const base::SysTime now = clock.now();
+  const auto key_at = [&](std::size_t i) { return TileKey{source, tiles[i].x, tiles[i].z, tiles[i].y}; };
+  const TileAskOrder ask = tile_ask_order(
+      tiles.size(), [&](std::size_t i) { return store.failed_tiles.contains(key_at(i)); },
+      [&](std::size_t i) { return store.held.contains(key_at(i)); });
   std::size_t started = 0;
-  for (const VisibleTile& t : tiles) {
-    if (store.in_flight->load() >= kMaxRasterJobsInFlight) break;
-    const TileKey key{source, t.x, t.z, t.y};
+  for (std::size_t at = 0; at < ask.order.size(); ++at) {
+    const VisibleTile& t = tiles[ask.order[at]];
+    const TileKey key = key_at(ask.order[at]);
     if (store.requested.contains(key)) continue;
-    if (auto f = store.failed_at.find(key); f != store.failed_at.end()) {
-      // A clock that reads earlier than the failure counts as still waiting.
-      const auto n = store.failures_in_row.find(key);
-      if (now < f->second || now - f->second < tile_retry_delay(n == store.failures_in_row.end() ? 1 : n->second))
-        continue;
-    }
+    const bool network = !store.tile_folder || store.not_cached.contains(key);
+    if (!network && store.cache_reads >= kMaxRasterJobsInFlight) continue;
     auto url = tile_url_for(kind, t.z, t.x, t.y, store.high_dpi, store.mapbox_key, store.maptiler_key,
                             store.custom_template);
     if (!url) continue;
     if (store.satellite_time && is_goes_kind(kind))
       *url = goes_tile_url_with_time(*url, *store.satellite_time);
+    if (network) {
+      // Not sent is queued: the tile waits here, where no time-out runs.
+      std::string host(url_host(*url));
+      if (!take_tile_host_turn(store.hosts[host], ask, at, now)) continue;
+      store.source_hosts[source] = std::move(host);
+      ++started;
+    } else {
+      ++store.cache_reads;
+    }
     std::optional<std::filesystem::path> cache_path;
     if (store.tile_folder)
       cache_path = raster_tile_cache_path(*store.tile_folder, kind, store.high_dpi, store.custom_template,
@@ -157,31 +167,46 @@ std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
     store.requested.insert(key);
     store.in_flight->fetch_add(1);
     spawn_raster_tile_job(RasterTileJob{store.runtime, store.tiles, std::move(*url), std::move(cache_path),
-                                        store.client, store.in_flight, store.repaint, key});
-    ++started;
+                                        store.client, store.in_flight, store.repaint, key, network, now});
   }
   return started;
 }
 
 std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock,
                                       const std::function<void(const TileKey&, DecodedTile&&)>& ready) {
+  const base::SysTime now = clock.now();
   std::size_t n = 0;
+  // Answers first: a host that is back lets every missing tile go in this frame.
   while (auto message = store.tiles->try_recv()) {
     ++n;
     if (auto* failed = std::get_if<RasterTileFailed>(&*message)) {
       store.requested.erase(failed->key);
-      store.failed_at[failed->key] = clock.now();
-      ++store.failures_in_row[failed->key];
-      store.failures[failed->key.source] = std::move(failed->failure);
+      if (failed->not_cached) {
+        if (store.cache_reads > 0) --store.cache_reads;
+        store.not_cached.insert(failed->key);
+        continue;
+      }
+      store.failed_tiles.insert(failed->key);
+      tile_host_failed(store.hosts, std::move(failed->failure), failed->sent_at, now);
       continue;
     }
-    DecodedTile& tile = std::get<RasterTileReady>(*message).tile;
+    auto& arrived = std::get<RasterTileReady>(*message);
+    if (arrived.host.empty()) {
+      if (store.cache_reads > 0) --store.cache_reads;
+    } else {
+      tile_host_answered(store.hosts, arrived.host, now);
+    }
+    DecodedTile& tile = arrived.tile;
     const TileKey key{tile.source, tile.x, tile.z, tile.y};
-    store.failed_at.erase(key);
-    store.failures_in_row.erase(key);
-    store.failures.erase(key.source);
+    store.not_cached.erase(key);
+    store.failed_tiles.erase(key);
     ready(key, std::move(tile));
   }
+  watch_tile_hosts(store.hosts, now, store.host_silence);
+  store.failures.clear();
+  for (const auto& [source, name] : store.source_hosts)
+    if (const auto host = store.hosts.find(name); host != store.hosts.end() && host->second.failure)
+      store.failures[source] = *host->second.failure;
   return n;
 }
 

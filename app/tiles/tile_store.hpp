@@ -21,6 +21,7 @@
 #include "app/tiles/cache.hpp"
 #include "app/tiles/lru_map.hpp"
 #include "app/tiles/raster_tile.hpp"
+#include "app/tiles/tile_host.hpp"
 #include "app/tiles/tile_range.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -57,14 +58,15 @@ struct ThumbnailPending {};
 using ThumbnailState = std::variant<ThumbnailPending, std::shared_ptr<const TileTexture>>;
 
 inline constexpr std::size_t kHeldTileCapacity = 512;
+// Reads of the disk cache at once; downloads go as their hosts allow
+// (kMaxTileRequestsPerHost each).
 inline constexpr std::uint32_t kMaxRasterJobsInFlight = 6;
 inline constexpr std::chrono::milliseconds kTileRetryDelay{5000};
 inline constexpr std::chrono::milliseconds kTileRetryLongest{300'000};
 
-// How long a tile that failed `failures` times in a row waits before it is
-// asked for again: 5 s, doubled with each further failure up to 5 min, so a
-// host that keeps failing (down, or answering bombs) is not asked 24 times
-// every 5 s for as long as the map shows it.
+// How long a lookup that failed `failures` times in a row (the vector tile
+// index) waits before it is asked again: 5 s, doubled with each further
+// failure up to 5 min.
 std::chrono::milliseconds tile_retry_delay(std::uint32_t failures);
 inline constexpr std::size_t kMaxPendingThumbnails = 4;
 
@@ -91,11 +93,23 @@ struct TileStore {
   std::string custom_template;
   std::optional<std::filesystem::path> tile_folder;
   std::shared_ptr<const base::HttpClient> client;
-  std::shared_ptr<std::atomic<std::uint32_t>> in_flight;
-  std::unordered_map<TileKey, base::SysTime> failed_at;
-  std::unordered_map<TileKey, std::uint32_t> failures_in_row;  // until the tile arrives
+  std::shared_ptr<std::atomic<std::uint32_t>> in_flight;  // every job, reads and downloads
+  std::uint32_t cache_reads = 0;  // reads of the disk cache out, as the frame counts them
+  // Tiles asked for and not answered since; a tile that is not here and not
+  // held waits for its host (tile_host_may_send), where no time-out runs.
   std::unordered_set<TileKey> requested;
-  // Per tile source, what keeps its tiles from loading, until one arrives.
+  // Each tile host's health, by host name: one back-off for all its tiles.
+  TileHostMap<base::SysTime> hosts;
+  // Tiles the disk cache had no good copy of: asked of their host. Any other
+  // tile is looked for in the cache first, which no host's state holds up.
+  std::unordered_set<TileKey> not_cached;
+  // Tiles whose last download failed: a failing host's probe is another.
+  std::unordered_set<TileKey> failed_tiles;
+  std::chrono::milliseconds host_silence = kTileHostSilence;
+  // The host each tile source was last asked of.
+  std::unordered_map<std::uint8_t, std::string> source_hosts;
+  // Per tile source, what keeps its tiles from loading: its host's failure
+  // while the host is not healthy.
   std::unordered_map<std::uint8_t, BasemapFailure> failures;
   LruMap<TileKey, HeldTile> held{kHeldTileCapacity};
   std::unordered_map<BasemapKind, ThumbnailState> thumbnails;
@@ -131,15 +145,18 @@ std::filesystem::path raster_tile_cache_path(const std::filesystem::path& tile_f
                                              std::optional<base::SysTime> satellite_time, std::uint8_t z,
                                              std::uint32_t x, std::uint32_t y);
 
-// Starts map tile jobs for the visible tiles, in order, that are not
-// requested and not within 5 s of their last failure, while fewer than 6
-// jobs are in flight. Returns the number started.
+// Starts map tile jobs for the visible tiles that are not requested: a read
+// of the disk cache first (at most 6 out), then, for a tile the cache lacks,
+// a download as its host allows (tile_host.hpp): tiles that did not fail
+// last go first. Returns the number of downloads started.
 std::size_t request_visible_raster_tiles(TileStore& store, BasemapKind kind,
                                          std::span<const VisibleTile> tiles, const base::Clock& clock);
 
-// Drains channel A. A failure frees the key for a retry after the wait and
-// stands as its source's failure; a decoded tile ends that and is handed to
-// `ready`. Returns the number of messages.
+// Drains channel A. An answer or a failure goes to its host's state (a host
+// back lets every missing tile go at once); a failure frees the key, a
+// decoded tile is handed to `ready`. Then the hosts with requests out and
+// nothing back turn silent, and each source's failure is its host's.
+// Returns the number of messages.
 std::size_t drain_raster_tile_results(TileStore& store, const base::Clock& clock,
                                       const std::function<void(const TileKey&, DecodedTile&&)>& ready);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/core.h>
 
 #include "app/background/spawn.hpp"
 #include "app/tasks/task_errors.hpp"
@@ -130,6 +129,7 @@ std::filesystem::path vector_tile_cache_path(const std::filesystem::path& folder
 void request_vector_template(VectorTilePipeline& p, std::chrono::steady_clock::time_point now) {
   while (auto answer = p.template_channel->try_recv()) {
     p.template_requested = false;
+    p.template_host = {};
     if (*answer) {
       p.tile_template = std::move(**answer);
       p.template_failures = 0;
@@ -145,6 +145,7 @@ void request_vector_template(VectorTilePipeline& p, std::chrono::steady_clock::t
   if (p.tile_template || p.template_requested) return;
   if (p.template_failures > 0 && now - p.template_failed_at < tile_retry_delay(p.template_failures)) return;
   p.template_requested = true;
+  note_tile_host_sent(p.template_host, now);
   p.runtime->spawn(
       [tx = p.template_channel, folder = p.cache_folder, client = p.client, repaint = p.repaint] {
         auto answer = fetch_vector_tile_template(*client, folder);
@@ -202,16 +203,11 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
   }
 
   request_vector_template(p, now);
-  const auto tell = [](const std::string& name, const TileHostHealth& host) {
-    const std::string line = tile_host_change_line(name, host);
-    if (host.state == TileHostState::healthy) {
-      base::log_info(kTilesLog, "{}", line);
-    } else {
-      base::log_warn(kTilesLog, "{}", line);
-      // The toast says it once a run; the pane's line for as long as it lasts.
-      if (host.failure) queue_task_failure(kBasemapTaskName, fmt::format("{} {}", name, host.failure->reason));
-    }
-  };
+  if (const std::string index_host(url_host(vector_tile_host()));
+      watch_tile_host(p.template_host, index_host, now, p.host_silence)) {
+    p.template_failure = p.template_host.failure;
+    log_tile_host_change(index_host, p.template_host);
+  }
   // Answers first: a host that is back lets every missing tile go in this frame.
   // The host hears of every answer, of an emptied state's too: it was one
   // of its requests.
@@ -222,10 +218,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
       p.not_cached.insert(failed->tile);
       continue;
     }
-    if (const std::string name = failed->failure.host; !name.empty()) {
-      TileHostHealth& host = p.hosts[name];
-      if (note_tile_host_failure(host, std::move(failed->failure), failed->sent_at, now)) tell(name, host);
-    }
+    tile_host_failed(p.hosts, std::move(failed->failure), failed->sent_at, now);
     // The key of an emptied state may be on its way again already.
     if (failed->epoch == p.epoch) {
       p.requested.erase(failed->tile);
@@ -233,10 +226,7 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     }
   }
   while (auto msg = p.tiles_channel->try_recv()) {
-    if (!msg->host.empty()) {
-      TileHostHealth& host = p.hosts[msg->host];
-      if (note_tile_host_answer(host, now)) tell(msg->host, host);
-    }
+    if (!msg->host.empty()) tile_host_answered(p.hosts, msg->host, now);
     // Fetched before the tiles were emptied: another style or zoom, and its
     // key may be asked for again already.
     if (msg->epoch != p.epoch) continue;
@@ -247,35 +237,22 @@ std::size_t update_vector_tiles(VectorTilePipeline& p, VectorStyle style, double
     if (p.tiles.capacity() > 0 && p.tiles.size() >= p.tiles.capacity()) evict_least_recent(p, evicted);
     p.tiles.put(msg->tile, std::make_shared<const DecodedVectorTile>(std::move(msg->mesh)));
   }
-  for (auto& [name, host] : p.hosts)
-    if (watch_tile_host(host, name, now, p.host_silence)) tell(name, host);
+  watch_tile_hosts(p.hosts, now, p.host_silence);
 
   std::size_t started = 0;
   if (p.tile_template) {
-    // Tiles that failed last go after the others, so a failing host's probe
-    // is a tile that may well come.
-    std::vector<TileId> order;
-    order.reserve(visible.size());
-    for (const VisibleTile& v : visible)
-      if (!p.failed_tiles.contains(TileId{v.x, v.y, v.z})) order.push_back(TileId{v.x, v.y, v.z});
-    // A missing tile that has not failed is on its way through the cache
-    // or waits its turn: while the host is not healthy it, not a failed
-    // one, is the probe.
-    const bool fresh_missing = std::ranges::any_of(order, [&](const TileId& id) { return !p.tiles.contains(id); });
-    const std::size_t fresh = order.size();
-    for (const VisibleTile& v : visible)
-      if (p.failed_tiles.contains(TileId{v.x, v.y, v.z})) order.push_back(TileId{v.x, v.y, v.z});
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const TileId& id = order[i];
+    const auto id_at = [&](std::size_t i) { return TileId{visible[i].x, visible[i].y, visible[i].z}; };
+    const TileAskOrder ask = tile_ask_order(
+        visible.size(), [&](std::size_t i) { return p.failed_tiles.contains(id_at(i)); },
+        [&](std::size_t i) { return p.tiles.contains(id_at(i)); });
+    for (std::size_t at = 0; at < ask.order.size(); ++at) {
+      const TileId id = id_at(ask.order[at]);
       if (p.requested.contains(id)) continue;
       const bool network = !p.cache_folder || p.not_cached.contains(id);
       if (network) {
         // Not sent is queued: the tile waits here, where no time-out runs.
         const std::string url = expand_tile_url_template(*p.tile_template, id.z, id.x, id.y);
-        TileHostHealth& host = p.hosts[std::string(url_host(url))];
-        if (i >= fresh && fresh_missing && host.state != TileHostState::healthy) continue;
-        if (!tile_host_may_send(host, now)) continue;
-        note_tile_host_sent(host, now);
+        if (!take_tile_host_turn(p.hosts[std::string(url_host(url))], ask, at, now)) continue;
         ++started;
       }
       p.requested.insert(id);

@@ -86,6 +86,9 @@ struct VectorTilePipeline {
   std::uint32_t template_failures = 0;
   std::chrono::steady_clock::time_point template_failed_at{};
   std::optional<BasemapFailure> template_failure;  // the index's, until it comes
+  // The lookup out on its host: a host that takes it and sends nothing is
+  // named as a silent tile host is, before the stall limit ends the lookup.
+  TileHostHealth template_host;
   // What keeps the map from loading: the index's failure, else the tile
   // host's while it is not healthy.
   std::optional<BasemapFailure> failure;

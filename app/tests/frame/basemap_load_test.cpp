@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/tiles/vector_pipeline.hpp"
@@ -84,6 +86,78 @@ TEST(BasemapLoadLine, AFailingIndexHostIsNamedOnThePaneUntilItsTilesLoad) {
       << "the map did not come back with its host";
   EXPECT_EQ(index_asks.load(), 2);
   EXPECT_FALSE(s.app.vector_tiles->failure);
+}
+
+// With the side panel open the load-state line stands right of it, whole
+// enough to read, clear of the panel and of every other window, at a few
+// window sizes and on a monitor at scale 2; with the pane's error line
+// under it too, which lifts it to the panel's height.
+TEST(BasemapLoadLine, TheLineStandsClearOfTheOpenSidePanel) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  test_support::FixtureServer server;
+  server.route("GET", "/planet", [](const FixtureRequest&) {
+    return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
+  });
+  struct Case {
+    loaded_screen::ScreenSize size;
+    float scale;
+    bool error_line;
+  };
+  const Case cases[] = {{{1280, 800}, 1, false}, {{1280, 800}, 1, true},  {{1600, 1000}, 1, true},
+                        {{1024, 768}, 1, true},  {{1280, 800}, 2, false}, {{1280, 800}, 2, true},
+                        {{1920, 1080}, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height << " at scale " << c.scale
+                                    << (c.error_line ? " under the pane's error line" : ""));
+    LoadedScreen s(scan, c.size);
+    s.content_scale = c.scale;
+    if (c.error_line) s.app.panes[0].error = "Level II fetch failed: HTTP status 503";
+    s.act(pa::TogglePanel{});
+    ASSERT_TRUE(s.app.ui->panel.open);
+    const auto client = std::make_shared<const base::HttpClient>(
+        test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()}}));
+    s.app.vector_tiles = make_vector_tile_pipeline(*s.app.runtime, client, {});
+    std::optional<UiItem> shown;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+          s.frame();
+          shown.reset();
+          for (const UiItem& item : s.ui.items_in("map"))
+            if (item.label.starts_with("Basemap unavailable")) shown = item;
+          return shown.has_value();
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(5)))
+        << "no load-state line while the index's host answers 503";
+    s.settle();
+    for (const UiItem& item : s.ui.items_in("map"))
+      if (item.label.starts_with("Basemap unavailable")) shown = item;
+    const auto windows = s.ui.drawn_windows();
+    ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "panel"; })) << "no panel drawn";
+    EXPECT_GE(shown->min_x, 0);
+    EXPECT_LE(shown->max_x, c.size.width);
+    EXPECT_LE(shown->max_y, c.size.height);
+    // Enough of it to name the trouble and its host.
+    EXPECT_TRUE(shown->label.starts_with("Basemap unavailable \u2014 tiles.")) << shown->label;
+    // The pane's lines: the basemap's, and the error's under it.
+    std::vector<UiItem> lines{*shown};
+    if (c.error_line) {
+      for (const UiItem& item : s.ui.items_in("map"))
+        if (item.label.starts_with("Level II fetch failed")) lines.push_back(item);
+      ASSERT_EQ(lines.size(), 2u) << "no error line drawn";
+      EXPECT_LE(shown->max_y, lines[1].min_y) << "the basemap's line is not above the error's";
+    }
+    for (const UiItem& line : lines) {
+      SCOPED_TRACE(line.label);
+      for (const auto& w : windows) {
+        if (w.background || w.tooltip || w.name.starts_with("##toasts")) continue;
+        const bool meets = std::min(w.max_x, line.max_x) > std::max(w.min_x, line.min_x) &&
+                           std::min(w.max_y, line.max_y) > std::max(w.min_y, line.min_y);
+        EXPECT_FALSE(meets) << "the line (" << line.min_x << "," << line.min_y << ")-(" << line.max_x << ","
+                            << line.max_y << ") is under " << w.name << " (" << w.min_x << "," << w.min_y << ")-("
+                            << w.max_x << "," << w.max_y << ")";
+      }
+    }
+  }
 }
 
 }  // namespace

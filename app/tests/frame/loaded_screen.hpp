@@ -42,8 +42,14 @@ inline std::shared_ptr<const radar_archive::RadarScan> klot_volume() {
   return scan;
 }
 
+// The window's size in points.
+struct ScreenSize {
+  float width = 1280, height = 800;
+};
+
 // The record once the volume has come in (past the first-run guide), drawn
-// frame by frame at the window's default size, the clocks moving 16 ms a frame.
+// frame by frame at the window's default size (or another), the clocks
+// moving 16 ms a frame.
 struct LoadedScreen {
   test_support::LoopbackOnly loopback;  // the standing feeds go nowhere
   test_support::TempHome home;
@@ -61,7 +67,8 @@ struct LoadedScreen {
   double ui_time = 2;  // past the launch sweep, before the release check
   float content_scale = 1;  // the monitor's
 
-  explicit LoadedScreen(const std::shared_ptr<const radar_archive::RadarScan>& scan) {
+  explicit LoadedScreen(const std::shared_ptr<const radar_archive::RadarScan>& scan, ScreenSize size = {})
+      : ui{size.width, size.height} {
     Pane& p = app.panes[0];
     p.live = false;
     // Its day is listed already: the frame's data step starts nothing.

@@ -19,6 +19,7 @@
 #include "app/ui/panel/map_section.hpp"
 #include "base/runtime.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/log_capture.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
@@ -99,6 +100,26 @@ TEST(TilePack, AViewOfMoreThanEightyThousandTilesIsRefusedBeforeAnyList) {
   EXPECT_FALSE(r.app.tile_pack.job);
   ASSERT_FALSE(r.app.toasts.empty());
   EXPECT_NE(r.app.toasts.back().text.find("too large"), std::string::npos);
+}
+
+// A pane on "auto" is packed as the theme shows it: the dark basemap under
+// a dark style, the light one under a light style, and the start says which.
+TEST(TilePack, AnAutoBasemapIsPackedAsTheThemeShowsIt) {
+  test_support::FixtureServer server;  // answers nothing it is not asked; the job is cancelled at once
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark style" : "light style");
+    PackRecord r;
+    r.app.panes[0].basemap = B::automatic;
+    r.app.style_dark = dark;
+    test_support::LogCapture log("info");
+    PrefetchConfig config;
+    config.rewrites = {{"https://", server.base_url() + "/"}, {"http://", server.base_url() + "/"}};
+    ASSERT_EQ(start_offline_pack(r.app, r.app, r.app, r.app, config), TilePackStart::started);
+    EXPECT_EQ(r.app.tile_pack.kind, dark ? B::dark : B::light);
+    EXPECT_EQ(log.count(dark ? "the Dark basemap's" : "the Light basemap's"), 1u);
+    EXPECT_EQ(log.count(dark ? "the Light basemap's" : "the Dark basemap's"), 0u);
+    cancel_offline_pack(r.app);
+  }
 }
 
 TEST(TilePack, AClosedChannelEndsTheJobAndTheShortfallCountsAsFailed) {

@@ -104,13 +104,54 @@ TEST(PaneReadout, StandsBesideThePointerClearOfTheColourBarAndTheControls) {
 // the bar stands in its span, and stays at the bottom when it does not.
 TEST(PaneStatusLine, RisesAboveTheTimeBarInItsSpan) {
   const PaneRect pane{0, 0, 1280, 800};
+  const auto bottom = [&](float width, std::span<const PaneRect> controls) {
+    const PaneLinePlace at = pane_status_line_place(pane, 800, width, 24, controls);
+    EXPECT_FLOAT_EQ(at.left, 8) << "a low control moved the line sideways";
+    return at.bottom;
+  };
   const std::vector<PaneRect> time_bar{{100, 712, 1180, 788}};
-  EXPECT_LE(pane_status_line_bottom(pane, 8, 300, 24, time_bar), 712.0f);
-  EXPECT_FLOAT_EQ(pane_status_line_bottom(pane, 8, 90, 24, time_bar), 800.0f) << "the bar is not in its span";
+  EXPECT_LE(bottom(292, time_bar), 712.0f);
+  EXPECT_FLOAT_EQ(bottom(82, time_bar), 800.0f) << "the bar is not in its span";
   // A second control stacked just above the first is passed as well.
   const std::vector<PaneRect> stacked{{100, 712, 1180, 788}, {200, 670, 600, 708}};
-  EXPECT_LE(pane_status_line_bottom(pane, 8, 300, 24, stacked), 670.0f);
-  EXPECT_FLOAT_EQ(pane_status_line_bottom(pane, 8, 300, 24, {}), 800.0f);
+  EXPECT_LE(bottom(292, stacked), 670.0f);
+  EXPECT_FLOAT_EQ(bottom(292, {}), 800.0f);
+  // The line above another starts at that one's top.
+  EXPECT_FLOAT_EQ(pane_status_line_place(pane, 776, 292, 24, {}).bottom, 776.0f);
+}
+
+// A control that reaches up past the pane's middle (the side panel from the
+// top down to the time bar) is not risen above: the line stands right of it,
+// still above the time bar where the bar is in its span; with no room right
+// of it the line stays where it reached.
+TEST(PaneStatusLine, StandsRightOfATallPanel) {
+  const PaneRect pane{0, 0, 1280, 800};
+  struct Case {
+    const char* name;
+    std::vector<PaneRect> controls;
+    float width;
+    float left, bottom;  // the bottom at most this
+  };
+  const std::vector<Case> cases{
+      {"the panel alone", {{0, 40, 380, 790}}, 400, 388, 800},
+      {"the panel and the time bar beside it", {{0, 40, 380, 790}, {300, 712, 1180, 788}}, 400, 388, 708},
+      {"the panel and a drawer page right of it", {{0, 40, 380, 790}, {380, 60, 760, 800}}, 300, 768, 800},
+      {"no room right of the panel", {{0, 40, 1100, 790}}, 400, 8, 800},
+      {"the panel and the button column", {{0, 40, 380, 790}, {1000, 40, 1100, 790}}, 800, 388, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PaneLinePlace at = pane_status_line_place(pane, 800, c.width, 24, c.controls);
+    EXPECT_FLOAT_EQ(at.left, c.left);
+    EXPECT_LE(at.bottom, c.bottom);
+    const PaneRect line{at.left, at.bottom - 24, std::min(at.left + c.width, at.right), at.bottom};
+    for (const PaneRect& k : c.controls)
+      if (c.left > 8) {
+        EXPECT_FALSE(line.min_x < k.max_x && k.min_x < line.max_x && line.min_y < k.max_y && k.min_y < line.max_y)
+            << "the line meets (" << k.min_x << "," << k.min_y << ")-(" << k.max_x << "," << k.max_y << ")";
+      }
+    EXPECT_GE(at.bottom, 24.0f);
+  }
 }
 
 }  // namespace

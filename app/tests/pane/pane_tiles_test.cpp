@@ -51,7 +51,7 @@ TEST_F(PaneTiles, FinishedTilesBecomeUploadsOnceAndFailuresWait) {
   store.requested.insert(a);
   store.requested.insert(b);
   ready(a);
-  store.tiles->send(RasterTileFailed{b});
+  store.tiles->send(RasterTileFailed{b, {"tile.osm.example", "answered HTTP 503"}, clock.now()});
   ready(a);  // a second answer for a tile already held
   auto f = run(true, true);
   ASSERT_EQ(f.uploads.size(), 1u);
@@ -60,7 +60,8 @@ TEST_F(PaneTiles, FinishedTilesBecomeUploadsOnceAndFailuresWait) {
   EXPECT_TRUE(store.held.contains(a));
   EXPECT_TRUE(store.requested.contains(a));
   EXPECT_FALSE(store.requested.contains(b));
-  EXPECT_EQ(store.failed_at.at(b), clock.now());
+  EXPECT_TRUE(store.failed_tiles.contains(b));
+  EXPECT_EQ(store.hosts.at("tile.osm.example").failed_at, clock.now());
   // Only the first pane drains.
   ready(TileKey{osm, 18, 6, 23});
   EXPECT_TRUE(run(false, true).uploads.empty());

@@ -33,12 +33,13 @@ class RasterJobs : public ::testing::Test {
 
   // Runs one job the way the map pane starts it and waits until it has
   // finished (its repaint request is its last act).
-  void run_job(std::string path, std::optional<fs::path> cache_path) {
+  // `network` false: the cache file alone, as the pane asks first.
+  void run_job(std::string path, std::optional<fs::path> cache_path, bool network = true) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     in_flight->fetch_add(1);
     spawn_raster_tile_job(RasterTileJob{&runtime, results, server.base_url() + path, std::move(cache_path),
-                                        client, in_flight, [done] { done->set_value(); }, key});
+                                        client, in_flight, [done] { done->set_value(); }, key, network});
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }
 
@@ -52,7 +53,7 @@ class RasterJobs : public ::testing::Test {
 TEST_F(RasterJobs, CachedTileIsDecodedWithoutARequest) {
   fs::create_directories(cache().parent_path());
   ASSERT_TRUE(base::write_file_atomic(cache(), tile_fixtures::encode_png(256, 256)));
-  run_job("/osm/5/9/12.png", cache());
+  run_job("/osm/5/9/12.png", cache(), false);
   auto got = drain();
   ASSERT_EQ(got.size(), 1u);
   ASSERT_TRUE(std::holds_alternative<RasterTileReady>(got[0]));
@@ -116,6 +117,9 @@ TEST_F(RasterJobs, FailedAttemptsGiveOneFailureAndCacheNothing) {
   }
 }
 
+// A cached body that no longer decodes counts as missing: the read says
+// "not cached" (no failure of the host's) and removes the bad file, and the
+// download that follows replaces it.
 TEST_F(RasterJobs, CachedBodyThatNoLongerDecodesIsFetchedAgain) {
   const std::string png = tile_fixtures::encode_png(64, 64);
   server.file("/t.png", png);
@@ -124,21 +128,29 @@ TEST_F(RasterJobs, CachedBodyThatNoLongerDecodesIsFetchedAgain) {
     fs::create_directories(cache().parent_path());
     ASSERT_TRUE(base::write_file_atomic(cache(), bad));
     const auto before = server.request_count();
+    run_job("/t.png", cache(), false);
+    auto read = drain();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<RasterTileFailed>(read[0]));
+    EXPECT_TRUE(std::get<RasterTileFailed>(read[0]).not_cached);
+    EXPECT_TRUE(std::get<RasterTileFailed>(read[0]).failure.host.empty()) << "the host was blamed for the disk";
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_EQ(server.request_count(), before);
     run_job("/t.png", cache());
     auto got = drain();
     ASSERT_EQ(got.size(), 1u);
     ASSERT_TRUE(std::holds_alternative<RasterTileReady>(got[0]));
     EXPECT_EQ(std::get<RasterTileReady>(got[0]).tile.width, 64u);
+    EXPECT_EQ(std::get<RasterTileReady>(got[0]).host, "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_EQ(server.request_count(), before + 1);
     EXPECT_EQ(base::read_build_tree_file(cache()).value_or(""), png);
   }
-  // When the server cannot help either, the attempt fails and the bad file is gone.
-  ASSERT_TRUE(base::write_file_atomic(cache(), "not an image"));
-  run_job("/missing", cache());
-  auto got = drain();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<RasterTileFailed>(got[0]));
-  EXPECT_FALSE(fs::exists(cache()));
+  // A missing file reads as not cached too.
+  run_job("/t.png", dir.path() / "none", false);
+  auto none = drain();
+  ASSERT_EQ(none.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<RasterTileFailed>(none[0]));
+  EXPECT_TRUE(std::get<RasterTileFailed>(none[0]).not_cached);
 }
 
 TEST_F(RasterJobs, ClosedReceiverDropsTheMessageQuietly) {

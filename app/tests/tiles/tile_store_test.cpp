@@ -251,34 +251,45 @@ class MapPaneRequests : public ::testing::Test {
   }
 };
 
-TEST_F(MapPaneRequests, AtMostSixJobsInFlight) {
+// Each tile is looked for in the disk cache first; what the cache lacks goes
+// to the host, at most six requests at a time.
+TEST_F(MapPaneRequests, AtMostSixDownloadsOfAHostAtATime) {
   server.route_prefix("GET", "/5/", [](const auto&) {
     return FixtureResponse{200, {}, tile_fixtures::encode_png(2, 2), 300ms};
   });
   const auto tiles = row_of_tiles(10);
-  EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 6u);
-  EXPECT_EQ(store.in_flight->load(), 6u);
-  EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 0u);
-  apply(6);
-  EXPECT_EQ(store.held.size(), 6u);
-  // The held tiles are still requested; the other four start now.
-  EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 4u);
-  apply(4);
-  EXPECT_EQ(store.held.size(), 10u);
+  EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 0u) << "the cache first";
+  EXPECT_EQ(store.cache_reads, kMaxRasterJobsInFlight) << "six reads of the cache at a time";
+  std::uint32_t most = 0;
+  std::size_t downloads = 0;
+  ASSERT_TRUE(eventually([&] {
+    downloads += request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock);
+    most = std::max(most, store.hosts["tile.openstreetmap.org"].in_flight);
+    apply_raster_tile_results(store, clock, {});
+    return store.held.size() == 10;
+  }));
+  EXPECT_EQ(most, kMaxTileRequestsPerHost);
+  EXPECT_EQ(downloads, 10u);
   EXPECT_EQ(server.request_count(), 10u);
   // The tiles went into the cache under the kind's key.
   EXPECT_TRUE(fs::exists(dir.path() / "tiles" / "osm" / "default" / "5" / "9" / "3"));
 }
 
-TEST_F(MapPaneRequests, FailedTileWaitsFiveSecondsOnTheClock) {
+TEST_F(MapPaneRequests, AFailedHostWaitsFiveSecondsOnTheClock) {
   server.route_prefix("GET", "/5/", [](const auto&) { return FixtureResponse{500, {}, "down"}; });
   const auto tiles = row_of_tiles(1);
   const TileKey key{4, 0, 5, 3};
-  ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
-  apply(1);
+  const RasterTileHostHealth& host = store.hosts["tile.openstreetmap.org"];
+  std::size_t downloads = 0;
+  ASSERT_TRUE(eventually([&] {
+    downloads += request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock);
+    apply_raster_tile_results(store, clock, {});
+    return host.failures == 1 && store.in_flight->load() == 0;
+  }));
+  EXPECT_EQ(downloads, 1u);
   EXPECT_FALSE(store.requested.contains(key));
-  ASSERT_TRUE(store.failed_at.contains(key));
-  EXPECT_EQ(store.failed_at[key], clock.now());
+  EXPECT_TRUE(store.failed_tiles.contains(key));
+  EXPECT_EQ(host.failed_at, clock.now());
 
   EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 0u);
   clock.advance(4999ms);
@@ -292,34 +303,44 @@ TEST_F(MapPaneRequests, FailedTileWaitsFiveSecondsOnTheClock) {
   EXPECT_EQ(server.request_count(), 2u);
 }
 
-// Each failure in a row doubles the wait before the tile is asked for again,
-// up to five minutes; a tile that arrives starts the count afresh.
-TEST_F(MapPaneRequests, ATileThatKeepsFailingWaitsLongerEachTime) {
+// A host that keeps failing is asked one probe per wait (5 s for the first
+// minute, then doubled per round up to five minutes); the probe that comes
+// back with a tile starts the count afresh.
+TEST_F(MapPaneRequests, AHostThatKeepsFailingIsProbedOnceAWait) {
   std::atomic<bool> up{false};
   server.route_prefix("GET", "/5/", [&](const auto&) {
     return up ? FixtureResponse{200, {}, tile_fixtures::encode_png(2, 2)} : FixtureResponse{500, {}, "down"};
   });
   const auto tiles = row_of_tiles(1);
-  ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
-  apply(1);
-  for (const auto wait : {5s, 10s, 20s, 40s}) {
-    SCOPED_TRACE(wait.count());
+  const RasterTileHostHealth& host = store.hosts["tile.openstreetmap.org"];
+  ASSERT_TRUE(eventually([&] {
+    request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock);
+    apply_raster_tile_results(store, clock, {});
+    return host.failures == 1 && store.in_flight->load() == 0;
+  }));
+  for (std::uint32_t round = 1; round <= 14; ++round) {
+    SCOPED_TRACE(round);
+    const auto wait = tile_host_retry_delay(host.failures);
     clock.advance(wait - 1ms);
     EXPECT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 0u);
     clock.advance(1ms);
     ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
     apply(1);
   }
-  EXPECT_EQ(server.request_count(), 5u);
+  EXPECT_EQ(server.request_count(), 15u);
+  EXPECT_EQ(host.failures, 15u);
   for (const auto& [failures, wait] : std::vector<std::pair<std::uint32_t, std::chrono::milliseconds>>{
            {0, 5s}, {1, 5s}, {2, 10s}, {7, 300s}, {8, 300s}, {100'000, 300s}})
     EXPECT_EQ(tile_retry_delay(failures), wait) << failures;
 
   up = true;
-  clock.advance(80s);
+  clock.advance(tile_host_retry_delay(host.failures));
   ASSERT_EQ(request_visible_raster_tiles(store, BasemapKind::osm, tiles, clock), 1u);
   apply(1);
-  EXPECT_TRUE(store.failures_in_row.empty());
+  EXPECT_EQ(host.state, TileHostState::healthy);
+  EXPECT_EQ(host.failures, 0u);
+  EXPECT_TRUE(store.failed_tiles.empty());
+  EXPECT_TRUE(store.failures.empty());
 }
 
 TEST_F(MapPaneRequests, TilePushedOutOfTheHeldMapCanBeFetchedAgain) {

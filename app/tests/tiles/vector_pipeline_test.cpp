@@ -32,6 +32,11 @@ class VectorPipelineTest : public ::testing::Test {
   void SetUp() override {
     server.route("GET", "/planet", [this](const FixtureRequest&) {
       ++template_asks;
+      if (template_silent.load()) {
+        FixtureResponse none;
+        none.silent = true;
+        return none;
+      }
       if (!serve_template) return FixtureResponse{503, {{"Content-Type", "text/html"}}, "<html>Service Unavailable</html>"};
       return FixtureResponse{200, {}, R"({"tiles":["https://vt.example/planet/{z}/{x}/{y}.pbf"]})"};
     });
@@ -98,7 +103,7 @@ class VectorPipelineTest : public ::testing::Test {
   bool serve_template = true;
   std::string failing_path;
   int failures_left = 0;
-  std::atomic<bool> host_down{false}, host_silent{false};
+  std::atomic<bool> host_down{false}, host_silent{false}, template_silent{false};
 };
 
 TEST_F(VectorPipelineTest, EachVisibleTileIsFetchedOnceAndCached) {
@@ -290,6 +295,32 @@ TEST_F(VectorPipelineTest, ASilentHostIsNamedAndItsQueuedTilesAreNotSent) {
   EXPECT_EQ(tile_requests(), kMaxTileRequestsPerHost);
   EXPECT_EQ(p.failure, std::optional(BasemapFailure{"vt.example", "did not answer in time"}));
   EXPECT_EQ(host.failures, 1u);
+}
+
+// The tile index's host taking the lookup and sending nothing (a fresh
+// profile, so no index on disk): the map names the host once the silence
+// limit has passed, before the stall limit ends the lookup, and then says
+// what that ending was.
+TEST_F(VectorPipelineTest, ASilentIndexHostIsNamedBeforeItsLookupEnds) {
+  template_silent = true;
+  auto p = make();
+  const auto tiles = row(7, 50, 28, 30);
+  const auto t0 = Clock::now();
+  update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0);
+  ASSERT_TRUE(p.template_requested);
+  ASSERT_TRUE(test_support::wait_until([&] { return template_asks.load() == 1; }, std::chrono::seconds(30),
+                                       std::chrono::milliseconds(5)));
+  update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::milliseconds(1999));
+  EXPECT_EQ(p.failure, std::nullopt) << "named before its silence limit";
+  update_vector_tiles(p, VectorStyle::Dark, 7, tiles, t0 + std::chrono::seconds(2));
+  ASSERT_TRUE(p.failure) << "the silent index host is not named";
+  EXPECT_EQ(basemap_failure_line(*p.failure),
+            "Basemap unavailable \u2014 tiles.openfreemap.org sent nothing for 2 s; waiting for it");
+  EXPECT_EQ(server.closed_stalls(), 0u) << "named only once the lookup had ended";
+  // The stall limit ends the lookup: a failure like any other, asked again after its wait.
+  frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.template_failures == 1; }, t0 + std::chrono::seconds(2));
+  EXPECT_EQ(p.failure, std::optional(BasemapFailure{"tiles.openfreemap.org", "did not answer in time"}));
+  EXPECT_EQ(tile_requests(), 0u);
 }
 
 // The tile index's host answering 503, then 200: no tile is asked for

@@ -493,7 +493,7 @@ TEST(MapSection, OfflinePackEstimateByBasemap) {
       {"light before its source is known", BasemapKind::light, {8, 12}, false, true, false, "", false, false, 0},
       {"light with satellite", BasemapKind::light, {8, 12}, false, true, true, "", true, true,
        count(8, 12) + count(10, 10) + count(8, 12)},
-      {"auto counts as dark", BasemapKind::automatic, {8, 12}, true, true, false, "", true, true,
+      {"auto, a vector style whichever the theme", BasemapKind::automatic, {8, 12}, true, true, false, "", true, true,
        count(8, 12) + count(12, 12)},
       {"osm with street tiles at 17", BasemapKind::osm, {17, 19}, false, true, false, "", false, true,
        count(17, 19) + count(10, 10) + count(14, 14)},

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/tests/window_support.hpp"
+#include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/tile_host.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/tiles/vector_source.hpp"
@@ -188,6 +190,104 @@ TEST(RecoveryOnDisplay, TheWholeBasemapComesBackWithItsTileHost) {
 
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// A tile host that takes every request and never answers: not a status
+// line, not a byte, until the client hangs up. With `index_answers` its tile
+// index answers (a profile that has the index already, as after a first
+// run) and only the tiles go unanswered.
+struct StalledTileHost {
+  test_support::FixtureServer server;
+  explicit StalledTileHost(bool index_answers) {
+    const std::string host(gustline::vector_tile_host());
+    server.route("GET", "/planet", [host, index_answers](const FixtureRequest&) {
+      if (!index_answers) {
+        FixtureResponse none;
+        none.silent = true;
+        return none;
+      }
+      return FixtureResponse{
+          200, {{"Content-Type", "application/json"}}, R"({"tiles":[")" + host + R"(/planet/{z}/{x}/{y}.pbf"]})"};
+    });
+    server.route_prefix("GET", "/planet/", [](const FixtureRequest&) {
+      FixtureResponse none;
+      none.silent = true;
+      return none;
+    });
+  }
+  std::size_t tile_requests() const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path.starts_with("/planet/");
+    return n;
+  }
+};
+
+// Whether the window's last frame drew `text` on the map, as the window
+// wrote its items.
+bool recovery_map_says(const std::filesystem::path& drawn, std::string_view text) {
+  std::istringstream in(slurp(drawn));
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("map\t") && line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The vector tile host stalling, from a fresh profile (the tile index is the
+// first thing asked and never answered) and with the index answering (the
+// tiles never answered): the map names the host and what it did ("sent
+// nothing for 10 s") while the requests are still out, before the client's
+// stall limit (30 s) ends any of them; only the host's share of the tiles
+// is ever sent; once the limit ends them the line says so.
+TEST(RecoveryOnDisplay, AStalledTileHostIsNamedOnTheMapWithinTheStallLimit) {
+  GUSTLINE_WINDOW_CASE();
+  const std::string host(gustline::url_host(gustline::vector_tile_host()));
+  const std::string silent =
+      gustline::basemap_failure_line({host, "sent nothing for 10 s", true});
+  const std::string ended = gustline::basemap_failure_line({host, "did not answer in time"});
+  for (const bool index_answers : {false, true}) {
+    SCOPED_TRACE(index_answers ? "the tiles stall" : "the tile index stalls");
+    StalledTileHost tiles(index_answers);
+    test_support::TempDir home;
+    write_settings_past_first_run(home.path());
+    auto env = window_env(home.path());
+    add_rewrite(env, std::string(gustline::vector_tile_host()), tiles.server.base_url());
+    env["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
+    test_support::TempDir texts;
+    const auto drawn = texts.path() / "drawn.txt";
+    env["GUSTLINE_TEST_UI_TEXT"] = drawn.string();
+    std::string why;
+    const Child window = open_window({"gustline://goto/KLOT,-88.08,41.6,7,bm:liberty"}, env, home.path(), why);
+    ASSERT_NE(window.pid, -1) << why;
+    const Reaper reaper{window.pid};
+
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return index_answers ? tiles.tile_requests() > 0 : tiles.server.request_count() > 0; }, 120s))
+        << "nothing was asked of the tile host\n"
+        << slurp(window.err);
+    ASSERT_TRUE(test_support::wait_until([&] { return recovery_map_says(drawn, silent); }, 120s, 20ms))
+        << "the stalled host is not named on the map\n"
+        << slurp(drawn) << slurp(window.err);
+    EXPECT_EQ(tiles.server.closed_stalls(), 0u)
+        << "the host was named only after the stall limit had ended its requests";
+    EXPECT_LE(tiles.tile_requests(), gustline::kMaxTileRequestsPerHost)
+        << "more tiles sent to the silent host than its share";
+    if (!index_answers) EXPECT_EQ(tiles.tile_requests(), 0u) << "a tile asked for without the index";
+
+    // The limit ends what was out; the line says what that was.
+    ASSERT_TRUE(test_support::wait_until([&] { return recovery_map_says(drawn, ended); }, 180s, 50ms))
+        << "no word once the stall limit ended the requests\n"
+        << slurp(drawn) << slurp(window.err);
+    EXPECT_GE(tiles.server.closed_stalls(), 1u);
+    if (index_answers)
+      EXPECT_LE(tiles.tile_requests(), gustline::kMaxTileRequestsPerHost + 1)
+          << "the queued tiles were sent once the first ones ended";
+    std::istringstream log(slurp(window.err));
+    for (std::string line; std::getline(log, line);)
+      EXPECT_FALSE(line.find("tile") != std::string::npos && line.find("timed out") != std::string::npos)
+          << "a tile request logged as timed out: " << line;
+
+    ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  }
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ bool map_section_never_packable(BasemapKind k) {
 OfflinePackEstimate offline_pack_estimate(const PackInputs& in) {
   using B = BasemapKind;
   OfflinePackEstimate e;
-  const B k = in.kind == B::automatic ? B::dark : in.kind;
+  const B k = in.kind;
   const auto [lo, hi] = in.zooms;
   e.min_zoom = lo;
   e.max_zoom = hi;
-  const bool vector = k == B::dark || k == B::light;
+  const bool vector = k == B::dark || k == B::light || k == B::automatic;
   bool packable = false;
   if (vector)
     packable = in.vector_source_known;

@@ -26,7 +26,7 @@ struct OfflinePackEstimate {
 };
 
 struct PackInputs {
-  BasemapKind kind = BasemapKind::dark;
+  BasemapKind kind = BasemapKind::dark;  // as the pane shows it: "auto" resolved by the theme
   ViewBounds bounds;
   std::pair<std::uint8_t, std::uint8_t> zooms;  // the view's tile zoom range
   bool hires_dem = false, include_vector = true, include_satellite = false;

@@ -104,7 +104,8 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   v.layer_order = app.settings.layer_order;
   v.height = main_panel_height(window_height, app.ui_zoom);
   PackInputs pack;
-  pack.kind = pane.basemap;
+  // What the pack would fetch is what the pane shows: "auto" as the theme has it.
+  pack.kind = resolve_basemap(pane.basemap, app.style_dark);
   pack.bounds = b;
   pack.zooms = active_pane_tile_zoom_range(app, app, app);
   pack.hires_dem = app.settings.pack_hires_dem;
