@@ -24,6 +24,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
+#include <fmt/core.h>
+
 #include "app/actions/keyboard_nav.hpp"
 #include "app/actions/key_actions.hpp"
 #include "app/frame/captures.hpp"
@@ -76,9 +78,11 @@ std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
 
 // GUSTLINE_TEST_UI_TEXT=<file>: the labels and texts the last frame drew,
-// one "window<TAB>label" line each, written whole whenever they change, so a
-// case over the real window reads what the screen says where its pixels
-// cannot tell (a unit, a word). Off, the recorder is not attached at all.
+// one "window<TAB>label<TAB>x0 y0 x1 y1" line each (the box it took, in
+// points; a text's line breaks and tabs escaped), written whole whenever
+// they change, so a case over the real window reads what the screen says,
+// and where, where its pixels cannot tell (a unit, a word, which window
+// stands over which). Off, the recorder is not attached at all.
 class DrawnTextLog {
  public:
   DrawnTextLog() {
@@ -91,10 +95,10 @@ class DrawnTextLog {
     if (path_.empty()) return;
     std::string text;
     for (const UiItem& item : recorder_.items()) {
-      text += item.window;
+      append_escaped(text, item.window);
       text += '\t';
-      text += item.label;
-      text += '\n';
+      append_escaped(text, item.label);
+      text += fmt::format("\t{:.0f} {:.0f} {:.0f} {:.0f}\n", item.min_x, item.min_y, item.max_x, item.max_y);
     }
     recorder_.clear();
     if (text == last_) return;
@@ -102,6 +106,17 @@ class DrawnTextLog {
   }
 
  private:
+  // A text's line breaks and tabs as a backslash and "n" or "t" (a
+  // backslash doubled), so each item keeps its one line.
+  static void append_escaped(std::string& to, std::string_view text) {
+    for (const char c : text) {
+      if (c == '\n') to += "\\n";
+      else if (c == '\t') to += "\\t";
+      else if (c == '\\') to += "\\\\";
+      else to += c;
+    }
+  }
+
   std::filesystem::path path_;
   UiRecorder recorder_;
   std::string last_;

@@ -153,6 +153,18 @@ bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::f
 // The pill's toggle of the side panel.
 inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
 
+// One item the window drew, as its `GUSTLINE_TEST_UI_TEXT` file tells it:
+// the window it stood in, its label or text, and its box in points.
+struct DrawnItem {
+  std::string window, label;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  bool meets(const DrawnItem& o) const {
+    return min_x < o.max_x && o.min_x < max_x && min_y < o.max_y && o.min_y < max_y;
+  }
+};
+// The items of the last frame written to `file` (none while there is none).
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
+
 // Pixels of the image within `tolerance` of (r, g, b) in every channel,
 // inside [x0, x1) x [y0, y1) (clipped to the image).
 std::size_t count_colour(const gustline::RgbaImage& im, std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -229,7 +241,9 @@ std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaIma
 // 19:10Z on 2021-04-19, F6 bound to the storm table, the view far west of
 // the cells so no ring is in sight; pid -1 with the reason in `why` when it
 // never drew.
-Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why);
+// `extra_env` joins the window's environment.
+Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why,
+                            const std::map<std::string, std::string>& extra_env = {});
 // Opens the storm table there (the panel shut first, so the table takes the
 // left edge) and waits for its first row: the first Sev number in its left
 // column (the ramp runs green to amber to red, far from blue; the header is
