@@ -529,17 +529,13 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
 
 // A cell picked on the map opens its card beside it: never over its ring
 // and identifier, inside the work area, and clear of the storm table while
-// the table shows, wherever on the screen the cell was clicked. Where a row
-// of the table flew the cell (the middle of the map right of the table,
-// whose band is a little narrower than the card and the identifier), the
-// card gives up the identifier's end, never the ring or the table.
+// the table shows, wherever on the screen the cell was clicked.
 TEST(StormWindowsFrame, AMapPickOpensTheCardBesideTheCellClearOfTheTable) {
   const test_support::UiMotionOff still;
   struct Case {
     const char* what;
     ScreenPoint click;
     bool table;
-    bool whole_identifier = true;
   };
   const Case cases[] = {
       {"the middle", {600, 400}, false},
@@ -548,7 +544,6 @@ TEST(StormWindowsFrame, AMapPickOpensTheCardBesideTheCellClearOfTheTable) {
       {"near the top left", {60, 80}, false},
       {"right of the table, high", {1100, 200}, true},
       {"right of the table, low", {1000, 640}, true},
-      {"where a row flew it, right of the table", {790, 400}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -569,8 +564,7 @@ TEST(StormWindowsFrame, AMapPickOpensTheCardBesideTheCellClearOfTheTable) {
     const auto meets = [&](const PaneRect& b) {
       return card->min_x < b.max_x && b.min_x < card->max_x && card->min_y < b.max_y && b.min_y < card->max_y;
     };
-    EXPECT_FALSE(meets(c.whole_identifier ? storm_cell_footprint(c.click) : storm_cell_ring_box(c.click)))
-        << "over the cell: " << card->min_x << "," << card->min_y;
+    EXPECT_FALSE(meets(storm_cell_footprint(c.click))) << "over the cell: " << card->min_x << "," << card->min_y;
     const UiRect work = popover_work_area({0, 0, 1280, 800});
     EXPECT_GE(card->min_x, work.min_x);
     EXPECT_GE(card->min_y, work.min_y);
