@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/actions/palette_actions.hpp"
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/popover.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
