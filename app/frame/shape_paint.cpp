@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ui/ui_glyphs.hpp"
+#include "app/ui/ui_record.hpp"
 
 namespace gustline {
 
@@ -70,6 +71,9 @@ struct ShapePainter {
     const auto [ax, ay] = text_top_left(t.anchor, t.x, t.y, size.x, size.y);
     const ImVec2 at{ax, ay};
     draw.AddText(font, points, at, shape_paint_colour(t.colour), begin, end);
+    // Recorded as the toolkit's own texts are, so what the map says is read
+    // where its pixels cannot tell.
+    note_text_at(t.text, at, {at.x + size.x, at.y + size.y});
   }
   void operator()(const ImageShape& i) const {
     draw.AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(i.texture)),

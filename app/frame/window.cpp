@@ -26,6 +26,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
+#include <fmt/core.h>
+
 #include "app/actions/keyboard_nav.hpp"
 #include "app/actions/key_actions.hpp"
 #include "app/frame/captures.hpp"
@@ -78,46 +80,48 @@ std::atomic<bool> g_end_requested{false};
 std::string g_glfw_error;
 
 // GUSTLINE_TEST_UI_TEXT=<file>: the labels and texts the last frame drew,
-// one "window<TAB>label" line each, written whole whenever they change, so a
-// case over the real window reads what the screen says where its pixels
-// cannot tell (a unit, a word). GUSTLINE_TEST_UI_ITEMS=<file>: the same
-// items with the rectangle each covers on the screen ("window<TAB>label<TAB>
-// min x<TAB>min y<TAB>max x<TAB>max y"), so a case finds a button or a plot
-// where the window placed it. Off, the recorder is not attached at all.
+// one "window<TAB>label<TAB>x0 y0 x1 y1" line each (the box it took, in
+// points; a text's line breaks and tabs escaped), written whole whenever
+// they change, so a case over the real window reads what the screen says,
+// and where, where its pixels cannot tell (a unit, a word, which window
+// stands over which). Off, the recorder is not attached at all.
 class DrawnTextLog {
  public:
   DrawnTextLog() {
-    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) texts_.path = path;
-    if (const char* path = std::getenv("GUSTLINE_TEST_UI_ITEMS"); path && *path) items_.path = path;
+    if (const char* path = std::getenv("GUSTLINE_TEST_UI_TEXT"); path && *path) path_ = path;
   }
   void attach(UiContextState& ui) {
-    if (!texts_.path.empty() || !items_.path.empty()) ui.recorder = &recorder_;
+    if (!path_.empty()) ui.recorder = &recorder_;
   }
   void after_frame() {
-    if (texts_.path.empty() && items_.path.empty()) return;
-    std::string texts, items;
+    if (path_.empty()) return;
+    std::string text;
     for (const UiItem& item : recorder_.items()) {
-      const std::string line = item.window + '\t' + item.label;
-      texts += line + '\n';
-      items += fmt::format("{}\t{:.0f}\t{:.0f}\t{:.0f}\t{:.0f}\n", line, item.min_x, item.min_y, item.max_x,
-                           item.max_y);
+      append_escaped(text, item.window);
+      text += '\t';
+      append_escaped(text, item.label);
+      text += fmt::format("\t{:.0f} {:.0f} {:.0f} {:.0f}\n", item.min_x, item.min_y, item.max_x, item.max_y);
     }
     recorder_.clear();
-    texts_.write(std::move(texts));
-    items_.write(std::move(items));
+    if (text == last_) return;
+    if (base::write_file_atomic(path_, text)) last_ = std::move(text);
   }
 
  private:
-  struct File {
-    std::filesystem::path path;
-    std::string last;
-    void write(std::string text) {
-      if (path.empty() || text == last) return;
-      if (base::write_file_atomic(path, text)) last = std::move(text);
+  // A text's line breaks and tabs as a backslash and "n" or "t" (a
+  // backslash doubled), so each item keeps its one line.
+  static void append_escaped(std::string& to, std::string_view text) {
+    for (const char c : text) {
+      if (c == '\n') to += "\\n";
+      else if (c == '\t') to += "\\t";
+      else if (c == '\\') to += "\\\\";
+      else to += c;
     }
-  };
+  }
+
+  std::filesystem::path path_;
   UiRecorder recorder_;
-  File texts_, items_;
+  std::string last_;
 };
 
 extern "C" void on_end_signal(int) {

@@ -301,32 +301,6 @@ std::optional<std::string> clipboard_text(const std::filesystem::path& dir) {
   return slurp(c.out);
 }
 
-std::vector<DrawnItem> drawn_items(const std::filesystem::path& file) {
-  std::vector<DrawnItem> out;
-  std::istringstream in(slurp(file));
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    for (std::size_t from = 0;;) {
-      const std::size_t tab = line.find('\t', from);
-      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-      if (tab == std::string::npos) break;
-      from = tab + 1;
-    }
-    if (fields.size() != 6) continue;
-    DrawnItem item{fields[0], fields[1]};
-    try {
-      item.min_x = std::stoi(fields[2]);
-      item.min_y = std::stoi(fields[3]);
-      item.max_x = std::stoi(fields[4]);
-      item.max_y = std::stoi(fields[5]);
-    } catch (const std::exception&) {
-      continue;
-    }
-    out.push_back(std::move(item));
-  }
-  return out;
-}
-
 std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
                                     std::string_view label) {
   for (const DrawnItem& item : items)
@@ -659,7 +633,8 @@ std::optional<gustline::RgbaImage> KlotWarningsWindow::settled(const std::string
   return shot;
 }
 
-Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why) {
+Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why,
+                            const std::map<std::string, std::string>& extra_env) {
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;
   gustline::Binding table;
@@ -675,6 +650,7 @@ Child open_tampa_bay_window(const std::filesystem::path& home, const std::string
   add_rewrite(env, std::string(dezova::level3::kLevel3BucketUrl), store_url + "/bucket");
   add_rewrite(env, "https://tgftp.nws.noaa.gov", store_url + "/tgftp");
   env["GUSTLINE_TEST_NOW"] = "2021-04-19T19:10:00Z";
+  for (const auto& [k, v] : extra_env) env[k] = v;
   return open_window({"gustline://goto/KTBW,-100.0,40.0,8"}, env, home, why);
 }
 
@@ -699,6 +675,33 @@ std::optional<gustline::RgbaImage> open_storm_table(const std::filesystem::path&
       120s);
   if (!first_row_y) return std::nullopt;
   return listed;
+}
+
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file) {
+  std::vector<DrawnItem> items;
+  std::istringstream in(slurp(file));
+  for (std::string line; std::getline(in, line);) {
+    const auto first = line.find('\t'), last = line.rfind('\t');
+    if (first == std::string::npos || last == first) continue;
+    // The window escapes line breaks, tabs and backslashes.
+    const auto unescaped = [](std::string_view text) {
+      std::string out;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+          out += text[i];
+          continue;
+        }
+        const char c = text[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+      }
+      return out;
+    };
+    DrawnItem item{unescaped(std::string_view(line).substr(0, first)),
+                   unescaped(std::string_view(line).substr(first + 1, last - first - 1))};
+    std::istringstream box(line.substr(last + 1));
+    if (box >> item.min_x >> item.min_y >> item.max_x >> item.max_y) items.push_back(std::move(item));
+  }
+  return items;
 }
 
 }  // namespace window_test

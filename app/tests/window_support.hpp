@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -126,28 +127,6 @@ bool step_keys(const std::filesystem::path& dir, const std::vector<std::string>&
                int y = 400);
 // What the desktop clipboard holds as text, none when nobody holds it.
 std::optional<std::string> clipboard_text(const std::filesystem::path& dir);
-// One item a frame of the window drew, as the window writes them to the
-// file named by GUSTLINE_TEST_UI_ITEMS: its window's title (ImGui's name,
-// a child's "parent/child" path and all), its label, its screen rectangle.
-struct DrawnItem {
-  std::string window, label;
-  int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  int mid_x() const { return (min_x + max_x) / 2; }
-  int mid_y() const { return (min_y + max_y) / 2; }
-};
-// The items of the last frame that drew something new; none before the first.
-std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
-// The first of `items` drawn in a window whose title begins with `window`,
-// its label beginning with `label`.
-std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
-                                    std::string_view label);
-// The same item read from `file` once it has stood still: a drawer slides
-// in, so the first frames place its items elsewhere; the item is taken when
-// two reads a second apart agree (the slide asks for frames as it moves).
-// None when it never showed or never stood still within `limit`.
-std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
-                                       std::string_view label, std::chrono::seconds limit = 60s);
-
 // Types `text` into the focused field.
 bool type_text(const std::filesystem::path& dir, const std::string& text);
 // A left click at screen point (x, y), held as a hand holds it.
@@ -180,6 +159,31 @@ bool connect_gps_through_app_menu(const std::filesystem::path& dir, const std::f
                                   std::function<bool(const gustline::RgbaImage&)> panel_shown = nullptr);
 // The pill's toggle of the side panel.
 inline constexpr int kPanelToggleX = 28, kPanelToggleY = 29;
+
+// One item the window drew, as its `GUSTLINE_TEST_UI_TEXT` file tells it:
+// the window it stood in, its label or text, and its box in points.
+struct DrawnItem {
+  std::string window, label;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  bool meets(const DrawnItem& o) const {
+    return min_x < o.max_x && o.min_x < max_x && min_y < o.max_y && o.min_y < max_y;
+  }
+  int mid_x() const { return static_cast<int>(std::lround((min_x + max_x) / 2)); }
+  int mid_y() const { return static_cast<int>(std::lround((min_y + max_y) / 2)); }
+};
+// The items of the last frame written to `file` (none while there is none).
+std::vector<DrawnItem> drawn_items(const std::filesystem::path& file);
+// The first of `items` drawn in a window whose title begins with `window`,
+// its label beginning with `label`.
+std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::string_view window,
+                                    std::string_view label);
+// The same item read from `file` once it has stood still: a drawer slides
+// in, so the first frames place its items elsewhere; the item is taken when
+// two reads a second apart agree (the slide asks for frames as it moves).
+// None when it never showed or never stood still within `limit`.
+std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
+                                       std::string_view label, std::chrono::seconds limit = 60s);
+
 
 // Pixels of the image within `tolerance` of (r, g, b) in every channel,
 // inside [x0, x1) x [y0, y1) (clipped to the image).
@@ -257,7 +261,9 @@ std::size_t screen_changed(const gustline::RgbaImage& a, const gustline::RgbaIma
 // 19:10Z on 2021-04-19, F6 bound to the storm table, the view far west of
 // the cells so no ring is in sight; pid -1 with the reason in `why` when it
 // never drew.
-Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why);
+// `extra_env` joins the window's environment.
+Child open_tampa_bay_window(const std::filesystem::path& home, const std::string& store_url, std::string& why,
+                            const std::map<std::string, std::string>& extra_env = {});
 // Opens the storm table there (the panel shut first, so the table takes the
 // left edge) and waits for its first row: the first Sev number in its left
 // column (the ramp runs green to amber to red, far from blue; the header is

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
 
 #include "app/actions/palette_actions.hpp"
+#include "app/ui/widgets/popover.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
@@ -186,6 +190,18 @@ TEST(CellsOnDisplay, TheTampaBayCellsInTheirSeverityColoursAndTheRedChaseCard) {
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
 
+// Opens the storm table and clicks its first row (the most severe cell):
+// where the row flies the cell on the 1280 x 800 screen (popovers keep
+// 10..1206 x 58..704, the table ends at 730); none when no row showed.
+std::optional<std::array<int, 2>> cells_window_fly_first_row(const std::filesystem::path& home) {
+  std::optional<int> first_row_y;
+  const auto listed = open_storm_table(home, first_row_y);
+  if (!listed || !first_row_y || !click_at(home, 300, *first_row_y + 4)) return std::nullopt;
+  const auto placement = gustline::storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730,
+                                                        static_cast<float>(*first_row_y + 4));
+  return std::array<int, 2>{static_cast<int>(placement.cell.x), static_cast<int>(placement.cell.y)};
+}
+
 // A row click in the 720-point table flies its cell to the map the table
 // leaves in view: on this 1280-point screen the popover covers the table's
 // right end and the cell's ring, in its severity's colour, stands halfway
@@ -208,16 +224,9 @@ TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
   const Child window = open_tampa_bay_window(home.path(), store.server().base_url(), why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
-  std::optional<int> first_row_y;
-  const auto listed = open_storm_table(home.path(), first_row_y);
-  ASSERT_TRUE(listed && first_row_y) << "the table shows no rows\n" << slurp(window.err);
-  ASSERT_TRUE(click_at(home.path(), 300, *first_row_y + 4));
-
-  // Where the cell must land: the work area right of the table (1280 x 800:
-  // popovers keep 10..1206 x 58..704, the table ends at 730), its middle.
-  const auto placement = gustline::storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730,
-                                                        static_cast<float>(*first_row_y + 4));
-  const int cx = static_cast<int>(placement.cell.x), cy = static_cast<int>(placement.cell.y);
+  const auto flown = cells_window_fly_first_row(home.path());
+  ASSERT_TRUE(flown) << "the table shows no rows\n" << slurp(window.err);
+  const int cx = (*flown)[0], cy = (*flown)[1];
   ASSERT_GT(cx, 730 + 10);
   // The ring wears the ramp colour of the cell's severity.
   const gustline::StormCellRgb ring = gustline::storm_severity_colour(severities[rows[0]]);
@@ -231,6 +240,105 @@ TEST(CellsOnDisplay, ARowClickPutsTheCellClearOfTheTableAndItsPopover) {
       120s);
   ASSERT_TRUE(shot) << slurp(window.err);
   EXPECT_GE(at_target, 12u) << "no ring of cell " << cells[rows[0]].id << " at " << cx << "," << cy;
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// After a row click flew the most severe cell into view, a click on its
+// ring on the map opens the cell's card beside the ring, not over it, inside
+// the window and clear of the storm table; the card's Follow puts up the
+// follow badge clear of the card. The boxes are the ones the window drew;
+// the ring stays on screen beside the card.
+TEST(CellsOnDisplay, AClickOnACellOpensItsCardBesideItClearOfTheTableAndTheFollowBadge) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(dir, "level3");
+  level3_test::Level3Services store;
+  store.put_tampa_bay_storm_products(dir);
+  const TampaBayCells tampa = tampa_bay_cells(store);
+  const auto rows = gustline::storm_table_row_order(tampa.cells, tampa.severities,
+                                                    gustline::StormCellSortColumn::Severity, true);
+  ASSERT_FALSE(rows.empty()) << "no cells in the products";
+  const std::string title = gustline::storm_cell_popover_title(tampa.cells[rows[0]].id);
+
+  test_support::TempDir home, texts;
+  const auto drawn = texts.path() / "drawn.txt";
+  std::string why;
+  const Child window =
+      open_tampa_bay_window(home.path(), store.server().base_url(), why, {{"GUSTLINE_TEST_UI_TEXT", drawn.string()}});
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const auto flown = cells_window_fly_first_row(home.path());
+  ASSERT_TRUE(flown) << "the table shows no rows\n" << slurp(window.err);
+  const int cx = (*flown)[0], cy = (*flown)[1];
+  const gustline::StormCellRgb ring = gustline::storm_severity_colour(tampa.severities[rows[0]]);
+  const auto ring_shown = [&](const gustline::RgbaImage& im) {
+    return cells_window_count(im, ring, cx - 10, cy - 10, cx + 11, cy + 11) >= 12;
+  };
+  ASSERT_TRUE(screenshot_when(home.path(), "flown.png", ring_shown, 120s) ) << "no ring at " << cx << "," << cy;
+
+  // The boxes of the card, the table and the badge, drawn in one frame.
+  struct Boxes {
+    std::optional<DrawnItem> card, table, badge, follow;
+  };
+  const auto boxes = [&] {
+    Boxes b;
+    for (DrawnItem& item : drawn_items(drawn)) {
+      if (item.label == title) b.card = item;
+      else if (item.label == "Storm attributes") b.table = item;
+      else if (item.label == "follow_badge") b.badge = item;
+      else if (item.label == "\u2316 Follow") b.follow = item;
+    }
+    return b;
+  };
+  // The ring round the point clicked (the map right of the wide table is
+  // too narrow for the card beside the identifier too).
+  const DrawnItem cell_box = [&] {
+    const gustline::PaneRect f = gustline::storm_cell_ring_box({static_cast<float>(cx), static_cast<float>(cy)});
+    return DrawnItem{"", "cell", f.min_x, f.min_y, f.max_x, f.max_y};
+  }();
+  // The row's popover goes with Escape (the row placed it), the table stays.
+  ASSERT_TRUE(test_support::wait_until([&] { return boxes().card.has_value(); }, 60s)) << "the row opened no card";
+  ASSERT_TRUE(press_key(home.path(), "Escape", 1270, 790));
+  ASSERT_TRUE(test_support::wait_until([&] { return !boxes().card; }, 60s)) << "Escape left the row's card";
+  ASSERT_TRUE(boxes().table) << "Escape closed the table with the card";
+  // A click on the ring opens the card where the pick puts it.
+  Boxes b;
+  test_support::wait_until(
+      [&] {
+        b = boxes();
+        // The card settles a frame or two after it opens.
+        if (b.card && b.table && b.follow && !b.card->meets(cell_box) && !b.card->meets(*b.table)) return true;
+        click_at(home.path(), cx, cy);
+        return false;
+      },
+      60s, 2s);
+  ASSERT_TRUE(b.card && b.table && b.follow) << "no card for " << title << " after clicks on its ring\n"
+                                             << slurp(drawn);
+  const auto where = [](const DrawnItem& i) {
+    return ::testing::Message() << i.label << " at " << i.min_x << "," << i.min_y << " to " << i.max_x << ","
+                                << i.max_y;
+  };
+  EXPECT_FALSE(b.card->meets(cell_box)) << where(*b.card) << " covers the cell at " << cx << "," << cy;
+  EXPECT_FALSE(b.card->meets(*b.table)) << where(*b.card) << " over " << where(*b.table);
+  EXPECT_TRUE(b.card->min_x >= 0 && b.card->min_y >= 0 && b.card->max_x <= 1280 && b.card->max_y <= 800)
+      << where(*b.card) << " leaves the window";
+  const auto beside = screenshot_when(home.path(), "card.png", ring_shown, 30s);
+  ASSERT_TRUE(beside);
+  EXPECT_TRUE(ring_shown(*beside)) << "the card hides the ring it is about";
+
+  // Follow: the badge stands clear of the card.
+  ASSERT_TRUE(click_at(home.path(), static_cast<int>((b.follow->min_x + b.follow->max_x) / 2),
+                       static_cast<int>((b.follow->min_y + b.follow->max_y) / 2)));
+  test_support::wait_until(
+      [&] {
+        b = boxes();
+        return b.badge && b.card && !b.badge->meets(*b.card);
+      },
+      60s);
+  ASSERT_TRUE(b.badge && b.card) << "no follow badge with the card\n" << slurp(drawn);
+  EXPECT_FALSE(b.badge->meets(*b.card)) << where(*b.badge) << " over " << where(*b.card);
+  EXPECT_TRUE(b.badge->min_x >= 0 && b.badge->min_y >= 0 && b.badge->max_x <= 1280 && b.badge->max_y <= 800)
+      << where(*b.badge) << " leaves the window";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }

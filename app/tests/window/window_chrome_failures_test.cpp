@@ -80,7 +80,7 @@ TEST(ChromeFailuresOnDisplay, ARefusedPlacefileSaysFailedInItsRowAndIsAskedAgain
   const test_support::FixtureServer services;
   auto env = window_env_served(home.path(), services);
   const auto drawn = home.path() / "drawn-items.txt";
-  env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
+  env["GUSTLINE_TEST_UI_TEXT"] = drawn.string();
   // The back-off's repeated failures are told at debug.
   env["GUSTLINE_LOG"] = "info,gustline::app=debug";
   std::string why;
@@ -192,7 +192,7 @@ TEST(ChromeFailuresOnDisplay, TheCrashNoticeCopiesItsReportAndOpensAnIssue) {
   auto env = window_env_served(home.path(), services);
   env["PATH"] = bin.path().string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   const auto drawn = home.path() / "drawn-items.txt";
-  env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
+  env["GUSTLINE_TEST_UI_TEXT"] = drawn.string();
   std::string why;
   const Child window = open_window({"gustline://goto/KTLX,-97.3,35.3,8"}, env, home.path(), why);
   ASSERT_NE(window.pid, -1) << why;

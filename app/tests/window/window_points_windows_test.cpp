@@ -318,7 +318,7 @@ TEST(PointWindowsOnDisplay, SoundingDrawsTheBalloonWhenTheModelFails) {
   test_support::TempDir home;
   auto env = sounding_env(home.path(), server, store);
   const auto drawn = home.path() / "drawn-items.txt";
-  env["GUSTLINE_TEST_UI_ITEMS"] = drawn.string();
+  env["GUSTLINE_TEST_UI_TEXT"] = drawn.string();
   const Child window = point_windows_open(home.path(), env);
   ASSERT_NE(window.pid, -1);
   const Reaper reaper{window.pid};

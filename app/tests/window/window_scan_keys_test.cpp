@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,9 +173,8 @@ TEST(ScanKeysOnDisplay, AWarningsCardSpeaksTheUnitsSet) {
   // The card's lines, as drawn in the card window.
   const auto card_lines = [&] {
     std::vector<std::string> lines;
-    std::istringstream in(slurp(drawn));
-    for (std::string line; std::getline(in, line);)
-      if (line.starts_with("Active Warnings")) lines.push_back(line.substr(line.find('\t') + 1));
+    for (const DrawnItem& item : drawn_items(drawn))
+      if (item.window.starts_with("Active Warnings")) lines.push_back(item.label);
     return lines;
   };
   std::vector<std::string> card;

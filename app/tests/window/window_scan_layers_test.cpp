@@ -237,4 +237,103 @@ TEST(ScanLayersOnDisplay, AFieldsLegendStandsClearOfThePillsNoticeLine) {
   EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
 }
 
+// The storm detectors on over the scan, on a light basemap (raster tiles of
+// a pale grey from a loopback host): each detector that finds nothing says
+// why on a line of the notes at the lower left, and each line reads as
+// light words on a dark box, not grey on the light map, its box clear of
+// the map's attribution and of the time bar, inside the window.
+TEST(ScanLayersOnDisplay, TheDetectorsNotesReadOnADarkBoxClearOfTheAttributionAndTheTimeBar) {
+  GUSTLINE_WINDOW_CASE();
+  GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
+  constexpr std::uint8_t kPale = 232;
+  const std::string tile = striped_tile_png(kPale, kPale, kPale);
+  test_support::FixtureServer tiles;
+  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
+  });
+  test_support::TempDir texts;
+  const auto drawn = texts.path() / "drawn.txt";
+  KlotWarningsWindow w(klot);
+  gustline::Settings settings = KlotWarningsWindow::settings();
+  settings.overlays_on = {"Alerts", "Tds", "Couplets", "Tbss"};
+  ASSERT_TRUE(w.save(settings));
+  add_rewrite(w.env, "https://tile.openstreetmap.org", tiles.base_url());
+  w.env["GUSTLINE_TEST_UI_TEXT"] = drawn.string();
+  std::string why;
+  ASSERT_TRUE(w.open(why, {std::string(kKlotViewLink) + ",bm:osm"})) << why;
+  const Reaper reaper{w.window.pid};
+
+  // The notes' lines, the attribution and the time bar as the window drew them.
+  std::vector<DrawnItem> notes;
+  std::optional<DrawnItem> credit, bar;
+  const auto read = [&] {
+    notes.clear();
+    credit = bar = std::nullopt;
+    for (DrawnItem& item : drawn_items(drawn)) {
+      if (item.window == "map" && (item.label.starts_with("TBSS: ") || item.label.starts_with("TDS: ") ||
+                                   item.label.starts_with("Rotation: ")))
+        notes.push_back(item);
+      else if (item.window == "map" && item.label.find("OpenStreetMap") != std::string::npos)
+        credit = item;
+      else if (item.window == "timeline scrubber" && item.label == item.window)
+        bar = item;
+    }
+    // The time bar's first frame is laid out unseen at the top left.
+    return notes.size() == 3 && credit && bar && bar->min_y > kScreenH / 2;
+  };
+  ASSERT_TRUE(test_support::wait_until(read, 180s))
+      << notes.size() << " of the three detectors' notes, " << (credit ? "" : "no ") << "attribution and "
+      << (bar ? "" : "no ") << "time bar drawn\n"
+      << slurp(drawn) << slurp(w.window.err);
+  const DrawnItem screen{"", "", 0, 0, static_cast<float>(kScreenW), static_cast<float>(kScreenH)};
+  for (const DrawnItem& line : notes) {
+    SCOPED_TRACE(line.label);
+    EXPECT_TRUE(line.min_x >= 0 && line.min_y >= 0 && line.max_x <= screen.max_x && line.max_y <= screen.max_y)
+        << "off the window";
+    EXPECT_FALSE(line.meets(*credit)) << "over the attribution";
+    EXPECT_FALSE(line.meets(*bar)) << "cut by the time bar";
+    EXPECT_GT(line.min_y, screen.max_y / 2) << "out of the lower corner";
+  }
+
+  // On the screen each line's ground is the box's dark fill, and its words
+  // are light on it, where the map around stays pale.
+  const auto box_of = [](const DrawnItem& line) {
+    return std::array<int, 4>{static_cast<int>(line.min_x), static_cast<int>(line.min_y),
+                              static_cast<int>(line.max_x), static_cast<int>(line.max_y)};
+  };
+  const auto dark_share = [](const gustline::RgbaImage& im, const std::array<int, 4>& b) {
+    std::size_t dark = 0, all = 0;
+    for (int y = std::max(b[1], 0); y < std::min<int>(b[3], im.height); ++y)
+      for (int x = std::max(b[0], 0); x < std::min<int>(b[2], im.width); ++x, ++all) {
+        const auto* p = &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+        dark += std::max({p[0], p[1], p[2]}) < 90;
+      }
+    return all ? static_cast<double>(dark) / static_cast<double>(all) : 0.0;
+  };
+  // The box's fill, (12, 13, 16) at 215 of 255 over the pale tile.
+  const std::uint8_t ground = static_cast<std::uint8_t>(12 + kPale * 40 / 255);
+  const auto readable = [&](const gustline::RgbaImage& im) {
+    return std::ranges::all_of(notes, [&](const DrawnItem& line) {
+      const auto b = box_of(line);
+      return dark_share(im, b) > 0.5 &&
+             count_text_colour(im, {236, 238, 242}, {ground, ground, static_cast<std::uint8_t>(ground + 3)}, 40, b[0],
+                               b[1], b[2], b[3]) > 40;
+    });
+  };
+  const auto shot = screenshot_when(w.dir(), "notes.png", readable, 60s);
+  ASSERT_TRUE(shot);
+  // The pale map itself: the tiles are on screen above the notes.
+  EXPECT_GT(count_colour(*shot, kPale, kPale, kPale, 6, 0, 80, 300, 300), 20000u) << "no pale basemap";
+  for (const DrawnItem& line : notes) {
+    const auto b = box_of(line);
+    EXPECT_GT(dark_share(*shot, b), 0.5) << line.label << ": no dark box behind the words";
+    EXPECT_GT(count_text_colour(*shot, {236, 238, 242}, {ground, ground, static_cast<std::uint8_t>(ground + 3)}, 40,
+                                b[0], b[1], b[2], b[3]),
+              40u)
+        << line.label << ": no light words on the box";
+  }
+  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+}
+
 }  // namespace

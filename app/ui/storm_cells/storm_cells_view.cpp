@@ -308,6 +308,11 @@ PaneRect storm_cell_footprint(ScreenPoint cell) {
   return {cell.x - 22, cell.y - 36, cell.x + 48, cell.y + 22};
 }
 
+PaneRect storm_cell_ring_box(ScreenPoint cell) {
+  const PaneRect f = storm_cell_footprint(cell);
+  return {f.min_x, cell.y - 22, cell.x + 22, f.max_y};
+}
+
 std::array<float, 2> storm_card_beside(ScreenPoint cell, const PaneRect& work, std::span<const PaneRect> keep_clear,
                                        float w, float h) {
   constexpr float kGap = 8;
@@ -330,13 +335,21 @@ std::array<float, 2> storm_card_beside(ScreenPoint cell, const PaneRect& work, s
   const auto inside = [&](const PaneRect& b) {
     return b.min_x >= work.min_x && b.max_x <= work.max_x && b.min_y >= work.min_y && b.max_y <= work.max_y;
   };
-  for (const bool keep : {true, false})
-    for (const auto& p : places) {
-      const PaneRect b = box_of(p);
-      if (!inside(b) || meets(b, around)) continue;
-      if (keep && std::ranges::any_of(keep_clear, [&](const PaneRect& k) { return meets(b, k); })) continue;
-      return p;
-    }
+  const auto fits = [&](const std::array<float, 2>& p, const PaneRect& cell_box, bool keep) {
+    const PaneRect b = box_of(p);
+    if (!inside(b) || meets(b, cell_box)) return false;
+    return !keep || std::ranges::none_of(keep_clear, [&](const PaneRect& k) { return meets(b, k); });
+  };
+  for (const auto& p : places)
+    if (fits(p, around, true)) return p;
+  // The map right of a wide table can be a little narrower than the card
+  // and the whole footprint: the card then gives up the end of the
+  // identifier, not the table (which the user opened to read) nor the ring.
+  const PaneRect ring = storm_cell_ring_box(cell);
+  for (const float x : {clamp_x(around.max_x + kGap), clamp_x(around.min_x - kGap - w)})
+    if (const std::array<float, 2> p{x, clamp_y(cell.y - h / 2)}; fits(p, ring, true)) return p;
+  for (const auto& p : places)
+    if (fits(p, around, false)) return p;
   // A work area too small for the card beside the cell: right of it, held inside.
   return {clamp_x(places[0][0]), places[0][1]};
 }

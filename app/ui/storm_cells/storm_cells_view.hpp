@@ -159,13 +159,18 @@ StormPickPlacement storm_pick_placement(const PaneRect& pane, const PaneRect& wo
 
 // The top-left corner of a card of w x h points for the cell a click picked
 // at `cell`: beside the cell (right of it, else left, below, above), inside
-// `work` and clear of `keep_clear` (the storm table). Where no such place
-// is, one that covers what is to be kept clear but not the cell; the card
-// never opens over the cell while the work area has room beside it.
+// `work` and clear of `keep_clear` (the storm table). Where the room beside
+// the table is too narrow for that, the card stands level with the cell
+// held inside `work`, over the end of its identifier but never its ring,
+// still clear of the table; only where even that cannot be, one that covers
+// what is to be kept clear but not the cell. The card never opens over the
+// cell while the work area has room beside it.
 std::array<float, 2> storm_card_beside(ScreenPoint cell, const PaneRect& work, std::span<const PaneRect> keep_clear,
                                        float w, float h);
 // The screen box a cell's ring and identifier take round the point picked.
 PaneRect storm_cell_footprint(ScreenPoint cell);
+// The part of it the ring alone takes.
+PaneRect storm_cell_ring_box(ScreenPoint cell);
 
 // The map's ring colour of each cell: a tracked cell wears the ramp colour of
 // its severity, so the strong ones stand out; a cell from a detection alone

@@ -96,6 +96,18 @@ std::optional<TourOutcome> draw_tour(TourState& tour, const TourBaseline& now, b
     const std::size_t index = tour_advance(tour, now);
     const auto layout = tour_layout(ui_content_rect(), tour.anchors[index]);
     out = TourOutcome{show_tour(layout, tour_body_text(index, now.moment, tour.panel_drawn), index, accent, dark)};
+    // An idle window draws no frame of its own: one that moved the card,
+    // resized it or moved the spotlight asks for the next, until they rest.
+    TourState::Shown shown{index};
+    if (const ImGuiWindow* card = ImGui::FindWindowByName("##tour_card")) {
+      shown.card = {card->Pos.x, card->Pos.y, card->Pos.x + card->Size.x, card->Pos.y + card->Size.y};
+      shown.content = {0, 0, card->ContentSizeIdeal.x, card->ContentSizeIdeal.y};
+    }
+    if (const auto& t = layout.target) shown.target = TourAnchor{t->min_x, t->min_y, t->max_x, t->max_y};
+    if (tour.shown != shown) request_ui_frame_within(0);
+    tour.shown = shown;
+  } else {
+    tour.shown.reset();
   }
   tour.anchors = {};
   tour.panel_drawn = false;

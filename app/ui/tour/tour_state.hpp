@@ -34,6 +34,16 @@ struct TourState {
   // The side panel was drawn in the frame the anchors come from: the third
   // stop then speaks of the panel on screen rather than of the pill alone.
   bool panel_drawn = false;
+  // How the card and its spotlight stood in the last frame drawn: the card
+  // settles over a few frames (a stop's panel scrolls to its rows, the card
+  // fits its text), and while it moves the next frame must follow.
+  struct Shown {
+    std::size_t index = 0;
+    TourAnchor card, content;
+    std::optional<TourAnchor> target;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown;
 };
 
 // Grows stop `step`'s anchor to take in `r` too (a stop can describe
