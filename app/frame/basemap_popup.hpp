@@ -7,7 +7,7 @@
 #include "app/state/app_parts.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/ui/basemap_popup/basemap_popup_apply.hpp"
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 
 namespace gustline {
 

@@ -12,7 +12,7 @@
 
 #include "app/image/image.hpp"
 #include "app/state/capture_state.hpp"
-#include "app/ui/menu_rows/capture_rows.hpp"
+#include "app/ui/widgets/capture_rows.hpp"
 
 namespace gustline {
 

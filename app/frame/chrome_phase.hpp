@@ -6,7 +6,7 @@
 
 #include "app/actions/action_host.hpp"
 #include "app/settings/settings.hpp"
-#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/panel/app_menu.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/window_requests.hpp"
 

@@ -52,7 +52,7 @@
 #include "app/ui/ui_context.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/crash_notice/crash_notice_body.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/radar_tools/radar_tools_apply.hpp"

@@ -9,7 +9,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
 

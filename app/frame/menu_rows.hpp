@@ -6,8 +6,8 @@
 
 #include "app/state/file_dialogs.hpp"
 #include "app/state/picked_file.hpp"
-#include "app/ui/menu_rows/chase_rows.hpp"
-#include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/widgets/chase_rows.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
 
 namespace gustline {
 

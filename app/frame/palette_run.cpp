@@ -24,7 +24,7 @@
 #include "app/state/app.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/tasks/archive_tasks.hpp"
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"
 #include "base/log.hpp"

@@ -38,7 +38,7 @@
 #include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/motion_flags.hpp"
 #include "app/ui/map_pane/map_pane_apply.hpp"
 #include "app/ui/map_pane/map_pane_view.hpp"

@@ -14,7 +14,7 @@
 #include "app/state/app_parts.hpp"
 #include "app/tiles/basemap.hpp"
 #include "app/tiles/prefetch.hpp"
-#include "app/ui/startup_pack/startup_pack.hpp"
+#include "app/ui/panel/startup_pack.hpp"
 
 namespace gustline {
 

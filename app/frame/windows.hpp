@@ -21,7 +21,7 @@
 #include "app/ui/map_pane/map_pane_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/palette_editor/palette_editor_body.hpp"
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 #include "app/ui/panel/panel_body.hpp"
 #include "app/ui/place_windows/place_windows_body.hpp"
 #include "app/ui/placefile_manager/placefile_manager_body.hpp"

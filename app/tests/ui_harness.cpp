@@ -8,7 +8,7 @@
 
 #include "app/actions/key_actions.hpp"
 #include "app/frame/fonts.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 
 namespace test_support {
 namespace {

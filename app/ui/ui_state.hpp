@@ -22,7 +22,7 @@
 #include "app/ui/chase_replay/chase_replay_state.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/climatology/climatology_state.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/event_library/event_library_state.hpp"
 #include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/first_run/first_run_state.hpp"

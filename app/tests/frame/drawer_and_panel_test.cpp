@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/tests/frame/loaded_screen.hpp"
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/help/help_view.hpp"
 #include "app/ui/help/help_body.hpp"
 #include "app/ui/ui_state.hpp"

@@ -10,7 +10,7 @@
 #include <fmt/core.h>
 
 #include "app/frame/radar_overlays.hpp"
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 
 namespace gustline {

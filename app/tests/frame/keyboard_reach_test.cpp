@@ -15,8 +15,8 @@
 
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
-#include "app/ui/drawer/drawer.hpp"
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/widgets/drawer.hpp"
+#include "app/ui/map_pane/moment_row.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

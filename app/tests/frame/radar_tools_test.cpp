@@ -22,7 +22,7 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/window_flags.hpp"
 #include "app/ui/radar_tools/layer_manager_page.hpp"

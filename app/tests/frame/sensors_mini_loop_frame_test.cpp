@@ -15,7 +15,7 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/client_options.hpp"

@@ -23,7 +23,7 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/palette_editor/palette_editor_view.hpp"
 #include "app/ui/place_windows/place_windows_view.hpp"
 #include "app/ui/ui_state.hpp"

@@ -2,7 +2,7 @@
 // it stands has no cycle although a window body in app/ui takes the whole
 // application record, and the checker still finds the cycle an include the
 // other way (or the two includes taken out of state and headless) would make;
-// the window units' own rules, and the report of includes between units.
+// the window units' own rules, and the refusal of includes between units.
 
 #include <gtest/gtest.h>
 
@@ -214,28 +214,62 @@ TEST(FolderLayers, AUnitsFilesLiveInAFolderOfItsName) {
   expect_layer_cases(cases);
 }
 
-// An include from one unit's folder into another's is printed under its
-// pair of folders with the count, as a report while the tree still holds
-// such includes; an include of the shared widgets or of the unit's own
-// folder is not among them.
-TEST(FolderLayers, IncludesFromOneUnitsFolderIntoAnothersAreReported) {
-  test_support::TempDir dir;
-  copy_layer_skeleton(
-      dir.path(),
-      {{"app/ui/probe/probe_state.hpp", "#include \"app/ui/widgets/tool_headers.hpp\"\n"},
-       {"app/ui/probe/probe_view.cpp",
-        "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/ui/drawer/drawer_state.hpp\"\n"}},
-      true);
-  const auto run = run_check_layers(dir.path());
-  EXPECT_EQ(run.exit_code, 0) << "a report, not an offence\n" << run.output;
-  EXPECT_NE(run.output.find("includes from one unit's folder of app/ui into another's"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("reported, not refused"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("  app/ui/probe -> app/ui/drawer (1): app/ui/probe/probe_view.cpp:2"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("app/ui/probe -> app/ui/widgets"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("app/ui/probe -> app/ui/probe"), std::string::npos) << run.output;
+// An include from one unit's folder into another's is refused and printed
+// under its pair of folders with the count; an include of a shared folder
+// (the widgets, the catalogue) or of the unit's own folder is not among
+// them, and a shared folder that holds a unit file is refused too.
+TEST(FolderLayers, IncludesFromOneUnitsFolderIntoAnothersAreRefused) {
+  const auto real = run_check_layers(test_support::source_dir());
+  EXPECT_EQ(real.exit_code, 0) << real.output;
+  EXPECT_NE(real.output.find("no includes from one unit's folder of app/ui into another's"), std::string::npos)
+      << real.output;
+
+  const std::vector<LayerCase> cases = {
+      {"a unit's view on another unit's state, a widget on a unit's state",
+       {{"app/ui/probe/probe_state.hpp", "#include <string>\n"},
+        {"app/ui/probe/probe_view.cpp",
+         "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/ui/tour/tour_state.hpp\"\n"},
+        {"app/ui/widgets/probe_row.hpp", "#include \"app/ui/tour/tour_view.hpp\"\n"}},
+       {"includes from one unit's folder of app/ui into another's (2 pairs of folders):",
+        "  app/ui/probe -> app/ui/tour (1): app/ui/probe/probe_view.cpp:2",
+        "  app/ui/widgets -> app/ui/tour (1): app/ui/widgets/probe_row.hpp:1"}},
+      {"a unit on the shared folders and its own",
+       {{"app/ui/probe/probe_state.hpp", "#include \"app/ui/widgets/tool_headers.hpp\"\n"},
+        {"app/ui/probe/probe_view.cpp",
+         "#include \"app/ui/probe/probe_state.hpp\"\n#include \"app/ui/catalogue/command_registry.hpp\"\n"},
+        {"app/ui/widgets/probe_row.hpp", "#include \"app/ui/catalogue/search_match.hpp\"\n"}},
+       {}},
+      {"a unit's state in a shared folder",
+       {{"app/ui/catalogue/catalogue_state.hpp", "#include <string>\n"}},
+       {"app/ui/catalogue/: a shared folder holds a unit file (catalogue_state.hpp)"}},
+  };
+  expect_layer_cases(cases);
+}
+
+// A header of app/ui includes at most five headers of other units' folders
+// (the shared folders not counted); the one hub still allowed must stay a
+// hub, or leave the list.
+TEST(FolderLayers, AHeaderOfTheWindowsIncludesAtMostFiveUnitsHeaders) {
+  const std::string five =
+      "#include \"app/ui/tour/tour_state.hpp\"\n#include \"app/ui/help/help_state.hpp\"\n"
+      "#include \"app/ui/about/about_state.hpp\"\n#include \"app/ui/notices/notices_state.hpp\"\n"
+      "#include \"app/ui/panel/panel_state.hpp\"\n";
+  const std::string shared =
+      "#include \"app/ui/widgets/drawer.hpp\"\n#include \"app/ui/widgets/popover.hpp\"\n"
+      "#include \"app/ui/catalogue/command_registry.hpp\"\n#include \"app/ui/tour/tour_state.hpp\"\n";
+  const std::vector<LayerCase> cases = {
+      {"a header on six units' headers",
+       {{"app/ui/probe_hub.hpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
+       {"app/ui/probe_hub.hpp: includes 6 headers of other unit folders of app/ui (at most 5)"}},
+      {"a header on five units' headers, the shared ones and one of them twice",
+       {{"app/ui/probe_hub.hpp", five + shared}},
+       {}},
+      {"the allowed hub that is no hub any more",
+       {{"app/ui/ui_state.hpp", "#include \"app/ui/tour/tour_state.hpp\"\n"}},
+       {"app/ui/ui_state.hpp: includes 1 headers of other unit folders of app/ui, no hub any more; drop it from "
+        "HUB_HEADERS_ALLOWED"}},
+  };
+  expect_layer_cases(cases);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // cards in the harness (a locked card does nothing, an open one is chosen);
 // the map's own popup: where it stands, and what a choice does to the record.
 
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 
 #include <gtest/gtest.h>
 

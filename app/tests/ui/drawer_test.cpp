@@ -2,7 +2,7 @@
 // rise, and the card look: tables of cases on the plain functions, then the
 // header's Close, Back and gear buttons clicked in the headless harness.
 
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/popover.hpp"
 
 namespace gustline {
 namespace {

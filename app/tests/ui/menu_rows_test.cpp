@@ -16,7 +16,7 @@
 #include "app/alerts/radio.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/widgets/chase_rows.hpp"
 #include "base/fs.hpp"
 #include "base/http.hpp"
 #include "base/runtime.hpp"

@@ -1,7 +1,7 @@
 // The moment row: its view from the pane's moments, and a click by label
 // through the harness that puts the moment on screen.
 
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/map_pane/moment_row.hpp"
 
 #include <gtest/gtest.h>
 

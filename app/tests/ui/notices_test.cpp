@@ -14,7 +14,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/tests/ui_harness.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/notices/notices_apply.hpp"
 
 namespace gustline {

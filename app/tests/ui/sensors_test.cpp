@@ -20,6 +20,7 @@
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
 #include "app/ui/sensors/sensors_body.hpp"
+#include "app/ui/point_windows/forecast_header.hpp"
 #include "app/ui/widgets/tool_headers.hpp"
 
 namespace gustline {

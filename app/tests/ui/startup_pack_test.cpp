@@ -2,7 +2,7 @@
 // saved and cleared, the figures and the 2000 MB edge, the pack options and
 // the download, each applied on a record as the panel does.
 
-#include "app/ui/startup_pack/startup_pack.hpp"
+#include "app/ui/panel/startup_pack.hpp"
 
 #include <gtest/gtest.h>
 

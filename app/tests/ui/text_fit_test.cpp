@@ -19,7 +19,7 @@
 #include "app/frame/pane_tooltip.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/tiles/cache_trim.hpp"
-#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/panel/app_menu.hpp"
 #include "app/tests/ui/settings_drawn.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/event_library/event_library_body.hpp"

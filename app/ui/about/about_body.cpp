@@ -1,8 +1,8 @@
 #include "app/ui/about/about_body.hpp"
 
 #include "app/platform/version.hpp"
-#include "app/ui/drawer/drawer_page.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

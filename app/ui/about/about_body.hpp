@@ -11,7 +11,7 @@
 
 #include "app/ui/about/about_state.hpp"
 #include "app/ui/about/about_view.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 

@@ -9,7 +9,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/alerts/sounds.hpp"
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

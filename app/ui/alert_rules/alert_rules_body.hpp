@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ui/alert_rules/alert_rules_view.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 

@@ -1,20 +1,11 @@
 #pragma once
-// The one writer of the record for the basemap pickers: the card chosen on
-// the active pane and in the settings, and the previews the cards painted
-// without a tile asked of the tile store. The map's popup closes on a choice.
-
-#include <span>
+// The map's basemap popup carries out its picker's outcome through the
+// pickers' one writer (app/ui/widgets/basemap_choice) and closes on a choice.
 
 #include "app/state/app_parts.hpp"
-#include "app/tiles/basemap.hpp"
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 
 namespace gustline {
-
-// The active pane shows `kind`, and it becomes the saved basemap.
-void choose_active_basemap(AppMapState& map, AppSettings& settings, BasemapKind kind);
-// The tile store fetches these previews (at most four at a time).
-void request_basemap_previews(AppServices& services, std::span<const BasemapKind> kinds);
 
 void apply_basemap_popup_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
                                  const BasemapPickerOutcome& outcome);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 
 namespace gustline {
 

@@ -8,7 +8,7 @@
 
 #include "app/settings/settings.hpp"
 #include "app/tiles/basemap.hpp"
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 
 namespace gustline {
 

@@ -11,7 +11,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
 

@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

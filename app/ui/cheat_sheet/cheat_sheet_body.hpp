@@ -10,7 +10,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_view.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 
 namespace gustline {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/widgets/shortcut_rows.hpp"
 
 namespace gustline {
 

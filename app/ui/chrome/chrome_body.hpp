@@ -11,7 +11,7 @@
 
 #include "app/ui/chrome/chrome_view.hpp"
 #include "app/ui/chrome/window_requests.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 
 namespace gustline {
 

@@ -9,8 +9,8 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
-#include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
+#include "dezova/radar/moment.hpp"
 
 namespace gustline {
 namespace {
@@ -128,7 +128,7 @@ CaptionCardView caption_card_view(const App& app, std::uint32_t accent) {
   CaptionCardView in;
   const Pane& pane = app.panes.at(app.active_pane);
   in.site = pane.site && !pane.site->empty() ? *pane.site : "no site";
-  in.title = std::string(tour_moment(pane.product).name);
+  in.title = std::string(dezova::moment_info(pane.product).title);
   in.accent = accent;
   in.time = chrome_scan_time_text(app, pane);
   return in;

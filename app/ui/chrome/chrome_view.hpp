@@ -19,7 +19,7 @@
 #include "app/tasks/feed_freshness.hpp"
 #include "app/settings/settings.hpp"
 #include "app/ui/chrome/window_requests.hpp"
-#include "app/ui/tour/tour_state.hpp"
+#include "app/ui/widgets/tour_anchor.hpp"
 
 namespace gustline {
 

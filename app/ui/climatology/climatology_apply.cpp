@@ -8,7 +8,7 @@
 #include "app/state/app_ui.hpp"
 #include "app/tasks/point_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
 #include "dezova/feeds/reports/track_segments.hpp"

@@ -1,6 +1,6 @@
 #include "app/ui/climatology/climatology_body.hpp"
 
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 
 namespace gustline {
 

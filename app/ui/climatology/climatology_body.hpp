@@ -6,8 +6,8 @@
 
 #include "app/ui/climatology/climatology_state.hpp"
 #include "app/ui/climatology/climatology_view.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 
 namespace gustline {
 

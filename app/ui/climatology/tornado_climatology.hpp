@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 #include "app/ui/widgets/value_widgets.hpp"
 #include "dezova/feeds/alerts/warning_history.hpp"
 #include "dezova/feeds/reports/tornado_database.hpp"

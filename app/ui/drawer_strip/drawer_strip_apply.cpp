@@ -4,7 +4,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

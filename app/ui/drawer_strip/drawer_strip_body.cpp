@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
-#include "app/ui/tour/tour_state.hpp"
+#include "app/ui/widgets/tour_anchor.hpp"
 
 namespace gustline {
 

@@ -10,7 +10,7 @@
 #include "app/state/app_services.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

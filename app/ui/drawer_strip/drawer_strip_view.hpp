@@ -11,14 +11,9 @@
 
 #include <imgui.h>
 
-#include "app/pane/overlays/legend.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 
 namespace gustline {
-
-// The column's buttons (44 points square) stand left of the colour bar and
-// its tick labels along the pane's right edge, never over them.
-inline constexpr float kDrawerStripButton = 44;
-inline constexpr float kDrawerStripRightInset = kLegendClearance + 2;
 
 struct AppAlerts;
 struct AppFeeds;

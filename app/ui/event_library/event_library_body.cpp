@@ -5,7 +5,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 

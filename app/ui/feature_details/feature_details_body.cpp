@@ -5,8 +5,8 @@
 
 #include <imgui.h>
 
-#include "app/ui/drawer/popover.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/popover.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 

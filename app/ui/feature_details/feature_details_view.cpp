@@ -8,24 +8,6 @@
 
 namespace gustline {
 
-std::array<float, 2> detail_picture_size(float available, float width, float height) {
-  if (!(width > 0) || !(height > 0)) return {0, 0};
-  const float w = std::min(std::max(available, 0.0f), width);
-  return {w, height * w / width};
-}
-
-std::string strip_label_ids(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '#' && i + 1 < text.size() && text[i + 1] == '#') {
-      ++i;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 std::string detail_picture_line(const std::optional<std::string>& failure) {
   return failure ? "image unavailable: " + *failure : std::string("loading image…");
 }

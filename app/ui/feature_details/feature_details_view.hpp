@@ -11,24 +11,12 @@
 #include <string_view>
 
 #include "app/pane/feature_detail.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace gustline {
 
 struct AppFeeds;
 struct AppUi;
-
-// A picture once it is an uploaded texture.
-struct DetailPicture {
-  std::uint64_t texture = 0;
-  float width = 0, height = 0;
-};
-
-// The picture's size in a region `available` points wide: never larger than
-// its own, proportions kept; 0 high for a picture 0 wide.
-std::array<float, 2> detail_picture_size(float available, float width, float height);
-
-// A text from outside made safe as a widget label: "##" would change its id.
-std::string strip_label_ids(std::string_view text);
 
 // The line in the picture's place: "loading image…" until it comes, or
 // "image unavailable: <why>" once it failed.

@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
-#include "app/ui/chrome/help_widgets.hpp"
-#include "app/ui/drawer/drawer_page.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/help_widgets.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

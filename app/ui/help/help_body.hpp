@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/help/help_state.hpp"
 #include "app/ui/help/help_view.hpp"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/widgets/shortcut_rows.hpp"
 
 namespace gustline {
 

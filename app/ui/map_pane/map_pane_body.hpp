@@ -11,7 +11,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/ui/map_pane/map_pane_view.hpp"
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/map_pane/moment_row.hpp"
 
 namespace gustline {
 

@@ -10,7 +10,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/settings/settings.hpp"
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/map_pane/moment_row.hpp"
 
 namespace gustline {
 

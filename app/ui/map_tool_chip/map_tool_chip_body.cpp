@@ -4,7 +4,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

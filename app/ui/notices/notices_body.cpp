@@ -8,8 +8,8 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/pane/overlays/legend.hpp"
-#include "app/ui/drawer/tool_window.hpp"
-#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/widgets/tool_window.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 
@@ -178,15 +178,6 @@ void paint_launch_sweep(double time, ImU32 accent, bool animations_off) {
   };
   for (int i = 0; i < 3; ++i) dl->AddLine(c, figure->beam_ends[i], with_alpha(figure->beam_alpha[i]), 2);
   dl->AddCircle(c, figure->ring_radius, with_alpha(figure->ring_alpha), 0, 1);
-}
-
-void show_load_state_line(const std::optional<LoadState>& state) {
-  const auto line = load_state_text(state);
-  if (!line) return;
-  if (line->colour) ImGui::PushStyleColor(ImGuiCol_Text, *line->colour);
-  ImGui::TextUnformatted(line->text.c_str());
-  if (line->colour) ImGui::PopStyleColor();
-  note_last_item(line->text);
 }
 
 bool show_settings_notices(const std::optional<std::string>& read_notice,

@@ -75,8 +75,6 @@ inline constexpr ImU32 kSettingsNoticeText = IM_COL32(250, 214, 140, 255);
 
 void paint_launch_sweep(double time, ImU32 accent, bool animations_off);
 
-void show_load_state_line(const std::optional<LoadState>& state);
-
 // The error chip, the update chip, the settings file's notices and the
 // launch sweep; the error chip's own state steps and takes its click here.
 ChipsOutcome draw_chips(NoticesState& notices, const ChipsView& view, double ui_time, ImU32 accent);

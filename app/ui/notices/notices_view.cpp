@@ -100,13 +100,6 @@ std::optional<SweepFigure> launch_sweep_figure(double time, ImVec2 c, float h, b
   return f;
 }
 
-std::optional<LoadStateText> load_state_text(const std::optional<LoadState>& state) {
-  if (!state) return std::nullopt;
-  if (state->failed) return LoadStateText{"failed", IM_COL32(230, 130, 130, 255)};
-  if (state->items) return LoadStateText{std::to_string(*state->items) + " items", std::nullopt};
-  return LoadStateText{"loading\u2026", std::nullopt};
-}
-
 double bind_u32_slider_value(std::uint32_t& setting, std::optional<double> write) {
   if (write) {
     const double v = *write;

@@ -14,6 +14,7 @@
 
 #include "app/notify/toast.hpp"
 #include "app/ui/notices/notices_state.hpp"
+#include "app/ui/widgets/load_line.hpp"
 
 namespace gustline {
 
@@ -64,19 +65,6 @@ struct SweepFigure {
   float ring_alpha = 0;
 };
 std::optional<SweepFigure> launch_sweep_figure(double time, ImVec2 c, float h, bool animations_off);
-
-// A source entry's last load for the load-state line.
-struct LoadState {
-  bool failed = false;
-  std::optional<std::uint64_t> items;
-};
-// "failed" in (230, 130, 130), else "<n> items", else "loading…"; nothing
-// for no state.
-struct LoadStateText {
-  std::string text;
-  std::optional<ImU32> colour;
-};
-std::optional<LoadStateText> load_state_text(const std::optional<LoadState>& state);
 
 // The value binding of a slider over a 32-bit unsigned setting: a write is
 // clamped to 0..4294967295 and truncated toward zero (NaN stores 0); the

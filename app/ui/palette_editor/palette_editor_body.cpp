@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/palette_editor/palette_editor_view.hpp"
 

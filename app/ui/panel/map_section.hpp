@@ -12,8 +12,8 @@
 #include "app/pane/view_bounds.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tiles/basemap.hpp"
-#include "app/ui/panel/basemap_picker.hpp"
-#include "app/ui/startup_pack/startup_pack.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
+#include "app/ui/panel/startup_pack.hpp"
 
 namespace gustline {
 

@@ -12,7 +12,7 @@
 #include "app/state/settings_copy.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/tasks/task_errors.hpp"
-#include "app/ui/basemap_popup/basemap_popup_apply.hpp"
+#include "app/ui/widgets/basemap_choice.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
 

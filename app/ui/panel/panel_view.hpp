@@ -14,8 +14,8 @@
 
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
-#include "app/ui/chrome/app_menu.hpp"
-#include "app/ui/tour/tour_state.hpp"
+#include "app/ui/panel/app_menu.hpp"
+#include "app/ui/widgets/tour_anchor.hpp"
 #include "app/tasks/feed_freshness.hpp"
 #include "app/ui/panel/alerts_view.hpp"
 #include "app/ui/panel/layer_options.hpp"

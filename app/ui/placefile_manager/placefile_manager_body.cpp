@@ -6,8 +6,8 @@
 
 #include <fmt/core.h>
 
-#include "app/ui/drawer/drawer.hpp"
-#include "app/ui/notices/notices_body.hpp"
+#include "app/ui/widgets/drawer.hpp"
+#include "app/ui/widgets/load_line.hpp"
 #include "app/ui/placefile_manager/placefile_manager_state.hpp"
 #include "app/ui/ui_record.hpp"
 

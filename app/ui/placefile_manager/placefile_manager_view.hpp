@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings/settings.hpp"
-#include "app/ui/notices/notices_view.hpp"
+#include "app/ui/widgets/load_line.hpp"
 #include "app/ui/placefile_manager/placefile_manager_state.hpp"
 
 namespace gustline {

@@ -10,11 +10,11 @@
 #include <numbers>
 
 #include "app/pane/overlays/field_observers.hpp"
-#include "app/ui/chrome/help_widgets.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/help_widgets.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
-#include "app/ui/widgets/tool_headers.hpp"
+#include "app/ui/point_windows/forecast_header.hpp"
 
 namespace gustline {
 namespace {

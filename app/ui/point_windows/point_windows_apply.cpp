@@ -15,7 +15,7 @@
 #include "app/state/app_ui.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
 #include "dezova/features/radar_sites.hpp"

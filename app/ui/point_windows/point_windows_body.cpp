@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
-#include "app/ui/drawer/popover.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
+#include "app/ui/widgets/popover.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/point_windows/point_windows_state.hpp"
 #include "app/ui/point_windows/point_windows_view.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pane/time_labels.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "base/rfc3339.hpp"

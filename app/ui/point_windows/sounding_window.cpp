@@ -8,7 +8,7 @@
 
 #include "app/pane/overlays/display_units.hpp"
 #include "app/pane/time_labels.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "app/ui/widgets/value_widgets.hpp"

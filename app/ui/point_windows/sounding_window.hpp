@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/settings/enums.hpp"
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 #include "dezova/feeds/models/sounding_indices.hpp"
 
 namespace date {

@@ -9,7 +9,7 @@
 #include "app/pane/pane.hpp"
 #include "app/render/grid_draw_order.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

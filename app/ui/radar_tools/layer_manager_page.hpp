@@ -13,7 +13,7 @@
 
 #include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 

@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/radar_tools/xsection_axes.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/render/volume3d.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/radar_tools/xsection_axes.hpp"
 
 namespace gustline {

@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/widgets/tool_headers.hpp"
 #include "dezova/feeds/observations/wind_barb.hpp"

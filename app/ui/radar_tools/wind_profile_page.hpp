@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/render/colormap.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "base/clock.hpp"
 #include "dezova/products/level3/wind_profile.hpp"
 

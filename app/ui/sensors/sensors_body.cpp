@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/ui/drawer/drawer_page.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_text.hpp"
 
 namespace gustline {

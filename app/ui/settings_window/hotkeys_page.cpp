@@ -8,7 +8,7 @@
 
 #include "app/ui/catalogue/command_registry.hpp"
 #include "app/ui/catalogue/search_match.hpp"
-#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/widgets/shortcut_rows.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "app/ui/palette_editor/palette_editor_view.hpp"
+#include "app/render/palettes.hpp"
 #include "app/ui/settings_window/sync_page.hpp"
 #include "app/ui/ui_record.hpp"
 #include "base/ascii.hpp"
@@ -143,8 +143,8 @@ void show_palette_picker_rows(PaletteMap& palettes, std::span<const std::string>
                               const std::optional<fs::path>& folder, std::span<const std::string> web_names,
                               const std::array<std::optional<std::string>, kMomentCount>& errors,
                               std::optional<std::string>& browse) {
-  for (std::size_t m = 0; m < kPaletteMoments.size(); ++m) {
-    const std::string code(kPaletteMoments[m].label);
+  for (std::size_t m = 0; m < dezova::kMoments.size(); ++m) {
+    const std::string code(dezova::kMoments[m].label);
     ImGui::PushID(code.c_str());
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();

@@ -15,7 +15,7 @@
 #include "app/actions/key_actions.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/command_entry.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/settings_window/palettes_page.hpp"
 #include "app/ui/settings_window/settings_window_view.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "app/ui/drawer/drawer.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/settings_window/basemaps_page.hpp"
 #include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/settings_window/hotkeys_page.hpp"

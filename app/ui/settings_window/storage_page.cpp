@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/ui/ui_record.hpp"
-#include "app/ui/video_window/video_window_body.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace gustline {
 namespace {

@@ -13,6 +13,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 
 
 namespace gustline {

@@ -16,7 +16,7 @@
 
 #include "app/settings/enums.hpp"
 #include "app/state/feed_stores.hpp"
-#include "app/ui/feature_details/feature_details_view.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace date {
 class time_zone;

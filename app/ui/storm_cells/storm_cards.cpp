@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 
 #include "app/pane/overlays/display_units.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
 #include "base/number_text.hpp"

@@ -7,8 +7,8 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_services.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/csv_export/csv_export_apply.hpp"
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

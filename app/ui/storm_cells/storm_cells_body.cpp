@@ -5,9 +5,9 @@
 
 #include "app/pane/pane_layout.hpp"
 #include "app/tasks/feed_freshness.hpp"
-#include "app/ui/drawer/drawer.hpp"
-#include "app/ui/drawer/popover.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer.hpp"
+#include "app/ui/widgets/popover.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"

@@ -11,7 +11,7 @@
 
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 
 namespace gustline {
 

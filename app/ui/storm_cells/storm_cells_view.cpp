@@ -15,7 +15,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/popover.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/tasks/layer_tickets.hpp"
 #include "app/ui/storm_cells/storm_cards.hpp"
@@ -91,14 +91,6 @@ constexpr std::string_view kStormCellsZdrHover =
     "A ZDR column reaches above the freezing level here — the updraft is deep";
 
 }  // namespace
-
-bool storm_cells_live_on(const Pane& pane) { return pane.live || !pane.scan; }
-
-bool storm_cell_finite(const StormCell& c) { return std::isfinite(c.lon) && std::isfinite(c.lat); }
-
-const Pane* storm_cells_active_pane(const AppMapState& app) {
-  return app.active_pane < app.panes.size() ? &app.panes[app.active_pane] : nullptr;
-}
 
 StormSeverityView storm_cells_severity_step(const AppMapState& app, const AppFeeds& feeds) {
   StormSeverityInput in;

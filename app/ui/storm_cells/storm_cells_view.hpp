@@ -26,6 +26,7 @@
 #include "app/tasks/feed_freshness.hpp"
 #include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_cells/storm_severity.hpp"
+#include "app/ui/widgets/storm_cell_pick.hpp"
 #include "base/clock.hpp"
 
 namespace date {
@@ -40,13 +41,6 @@ using StormCellRgb = std::array<std::uint8_t, 3>;
 
 inline constexpr std::string_view kStormTableTitle = "Storm attributes";
 
-// The cells of the list are the active pane's while it shows the live
-// radar (or no scan): an archived scan has none.
-bool storm_cells_live_on(const Pane& pane);
-// A position that is not a number would take the camera nowhere.
-bool storm_cell_finite(const StormCell& cell);
-// The active pane, none when the record has no pane there.
-const Pane* storm_cells_active_pane(const AppMapState& map);
 
 // The cells of the active pane with their severities and ZDR marks.
 StormSeverityView storm_cells_severity_step(const AppMapState& map, const AppFeeds& feeds);

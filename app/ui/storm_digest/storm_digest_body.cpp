@@ -2,8 +2,8 @@
 
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/storm_digest/storm_digest_view.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/widgets/value_widgets.hpp"

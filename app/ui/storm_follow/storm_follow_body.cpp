@@ -3,7 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_glyphs.hpp"
 #include "app/ui/ui_record.hpp"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/ui/menu_rows/capture_rows.hpp"
+#include "app/ui/widgets/capture_rows.hpp"
 #include "app/ui/time_controls/time_controls_view.hpp"
 
 namespace gustline {

@@ -8,15 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/ui/widgets/tour_anchor.hpp"
 #include "dezova/radar/moment.hpp"
 
 namespace gustline {
-
-// A screen rectangle the chrome registered this frame for the tour.
-struct TourAnchor {
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  bool operator==(const TourAnchor&) const = default;
-};
 
 // What the active pane showed when the tour's step began.
 struct TourBaseline {

@@ -16,7 +16,7 @@
 #include <imgui.h>
 
 #include "app/actions/key_actions.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/tour/tour_state.hpp"
 #include "dezova/radar/moment.hpp"
 

@@ -15,7 +15,7 @@
 #include "app/state/deep_links.hpp"
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
 #include "app/ui/verification/verification_work.hpp"
 #include "base/calendar_day.hpp"
 #include "base/clock.hpp"

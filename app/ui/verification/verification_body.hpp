@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/verification/verification_view.hpp"
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 
 namespace gustline {
 

@@ -2,7 +2,7 @@
 
 #include "app/state/app_services.hpp"
 #include "app/state/app_ui.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 

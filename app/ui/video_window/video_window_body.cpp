@@ -4,22 +4,10 @@
 
 #include <cstdint>
 
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {
-
-void show_camera_placeholder(const std::string& text, float height) {
-  const float w = ImGui::GetContentRegionAvail().x;
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::Dummy({w, height});
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddRectFilled(at, {at.x + w, at.y + height}, IM_COL32(24, 24, 24, 255), 4);
-  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
-  list->AddText({at.x + (w - size.x) / 2, at.y + (height - size.y) / 2}, IM_COL32(190, 190, 190, 255), text.data(),
-                text.data() + text.size());
-  note_last_item(text);
-}
 
 VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optional<DetailPicture>& picture) {
   VideoWindowOutcome out;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/ui/video_window/video_window_view.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace gustline {
 
@@ -16,10 +16,6 @@ struct VideoWindowOutcome {
   bool closed = false;
   bool operator==(const VideoWindowOutcome&) const = default;
 };
-
-// A dark box of the available width and `height` with `text` centred in it,
-// where a camera's picture will stand.
-void show_camera_placeholder(const std::string& text, float height);
 
 // The window's content in the current window.
 VideoWindowOutcome show_video_body(const VideoWindowView& view, const std::optional<DetailPicture>& picture);

@@ -1,7 +1,7 @@
 #include "app/ui/video_window/video_window_view.hpp"
 
 #include "app/state/app_ui.hpp"
-#include "app/ui/feature_details/feature_details_view.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace gustline {
 

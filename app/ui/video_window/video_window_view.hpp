@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/cam/camera_player.hpp"
-#include "app/ui/feature_details/feature_details_view.hpp"
+#include "app/ui/widgets/card_picture.hpp"
 
 namespace gustline {
 

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/ui/drawer/drawer_page.hpp"
+#include "app/ui/widgets/drawer_page.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/ui/drawer/drawer_state.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/warning_cards/warning_cards_view.hpp"
 
 namespace gustline {

@@ -1,4 +1,4 @@
-#include "app/ui/startup_pack/startup_pack.hpp"
+#include "app/ui/panel/startup_pack.hpp"
 
 #include <algorithm>
 #include <cmath>

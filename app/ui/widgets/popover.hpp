@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/drawer/drawer_state.hpp"
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/window_stacks.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 
 namespace gustline {
 

@@ -1,11 +1,11 @@
-#include "app/ui/drawer/drawer.hpp"
+#include "app/ui/widgets/drawer.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/widgets/drawer_strip_edge.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a table's CSV pair asked for, carried out on the record.
 
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 
 namespace gustline {
 

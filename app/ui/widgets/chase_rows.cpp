@@ -1,4 +1,4 @@
-#include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/widgets/chase_rows.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 #include <imgui.h>

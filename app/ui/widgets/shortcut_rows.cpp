@@ -1,4 +1,4 @@
-#include "app/ui/help/shortcut_rows.hpp"
+#include "app/ui/widgets/shortcut_rows.hpp"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "app/ui/pane/moment_row.hpp"
+#include "app/ui/map_pane/moment_row.hpp"
 
 #include <array>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // The side drawer's and the popovers' bookkeeping, held by the record and
 // lent to every window that docks in the drawer or opens next to the
-// pointer. Plain data: the bodies that move it are in app/ui/drawer.
+// pointer. Plain data: the functions that move it are beside it in
+// app/ui/widgets (drawer, popover).
 
 #include <cstdint>
 #include <string>

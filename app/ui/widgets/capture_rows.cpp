@@ -1,4 +1,4 @@
-#include "app/ui/menu_rows/capture_rows.hpp"
+#include "app/ui/widgets/capture_rows.hpp"
 
 #include <imgui.h>
 

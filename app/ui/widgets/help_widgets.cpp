@@ -1,4 +1,4 @@
-#include "app/ui/chrome/help_widgets.hpp"
+#include "app/ui/widgets/help_widgets.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ui/csv_export/csv_export.hpp"
+#include "app/ui/widgets/csv_export.hpp"
 
 #include <algorithm>
 

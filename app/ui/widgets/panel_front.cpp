@@ -1,4 +1,4 @@
-#include "app/ui/panel/panel_front.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 
 #include "app/ui/ui_state.hpp"
 

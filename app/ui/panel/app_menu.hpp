@@ -11,8 +11,8 @@
 
 #include "app/settings/records.hpp"
 #include "app/share/gpx.hpp"
-#include "app/ui/menu_rows/capture_rows.hpp"
-#include "app/ui/menu_rows/chase_rows.hpp"
+#include "app/ui/widgets/capture_rows.hpp"
+#include "app/ui/widgets/chase_rows.hpp"
 
 namespace gustline {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/ui/drawer/drawer.hpp"
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/drawer.hpp"
+#include "app/ui/widgets/popover.hpp"
 #include "app/ui/ui_record.hpp"
 
 namespace gustline {

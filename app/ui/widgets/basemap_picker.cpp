@@ -1,4 +1,4 @@
-#include "app/ui/panel/basemap_picker.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 #include <algorithm>

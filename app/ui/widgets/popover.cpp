@@ -1,4 +1,4 @@
-#include "app/ui/drawer/popover.hpp"
+#include "app/ui/widgets/popover.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/csv_export/csv_export_apply.hpp"
+#include "app/ui/widgets/csv_export_save.hpp"
 
 #include <imgui.h>
 

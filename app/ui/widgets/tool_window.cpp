@@ -1,4 +1,4 @@
-#include "app/ui/drawer/tool_window.hpp"
+#include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_glyphs.hpp"
 
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "app/ui/chrome/app_menu.hpp"
+#include "app/ui/panel/app_menu.hpp"
 
 #include <fmt/core.h>
 
