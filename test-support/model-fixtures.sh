@@ -47,6 +47,17 @@ dense() {
 dense refc mslma tmp2m cape hlcy3 hlcy1 ugrd10 vgrd10 mxuphl
 cat "$work"/{refc,mslma,tmp2m,cape,hlcy3,hlcy1,ugrd10,vgrd10,mxuphl}.grb > "$out/hrrr.grib2"
 
+# A file whose 2 m temperature is the 500 mb height brought to the kelvins
+# of a mild day (261 to 297 K), at a hundredth of a kelvin: a field smooth
+# enough at 3 km that its 5-degree contours stand well apart and finely
+# enough kept that a level falls between two points where their values put
+# it. It stands between the forecast radar and the sea-level pressure, so
+# its bytes are a range within the file.
+pick contourtmp shortName=gh,level=500 changeDecimalPrecision=2 \
+  parameterCategory=0,parameterNumber=0,typeOfFirstFixedSurface=103,scaleFactorOfFirstFixedSurface=0,scaledValueOfFirstFixedSurface=2,scaleValuesBy=0.04,offsetValuesBy=60
+dense contourtmp
+cat "$work"/{refc,contourtmp,mslma}.grb > "$out/hrrr-contours.grib2"
+
 # RAP file: the same storm-environment records, weaker by a tenth
 pick rapcape shortName=cape,typeOfLevel=surface scaleValuesBy=0.9
 pick raphlcy3 shortName=hlcy,level=3000 scaleValuesBy=0.9
@@ -62,9 +73,10 @@ inventory() {  # FILE > IDX
 }
 inventory "$out/hrrr.grib2" > "$out/hrrr.grib2.idx"
 inventory "$out/rap.grib2" > "$out/rap.grib2.idx"
+inventory "$out/hrrr-contours.grib2" > "$out/hrrr-contours.grib2.idx"
 
 # Reference values: latitude, longitude, value per point, in scanning order.
-for rec in refc mslma tmp2m cape hlcy3 ugrd10 vgrd10 mxuphl rapcape snow; do
+for rec in refc mslma tmp2m contourtmp cape hlcy3 ugrd10 vgrd10 mxuphl rapcape snow; do
   grib_get_data -L "%.9f %.9f" -F "%.10g" "$work/$rec.grb" > "$out/$rec.values.txt"
 done
 touch "$out/complete"

@@ -15,9 +15,9 @@
 
 namespace test_support {
 
-// The folder of generated model files (hrrr.grib2, rap.grib2, snowfall.grib2,
-// their .idx and *.values.txt), made on first use; nothing when the shared
-// data or the reference tools are missing.
+// The folder of generated model files (hrrr.grib2, hrrr-contours.grib2,
+// rap.grib2, snowfall.grib2, their .idx and *.values.txt), made on first
+// use; nothing when the shared data or the reference tools are missing.
 std::optional<std::filesystem::path> model_fixture_dir();
 
 // In a test body or SetUp: sets `var` to the model fixture folder, or skips

@@ -14,6 +14,7 @@
 #include "dezova/analysis/contours.hpp"
 #include "dezova/feeds/models/contour_fields.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
+#include "dezova/feeds/models/regrid.hpp"
 #include "dezova/feeds/models/severe_composite.hpp"
 
 namespace gustline {
@@ -87,7 +88,8 @@ base::Status run_headless_contours(const std::string& keyword) {
           dezova::RegionalModel::Hrrr);
       if (!f) return base::fail(f.error());
       valid = dezova::hrrr_valid_time(*f);
-      grid = std::move(f->grid);
+      grid = dezova::regridded_cell_centres(std::move(f->grid),
+                                            dezova::regional_model_cell_size(dezova::RegionalModel::Hrrr));
     } else {
       const auto param = static_cast<dezova::SevereParam>(static_cast<int>(chosen->kind) -
                                                           static_cast<int>(ContourKind::Stp));

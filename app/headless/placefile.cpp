@@ -1,6 +1,7 @@
 // --headless-placefile [FILE [OUT]]: a local placefile parsed, reported,
 // tessellated and drawn centred on the mean of its positions. No network.
 
+#include <cmath>
 #include <variant>
 
 #include "app/headless/frame.hpp"
@@ -23,7 +24,10 @@ namespace ps = dezova::placefile_shape;
 struct PositionSum {
   double lon = 0, lat = 0;
   std::size_t n = 0;
+  // Only a place on the earth: one NaN or 1e308 among the positions would
+  // carry the centre off the map, and the picture would show nothing.
   void add(double x, double y) {
+    if (!(std::abs(x) <= 180.0 && std::abs(y) <= 90.0)) return;
     lon += x;
     lat += y;
     ++n;

@@ -60,7 +60,10 @@ std::string rule_line(const AlertRule& rule, const Settings& s, const RadarDetec
 }  // namespace
 
 base::Status run_headless_rules(const std::string& site) {
-  const Settings settings = read_settings_as_stored();
+  SettingsReadReport read;
+  const Settings settings = read_settings_as_stored(&read);
+  // A rule left out of a damaged file would otherwise pass for one never set.
+  if (!read.whole) progress_line(settings_read_notice(read));
   if (settings.alert_rules.empty()) {
     report("no rules configured (Ctrl+K ▸ \"Alert rules…\")");
     return {};

@@ -58,7 +58,10 @@ base::Result<ColorTable> color_table_for(const SnapshotRequest& r) {
   // The user names the table: a pipe or a device must not hold the job.
   auto text = base::read_regular_file(*r.palette, kMaxPaletteFileBytes);
   if (!text) return base::fail(text.error());
-  return parse_pal_color_table(*text);
+  // Named, as a file that cannot be read is: the job's line is all a script sees.
+  auto table = parse_pal_color_table(*text);
+  if (!table) return base::fail(fmt::format("{}: {}", r.palette->string(), table.error()));
+  return table;
 }
 
 }  // namespace

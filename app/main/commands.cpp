@@ -1,28 +1,24 @@
 // The one-shot commands: they print or write one thing and end.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 #include <fmt/core.h>
 
+#include "app/headless/frame.hpp"
 #include "app/icon/codec.hpp"
 #include "app/icon/logo.hpp"
 #include "app/main/modes.hpp"
 #include "app/platform/version.hpp"
+#include "base/fs.hpp"
 
 namespace gustline {
 namespace {
 
-// Creates or truncates `file` and writes `bytes` to it.
+// `bytes` as the whole of `file`, or nothing: a write cut off part way (a
+// full disk) neither leaves a piece of an icon under the name asked for nor
+// costs the file that was there before.
 base::Status write_whole(const std::string& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return base::fail(fmt::format("cannot create {}: {}", file, std::strerror(errno)));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) return base::fail(fmt::format("cannot write {}: {}", file, std::strerror(errno)));
-  return {};
+  return base::write_file_atomic(file, bytes);
 }
 
 int failed(std::string_view prefix, std::string_view error) {
@@ -38,7 +34,10 @@ int print_version() {
 }
 
 int run_status(const cmd::Status& status) {
-  if (auto r = report_status(status.mode, status.value); !r) return failed("status failed", r.error());
+  // As a job's failure line: a machine with no network is told so.
+  if (auto r = report_status(status.mode, status.value); !r)
+    return failed("status failed",
+                  fmt::format("{}{}", r.error(), nothing_answered() ? kOfflineHint : std::string_view()));
   return 0;
 }
 

@@ -169,13 +169,19 @@ base::Result<ColorTable> parse_pal_color_table(std::string_view text) {
       table.product = join_tokens(values);
     } else if (key == "units") {
       table.units = join_tokens(values);
-    } else if (key == "scale") {
-      if (auto n = parse_number_tokens(values); !n.empty()) scale = n.front();
-    } else if (key == "offset") {
-      if (auto n = parse_number_tokens(values); !n.empty()) offset = n.front();
-    } else if (key == "step") {
+    } else if (key == "scale" || key == "offset" || key == "step") {
+      // Each of these moves every stop: a NaN or an infinity would carry them
+      // all off the scale and the table would colour nothing, so such a
+      // value is passed over as one that is no number.
       auto n = parse_number_tokens(values);
-      table.step = n.empty() ? std::nullopt : std::optional<float>(n.front());
+      const bool finite = !n.empty() && std::isfinite(n.front());
+      if (!n.empty() && !finite)
+        base::log_warn(kColormapLog, ".pal line {}: {} is not a finite number — {}", line_no, key,
+                       base::debug_quoted(line));
+      if (key == "step")
+        table.step = finite ? std::optional<float>(n.front()) : std::nullopt;
+      else if (finite)
+        (key == "scale" ? scale : offset) = n.front();
     } else if (key == "rf") {
       auto n = parse_number_tokens(values);
       if (auto c = color_from_values(n, 0, 3)) {

@@ -18,6 +18,7 @@
 #include "dezova/feeds/models/global.hpp"
 #include "dezova/feeds/models/hrrr.hpp"
 #include "dezova/feeds/models/mrms.hpp"
+#include "dezova/feeds/models/regrid.hpp"
 #include "dezova/feeds/models/severe_composite.hpp"
 #include "dezova/products/level3/rasters.hpp"
 #include "dezova/products/model_difference.hpp"
@@ -197,7 +198,9 @@ Reply contours(const base::HttpClient& client, const layer_request::Contours& r,
     if (!f) return base::fail(std::move(f.error()));
     for (float& v : f->grid.values) v = dezova::contour_display_value(kind, v);
     valid = dezova::hrrr_valid_time(*f);
-    grid = std::move(f->grid);
+    // Traced through the cells' centres, a line stands where the field
+    // crosses its level, not up to a cell off.
+    grid = dezova::regridded_cell_centres(std::move(f->grid), dezova::regional_model_cell_size(*model));
   } else {
     const auto param = static_cast<dezova::SevereParam>(r.kind - static_cast<std::uint8_t>(ContourKind::Stp));
     auto g = dezova::compute_severe_composite_grids(client, param, *model, clock);

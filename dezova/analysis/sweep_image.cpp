@@ -192,7 +192,12 @@ base::Result<SweepImage> build_sweep_image(const radar_archive::RadarScan& scan,
                                            std::size_t tilt_index, DealiasReferences* dealias) {
   base::note_frame_thread_work(base::FrameThreadWork::SweepImage);
   const auto tilts = radar_archive::scan_tilt_angles(scan.sweeps);
-  if (tilt_index >= tilts.size()) return base::fail(fmt::format("tilt {} out of range", tilt_index));
+  // Says what there is: a volume cut short may hold fewer tilts than its
+  // pattern, and one that holds none is no choice of tilt away from a picture.
+  if (tilts.empty()) return base::fail(fmt::format("tilt {} out of range: the volume holds no sweeps", tilt_index));
+  if (tilt_index >= tilts.size())
+    return base::fail(fmt::format("tilt {} out of range: the volume has {} tilt{} (0 to {})", tilt_index,
+                                  tilts.size(), tilts.size() == 1 ? "" : "s", tilts.size() - 1));
   const float target = tilts[tilt_index];
 
   const RadarSweep* sweep = nullptr;

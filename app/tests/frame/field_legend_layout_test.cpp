@@ -74,7 +74,9 @@ TEST(FieldLegendLayout, TheBoxesStandClearOfThePillThePanelAndTheDrawer) {
     }
     // The case is the one the legend used to lie under.
     if (c.failing && !c.panel && !c.settings) {
-      ASSERT_GT(pill->max_y, 60.0f + 46) << "the pill holds no line of the failing fetch";
+      // Its row of failing feeds reaches down over the first box's place
+      // (the box stands at 60 when nothing is above it).
+      ASSERT_GT(pill->max_y, 60.0f) << "the pill holds no line of the failing fetch";
     }
     const auto boxes = field_legend_layout_boxes(s.app);
     ASSERT_GE(boxes.size(), 2u) << "the legend and its time line";

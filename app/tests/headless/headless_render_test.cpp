@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/headless/corner_note.hpp"
 #include "app/icon/codec.hpp"
 #include "app/image/image.hpp"
+#include "app/render/colormap.hpp"
 #include "app/tests/headless/radar_job_fixture.hpp"
 #include "base/number_text.hpp"
 #include "dezova/analysis/sweep_image.hpp"
@@ -308,6 +310,27 @@ TEST_F(HeadlessRender, APaletteThatIsNoPlainFileIsRefusedAtOnce) {
     const auto r = run({"--headless", "r.png", "KLOT", "--pal", name}, "2022-03-17T00:30:00Z");
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_EQ(lines_of(r.err).back(), "--pal: cannot read '" + name + "': it is not a regular file") << r.err;
+  }
+  EXPECT_TRUE(store.requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(at("r.png")));
+}
+
+// A palette that reads but holds no colour fails the job before any request,
+// on a line that names the file.
+TEST_F(HeadlessRender, APaletteWithoutColoursIsNamedAndFailsAtOnce) {
+  const std::pair<std::string, std::string> files[] = {
+      {"empty.pal", ""},
+      {"words.pal", "Product: BR\nUnits: dBZ\nColor: 10 255\n; Color: 20 0 255 0\n"},
+      {"sp ace é.pal", std::string("\x00\x01\xff\xfe", 4)},
+  };
+  for (const auto& [name, text] : files) {
+    std::ofstream(at(name), std::ios::binary) << text;
+    const auto r = run({"--headless", "r.png", "KLOT", "--pal", name}, "2022-03-17T00:30:00Z");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(lines_of(r.err).back(),
+              "headless render failed: " + name + ": " + std::string(gustline::kNoColorStopsError))
+        << r.err;
   }
   EXPECT_TRUE(store.requests().empty());
   EXPECT_FALSE(std::filesystem::exists(at("r.png")));

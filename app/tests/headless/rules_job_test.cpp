@@ -150,6 +150,20 @@ TEST_F(RulesJob, NoRulesAndFailures) {
   }
   Settings s;
   s.alert_rules = {rules_job_rule("t", rt::Tds{})};
+  {
+    // The only rule damaged: the job says what the file lost, not only that
+    // no rule is set.
+    std::string text = write_settings(s);
+    const auto at = text.find("\"id-t\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 6, "17");
+    std::ofstream(settings_file(), std::ios::binary | std::ios::trunc) << text;
+    const auto r = run({"--headless-rules", "KLOT"}, "2022-03-17T00:30:00Z");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "no rules configured (Ctrl+K ▸ \"Alert rules…\")\n");
+    EXPECT_NE(r.err.find("Settings were damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("left out"), std::string::npos) << r.err;
+  }
   write_settings(s);
   // Without a site the job looks at KTLX, which the bucket does not hold.
   const auto r = run({"--headless-rules"}, "2022-03-17T00:30:00Z");

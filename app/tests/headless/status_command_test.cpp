@@ -127,6 +127,8 @@ TEST_F(StatusCommand, FeedsDownIsAFailureWithNothingOnStandardOutput) {
                          "Failed to connect to 127.0.0.1 port " +
                          refused.text()))
         << r.err;
+    // Nothing answered at all: the line says the machine may be offline, as a job's does.
+    EXPECT_TRUE(last.ends_with(" (no server answered: is this machine offline?)")) << r.err;
   }
   // The alerts service answering with an error page fails the same way.
   test_support::serve_text(server, "/alerts/active", "<html><body>Service Unavailable</body></html>", 503,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "app/main/run_mode.hpp"
 #include "test-support/data.hpp"
 #include "test-support/disk_audio.hpp"
+#include "test-support/file_size_limit.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
@@ -132,6 +134,39 @@ TEST_F(Executable, IconFailuresCreateNoFile) {
     EXPECT_EQ(r.err, line + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << args[1];
+  }
+}
+
+// A write cut off part way (a full disk, played by a file-size limit the
+// child inherits) fails the export and leaves no piece of an icon: neither a
+// new name nor an older icon of the same name is touched.
+TEST_F(Executable, AnIconWriteCutShortLeavesNothingAndKeepsTheOldFile) {
+  auto r = run({"--headless-icon", "kept.png", "1024"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string before = slurp(at("kept.png"));
+  ASSERT_GT(before.size(), 8192u);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--headless-icon", "kept.png", "512"}, "icon export failed: "},
+      {{"--headless-icon", "fresh.png", "1024"}, "icon export failed: "},
+      {{"--headless-ico", "fresh.ico"}, "ico export failed: "},
+  };
+  for (const auto& [args, prefix] : cases) {
+    {
+      const test_support::FileSizeLimit limit(4096);
+      r = run(args);
+    }
+    EXPECT_EQ(r.status, 1) << args[1];
+    EXPECT_EQ(r.out, "") << args[1];
+    const auto lines = test_support::lines_of(r.err);
+    ASSERT_FALSE(lines.empty()) << args[1];
+    EXPECT_TRUE(lines.back().starts_with(prefix + "cannot write ")) << lines.back();
+    EXPECT_NE(lines.back().find(std::strerror(EFBIG)), std::string::npos) << lines.back();
+    // Only the icon written whole before is there, as it was.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, std::vector<std::string>{"kept.png"}) << args[1];
+    EXPECT_TRUE(slurp(at("kept.png")) == before) << "kept.png changed with " << args[1];
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "base/log.hpp"
 
 namespace gustline {
@@ -160,6 +162,22 @@ TEST(PalParser, ScaleOffsetAndStepApplyAtTheEnd) {
 
   auto cleared = parse_ok("Step: 10\nStep:\nColor: 1 1 1 1\n");
   EXPECT_FALSE(cleared.step.has_value());
+}
+
+// A scale, offset or step that is no finite number is passed over as "x"
+// is: taken, it would move every stop to NaN or infinity, and a table that
+// read without an error would colour nothing.
+TEST(PalParser, NonFiniteScaleOffsetAndStepArePassedOver) {
+  for (const char* bad : {"nan", "inf", "-inf", "1e999"}) {
+    SCOPED_TRACE(bad);
+    const auto t = parse_ok(fmt::format("Scale: 2\nScale: {0}\nOffset: 4\nOffset: {0}\nStep: 3\nStep: {0}\n"
+                                        "Color: 10 1 2 3\nColor: 20 4 5 6\n",
+                                        bad));
+    ASSERT_EQ(t.stops.size(), 2u);
+    EXPECT_EQ(t.stops[0].value, 3.0f);
+    EXPECT_EQ(t.stops[1].value, 8.0f);
+    EXPECT_FALSE(t.step.has_value());
+  }
 }
 
 TEST(PalParser, SortIsStableAndTotal) {

@@ -219,6 +219,37 @@ struct FailingService {
 
 constexpr std::string_view kMdPath = "/vector/rest/services/outlooks/spc_mesoscale_discussion/MapServer/0/query";
 
+// The pill's row is narrow, but it tells the failure in words all the same:
+// the whole message is read for them, not its first 48 characters, where a
+// refused connection or an unreadable answer had not been said yet.
+TEST(FeedFreshness, ThePillRowPutsTheWholeFailureInWords) {
+  const base::SysTime now = kT0;
+  const std::pair<std::string, std::string> cases[] = {
+      {"request to https://api.weather.gov/alerts/active failed: Failed to connect to 127.0.0.1 port 9 "
+       "after 0 ms: Couldn't connect to server",
+       "the service could not be reached"},
+      {"the answer is no GeoJSON document: not valid JSON: parse error at line 1, column 1: syntax error "
+       "while parsing value - invalid literal; last read: '<'",
+       "the data could not be read"},
+      {"HTTP status server error (503 Service Unavailable) for url (https://api.weather.gov/alerts/active)",
+       "the service answered 503"},
+      {"storm tracking (NST): listing TLX_NMD_2026_12_14: HTTP status server error (503 Service "
+       "Unavailable) for url (https://unidata-nexrad-level3.s3.amazonaws.com/)",
+       "the service answered 503"},
+      {"no product of the hour was listed", "no product of the hour was listed"},
+  };
+  for (const auto& [failure, words] : cases) {
+    SCOPED_TRACE(failure);
+    StaleFeed feed{.slot = "kind/0", .name = "Warnings", .failure = failure};
+    StaleFeed other{.slot = "kind/1", .name = "Mesoscale discussions", .failure = failure};
+    const auto mark = stale_feeds_mark({feed, other}, now, nullptr);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->text, "⚠ Warnings: " + words + " · nothing received yet  (+1 more)");
+    EXPECT_EQ(mark->hover, "Warnings: " + words + " · nothing received yet\nMesoscale discussions: " + words +
+                               " · nothing received yet");
+  }
+}
+
 TEST(FeedFreshness, EveryFeedFailingAnyWayIsShownStale) {
   struct Feed {
     std::string name;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "app/tests/test_record.hpp"
@@ -11,6 +13,7 @@
 #include "app/ui/about/about_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -203,6 +206,41 @@ TEST(DrawerStrip, ButtonsByTooltipAndTheAlertsAnchor) {
   const auto share = ui.find("strip", "Share this view");
   ASSERT_TRUE(muted && share);
   EXPECT_GE(muted->min_y, share->max_y);
+}
+
+// The bell's badge stands out past the button's corner, which is the strip
+// window's edge: every vertex of it lies inside the clip it is drawn with,
+// so the whole circle shows, not the half within the window.
+TEST(DrawerStrip, TheBadgeShowsWholePastTheStripsEdge) {
+  test_support::UiHarness ui;
+  const DrawerStripView view = build_drawer_strip_view({.alerts_in_view = 7}, IM_COL32(77, 163, 255, 255));
+  ASSERT_TRUE(view.badge);
+  DrawerStripOutcome out;
+  const auto draw = [&] { out = host_drawer_strip(view); };
+  ui.frame(draw);
+  ui.frame(draw);
+  ASSERT_TRUE(out.alerts_rect);
+  const ImDrawData* data = ImGui::GetDrawData();
+  ASSERT_NE(data, nullptr);
+  std::size_t badge_vertices = 0, clipped = 0;
+  float right = 0;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+        const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+        if (v.col != view.badge->colour) continue;
+        ++badge_vertices;
+        right = std::max(right, v.pos.x);
+        const ImVec4& c = cmd.ClipRect;
+        clipped += v.pos.x < c.x || v.pos.x > c.z || v.pos.y < c.y || v.pos.y > c.w;
+      }
+    }
+  }
+  ASSERT_GT(badge_vertices, 0u);
+  // It does reach past the button, so the clip is what is under test.
+  EXPECT_GT(right, out.alerts_rect->max_x);
+  EXPECT_EQ(clipped, 0u) << "of " << badge_vertices << " badge vertices";
 }
 
 TEST(AboutPage, ReleaseCheckRows) {

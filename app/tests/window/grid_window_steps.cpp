@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/actions/key_actions.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 
@@ -75,13 +76,15 @@ Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind 
 
 Child grids_window(const std::filesystem::path& home, const gustline::PaletteAction& action,
                    const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
-                   std::string& why, const std::string& now) {
+                   std::string& why, const std::string& now, bool default_keys) {
   gustline::Settings settings = gustline::default_settings();
   settings.setup_done = true;  // no welcome window over the map
   gustline::Binding b;
   b.shortcut.logical_key = gustline::LogicalKey::F6;
   b.action = gustline::binding_action::Palette{action};
-  settings.keybinds = {b};
+  // A list of shortcuts, once given, is the whole of them.
+  if (default_keys) settings.keybinds = gustline::default_keyboard_shortcuts();
+  settings.keybinds.push_back(b);
   if (!gustline::try_save_settings_in(config_dir(home), settings)) {
     why = "settings not written";
     return {};

@@ -77,10 +77,11 @@ std::pair<std::string, std::string> grids_bucket(test_support::ObjectStoreServer
 Child grids_window(const std::filesystem::path& home, gustline::GridOverlayKind field,
                    const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
                    std::string& why, const std::string& now = "2026-12-15T18:00:00Z");
-// The same with any palette action bound to F6.
+// The same with any palette action bound to F6; with `default_keys` the
+// window's own shortcuts (Ctrl+K to the search) stay beside it.
 Child grids_window(const std::filesystem::path& home, const gustline::PaletteAction& action,
                    const std::vector<std::pair<std::string, std::string>>& rewrites, const std::string& link,
-                   std::string& why, const std::string& now = "2026-12-15T18:00:00Z");
+                   std::string& why, const std::string& now = "2026-12-15T18:00:00Z", bool default_keys = false);
 
 // The pane as a deep link to (lon, lat, zoom) leaves it, to project map points as the window does.
 gustline::Pane grids_view(const char* site, double lon, double lat, double zoom);

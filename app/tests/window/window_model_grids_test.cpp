@@ -5,7 +5,8 @@
 // difference of two global models over the 2.5-degree points of a real
 // global forecast. Each shows where the grid has values, in the field's
 // colours at cells worked out from the reference tools' values, nowhere
-// else, and goes when switched off.
+// else, and goes when switched off. A contour row of the search draws its
+// field's lines where the reference values cross their levels.
 
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 
 #include <fmt/core.h>
 
+#include "app/pane/overlays/fronts_contours.hpp"
 #include "app/render/field_ramps.hpp"
 #include "app/render/grid_overlay.hpp"
 #include "app/tests/window/grid_window_steps.hpp"
@@ -172,6 +174,170 @@ TEST(ModelGridsOnDisplay, TheHrrrForecastRadarStandsOverItsGridInTheReflectivity
   EXPECT_EQ(grids_changed(before, after, 0, 0, x0 - 8, kGridsH) - line, 0u) << "nothing west of the grid";
 
   EXPECT_EQ(grids_switch_off(home.path(), "hrrr", before, grid), 0u) << "switched off, the grid is gone";
+  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+}
+
+// The pixel at (x, y) is `colour` laid over what `before` had there, at
+// an alpha of at least `least` (a line's antialiased edge is fainter).
+bool model_grids_inked(const gustline::RgbaImage& before, const gustline::RgbaImage& after, int x, int y,
+                       const std::uint8_t* colour, double least) {
+  const std::uint8_t* p = grids_px(before, x, y);
+  const std::uint8_t* q = grids_px(after, x, y);
+  if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12) return false;
+  for (double alpha = least; alpha <= 1.0001; alpha += 0.05)
+    if (grids_blended(p, q, colour, alpha, 6)) return true;
+  return false;
+}
+
+// The "Contours: 2 m temp" row of the search draws the 2 m temperature of
+// the HRRR file as lines every 5 degrees Fahrenheit in the field's colour:
+// where two neighbouring grid points' reference values put a level between
+// them a line of that colour crosses, within a few pixels; around a point
+// whose neighbourhood stays between two levels there is none; the record's
+// range is all the window asks of the file. F6, bound to the action of the
+// "Contours: Off" row, takes the lines away.
+TEST(ModelGridsOnDisplay, TheContourRowsDrawTheirFieldsLinesInTheFieldsColour) {
+  GUSTLINE_WINDOW_CASE();
+  std::filesystem::path dir;
+  GUSTLINE_REQUIRE_MODEL_FIXTURES(dir);
+  const auto model = dezova::RegionalModel::Hrrr;
+  const std::string bucket(dezova::regional_model_bucket(model));
+  test_support::ObjectStoreServer store{{bucket}};
+  std::string record_range;  // the temperature record's bytes, as the inventory gives them
+  for (const auto run : dezova::hrrr_candidate_runs(model, model_grids_now())) {
+    const auto url = dezova::regional_model_grib_url(model, run, 0);
+    model_grids_publish(store, bucket, dir / "hrrr-contours.grib2", url, run);
+    const std::string idx = model_grids_run_file(dir / "hrrr-contours.grib2", run).idx;
+    const auto at = idx.find(":TMP:2 m above ground:");
+    ASSERT_NE(at, std::string::npos) << idx;
+    const auto line = idx.rfind('\n', at) + 1;
+    const auto first = std::stoull(idx.substr(idx.find(':', line) + 1));
+    const auto next = idx.find('\n', at) + 1;
+    ASSERT_LT(next, idx.size()) << "a record follows the temperature";
+    const auto end = std::stoull(idx.substr(idx.find(':', next) + 1));
+    record_range = fmt::format("bytes={}-{}", first, end - 1);
+  }
+  // The file's reads: all of them, and those of the record's range.
+  const auto file_reads = [&] {
+    std::pair<std::size_t, std::size_t> n{};
+    for (const auto& r : store.requests()) {
+      if (!r.path.ends_with(".grib2")) continue;
+      ++n.first;
+      n.second += r.header("range") == record_range;
+    }
+    return n;
+  };
+
+  // The fixture's 93 x 65 points in scanning order, in degrees Fahrenheit.
+  test_support::ReferencePoints points = test_support::reference_points(dir / "contourtmp.values.txt");
+  constexpr std::size_t kNi = 93, kNj = 65;
+  ASSERT_EQ(points.values.size(), kNi * kNj);
+  for (double& v : points.values) v = v * 9 / 5 - 459.67;
+  for (double& lon : points.lons)
+    if (lon > 180) lon -= 360;
+  const auto [lon_lo, lon_hi] = std::ranges::minmax(points.lons);
+  const auto [lat_lo, lat_hi] = std::ranges::minmax(points.lats);
+  const double lon = std::round((lon_lo + lon_hi) / 2 * 1000) / 1000;
+  const double lat = std::round((lat_lo + lat_hi) / 2 * 1000) / 1000;
+  test_support::TempDir home;
+  std::string why;
+  const Child window = grids_window(home.path(), gustline::palette_action::SetContours{gustline::ContourField::Off},
+                                    {grids_bucket(store, bucket)},
+                                    fmt::format("gustline://goto/KESX,{},{},8", lon, lat), why, kModelGridsNow, true);
+  ASSERT_NE(window.pid, -1) << why;
+  const Reaper reaper{window.pid};
+  const gustline::Pane view = grids_view("KESX", lon, lat, 8);
+  const auto [x0, y0] = grids_at(view, lon_lo, lat_hi);
+  const auto [x1, y1] = grids_at(view, lon_hi, lat_lo);
+  ASSERT_TRUE(grids_in_map(x0 - 30, y0 - 30) && grids_in_map(x1, y1)) << "the grid stands inside the map";
+
+  const auto before = grids_settled(home.path(), "contours");
+  ASSERT_TRUE(before);
+  EXPECT_EQ(file_reads().first, 0u) << "nothing read the file before the row was chosen";
+  ASSERT_TRUE(press_key(home.path(), "ctrl+k", 5, kGridsH - 5));
+  ASSERT_TRUE(type_text(home.path(), "Contours: 2 m temp"));
+  ASSERT_TRUE(press_key(home.path(), "Return", 5, kGridsH - 5));
+  // The panel the search opened closed again, so the shots differ by the lines alone.
+  ASSERT_TRUE(press_key(home.path(), "Escape", 5, kGridsH - 5));
+  const gustline::ShapeColour ink = gustline::contour_colour(gustline::ContourField::T2m);
+  const std::uint8_t orange[3] = {ink.r, ink.g, ink.b};
+  const auto inked = [&](const gustline::RgbaImage& im) {
+    std::size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        n += grids_in_map(x, y) && !grids_in_toasts(x, y) && model_grids_inked(*before, im, x, y, orange, 0.5);
+    return n;
+  };
+  const auto after = screenshot_when(home.path(), "contours-after.png",
+                                     [&](const gustline::RgbaImage& im) { return inked(im) > 3000; }, 180s);
+  ASSERT_TRUE(after);
+  ASSERT_GT(inked(*after), 3000u) << "the lines of the field in its colour";
+  const auto [reads, record_reads] = file_reads();
+  EXPECT_GE(record_reads, 1u) << "the temperature record's range, " << record_range << ", was read";
+  EXPECT_EQ(record_reads, reads) << "the file was read only for the record";
+
+  // Every pair of neighbours, along a row and down a column, whose values
+  // lie on either side of a level: within 3 pixels of where the level falls
+  // between them, as the straight line between their values puts it, the
+  // line's colour. Levels put half an interval off find it far less often:
+  // the lines stand at their levels, not everywhere.
+  const auto crossings_found = [&](double shift) {
+    std::size_t crossings = 0, found = 0;
+    for (std::size_t j = 0; j < kNj; ++j)
+      for (std::size_t i = 0; i < kNi; ++i) {
+        const std::size_t k = j * kNi + i;
+        for (const std::size_t n : {i + 1 < kNi ? k + 1 : k, j + 1 < kNj ? k + kNi : k}) {
+          const double a = points.values[k] - shift, b = points.values[n] - shift;
+          const double level = std::ceil(std::min(a, b) / 5) * 5;
+          if (n == k || !(level - std::min(a, b) > 0.3 && std::max(a, b) - level > 0.3)) continue;
+          const double t = (level - a) / (b - a);
+          const auto [x, y] = grids_at(view, points.lons[k] + t * (points.lons[n] - points.lons[k]),
+                                       points.lats[k] + t * (points.lats[n] - points.lats[k]));
+          if (!grids_in_map(x, y) || grids_in_toasts(x, y)) continue;
+          ++crossings;
+          bool inked = false;
+          for (int v = y - 3; v <= y + 3 && !inked; ++v)
+            for (int u = x - 3; u <= x + 3 && !inked; ++u)
+              inked = model_grids_inked(*before, *after, u, v, orange, 0.5);
+          found += inked;
+        }
+      }
+    return std::pair{crossings, found};
+  };
+  const auto [crossings, crossed] = crossings_found(0);
+  ASSERT_GT(crossings, 300u);
+  EXPECT_GT(crossed * 100, crossings * 95) << crossed << " of " << crossings << " crossings drawn";
+  const auto [offset, offset_found] = crossings_found(2.5);
+  ASSERT_GT(offset, 300u);
+  EXPECT_LT(offset_found * 100, offset * 25) << offset_found << " of " << offset << " half an interval off";
+
+  // Every point whose neighbours within 2 points either way stay between
+  // the same two levels, half a degree clear of both: its pixels are as
+  // they were.
+  std::size_t quiet = 0, bare = 0;
+  for (std::size_t j = 2; j + 2 < kNj; ++j)
+    for (std::size_t i = 2; i + 2 < kNi; ++i) {
+      const double band = std::floor(points.values[j * kNi + i] / 5);
+      bool within = true;
+      for (std::size_t m = j - 2; m <= j + 2 && within; ++m)
+        for (std::size_t n = i - 2; n <= i + 2 && within; ++n) {
+          const double v = points.values[m * kNi + n];
+          within = v >= band * 5 + 0.5 && v <= band * 5 + 4.5;
+        }
+      const auto [x, y] = grids_at(view, points.lons[j * kNi + i], points.lats[j * kNi + i]);
+      if (!within || !grids_in_map(x, y) || grids_in_toasts(x, y)) continue;
+      ++quiet;
+      bare += grids_changed(*before, *after, x - 1, y - 1, x + 2, y + 2) == 0;
+    }
+  ASSERT_GT(quiet, 100u);
+  EXPECT_GT(bare * 100, quiet * 98) << bare << " of " << quiet << " points between levels untouched";
+
+  ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5));
+  const auto off = screenshot_when(home.path(), "contours-off.png",
+                                   [&](const gustline::RgbaImage& im) { return inked(im) == 0; }, 120s);
+  ASSERT_TRUE(off);
+  EXPECT_EQ(inked(*off), 0u) << "Contours: Off takes the lines away";
   ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
   EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
 }
@@ -351,3 +517,4 @@ TEST(ModelGridsOnDisplay, RangeRingsStandAboutTheRadarWhileSwitchedOn) {
 }
 
 }  // namespace
+

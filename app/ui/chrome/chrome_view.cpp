@@ -10,6 +10,7 @@
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
+#include "base/failure_words.hpp"
 #include "dezova/radar/moment.hpp"
 
 namespace gustline {
@@ -100,6 +101,9 @@ std::optional<StaleFeedsMark> stale_feeds_mark(const std::vector<StaleFeed>& sta
   // and next try after them), the hover every feed in full.
   constexpr std::size_t kRowFailure = 48;
   StaleFeed first = stale.front();
+  // The message is put in words before it is cut: cut first, the words that
+  // tell a refused connection or unreadable data from the rest were gone.
+  first.failure = base::failure_words(first.failure);
   if (first.failure.size() > kRowFailure) {
     std::size_t cut = first.failure.rfind(' ', kRowFailure);
     if (cut == std::string::npos || cut < kRowFailure / 2) cut = kRowFailure;

@@ -57,11 +57,16 @@ bool with_hover_text(bool clicked, std::string_view text, bool selected, std::st
 void paint_badge(const DrawerStripBadge& badge, ImVec2 a, ImVec2 b) {
   const float zoom = ui_zoom();
   const ImVec2 c(b.x - 4 * zoom, a.y + 4 * zoom);
+  const float radius = 8 * zoom;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddCircleFilled(c, 8 * zoom, badge.colour);
+  // The badge stands out past the button's corner, where the strip's own
+  // window ends: drawn within the window's clip it showed half a circle.
+  dl->PushClipRect(ImVec2(c.x - radius - 1, c.y - radius - 1), ImVec2(c.x + radius + 1, c.y + radius + 1), false);
+  dl->AddCircleFilled(c, radius, badge.colour);
   const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(10 * zoom, FLT_MAX, 0, badge.text.c_str());
   dl->AddText(ImGui::GetFont(), 10 * zoom, ImVec2(c.x - size.x / 2, c.y - size.y / 2), IM_COL32(0, 0, 0, 255),
               badge.text.c_str());
+  dl->PopClipRect();
 }
 
 }  // namespace

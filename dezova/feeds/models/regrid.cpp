@@ -84,4 +84,12 @@ base::Result<ModelGrid> regrid_model_field_latlon(std::span<const double> lats, 
   return g;
 }
 
+ModelGrid regridded_cell_centres(ModelGrid grid, double step) {
+  grid.west += step / 2;
+  grid.north -= step / 2;
+  grid.east = grid.west + static_cast<double>(std::max<std::uint64_t>(grid.nx, 1) - 1) * step;
+  grid.south = grid.north - static_cast<double>(std::max<std::uint64_t>(grid.ny, 1) - 1) * step;
+  return grid;
+}
+
 }  // namespace dezova

@@ -18,4 +18,9 @@ base::Result<ModelGrid> regrid_model_field_latlon(std::span<const double> lats, 
                                                   std::span<const double> values, GridTime valid_time,
                                                   double step, double floor);
 
+// The grid such a regridding gave, its bounds moved to the centres of its
+// first and last cells (`step` apart): the form of a grid whose values are
+// nodes at its bounds, as the contour tracer reads it.
+ModelGrid regridded_cell_centres(ModelGrid grid, double step);
+
 }  // namespace dezova

@@ -88,8 +88,10 @@ RadarRadial ref_radial(float az, std::vector<std::uint8_t> words, float elev = 0
 TEST(BuildSweepImage, FailuresInTheOrderTheChecksRun) {
   auto scan = one_sweep({ref_radial(10.0f, {100, 100})});
   // The index is checked against the tilt list before any sweep is looked at.
-  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 1, nullptr).error(), "tilt 1 out of range");
-  EXPECT_EQ(build_sweep_image(RadarScan{}, Moment::Reflectivity, 0, nullptr).error(), "tilt 0 out of range");
+  EXPECT_EQ(build_sweep_image(scan, Moment::Reflectivity, 1, nullptr).error(),
+            "tilt 1 out of range: the volume has 1 tilt (0 to 0)");
+  EXPECT_EQ(build_sweep_image(RadarScan{}, Moment::Reflectivity, 0, nullptr).error(),
+            "tilt 0 out of range: the volume holds no sweeps");
   EXPECT_EQ(build_sweep_image(scan, Moment::Velocity, 0, nullptr).error(),
             "no sweep at tilt 0 (0.50deg) carries VEL");
   EXPECT_EQ(build_sweep_image(scan, Moment::SpecificDifferentialPhase, 0, nullptr).error(),

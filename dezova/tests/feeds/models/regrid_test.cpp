@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "dezova/analysis/contours.hpp"
 #include "dezova/feeds/models/regrid.hpp"
 
 namespace {
@@ -78,3 +80,40 @@ TEST(RegridLatLon, LongitudeWrapAndNoExtent) {
 }
 
 }  // namespace
+
+// Points 0.03 degrees apart binned on 0.04-degree cells, as the regional
+// models' are, carrying a field that rises ten units a degree eastward: the
+// contours of the grid in its cell-centre form stand where the field
+// crosses each level, within the third of a cell that a cell's largest
+// value may lie from its centre, in both directions (one field runs east,
+// the other south). Traced with the bounds at the points' extent they
+// stand half a cell off and more.
+TEST(RegridLatLon, TheCellCentreFormPutsContoursWhereTheFieldCrossesItsLevels) {
+  for (const bool eastward : {true, false}) {
+    SCOPED_TRACE(eastward ? "eastward" : "southward");
+    Points p;
+    for (int j = 0; j <= 100; ++j)
+      for (int i = 0; i <= 100; ++i) {
+        const double lat = 40.0 - 0.03 * j, lon = -100.0 + 0.03 * i;
+        p.add(lat, lon, eastward ? 10 * (lon + 100) : 10 * (40 - lat));
+      }
+    const auto g = p.regrid(0.04);
+    ASSERT_TRUE(g) << g.error();
+    const auto worst = [&](const dezova::ModelGrid& grid) {
+      double off = 0;
+      std::size_t points = 0;
+      for (const auto& line : dezova::trace_field_contours(grid, 5)) {
+        if (line.level >= 30) continue;  // the last points' level, where the clamp piles them into one cell
+        const double at = eastward ? -100.0 + line.level / 10 : 40.0 - line.level / 10;
+        for (const auto& [lon, lat] : line.points) {
+          off = std::max(off, std::fabs((eastward ? lon : lat) - at));
+          ++points;
+        }
+      }
+      EXPECT_GT(points, 100u);
+      return off;
+    };
+    EXPECT_LT(worst(dezova::regridded_cell_centres(*g, 0.04)), 0.015);
+    EXPECT_GT(worst(*g), 0.018) << "the extent's bounds as nodes";
+  }
+}
