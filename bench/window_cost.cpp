@@ -42,7 +42,8 @@
 // first frames' times (with their painting) before the sweep.
 //
 // With --memory it tells what a loop's volumes hold: the bytes one decoded
-// KLOT volume takes on this process's heap, then for each window of a
+// KLOT volume takes on this process's heap (its gate words, and the part of
+// them held up to each moment's last echo), then for each window of a
 // 30-frame loop (30 distinct volumes) its resident memory settled on the
 // newest volume, after the replay (R) has fetched every frame and played a
 // round, and after a round with the composite on, and of the growth the
@@ -575,11 +576,12 @@ std::string measure_start(const std::string& exe, const std::string& klot) {
                      frames.size(), first_frames);
 }
 
-// What one decoded volume holds in this process: its gate words, and the
-// resident memory four decodes kept at once add, a quarter of it (the words'
-// chunks, the radials, the decode's leftovers), MB.
+// What one decoded volume holds in this process: its gate words, the part of
+// them held (up to each moment's last nonzero byte), and the resident memory
+// four decodes kept at once add, a quarter of it (the words' chunks, the
+// radials, the decode's leftovers), MB.
 struct DecodedSize {
-  double gate_words_mb = 0, resident_mb = 0;
+  double gate_words_mb = 0, held_mb = 0, resident_mb = 0;
 };
 double anon_rss_mb(pid_t pid);
 std::optional<DecodedSize> decoded_volume_size(const std::string& klot) {
@@ -596,13 +598,16 @@ std::optional<DecodedSize> decoded_volume_size(const std::string& klot) {
   }
   DecodedSize out;
   out.resident_mb = (anon_rss_mb(::getpid()) - before) / 4;
-  std::size_t words = 0;
+  std::size_t words = 0, kept = 0;
   for (const auto& sweep : held.front().sweeps)
     for (const auto& radial : sweep.radials)
       for (std::size_t m = 0; m < radar_archive::kMomentSlotCount; ++m)
-        if (const auto& moment = radar_archive::moment_slot(radial, static_cast<radar_archive::MomentSlot>(m)))
+        if (const auto& moment = radar_archive::moment_slot(radial, static_cast<radar_archive::MomentSlot>(m))) {
           words += moment->values.size();
+          kept += moment->values.stored().size();
+        }
   out.gate_words_mb = static_cast<double>(words) / (1024.0 * 1024.0);
+  out.held_mb = static_cast<double>(kept) / (1024.0 * 1024.0);
   return out;
 }
 
@@ -706,8 +711,9 @@ int main(int argc, char** argv) {
   if (memory) {
     const auto decoded = decoded_volume_size(klot);
     std::printf("%-26s %s\n", "one decoded volume",
-                decoded ? fmt::format("{:.1f} MB resident, {:.1f} MB of it gate words ({:.1f} MB downloaded)",
-                                      decoded->resident_mb, decoded->gate_words_mb,
+                decoded ? fmt::format("{:.1f} MB resident; {:.1f} MB of gate words, {:.1f} MB of them held "
+                                      "({:.1f} MB downloaded)",
+                                      decoded->resident_mb, decoded->gate_words_mb, decoded->held_mb,
                                       static_cast<double>(klot.size()) / (1024.0 * 1024.0))
                               .c_str()
                         : "decode failed");

@@ -21,14 +21,43 @@ std::uint8_t bits(std::uint16_t word, int low, int count) {
 }  // namespace
 
 GateWords::GateWords(std::vector<std::uint8_t> words) {
-  if (words.empty()) return;
-  auto held = std::make_shared<const std::vector<std::uint8_t>>(std::move(words));
-  words_ = std::span<const std::uint8_t>(*held);
-  owner_ = std::move(held);
+  const std::size_t held = held_length(words);
+  size_ = words.size();
+  if (held == 0) return;
+  words.resize(held);
+  words.shrink_to_fit();
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(words));
+  held_ = std::span<const std::uint8_t>(*owned);
+  owner_ = std::move(owned);
+}
+
+GateWords::GateWords(std::shared_ptr<const void> owner, std::span<const std::uint8_t> held, std::size_t size)
+    : size_(size) {
+  held = held.first(std::min(held.size(), size));
+  if (held.empty()) return;  // nothing to keep alive
+  owner_ = std::move(owner);
+  held_ = held;
+}
+
+std::size_t GateWords::held_length(std::span<const std::uint8_t> words) {
+  std::size_t n = words.size();
+  while (n > 0 && words[n - 1] == 0) --n;
+  return n;
+}
+
+std::vector<std::uint8_t> GateWords::bytes() const {
+  std::vector<std::uint8_t> out(size_, 0);
+  std::ranges::copy(held_, out.begin());
+  return out;
 }
 
 bool operator==(const GateWords& a, const GateWords& b) {
-  return std::ranges::equal(a.words_, b.words_);
+  if (a.size_ != b.size_) return false;
+  const bool a_shorter = a.held_.size() <= b.held_.size();
+  const std::span<const std::uint8_t> shorter = a_shorter ? a.held_ : b.held_;
+  const std::span<const std::uint8_t> longer = a_shorter ? b.held_ : a.held_;
+  return std::ranges::equal(shorter, longer.first(shorter.size())) &&
+         std::ranges::all_of(longer.subspan(shorter.size()), [](std::uint8_t v) { return v == 0; });
 }
 
 std::size_t moment_gates_present(const MomentData& m) {

@@ -20,10 +20,15 @@ namespace radar_archive {
 
 // ---------------------------------------------------------------- moments
 
-// The words of one moment's gates, shared read-only. The Level II decode
-// carves them from bulk blocks that the radials of a volume share (one
-// allocation per record instead of one per moment); other producers hand
-// over a vector of their own. Copies share the words.
+// The words of one moment's gates, shared read-only. Most gates of a volume
+// lie past its last echo, and their words are zero: a producer may hold only
+// the words up to the last nonzero byte and imply the zeros after them, so a
+// clear-air volume keeps a sixth of its words. Reads go through operator[],
+// which answers zero past the held bytes; stored() is the held part alone.
+// The Level II decode carves the held bytes from bulk blocks that the radials
+// of a volume share (one allocation per record instead of one per moment);
+// other producers hand over a vector of their own, of which the same part is
+// kept. Copies share the words.
 class GateWords {
  public:
   GateWords() = default;
@@ -32,23 +37,31 @@ class GateWords {
   GateWords(std::initializer_list<std::uint8_t> words) : GateWords(std::vector<std::uint8_t>(words)) {}
   // Words that live in memory `owner` keeps alive.
   GateWords(std::shared_ptr<const void> owner, std::span<const std::uint8_t> words)
-      : owner_(std::move(owner)), words_(words) {}
+      : GateWords(std::move(owner), words, words.size()) {}
+  // `size` bytes of which the first are `held` (never more than `size` of
+  // them) and the rest zero.
+  GateWords(std::shared_ptr<const void> owner, std::span<const std::uint8_t> held, std::size_t size);
 
-  const std::uint8_t* data() const { return words_.data(); }
-  std::size_t size() const { return words_.size(); }
-  bool empty() const { return words_.empty(); }
-  std::uint8_t operator[](std::size_t i) const { return words_[i]; }
-  std::uint8_t front() const { return words_.front(); }
-  auto begin() const { return words_.begin(); }
-  auto end() const { return words_.end(); }
-  std::span<const std::uint8_t> span() const { return words_; }
+  // The bytes up to and including the last nonzero one: what a producer
+  // needs to hold of `words`.
+  static std::size_t held_length(std::span<const std::uint8_t> words);
 
-  // Equal words, wherever they live.
+  // Bytes, the implied zeros included.
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t operator[](std::size_t i) const { return i < held_.size() ? held_[i] : std::uint8_t{0}; }
+  // The held bytes, never more than size(); every byte past them is zero.
+  std::span<const std::uint8_t> stored() const { return held_; }
+  // Every byte, the implied zeros written out.
+  std::vector<std::uint8_t> bytes() const;
+
+  // Equal words, wherever they live and however many zeros are held.
   friend bool operator==(const GateWords& a, const GateWords& b);
 
  private:
   std::shared_ptr<const void> owner_;
-  std::span<const std::uint8_t> words_;
+  std::span<const std::uint8_t> held_;
+  std::size_t size_ = 0;
 };
 
 // The words that mark a gate below detection and a gate with no data, when a

@@ -4,8 +4,11 @@
 #include <bit>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 #include <imgui_internal.h>
+
+#include <fmt/core.h>
 
 #include "app/alerts/feature_time.hpp"
 #include "app/alerts/grid_results.hpp"
@@ -248,6 +251,12 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
         std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
         site_time_zone(pane.site, app.settings.time_display), false);
   ci.measure = measure;
+  if (active && ImGui::GetCurrentContext()) {
+    // Drawn after the panes: where the toolkit placed them last frame.
+    for (const std::string& name : {std::string("##pill"), fmt::format("pane moments {}", index)})
+      if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
+        ci.keep_clear.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
+  }
   radar_append(out.under, weaker(contour_shapes(ci), strengths.contours));
   // Cells of a failed poll are the last good ones: drawn, and dimmed.
   radar_append(out.under, weaker(cell_cone_shapes(cells), strengths.storm_cells));

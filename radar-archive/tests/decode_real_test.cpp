@@ -157,6 +157,26 @@ TEST(DecodeRealVolume, Klot2022SuperResolutionVolume) {
   EXPECT_EQ(code_at(*scan, 2, 5, MomentSlot::DifferentialReflectivity, 10), 455);
   EXPECT_EQ(code_at(*scan, 2, 5, MomentSlot::DifferentialPhase, 10), 380);
   EXPECT_EQ(code_at(*scan, 4, 359, MomentSlot::CorrelationCoefficient, 10), 197);
+  // About the last echo of a radial and past it, where the words are implied.
+  EXPECT_EQ(code_at(*scan, 0, 116, MomentSlot::Reflectivity, 1812), 93);
+  EXPECT_EQ(code_at(*scan, 0, 615, MomentSlot::Reflectivity, 351), 58);
+  EXPECT_EQ(code_at(*scan, 0, 615, MomentSlot::Reflectivity, 352), 0);
+  EXPECT_EQ(code_at(*scan, 0, 615, MomentSlot::Reflectivity, 1831), 0);
+  EXPECT_EQ(code_at(*scan, 0, 483, MomentSlot::DifferentialPhase, 347), 163);
+  EXPECT_EQ(code_at(*scan, 0, 483, MomentSlot::DifferentialPhase, 348), 0);
+  EXPECT_EQ(code_at(*scan, 0, 483, MomentSlot::DifferentialPhase, 1191), 0);
+  // A clear-air volume: most words lie past the last echo and are not held.
+  std::size_t words = 0, held = 0;
+  for (const auto& s : scan->sweeps)
+    for (const auto& r : s.radials)
+      for (std::size_t k = 0; k < kMomentSlotCount; ++k)
+        if (const auto& m = moment_slot(r, static_cast<MomentSlot>(k))) {
+          words += m->values.size();
+          held += m->values.stored().size();
+          EXPECT_LE(m->values.stored().size(), m->values.size());
+        }
+  EXPECT_EQ(words, 42'073'920u);  // the oracle's count
+  EXPECT_LT(held, words / 5);
 
   expect_tilts(*scan, {0.439, 0.879, 1.230, 1.802, 2.417, 3.076, 3.955, 5.054, 6.460});
 }

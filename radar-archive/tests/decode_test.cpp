@@ -110,6 +110,69 @@ TEST(DecodeArchiveVolume, GateWordsOutliveTheScanTheyCameFrom) {
   EXPECT_NE(owned, *kept);
 }
 
+// Radials whose moments end in zeros, are all zero, have none, or end on a
+// nonzero last gate; a 16-bit moment whose last echo's low byte is zero.
+std::vector<w::Radial31> radials_of_every_ending() {
+  const std::vector<std::pair<Bytes, Bytes>> words = {
+      {{44, 60, 0, 0, 0, 0}, {0x01, 0x10, 0x02, 0x00, 0x00, 0x00}},
+      {{0, 0, 0, 0, 0, 0}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {{9, 8, 7, 6, 5, 4}, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}},
+      {{0, 0, 0, 0, 0, 200}, {0x00, 0x00, 0x00, 0x00, 0x02, 0x00}},
+      {{0, 31, 0, 0, 2, 0}, {0x00, 0x00, 0x03, 0x00, 0x00, 0x00}},
+  };
+  std::vector<w::Radial31> out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    w::Radial31 r;
+    r.azimuth_deg = 10.0f + static_cast<float>(i);
+    r.azimuth_number = static_cast<std::uint16_t>(i + 1);
+    r.moments.push_back({.name = "REF", .gates = 6, .codes = words[i].first});
+    r.moments.push_back({.name = "ZDR", .gates = 3, .word_bits = 16, .scale = 32.0f, .offset = 418.0f,
+                         .codes = words[i].second});
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// Every gate of `m` reads as the words written, and only the bytes up to the
+// last nonzero one are held.
+void expect_words_as_written(const MomentData& m, const Bytes& written, std::size_t gates) {
+  EXPECT_EQ(m.gate_count, gates);
+  EXPECT_EQ(moment_gates_present(m), gates);
+  const std::size_t word = m.word_size_bits == 16 ? 2 : 1;
+  for (std::size_t g = 0; g < gates; ++g) {
+    const std::uint16_t expected =
+        word == 2 ? static_cast<std::uint16_t>(written[2 * g] << 8 | written[2 * g + 1]) : written[g];
+    EXPECT_EQ(moment_raw_code(m, g), expected) << "gate " << g;
+  }
+  std::size_t last = written.size();
+  while (last > 0 && written[last - 1] == 0) --last;
+  EXPECT_EQ(m.values.stored().size(), last);
+  EXPECT_EQ(m.values.bytes(), written);
+}
+
+TEST(DecodeVolume, MomentsHoldTheirWordsUpToTheLastEchoAndReadBackWhole) {
+  const auto written = radials_of_every_ending();
+  std::vector<w::Radial31> with_site = written;
+  with_site.front().position = std::array<float, 2>{41.6f, -88.1f};
+  const auto archive = decode_archive_volume(volume_of({{with_site[0], with_site[1]}, {with_site[2], with_site[3], with_site[4]}}));
+  ASSERT_TRUE(archive.has_value()) << debug_string(archive.error());
+  const auto live = decode_volume_records_to_scan(chunks_of({{written[0], written[1], written[2]}, {written[3], written[4]}}));
+  ASSERT_TRUE(live.has_value()) << debug_string(live.error());
+  for (const RadarScan* scan : {&*archive, &*live}) {
+    ASSERT_EQ(scan->sweeps.size(), 1u);
+    const auto& radials = scan->sweeps[0].radials;
+    ASSERT_EQ(radials.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      SCOPED_TRACE(fmt::format("{} radial {}", scan == &*archive ? "archive" : "chunks", i));
+      ASSERT_TRUE(radials[i].reflectivity && radials[i].differential_reflectivity);
+      expect_words_as_written(*radials[i].reflectivity, written[i].moments[0].codes, 6);
+      expect_words_as_written(*radials[i].differential_reflectivity, written[i].moments[1].codes, 3);
+    }
+  }
+  // Both paths give equal radials: the implied zeros compare as words.
+  EXPECT_EQ(archive->sweeps[0].radials[3], live->sweeps[0].radials[3]);
+}
+
 TEST(DecodeArchiveVolume, RepeatedElevationNumbersFormSweepsOfTheirOwn) {
   const auto file = volume_of({{radial(1), radial(1), radial(2)}, {radial(2), radial(1)}});
   const auto scan = decode_archive_volume(file);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace radar_archive {
@@ -64,6 +66,90 @@ TEST(ScanTiltAngles, SkipsEmptySweepsAndUsesEachSweepsMedian) {
   ASSERT_EQ(tilts.size(), 2u);
   EXPECT_FLOAT_EQ(tilts[0], 0.49f);
   EXPECT_FLOAT_EQ(tilts[1], 3.1f);
+}
+
+// The words past a moment's last nonzero byte may be implied rather than
+// held: every read sees the words as given, whichever way a producer hands
+// them over, and equal words compare equal however many zeros are held.
+TEST(GateWords, AVectorKeepsOnlyUpToTheLastNonzeroByteAndReadsBackEveryWord) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> words;
+    std::size_t held;  // bytes a vector's words keep
+  };
+  const Case cases[] = {
+      {"no words", {}, 0},
+      {"all zero", {0, 0, 0, 0, 0}, 0},
+      {"no zero", {7, 1, 255, 3}, 4},
+      {"only the last gate", {0, 0, 0, 0, 9}, 5},
+      {"only the first gate", {9, 0, 0, 0, 0}, 1},
+      {"zeros between echoes", {4, 0, 0, 6, 0, 0, 0}, 4},
+      // A 16-bit word 0x0100 ends in a zero byte: its high byte is held.
+      {"a last word with a zero low byte", {0x00, 0x02, 0x01, 0x00, 0x00, 0x00}, 3},
+  };
+  const auto owner = std::make_shared<int>(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GateWords::held_length(c.words), c.held);
+    const GateWords own(c.words);
+    // A block's words as they lie, and only their held part.
+    const GateWords whole(owner, std::span<const std::uint8_t>(c.words));
+    const GateWords trimmed(owner, std::span<const std::uint8_t>(c.words).first(c.held), c.words.size());
+    EXPECT_EQ(own.stored().size(), c.held);
+    EXPECT_EQ(whole.stored().size(), c.words.size());
+    EXPECT_EQ(trimmed.stored().size(), c.held);
+    for (const GateWords* w : {&own, &whole, &trimmed}) {
+      EXPECT_EQ(w->size(), c.words.size());
+      EXPECT_EQ(w->empty(), c.words.empty());
+      EXPECT_EQ(w->bytes(), c.words);
+      for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ((*w)[i], c.words[i]) << "byte " << i;
+      EXPECT_EQ(*w, own);
+      EXPECT_EQ(own, *w);
+    }
+    // One more zero is one more gate, and a changed last gate another word.
+    auto longer = c.words;
+    longer.push_back(0);
+    EXPECT_NE(own, GateWords(longer));
+    EXPECT_NE(whole, GateWords(owner, std::span<const std::uint8_t>(longer)));
+    if (!c.words.empty()) {
+      auto changed = c.words;
+      changed.back() ^= 1;
+      EXPECT_NE(own, GateWords(changed));
+      EXPECT_NE(whole, GateWords(changed));
+      EXPECT_NE(GateWords(changed), trimmed);
+    }
+  }
+}
+
+TEST(GateWords, HeldBytesAreBoundedByTheSize) {
+  const std::vector<std::uint8_t> block = {5, 0, 8, 0, 0, 3};
+  const auto owner = std::make_shared<int>(0);
+  const GateWords longer(owner, std::span(block).first(3), 12);
+  EXPECT_EQ(longer.size(), 12u);
+  EXPECT_EQ(longer.bytes(), (std::vector<std::uint8_t>{5, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // The bytes past the size are not the moment's: never read, never compared.
+  const GateWords cut(owner, std::span(block), 3);
+  EXPECT_EQ(cut.stored().size(), 3u);
+  EXPECT_EQ(cut.bytes(), (std::vector<std::uint8_t>{5, 0, 8}));
+  EXPECT_EQ(cut[5], 0);
+  EXPECT_EQ(cut, GateWords({5, 0, 8}));
+  // Nothing held keeps nothing alive.
+  const GateWords none(owner, {}, 2);
+  EXPECT_EQ(none.bytes(), (std::vector<std::uint8_t>{0, 0}));
+  EXPECT_EQ(owner.use_count(), 3);
+}
+
+TEST(MomentCodes, ReadTheImpliedZerosAsBelowThreshold) {
+  // 16-bit words whose held bytes end inside the last nonzero word, and
+  // gates past it that are all implied.
+  MomentData m = {.gate_count = 4, .word_size_bits = 16, .scale = 1.0f, .values = {0x01, 0x02, 0x03, 0x00, 0, 0, 0, 0}, .stored_markers = std::nullopt};
+  EXPECT_EQ(m.values.stored().size(), 3u);
+  EXPECT_EQ(moment_gates_present(m), 4u);
+  EXPECT_EQ(moment_raw_code(m, 0), 0x0102);
+  EXPECT_EQ(moment_raw_code(m, 1), 0x0300);
+  EXPECT_EQ(moment_raw_code(m, 3), 0);
+  EXPECT_EQ(moment_gate_value(m, 3)->kind, MomentValue::Kind::BelowThreshold);
+  EXPECT_FALSE(moment_raw_code(m, 4).has_value());
 }
 
 TEST(MomentCodes, FollowTheCodeRule) {

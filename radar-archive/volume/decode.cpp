@@ -100,13 +100,22 @@ std::optional<std::int64_t> header_time_ms(ByteView file) {
 }
 
 // Where a radial's gate words go: pieces of the record's bulk block, or
-// vectors of their own when the radial is converted alone.
+// vectors of their own when the radial is converted alone. A piece holds the
+// words up to the last nonzero byte; the zeros past the last echo are implied.
 GateWords copy_gates(ByteView gates, base::BulkArena::Block* block) {
   if (gates.empty()) return {};
   if (!block) return GateWords(std::vector<std::uint8_t>(gates.begin(), gates.end()));
-  const std::span<std::uint8_t> piece = block->take(gates.size());
-  std::memcpy(piece.data(), gates.data(), gates.size());
-  return GateWords(block->owner(), piece);
+  const std::size_t held = GateWords::held_length(gates);
+  if (held == 0) return GateWords({}, {}, gates.size());
+  const std::span<std::uint8_t> piece = block->take(held);
+  std::memcpy(piece.data(), gates.data(), held);
+  return GateWords(block->owner(), piece, gates.size());
+}
+
+// The bulk room a moment's words take: its held bytes, none when all are zero.
+std::size_t gates_room(ByteView gates) {
+  const std::size_t held = GateWords::held_length(gates);
+  return held == 0 ? 0 : base::BulkArena::room_for(held);
 }
 
 MomentData moment_from_block(const level2::MomentBlock& b, base::BulkArena::Block* block) {
@@ -188,15 +197,14 @@ RadarRadial legacy_radial(const level2::LegacyRadialData& m, base::BulkArena::Bl
 std::size_t gate_room(const level2::GenericRadialData& m) {
   std::size_t room = 0;
   for (std::size_t i = 0; i < m.moments.size(); ++i) {
-    if (has_slot(i) && m.moments[i] && !m.moments[i]->gates.empty())
-      room += base::BulkArena::room_for(m.moments[i]->gates.size());
+    if (has_slot(i) && m.moments[i]) room += gates_room(m.moments[i]->gates);
   }
   return room;
 }
 std::size_t gate_room(const level2::LegacyRadialData& m) {
   std::size_t room = 0;
   for (const auto& gates : {m.reflectivity, m.velocity, m.spectrum_width}) {
-    if (gates && !gates->empty()) room += base::BulkArena::room_for(gates->size());
+    if (gates) room += gates_room(*gates);
   }
   return room;
 }

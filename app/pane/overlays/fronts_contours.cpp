@@ -249,7 +249,12 @@ ShapeList contour_shapes(const ContourOverlayInput& in) {
     const std::string text =
         fmt::format("HRRR {} contours — valid {}", dezova::contour_kind_label(in.kind), in.valid_text);
     const ScreenPoint size = in.measure ? in.measure(text, 12) : ScreenPoint{};
-    const float x = in.rect.min_x + 8, y = in.rect.min_y + 40;
+    const float x = in.rect.min_x + 8;
+    float y = in.rect.min_y + 40;
+    std::vector<PaneRect> clear = in.keep_clear;
+    std::ranges::sort(clear, {}, &PaneRect::min_y);
+    for (const PaneRect& r : clear)
+      if (r.min_x < x + size.x + 10 && r.max_x > x && r.min_y < y + size.y + 4 && r.max_y > y) y = r.max_y + 6;
     shapes.push_back(RectShape{x, y, x + size.x + 10, y + size.y + 4, premultiplied(60, 90, 60, 200), 3});
     shapes.push_back(TextShape{x + 5, y + 2, text, {255, 255, 255, 255}, 12, TextAnchor::TopLeft});
   }

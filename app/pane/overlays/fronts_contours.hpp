@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
@@ -30,6 +31,9 @@ struct ContourOverlayInput {
   std::span<const dezova::ContourLine> lines;
   std::string valid_text;  // the valid time as the caption shows it; empty without one
   MeasureText measure;
+  // The window's own boxes over the pane (the status pill, the moment row):
+  // the caption goes below any it would meet.
+  std::vector<PaneRect> keep_clear;
 };
 
 ShapeList contour_shapes(const ContourOverlayInput& in);

@@ -345,6 +345,16 @@ TEST(ModelContours, LabelsOnTheLongestSegmentAndTheCaptionInTheActivePane) {
   texts.clear();
   for (const auto& t : shapes_of<TextShape>(contour_shapes(in))) texts.push_back(t.text);
   EXPECT_EQ(texts.back(), "HRRR MSLP contours — valid 3:00 PM CDT");
+  {
+    // The status pill over the pane's corner, and the moment row below it:
+    // the caption stands below both, whatever order they come in.
+    in.keep_clear = {{0, 60, 400, 90}, {0, 0, 300, 56}};
+    const auto captions = shapes_of<TextShape>(contour_shapes(in));
+    EXPECT_GE(captions.back().y, 90.0f);
+    in.keep_clear = {{600, 0, 900, 200}};
+    EXPECT_EQ(shapes_of<TextShape>(contour_shapes(in)).back().y, 42.0f) << "a box off to the side moves nothing";
+    in.keep_clear = {};
+  }
   in.lines = {};
   EXPECT_TRUE(contour_shapes(in).empty()) << "no lines yet: neither lines nor caption";
 }

@@ -212,7 +212,8 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   EXPECT_EQ(v0.scale, 100.0f);
   EXPECT_EQ(v0.offset, 32768.0f);
   // Stored 32768, undetect (0) and nodata (65535).
-  EXPECT_EQ(std::vector<std::uint8_t>(v0.values.begin(), v0.values.begin() + 6),
+  const auto v0_bytes = v0.values.bytes();
+  EXPECT_EQ(std::vector<std::uint8_t>(v0_bytes.begin(), v0_bytes.begin() + 6),
             (std::vector<std::uint8_t>{0x80, 0x00, 0, 0, 0xFF, 0xFF}));
   EXPECT_EQ(radar_archive::moment_gate_value(v0, 0)->value, 0.0f);
   EXPECT_EQ(radar_archive::moment_gate_value(v0, 1)->kind, MomentValue::Kind::BelowThreshold);

@@ -47,7 +47,7 @@ TEST_F(TdwrListing, NewestKeyIsOnTheLastPage) {
   const auto& m = *tilt->radar_radials->front().reflectivity;
   EXPECT_EQ(radar_archive::moment_code_value(m, 146),
             (radar_archive::MomentValue{radar_archive::MomentValue::Kind::Value, 40.0f}));
-  EXPECT_EQ(m.values.front(), 146);
+  EXPECT_EQ(m.values[0], 146);
 
   // A page that fails leaves no key rather than an older one.
   store.set_page_limit(240);

@@ -179,7 +179,8 @@ TEST(ArchiveDecodeJob, LegacyGzippedVolumeOfTypeOneRadials) {
   EXPECT_EQ(first.reflectivity->gate_interval_m, 1000);
   EXPECT_EQ(first.reflectivity->scale, 2.0f);
   EXPECT_EQ(first.reflectivity->offset, 66.0f);
-  EXPECT_EQ(Bytes(first.reflectivity->values.begin(), first.reflectivity->values.begin() + 8),
+  const Bytes first_words = first.reflectivity->values.bytes();
+  EXPECT_EQ(Bytes(first_words.begin(), first_words.begin() + 8),
             (Bytes{0, 75, 83, 96, 109, 131, 119, 141}));
 
   // The Doppler cut: velocity and width from -375 m every 250 m, the gate at
