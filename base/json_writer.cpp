@@ -158,11 +158,12 @@ void Writer::end_array() {
   out_ += ']';
 }
 
-void Writer::key(std::string_view k) {
+Writer& Writer::key(std::string_view k) {
   before_value();
   append_quoted(out_, k);
   out_ += style_ == Style::Pretty ? ": " : ":";
   after_key_ = true;
+  return *this;
 }
 
 void Writer::null() {

@@ -41,8 +41,9 @@ class Writer {
   void end_object();
   void begin_array();
   void end_array();
-  // The member name of the next value inside an object.
-  void key(std::string_view k);
+  // The member name of the next value inside an object; the writer again,
+  // so a member reads as one line: `w.key("id").string(id)`.
+  Writer& key(std::string_view k);
 
   void null();
   void boolean(bool b);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/process_wide.hpp"
+
 namespace gustline::audio {
 namespace {
 
@@ -39,13 +41,8 @@ struct Output {
   std::uint64_t mixes = 0;  // device buffers the mixer has filled
 };
 
-Output& output() {
-  static Output o;
-  return o;
-}
-
 void on_channel_finished(int channel) {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   {
     std::lock_guard lock(o.done_mutex);
     if (channel >= 0 && static_cast<std::size_t>(channel) < o.done.size()) o.done[channel] = true;
@@ -54,7 +51,7 @@ void on_channel_finished(int channel) {
 }
 
 void on_buffer_mixed(void*, Uint8*, int) {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   {
     std::lock_guard lock(o.done_mutex);
     ++o.mixes;
@@ -74,7 +71,7 @@ std::string sdl_error(std::string_view fallback) {
 // end. A device that stops taking buffers is given up on after two seconds.
 void drain_device_buffers() {
   constexpr std::uint64_t kQueuedBuffers = 3;
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   std::unique_lock lock(o.done_mutex);
   const std::uint64_t target = o.mixes + 1 + kQueuedBuffers;
   o.done_cv.wait_for(lock, std::chrono::seconds(2), [&] { return o.mixes >= target; });
@@ -88,7 +85,7 @@ void grow_channels(Output& o, int wanted) {
 }
 
 void release_one() {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   std::lock_guard lock(o.mutex);
   if (--o.leases > 0) return;
   Mix_HaltChannel(-1);
@@ -121,7 +118,7 @@ int OutputLease::device_channels() const {
 }
 
 base::Result<OutputLease> open_output() {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   std::lock_guard lock(o.mutex);
   if (o.leases == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return base::fail(sdl_error("audio subsystem unavailable"));
@@ -197,7 +194,7 @@ void play_blocking(const OutputLease&, SampleBlock block, float gain, std::stop_
       reinterpret_cast<Uint8*>(block.samples.data()),
       static_cast<Uint32>(std::min<std::size_t>(block.samples.size() * sizeof(float), UINT32_MAX)));
   if (!chunk) return;
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   int channel = -1;
   {
     std::lock_guard lock(o.mutex);
@@ -281,7 +278,7 @@ void fill_from_stream(void* udata, Uint8* stream, int len) {
 base::Result<std::unique_ptr<StreamQueue>> StreamQueue::attach(const OutputLease&) {
   auto lease = open_output();
   if (!lease) return base::fail(lease.error());
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   auto state = std::make_shared<State>(std::move(*lease));
   {
     std::lock_guard lock(o.mutex);
@@ -293,7 +290,7 @@ base::Result<std::unique_ptr<StreamQueue>> StreamQueue::attach(const OutputLease
 }
 
 StreamQueue::~StreamQueue() {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   {
     std::lock_guard lock(o.mutex);
     // Returns with SDL's audio lock taken and released: no callback is still
@@ -352,7 +349,7 @@ void release_thread_state() {
 }
 
 bool wait_idle(int limit_ms) {
-  auto& o = output();
+  auto& o = base::process_wide<Output>();
   std::unique_lock lock(o.mutex);
   return o.idle.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return o.leases == 0; });
 }

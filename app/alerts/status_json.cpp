@@ -26,12 +26,9 @@ void status_json_optional_text(Writer& w, std::string_view key, const std::optio
 
 void serialize_nearest_cell(Writer& w, const NearestCell& cell) {
   w.begin_object();
-  w.key("id");
-  w.string(cell.id);
-  w.key("distance_km");
-  w.f64(cell.distance_km);
-  w.key("bearing_deg");
-  w.f64(cell.bearing_deg);
+  w.key("id").string(cell.id);
+  w.key("distance_km").f64(cell.distance_km);
+  w.key("bearing_deg").f64(cell.bearing_deg);
   status_json_optional_f32(w, "max_dbz", cell.max_dbz);
   status_json_optional_f32(w, "hail_in", cell.hail_in);
   status_json_optional_text(w, "tvs", cell.tvs);
@@ -40,14 +37,10 @@ void serialize_nearest_cell(Writer& w, const NearestCell& cell) {
 
 void serialize_status_report(Writer& w, const StatusReport& r) {
   w.begin_object();
-  w.key("name");
-  w.string(r.name);
-  w.key("lat");
-  w.f64(r.lat);
-  w.key("lon");
-  w.f64(r.lon);
-  w.key("home");
-  w.boolean(r.home);
+  w.key("name").string(r.name);
+  w.key("lat").f64(r.lat);
+  w.key("lon").f64(r.lon);
+  w.key("home").boolean(r.home);
   status_json_optional_text(w, "station", r.station);
   status_json_optional_f32(w, "temp_f", r.temp_f);
   status_json_optional_f32(w, "dewpoint_f", r.dewpoint_f);
@@ -60,13 +53,10 @@ void serialize_status_report(Writer& w, const StatusReport& r) {
   w.begin_array();
   for (const auto& a : r.alerts) {
     w.begin_object();
-    w.key("event");
-    w.string(a.event);
+    w.key("event").string(a.event);
     status_json_optional_text(w, "until", a.until);
-    w.key("distance_km");
-    w.f64(a.distance_km);
-    w.key("escalation");
-    w.u64(a.escalation);
+    w.key("distance_km").f64(a.distance_km);
+    w.key("escalation").u64(a.escalation);
     w.end_object();
   }
   w.end_array();

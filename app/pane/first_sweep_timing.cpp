@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/process_wide.hpp"
 
 namespace gustline {
 namespace {
@@ -23,11 +24,6 @@ struct Choices {
   std::vector<Waiting> waiting;
 };
 
-Choices& choices() {
-  static Choices c;
-  return c;
-}
-
 // A choice nobody's sweep ever answers (a site with no data) is forgotten
 // once a few newer ones wait.
 constexpr std::size_t kWaitingKept = 8;
@@ -35,21 +31,21 @@ constexpr std::size_t kWaitingKept = 8;
 }  // namespace
 
 void note_site_chosen(std::string_view site, std::uint64_t generation) {
-  Choices& c = choices();
+  Choices& c = base::process_wide<Choices>();
   std::lock_guard lock(c.mutex);
   c.waiting.push_back({std::string(site), generation, std::chrono::steady_clock::now(), false});
   if (c.waiting.size() > kWaitingKept) c.waiting.erase(c.waiting.begin());
 }
 
 void note_sweep_to_map(std::string_view site, std::uint64_t generation) {
-  Choices& c = choices();
+  Choices& c = base::process_wide<Choices>();
   std::lock_guard lock(c.mutex);
   for (Waiting& w : c.waiting)
     if (w.generation == generation && w.site == site) w.handed = true;
 }
 
 void tell_first_sweeps_drawn() {
-  Choices& c = choices();
+  Choices& c = base::process_wide<Choices>();
   std::lock_guard lock(c.mutex);
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(c.waiting, [&](const Waiting& w) {

@@ -10,6 +10,7 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/render/radar_lut.hpp"
 #include "base/numeric.hpp"
+#include "base/process_wide.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -86,11 +87,6 @@ class BuiltPictureKeys {
   };
   std::deque<Kept> kept_;
 };
-
-BuiltPictureKeys& built_picture_keys() {
-  static BuiltPictureKeys keys;
-  return keys;
-}
 
 }  // namespace
 
@@ -178,14 +174,15 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   RadarLayerStep out{.draw = true};
   // The tint's grid is the frame's: an upload with it is built now.
   const BuiltPictureKeys::Inputs built_with{in.tables, *moment, threshold, key.smoothing, motion};
-  if (const std::uint64_t known = tint_grid ? 0 : built_picture_keys().find(*sweep, built_with)) {
+  if (const std::uint64_t known =
+          tint_grid ? 0 : base::process_wide<BuiltPictureKeys>().find(*sweep, built_with)) {
     RadarUpload up;
     up.picture_key = known;
     up.deferred = std::make_shared<const std::function<RadarUpload()>>(build);
     out.radar = std::move(up);
   } else {
     out.radar = build();
-    if (!tint_grid) built_picture_keys().keep(*sweep, built_with, out.radar->picture_key);
+    if (!tint_grid) base::process_wide<BuiltPictureKeys>().keep(*sweep, built_with, out.radar->picture_key);
   }
   keys.insert_or_assign(index, std::move(key));
   pane.radar_on_map = true;

@@ -267,12 +267,9 @@ std::string health_text(ServerState& state, bool feeds_ok) {
   std::string out;
   base::json::Writer w(out);
   w.begin_object();
-  w.key("feeds_ok");
-  w.boolean(feeds_ok);
-  w.key("snapshot_cached");
-  w.u64(snapshots);
-  w.key("spots");
-  w.u64(state.places.size());
+  w.key("feeds_ok").boolean(feeds_ok);
+  w.key("snapshot_cached").u64(snapshots);
+  w.key("spots").u64(state.places.size());
   w.key("status_age_secs");
   if (age)
     w.f64(seconds_of(*age));
@@ -287,8 +284,7 @@ std::string health_text(ServerState& state, bool feeds_ok) {
   } else {
     w.null();
   }
-  w.key("version");
-  w.string(kVersion);
+  w.key("version").string(kVersion);
   w.end_object();
   return out;
 }

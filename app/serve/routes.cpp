@@ -91,11 +91,9 @@ HttpResponse error_answer(std::string status, std::string_view error, std::strin
   std::string body;
   base::json::Writer w(body);
   w.begin_object();
-  w.key("error");
-  w.string(error);
+  w.key("error").string(error);
   if (!message.empty()) {
-    w.key("message");
-    w.string(message);
+    w.key("message").string(message);
   }
   w.end_object();
   return json_answer(std::move(status), std::move(body));

@@ -151,8 +151,7 @@ std::string settings_bundle_text(const Settings& s, const StringMap& palette_fil
   w.key("palette_files");
   w.begin_object();
   for (const auto& [name, text] : palette_files) {
-    w.key(name);
-    w.string(text);
+    w.key(name).string(text);
   }
   w.end_object();
   w.end_object();

@@ -154,18 +154,12 @@ base::Result<std::string> encode_peer_json(const Peer& peer) {
   std::string out;
   json::Writer w(out);
   w.begin_object();
-  w.key("id");
-  w.string(peer.id);
-  w.key("name");
-  w.string(peer.name);
-  w.key("lon");
-  w.f64(peer.lon);
-  w.key("lat");
-  w.f64(peer.lat);
-  w.key("ts");
-  w.i64(peer.ts);
-  w.key("video_url");
-  w.string(peer.video_url);
+  w.key("id").string(peer.id);
+  w.key("name").string(peer.name);
+  w.key("lon").f64(peer.lon);
+  w.key("lat").f64(peer.lat);
+  w.key("ts").i64(peer.ts);
+  w.key("video_url").string(peer.video_url);
   w.end_object();
   return out;
 }

@@ -107,12 +107,9 @@ std::string tokens_json(const Tokens& t) {
   std::string out;
   json::Writer w(out);
   w.begin_object();
-  w.key("refresh_token");
-  w.string(t.refresh_token);
-  w.key("access_token");
-  w.string(t.access_token);
-  w.key("expires_at");
-  w.i64(t.expires_at);
+  w.key("refresh_token").string(t.refresh_token);
+  w.key("access_token").string(t.access_token);
+  w.key("expires_at").i64(t.expires_at);
   w.end_object();
   return out;
 }

@@ -79,8 +79,7 @@ std::string multipart_body(std::string_view settings_text) {
   std::string metadata;
   json::Writer w(metadata);
   w.begin_object();
-  w.key("name");
-  w.string(kSyncFileName);
+  w.key("name").string(kSyncFileName);
   w.key("parents");
   w.begin_array();
   w.string("appDataFolder");
@@ -124,12 +123,9 @@ void save_sync_state(const std::filesystem::path& config_dir, const SyncState& s
   std::string text;
   json::Writer w(text);
   w.begin_object();
-  w.key("remote_modified");
-  w.string(state.remote_modified);
-  w.key("local_hash");
-  w.u64(state.local_hash);
-  w.key("last_sync");
-  w.i64(state.last_sync);
+  w.key("remote_modified").string(state.remote_modified);
+  w.key("local_hash").u64(state.local_hash);
+  w.key("last_sync").i64(state.last_sync);
   w.end_object();
   (void)base::create_private_dirs(config_dir);
   (void)base::write_file_atomic(sync_state_path(config_dir), text);

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/process_wide.hpp"
+
 namespace gustline {
 
 void RadarReply::send(RadarFetchMessage message) const {
@@ -46,15 +48,10 @@ struct StatusSlot {
   std::optional<StatusLine> line;
 };
 
-StatusSlot& status_slot() {
-  static StatusSlot slot;
-  return slot;
-}
-
 // The text is copied before the lock is taken, so nothing can fail while it
 // is held and the slot never holds half a write.
 void store_status(StatusLine line) {
-  auto& slot = status_slot();
+  auto& slot = base::process_wide<StatusSlot>();
   std::unique_lock lock(slot.mutex);
   slot.line = std::move(line);
 }
@@ -70,7 +67,7 @@ void set_status_line(std::string text) {
 }
 
 std::optional<StatusLine> status_line() {
-  auto& slot = status_slot();
+  auto& slot = base::process_wide<StatusSlot>();
   std::shared_lock lock(slot.mutex);
   return slot.line;
 }

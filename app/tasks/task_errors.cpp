@@ -4,6 +4,7 @@
 
 #include "base/exception_words.hpp"
 #include "base/log.hpp"
+#include "base/process_wide.hpp"
 
 namespace gustline {
 namespace {
@@ -13,11 +14,6 @@ struct ErrorList {
   std::vector<TaskError> entries;
 };
 
-ErrorList& error_list() {
-  static ErrorList list;
-  return list;
-}
-
 }  // namespace
 
 void log_task_failure(std::string_view what, std::string error) {
@@ -26,13 +22,13 @@ void log_task_failure(std::string_view what, std::string error) {
 }
 
 void queue_task_failure(std::string_view what, std::string error) {
-  auto& list = error_list();
+  auto& list = base::process_wide<ErrorList>();
   std::lock_guard lock(list.mutex);
   list.entries.push_back({what, std::move(error)});
 }
 
 std::vector<TaskError> take_task_errors() {
-  auto& list = error_list();
+  auto& list = base::process_wide<ErrorList>();
   std::vector<TaskError> taken;
   std::lock_guard lock(list.mutex);
   taken.swap(list.entries);

@@ -54,6 +54,16 @@ struct TestRecordOptions {
   bool builtin_color_tables = false;
 };
 
+// A record that runs whole frames as the window does (a runtime, a client,
+// settled settings) over one pane without a site, whose data step starts no
+// fetch: what the frame's rows do is the case's alone.
+inline TestRecordOptions siteless_frame_record() {
+  return {.panes = {std::optional<std::string>{}},
+          .runtime = RuntimeThreads{2, 2},
+          .http_client = true,
+          .settled_settings = true};
+}
+
 // The record itself, made as the options say; used wherever an App is.
 class TestRecord : public App {
  public:

@@ -129,4 +129,10 @@ struct UiMotionOff {
   UiMotionOff& operator=(const UiMotionOff&) = delete;
 };
 
+// A harness whose drawer pages and popovers stand still for its whole life.
+class StillUiHarness : private UiMotionOff, public UiHarness {
+ public:
+  using UiHarness::UiHarness;
+};
+
 }  // namespace test_support

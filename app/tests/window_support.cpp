@@ -10,6 +10,7 @@
 
 #include <png.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -81,6 +82,29 @@ int wait_exit(const Child& c, std::chrono::seconds limit) {
     std::this_thread::sleep_for(20ms);  // reaping a child has no descriptor to wait on
   }
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+::testing::AssertionResult ends_on_sigterm(const Child& c, std::chrono::seconds limit) {
+  if (::kill(c.pid, SIGTERM) != 0) return ::testing::AssertionFailure() << "no SIGTERM reached pid " << c.pid;
+  const int status = wait_exit(c, limit);
+  if (status != 0)
+    return ::testing::AssertionFailure() << "the window ended with status " << status << "\n" << slurp(c.err);
+  return ::testing::AssertionSuccess();
+}
+
+std::pair<int, std::chrono::milliseconds> exit_timed(const Child& window, const std::function<bool()>& ask) {
+  const auto asked = std::chrono::steady_clock::now();
+  if (!ask()) return {-2, 0ms};
+  const int status = wait_exit(window, 60s);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  ::testing::Test::RecordProperty("exit_ms", static_cast<int>(took.count()));
+  std::printf("window exit after %lld ms\n", static_cast<long long>(took.count()));
+  return {status, took};
+}
+
+std::pair<int, std::chrono::milliseconds> exit_timed(const Child& window, int signal) {
+  return exit_timed(window, [&] { return ::kill(window.pid, signal) == 0; });
 }
 
 Reaper::~Reaper() {
@@ -481,6 +505,12 @@ std::size_t count_text_colour(const gustline::RgbaImage& im, std::array<std::uin
       n += near;
     }
   return n;
+}
+
+void serve_tile(test_support::FixtureServer& server, std::string png) {
+  server.route_prefix("GET", "/", [png = std::move(png)](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, png};
+  });
 }
 
 std::string striped_tile_png(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

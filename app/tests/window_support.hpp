@@ -16,12 +16,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/image/image.hpp"
 #include "app/pane/camera.hpp"
 #include "app/render/colormap.hpp"
 #include "app/settings/settings.hpp"
+#include "radar-archive/aws/object_store.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -30,6 +34,11 @@
 namespace window_test {
 
 using namespace std::chrono_literals;
+
+// The radar archive's buckets by name, as a loopback store is made with
+// them and a case puts volumes into them.
+inline const std::string kArchiveBucketName{radar_archive::kArchiveBucket};
+inline const std::string kChunksBucketName{radar_archive::kChunksBucket};
 
 // Set in the environment of the inner run; a `…OnDisplay` case skips
 // without it (see `GUSTLINE_WINDOW_CASE`).
@@ -57,6 +66,18 @@ Child start(const std::vector<std::string>& argv, const std::map<std::string, st
             const std::filesystem::path& dir, const std::string& name);
 // The exit status, or -1 when it did not end within `limit` (it is then killed).
 int wait_exit(const Child& c, std::chrono::seconds limit);
+
+// SIGTERM to the window, then its exit status 0 within `limit`: how a case
+// that is done with the window checks that it ends as asked. A failure
+// carries the window's log.
+::testing::AssertionResult ends_on_sigterm(const Child& c, std::chrono::seconds limit = 60s);
+
+// How long the window took to end after `ask` (a click, say) and its status
+// (-1 when it had to be killed at the limit, -2 when `ask` failed); the time
+// is recorded as the case's `exit_ms` and printed.
+std::pair<int, std::chrono::milliseconds> exit_timed(const Child& window, const std::function<bool()>& ask);
+// The same after `signal` sent to the window.
+std::pair<int, std::chrono::milliseconds> exit_timed(const Child& window, int signal);
 
 // A failed check ends the window with the test, never leaves it running.
 struct Reaper {
@@ -184,6 +205,10 @@ std::optional<DrawnItem> find_drawn(const std::vector<DrawnItem>& items, std::st
 std::optional<DrawnItem> settled_drawn(const std::filesystem::path& file, std::string_view window,
                                        std::string_view label, std::chrono::seconds limit = 60s);
 
+// The RGBA bytes of pixel (x, y), which must lie on the image.
+inline const std::uint8_t* pixel_at(const gustline::RgbaImage& im, int x, int y) {
+  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
+}
 
 // Pixels of the image within `tolerance` of (r, g, b) in every channel,
 // inside [x0, x1) x [y0, y1) (clipped to the image).
@@ -225,6 +250,10 @@ std::array<int, 4> colour_bar_rows_matching(const gustline::RgbaImage& im, const
 // edges, so the screen shows where the tile grid lies. Another fill colour
 // gives a second basemap that tells itself apart.
 std::string striped_tile_png(std::uint8_t r = 230, std::uint8_t g = 30, std::uint8_t b = 200);
+
+// Every GET of `server` answered with the tile `png`: a basemap whose tiles
+// all look alike.
+void serve_tile(test_support::FixtureServer& server, std::string png);
 
 // The view of the KLOT cases: the radar in the middle; the volume's echoes
 // stand near it, the window's top-left corner (the pill and the product

@@ -56,8 +56,7 @@ class NoticesFrame : public ::testing::Test {
   test_support::TempHome home;
   test_support::UiHarness ui;
   // No site: the pane's data step starts no fetch, so its error is the test's.
-  TestRecord app{{.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2}, .http_client = true,
-                  .settled_settings = true}};
+  TestRecord app{siteless_frame_record()};
   Instant t0 = Instant{} + 100h;
 
   void frame() { ui.frame([&] { update_frame(app, at()); }); }

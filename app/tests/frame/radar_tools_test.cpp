@@ -97,8 +97,7 @@ TEST(RadarToolsCamera, ThresholdCodes) {
 }
 
 TEST(RadarToolsWindows, TheThreeDControlsEditTheCamera) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   DrawerState drawer;
   bool open = true;
   Volume3dWindowView view;
@@ -360,8 +359,7 @@ TEST_F(RadarToolsOnKlot, EachPageDocksInTheDrawerAtItsWidth) {
 }
 
 TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolume) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   flag(WindowKind::Cappi) = true;
   const auto draw = [&] { radar_tools_rows(app); };
   const std::vector<std::string> one{kCappiTitle};
@@ -387,8 +385,7 @@ TEST_F(RadarToolsOnKlot, TheCappiEntryKeepsItsPlaceAsThePaneGainsAndLosesItsVolu
 }
 
 TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   const auto draw = [&] { radar_tools_rows(app); };
   flag(WindowKind::Cappi) = true;
   ui.frame(draw);
@@ -463,8 +460,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
 }
 
 TEST_F(RadarToolsOnKlot, AnotherMomentOnTheSectionPageBuildsItOnce) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   build_section();
   ASSERT_EQ(loads.size(), 1u);
   const auto draw = [&] { radar_tools_rows(app); };

@@ -44,8 +44,7 @@ TEST(SensorsAndMiniLoopFrame, EachUnitsDrawLeavesTheSwitchAndItsApplyRowTurnsItO
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // No site: nothing is fetched for the page or the loop.
-    TestRecord app({.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2},
-                    .http_client = true, .settled_settings = true});
+    TestRecord app(siteless_frame_record());
     const Instant t0 = Instant{} + 100h;
     const auto frame = [&] { ui.frame([&] { update_frame(app, focused_frame_at(t0)); }); };
     overlay_on(app.overlays, c.overlay) = true;

@@ -71,8 +71,7 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilItsUnitsApplyRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // No site: nothing is fetched for the panes.
-    TestRecord app({.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2},
-                    .http_client = true, .settled_settings = true});
+    TestRecord app(siteless_frame_record());
     const Instant t0 = Instant{} + 100h;
     const auto frame = [&] { ui.frame([&] { update_frame(app, focused_frame_at(t0)); }); };
     c.set_up(app);

@@ -151,8 +151,7 @@ class ToolWindowsFrame : public ::testing::Test {
   test_support::LoopbackOnly loopback;
   test_support::TempHome home;
   test_support::UiHarness ui;
-  TestRecord app{{.panes = {std::optional<std::string>{}}, .runtime = RuntimeThreads{2, 2}, .http_client = true,
-                  .settled_settings = true}};
+  TestRecord app{siteless_frame_record()};
   FrameActionHost host{app};
   Instant t0 = Instant{} + 100h;
 

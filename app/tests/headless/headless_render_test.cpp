@@ -104,8 +104,7 @@ TEST_F(HeadlessRender, NewestVolumeOfTheSiteAsOnePicture) {
 
   const auto png = read_png(at("radar.png"));
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->image.width, 1000u);
-  EXPECT_EQ(png->image.height, 1000u);
+  EXPECT_TRUE(png_sized(png, 1000, 1000));
   // Zoom 7 on the site: the sweep's 460 km reach ends well inside the image.
   EXPECT_TRUE(png->corners_are(kHeadlessRenderBackground));
   // A clear-air night: a few hundred echo pixels, all close to the site.
@@ -374,8 +373,7 @@ TEST_F(HeadlessRender, SnapshotReplacesItsImageWholeOrNotAtAll) {
   EXPECT_FALSE(std::filesystem::exists(at("snap.png.tmp.png")));
   auto png = read_png(at("snap.png"));
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->image.width, 300u);
-  EXPECT_EQ(png->image.height, 300u);
+  EXPECT_TRUE(png_sized(png, 300, 300));
   EXPECT_TRUE(png->corners_are(kLand));  // the basemap tiles reach the edges
   EXPECT_GT(png->coloured_near_centre(60, kLand, kHeadlessRenderBackground), 50u);
 

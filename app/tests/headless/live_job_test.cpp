@@ -72,9 +72,7 @@ TEST_F(LiveJob, FirstUpdateDrawnAtTheSite) {
   EXPECT_EQ(lines[4], "wrote live.png");
 
   const auto png = read_png(at("live.png"));
-  ASSERT_TRUE(png);
-  ASSERT_EQ(png->image.width, 1000u);
-  ASSERT_EQ(png->image.height, 1000u);
+  ASSERT_TRUE(png_sized(png, 1000, 1000));
   // The radar sits at the centre; the sweep's reach ends inside the picture.
   std::size_t near_site = 0;
   for (std::uint32_t y = 450; y < 550; ++y)

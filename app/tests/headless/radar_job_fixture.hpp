@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -65,6 +66,16 @@ inline std::optional<Png> read_png(const std::filesystem::path& p) {
   auto image = gustline::decode_image(slurp(p));
   if (!image) return std::nullopt;
   return Png{std::move(*image)};
+}
+
+// A picture a job wrote, `width` x `height` as asked for.
+inline ::testing::AssertionResult png_sized(const std::optional<Png>& png, std::uint32_t width,
+                                            std::uint32_t height) {
+  if (!png) return ::testing::AssertionFailure() << "no PNG could be read";
+  if (png->image.width != width || png->image.height != height)
+    return ::testing::AssertionFailure()
+           << png->image.width << " x " << png->image.height << ", not " << width << " x " << height;
+  return ::testing::AssertionSuccess();
 }
 
 // Real volumes by name, with the day folder the bucket keeps them in.

@@ -66,9 +66,7 @@ TEST_F(VolumeJobs, CappiOfTheRealVolume) {
                   fmt::format("CAPPI KLOT @ {} km  256x256  filled {}/65536", c.shown, filled),
                   "wrote " + c.file}));
     const auto png = read_png(at(c.file));
-    ASSERT_TRUE(png);
-    ASSERT_EQ(png->image.width, 256u);
-    ASSERT_EQ(png->image.height, 256u);
+    ASSERT_TRUE(png_sized(png, 256, 256));
     // Every pixel is the table's colour of its cell as the table gives it
     // (straight alpha), or the opaque empty colour; row 0 is the north.
     std::size_t coloured = 0, mismatched = 0;
@@ -125,9 +123,7 @@ TEST_F(VolumeJobs, ThreeDimensionalPictureOfTheRealVolume) {
             fmt::format("3D volume {} tilts, 192x192x48, filled voxels {}/1769472", images.size(), filled));
   EXPECT_TRUE(lines[1].starts_with("adapter: ")) << lines[1];
   const auto png = read_png(at("v.png"));
-  ASSERT_TRUE(png);
-  ASSERT_EQ(png->image.width, 1000u);
-  ASSERT_EQ(png->image.height, 1000u);
+  ASSERT_TRUE(png_sized(png, 1000, 1000));
   std::size_t echoes = 0;
   for (std::uint32_t y = 0; y < 1000; ++y)
     for (std::uint32_t x = 0; x < 1000; ++x) {

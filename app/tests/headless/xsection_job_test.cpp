@@ -50,8 +50,7 @@ TEST_F(XsectionJob, PathThroughTheSiteDrawsThePanel) {
   EXPECT_GT(filled, 100u);
   const auto png = read_png(at("xs.png"));
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->image.width, 300u);
-  EXPECT_EQ(png->image.height, 120u);
+  EXPECT_TRUE(png_sized(png, 300, 120));
   EXPECT_GT(png->count_not(kPanelBackground), 0u);
   // 18 km at the top of the panel lies above every beam within 130 km: no echo there.
   for (std::uint32_t x = 0; x < 300; ++x) EXPECT_EQ(png->at(x, 0), kPanelBackground) << x;

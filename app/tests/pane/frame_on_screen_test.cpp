@@ -38,6 +38,16 @@ const std::vector<std::string> kKeys = [] {
   return keys;
 }();
 
+// The inputs of slot `cursor` of the day's keys with `scan` drawn (none
+// before a volume arrives); the rest as a case sets it.
+FrameOnScreenInputs frame_inputs(std::optional<sys_seconds> scan, std::size_t cursor) {
+  FrameOnScreenInputs in;
+  if (scan) in.scan_time = time_point_cast<milliseconds>(*scan);
+  in.frame_keys = kKeys;
+  in.cursor = cursor;
+  return in;
+}
+
 struct Case {
   const char* what;
   std::optional<sys_seconds> scan;  // the volume drawn
@@ -80,10 +90,7 @@ TEST(FrameOnScreen, EveryTextNamesTheFrameShown) {
   const auto* chicago = date::locate_zone("America/Chicago");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FrameOnScreenInputs in;
-    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
-    in.frame_keys = kKeys;
-    in.cursor = c.cursor;
+    FrameOnScreenInputs in = frame_inputs(c.scan, c.cursor);
     in.live = c.live;
     in.selected_day = 2024y / March / 17;
     in.wall = time_point_cast<milliseconds>(c.wall) + 400ms;  // a fraction of a second never counts
@@ -156,10 +163,7 @@ TEST(FrameOnScreen, LiveOnlyOverTheNewestVolumeInHand) {
   };
   for (const Badge& c : cases) {
     SCOPED_TRACE(c.what);
-    FrameOnScreenInputs in;
-    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
-    in.frame_keys = kKeys;
-    in.cursor = c.cursor;
+    FrameOnScreenInputs in = frame_inputs(c.scan, c.cursor);
     in.live = true;
     in.wall = time_point_cast<milliseconds>(c.wall);
     in.loading = c.loading;
@@ -207,10 +211,7 @@ TEST(FrameOnScreen, AFetchOfTheNewestIsNamedOverTheFrameBefore) {
   };
   for (const Badge& c : cases) {
     SCOPED_TRACE(c.what);
-    FrameOnScreenInputs in;
-    in.scan_time = time_point_cast<milliseconds>(kNewest);
-    in.frame_keys = kKeys;
-    in.cursor = 9;
+    FrameOnScreenInputs in = frame_inputs(kNewest, 9);
     in.live = true;
     in.wall = time_point_cast<milliseconds>(kNewest + 6min);
     in.loading = c.loading;
@@ -285,10 +286,7 @@ TEST(FrameOnScreen, OneWordForWhatThePaneDoesNow) {
   const auto* chicago = date::locate_zone("America/Chicago");
   for (const Word& c : cases) {
     SCOPED_TRACE(c.what);
-    FrameOnScreenInputs in;
-    if (c.scan) in.scan_time = time_point_cast<milliseconds>(*c.scan);
-    in.frame_keys = kKeys;
-    in.cursor = c.cursor;
+    FrameOnScreenInputs in = frame_inputs(c.scan, c.cursor);
     in.live = true;
     in.wall = time_point_cast<milliseconds>(kNewest + 2min);
     in.zone = chicago;
@@ -344,10 +342,7 @@ TEST(FrameOnScreen, FailuresInAForecastersWords) {
 // At start the newest volume arrives a moment before its first picture is
 // built: the strip says LOADING over the empty map, LIVE once it is drawn.
 TEST(FrameOnScreen, NothingIsLiveBeforeItsPictureIsOnTheMap) {
-  FrameOnScreenInputs in;
-  in.scan_time = time_point_cast<milliseconds>(frame_time(9));
-  in.frame_keys = kKeys;
-  in.cursor = 9;
+  FrameOnScreenInputs in = frame_inputs(frame_time(9), 9);
   in.live = true;
   in.wall = time_point_cast<milliseconds>(kNewest + 2min);
   in.zone = date::locate_zone("America/Chicago");

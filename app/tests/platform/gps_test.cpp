@@ -201,15 +201,23 @@ bool is_logged(const GpsPosition& p, const std::vector<test_support::NmeaFix>& f
   return false;
 }
 
+// The recorded drive replayed by gpsfake to gpsd on `port`; `fixes` are its
+// positions with a fix.
+struct GpsdDrive {
+  test_support::TempDir dir;
+  std::vector<test_support::NmeaFix> fixes;
+  GpsFake fake;
+  explicit GpsdDrive(std::uint16_t port)
+      : fixes(write_drive_log(dir.path() / "drive.nmea")), fake(dir.path() / "drive.nmea", port) {}
+};
+
 TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
   const test_support::SharedBindPort held;
   const auto port = held.port();
   EXPECT_FALSE(spawn_gpsd_thread(port)) << "nobody listens yet: no receiver";
 
-  test_support::TempDir dir;
-  const auto fixes = write_drive_log(dir.path() / "drive.nmea");
-  GpsFake fake(dir.path() / "drive.nmea", port);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  const GpsdDrive drive(port);
+  ASSERT_TRUE(drive.fake.started()) << "gpsfake is not installed";
   auto rx = connect_when_up(port);
   ASSERT_TRUE(rx);
 
@@ -217,7 +225,7 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
   ASSERT_GE(first.size(), 4u);
   // Every position is one the receiver logged with a fix, longitude first;
   // the reports of the stretch without a fix gave none.
-  for (const auto& p : first) EXPECT_TRUE(is_logged(p, fixes)) << p.longitude << "," << p.latitude;
+  for (const auto& p : first) EXPECT_TRUE(is_logged(p, drive.fixes)) << p.longitude << "," << p.latitude;
 
   // The user disconnects and connects again: a fresh reader, fresh positions.
   rx.reset();
@@ -225,8 +233,7 @@ TEST(GpsdDaemon, PositionsFromARecordedDriveThenDisconnectAndReconnect) {
   ASSERT_TRUE(again);
   const auto second = collect(*again, 2);
   ASSERT_GE(second.size(), 2u);
-  for (const auto& p : second) EXPECT_TRUE(is_logged(p, fixes));
-
+  for (const auto& p : second) EXPECT_TRUE(is_logged(p, drive.fixes));
 }
 
 // The daemon's port while tests run side by side: another test's server
@@ -247,15 +254,13 @@ TEST(GpsdDaemon, AHeldPortIsTheDaemonsAlone) {
     return bound;
   };
   EXPECT_FALSE(stranger_binds()) << "a server of another test took the port before gpsd";
-  test_support::TempDir dir;
-  const auto fixes = write_drive_log(dir.path() / "drive.nmea");
-  GpsFake fake(dir.path() / "drive.nmea", port);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  const GpsdDrive drive(port);
+  ASSERT_TRUE(drive.fake.started()) << "gpsfake is not installed";
   auto rx = connect_when_up(port);
   ASSERT_TRUE(rx);
   const auto seen = collect(*rx, 2);
   ASSERT_GE(seen.size(), 2u) << "gpsd on the held port never reported";
-  for (const auto& p : seen) EXPECT_TRUE(is_logged(p, fixes));
+  for (const auto& p : seen) EXPECT_TRUE(is_logged(p, drive.fixes));
   EXPECT_FALSE(stranger_binds()) << "gpsd listens there";
 }
 

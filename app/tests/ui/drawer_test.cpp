@@ -250,8 +250,7 @@ struct DrawerHarnessPages {
 };
 
 TEST(SideDrawerHarness, CloseBackAndGear) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   DrawerHarnessPages pages;
   const auto draw = [&] { pages.frame(); };
   ui.frame(draw);
@@ -294,8 +293,7 @@ TEST(SideDrawerHarness, CloseBackAndGear) {
 }
 
 TEST(PopoverHarness, StormCellPopoverClosesOnceAndIsForgotten) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   PopoverState state;
   bool showing = true;
   StormCellPopoverResult last;

@@ -47,8 +47,7 @@ TEST(LayerWindowModel, FieldsOnInAnyPaneAndNames) {
 }
 
 TEST(LayerWindowBody, OrderButtonsSwitchesAndTheEmptyHint) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+  test_support::StillUiHarness ui;
   DrawerState drawer;
   bool open = true;
   LayerWindowModel model;

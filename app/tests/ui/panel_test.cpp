@@ -23,13 +23,14 @@
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/moving_cell.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "test-support/client_options.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
-#include "test-support/client_options.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
 
@@ -158,13 +159,6 @@ TEST(PanelValues, MomentTableAndRanges) {
   EXPECT_EQ(main_panel_height(800), 658);
 }
 
-dezova::StormCell moving_cell(std::optional<float> dir, std::optional<float> kt) {
-  dezova::StormCell c;
-  c.movement_deg = dir;
-  c.movement_kt = kt;
-  return c;
-}
-
 TEST(PanelValues, MeanCellMotionAveragesVectorsOfFiniteCells) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   auto m = mean_cell_motion(std::vector{moving_cell(350, 20), moving_cell(10, 20)});
@@ -289,6 +283,15 @@ struct PanelHarness {
     drain_place_search(app, Instant{});
     if (const auto out = panel_phase(app, {1400, true})) apply_panel_row(app, *out, host, Instant{});
   }
+  // Frames until the place search asked for has its answer.
+  bool frames_until_searched() {
+    return test_support::wait_until(
+        [&] {
+          ui.frame([&] { draw(); });
+          return !app.place_search.search_pending;
+        },
+        60s);
+  }
 };
 
 TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
@@ -385,12 +388,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   ASSERT_TRUE(h.app.place_search.search_status);
   EXPECT_EQ(h.app.place_search.search_status->first, "Searching…");
   answer = true;
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        h.ui.frame(draw);
-        return !h.app.place_search.search_pending;
-      },
-      60s));
+  ASSERT_TRUE(h.frames_until_searched());
   EXPECT_GE(h.app.panes[0].zoom, 9);
   EXPECT_NEAR(h.app.panes[0].center_x, mercator_x(-97.4394777), 1e-12);
   ASSERT_TRUE(h.app.place_search.search_pin);
@@ -406,12 +404,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   h.ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_TRUE(h.app.place_search.search_pending);
   answer = true;
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        h.ui.frame(draw);
-        return !h.app.place_search.search_pending;
-      },
-      60s));
+  ASSERT_TRUE(h.frames_until_searched());
   ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests().at(1).query, "q=Qqqzzz&format=json&limit=1");
 }

@@ -18,15 +18,15 @@
 #include <functional>
 #include <limits>
 
-#include "app/ui/climatology/climatology_apply.hpp"
-#include "app/ui/point_windows/point_windows_apply.hpp"
-#include "app/tests/test_record.hpp"
-#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/image/image.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/actions/recording_host.hpp"
+#include "app/tests/moving_cell.hpp"
+#include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/point_windows/forecast_window.hpp"
+#include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
 #include "base/fs.hpp"
@@ -330,23 +330,17 @@ TEST(PointForecastChart, PeriodRows) {
   EXPECT_EQ(row.temperature_colour, (std::array<std::uint8_t, 3>{245, 190, 90}));
 }
 
-dezova::StormCell point_windows_cell(std::optional<float> deg, std::optional<float> kt) {
-  dezova::StormCell c;
-  c.movement_deg = deg;
-  c.movement_kt = kt;
-  return c;
-}
-
 TEST(PointForecastNowcast, MeanMotionOverFiniteCells) {
   // One cell with a NaN speed would make the heading and every sample NaN.
-  const std::vector<dezova::StormCell> cells = {point_windows_cell(90, 20), point_windows_cell(90, kNaN),
-                                                point_windows_cell(std::nullopt, 30), point_windows_cell(90, 10)};
+  const std::vector<dezova::StormCell> cells = {moving_cell(90, 20), moving_cell(90, kNaN),
+                                                moving_cell(std::nullopt, 30), moving_cell(90, 10)};
   const auto m = mean_storm_motion(cells);
   ASSERT_TRUE(m);
   EXPECT_NEAR(m->direction_deg, 90, 1e-3);
   EXPECT_NEAR(m->speed_kt, 15, 1e-3);
-  EXPECT_FALSE(mean_storm_motion(std::vector<dezova::StormCell>{point_windows_cell(90, kNaN)}));
-  const auto cancel = mean_storm_motion(std::vector<dezova::StormCell>{point_windows_cell(0, 20), point_windows_cell(180, 20)});
+  EXPECT_FALSE(mean_storm_motion(std::vector<dezova::StormCell>{moving_cell(90, kNaN)}));
+  const auto cancel =
+      mean_storm_motion(std::vector<dezova::StormCell>{moving_cell(0, 20), moving_cell(180, 20)});
   ASSERT_TRUE(cancel);
   EXPECT_LT(cancel->speed_kt, 1e-3);
   EXPECT_EQ(nowcast_key_of("KTLX20240520_220000_V06", -97.5, 35.25, {270, 25}),

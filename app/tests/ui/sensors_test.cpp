@@ -204,8 +204,7 @@ TEST(SensorsBody, EachStateShowsItsTexts) {
 }
 
 TEST(SensorsPage, ShowsTheActiveSitesStationAndItsCloseTurnsTheOverlayOff) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui(900, 700);
+  test_support::StillUiHarness ui(900, 700);
   TestRecord app({.panes = {"KTLX"}});
   app.settings.time_display = TimeDisplay::Utc;
   std::optional<SensorsOutcome> outcome;

@@ -129,8 +129,7 @@ TEST(TornadoClimatology, LoadingLineAndTheCountRowWithItsPairAtTheRightEnd) {
 // set arrives, the body shows it in the drawer, and Close keeps selection
 // and set for the next opening.
 TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKeepsIt) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui(900, 700);
+  test_support::StillUiHarness ui(900, 700);
   TestRecord app;
   bool& open = app.ui->climatology.open;
   open = true;

@@ -217,8 +217,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
   app.settings.time_display = TimeDisplay::Utc;
   app.ui->verification.open = true;
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui{1000, 800};
+  test_support::StillUiHarness ui{1000, 800};
   auto draw = [&] {
     take_verification_reply(app);
     if (const auto outcome =

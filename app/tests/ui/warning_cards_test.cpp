@@ -111,6 +111,16 @@ TEST(WarningCards, QuantitiesFollowTheUnitsSetting) {
   }
 }
 
+// One frame of the warnings window as the frame runs it: the warnings under
+// a click taken, the body drawn, what the user did applied.
+void active_warnings_frame(TestRecord& app) {
+  take_warnings_at_point(app);
+  if (const auto view = active_warnings_view(app, app))
+    if (const auto outcome =
+            draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
+      apply_active_warnings_outcome(app, *outcome);
+}
+
 TEST(WarningCards, OpenACardAndGoBack) {
   test_support::UiHarness ui{900, 800};
   TestRecord app;
@@ -119,12 +129,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
   // Many KiB of text with "%" in it: drawn whole, never read as a format.
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
   app.ui->active_warnings.entries = {e, warning_cards_entry()};
-  auto draw = [&] {
-    take_warnings_at_point(app);
-    if (const auto view = active_warnings_view(app, app))
-      if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
-        apply_active_warnings_outcome(app, *outcome);
-  };
+  const auto draw = [&] { active_warnings_frame(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Tornado Warning", draw));
   EXPECT_EQ(app.ui->active_warnings.selected, 0u);
@@ -138,8 +143,7 @@ TEST(WarningCards, OpenACardAndGoBack) {
 // (an older opened card closes) and the popover opens at the click; a
 // click that picks no warning leaves the cards as they were.
 TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui{900, 800};
+  test_support::StillUiHarness ui{900, 800};
   TestRecord app;
   app.ui->active_warnings.entries = {warning_cards_entry(), warning_cards_entry()};
   app.ui->active_warnings.selected = 1;
@@ -150,12 +154,7 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   picked.alerts = {AlertAtPoint{watch, {255, 255, 0, 255}}};
   apply_interrogate_pick(app, picked, ScreenPoint{420, 310});
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
-  auto draw = [&] {
-    take_warnings_at_point(app);
-    if (const auto view = active_warnings_view(app, app))
-      if (const auto outcome = draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
-        apply_active_warnings_outcome(app, *outcome);
-  };
+  const auto draw = [&] { active_warnings_frame(app); };
   ui.frame(draw);
   EXPECT_TRUE(app.ui->active_warnings.open);
   EXPECT_FALSE(app.ui->active_warnings.at_point) << "taken once";

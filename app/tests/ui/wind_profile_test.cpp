@@ -129,31 +129,32 @@ TEST(WindProfileWindow, TheStatusLineSaysWhyNoProfileIsDrawn) {
   }
 }
 
-TEST(WindProfileWindow, AFailedFetchIsOnThePageInsteadOfLoading) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
+// The window open over KLOT's profile, drawn in a harness without motion.
+struct WindProfilePage {
+  test_support::StillUiHarness ui;
   DrawerState drawer;
   bool open = true;
   WindProfileWindowView view;
-  view.site = "KLOT";
-  view.answered = true;
-  view.error = "HTTP status 404";
-  ui.frame([&] { show_vad_profile_window(drawer, open, view); });
-  EXPECT_TRUE(ui.find("Couldn't load the VAD wind profile: HTTP status 404"));
-  EXPECT_FALSE(ui.find("Loading VAD wind profile\u2026"));
+  WindProfilePage() { view.site = "KLOT"; }
+  std::optional<WindProfileOutcome> draw() { return show_vad_profile_window(drawer, open, view); }
+};
+
+TEST(WindProfileWindow, AFailedFetchIsOnThePageInsteadOfLoading) {
+  WindProfilePage page;
+  page.view.answered = true;
+  page.view.error = "HTTP status 404";
+  page.ui.frame([&] { page.draw(); });
+  EXPECT_TRUE(page.ui.find("Couldn't load the VAD wind profile: HTTP status 404"));
+  EXPECT_FALSE(page.ui.find("Loading VAD wind profile\u2026"));
 }
 
 TEST(WindProfileWindow, TheViewSwitchIsKept) {
-  const test_support::UiMotionOff still;
-  test_support::UiHarness ui;
-  DrawerState drawer;
-  bool open = true;
-  WindProfileWindowView view;
-  view.site = "KLOT";
-  view.newest = {wind_profile_level(1, 10), wind_profile_level(5, 30)};
+  WindProfilePage page;
+  auto& ui = page.ui;
+  page.view.newest = {wind_profile_level(1, 10), wind_profile_level(5, 30)};
   WindProfileOutcome out;
   const auto draw = [&] {
-    if (auto shown = show_vad_profile_window(drawer, open, view)) out = *shown;
+    if (auto shown = page.draw()) out = *shown;
   };
   ui.frame(draw);
   EXPECT_FALSE(out.time_height);

@@ -81,8 +81,7 @@ TEST(AlertsOnDisplay, ARuleWhosePlaceIsGoneShowsItsWarningRow) {
   ASSERT_TRUE(shot);
   EXPECT_GT(amber, 40u) << "no warning row in (240, 170, 60)";
   EXPECT_LT(amber, 20000u) << "amber all over: not the warning row";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(AlertsOnDisplay, AScoredVerificationDay) {
@@ -150,8 +149,7 @@ TEST(AlertsOnDisplay, AScoredVerificationDay) {
   ASSERT_TRUE(shot);
   EXPECT_GT(verified, 60u) << "no verified rows in (120, 220, 140)";
   EXPECT_GT(missed, 30u) << "no missed rows in (230, 130, 130)";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // Pixels of each rating's track colour (EF0 to EF5) on the map around the
@@ -224,8 +222,7 @@ TEST(AlertsOnDisplay, AClimatologyClickListsTheTornadoesNearThePoint) {
   EXPECT_GE(tracks[5], tracks_before[5] + 60) << "no EF5 track in (200, 60, 220)";
   EXPECT_GE(tracks[4], tracks_before[4] + 60) << "no EF4 track in (220, 50, 90)";
   EXPECT_TRUE(asked("/json/vtec_events_bypoint.py")) << "the point's warning history";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(AlertsOnDisplay, AnAddressTypedOnTheMarkersPageBecomesASavedMarker) {
@@ -267,8 +264,7 @@ TEST(AlertsOnDisplay, AnAddressTypedOnTheMarkersPageBecomesASavedMarker) {
       [&] { return slurp(settings_file).find("Norman, Cleveland County") != std::string::npos; }, 60s))
       << slurp(window.err);
   ASSERT_TRUE(screenshot_when(home.path(), "markers-added.png", [](const auto&) { return true; }));
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
   const auto saved = base::json::parse_document(slurp(settings_file));
   ASSERT_TRUE(saved && saved->as_object());
   const auto markers = gustline::salvage_settings(*saved->as_object()).markers;

@@ -16,6 +16,7 @@
 
 #include <fmt/core.h>
 
+#include "app/tests/window/klot_live.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/fs.hpp"
 #include "base/rfc3339.hpp"
@@ -35,13 +36,10 @@ TEST(BackgroundXvfb, RunsTheWindowCases) {
   window_test::run_suite_under_xvfb("BackgroundOnDisplay");
 }
 
-const std::string kBackgroundArchive(radar_archive::kArchiveBucket);
-const std::string kBackgroundChunks(radar_archive::kChunksBucket);
-
 // Volume keys of the archive bucket the store was asked for, without repeats.
 std::set<std::string> background_downloaded(const test_support::ObjectStoreServer& store) {
   std::set<std::string> keys;
-  const std::string root = "/" + kBackgroundArchive + "/";
+  const std::string root = "/" + kArchiveBucketName + "/";
   for (const auto& r : store.requests())
     if (r.path.starts_with(root) && r.path.size() > root.size() && !r.query_param("list-type"))
       keys.insert(r.path.substr(root.size()));
@@ -49,8 +47,11 @@ std::set<std::string> background_downloaded(const test_support::ObjectStoreServe
 }
 
 struct BackgroundLoop {
-  test_support::ObjectStoreServer store{{kBackgroundArchive, kBackgroundChunks}};
+  test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
   std::vector<std::string> keys;
+  test_support::TempDir home;
+  Child window;
+  std::string why;  // what kept the window from drawing
 
   // Six frames of the test day, ten minutes apart, the newest at 17:50,
   // each the volume at `volume_path`.
@@ -61,20 +62,24 @@ struct BackgroundLoop {
     const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
     for (int i = 0; i < 6; ++i) {
       keys.push_back(fmt::format("2026/12/15/KLOT/KLOT20261215_17{}000_V06", i));
-      store.put(kBackgroundArchive, keys.back(), volume, base::SysTime(day + 17h + std::chrono::minutes(10 * i)));
+      store.put(kArchiveBucketName, keys.back(), volume,
+                base::SysTime(day + 17h + std::chrono::minutes(10 * i)));
     }
   }
   std::map<std::string, std::string> env(const std::filesystem::path& home) {
     auto e = window_env_without_basemap(home);
-    for (const auto& b : {kBackgroundArchive, kBackgroundChunks})
+    for (const auto& b : {kArchiveBucketName, kChunksBucketName})
       add_rewrite(e, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
     e["GUSTLINE_TEST_NOW"] = "2026-12-15T18:00:00Z";
     return e;
   }
-  // The window at KLOT, past the first-run guide; pid -1 with `why` when it never drew.
-  Child open(const std::filesystem::path& home, std::string& why) {
-    write_settings_past_first_run(home);
-    return open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env(home), home, why);
+  ~BackgroundLoop() { const Reaper reaper{window.pid}; }
+  // The window at KLOT in `home`, past the first-run guide, ended with the
+  // case; false with `why` when it never drew.
+  bool open() {
+    write_settings_past_first_run(home.path());
+    window = open_window({kKlotViewLink}, env(home.path()), home.path(), why);
+    return window.pid != -1;
   }
 };
 
@@ -82,15 +87,14 @@ struct BackgroundLoop {
 // then answers every later download `delay` late and presses R until the
 // replay has asked for `frames` frames: R takes effect once the pane holds
 // the frame list. False when that never came.
-bool background_replay(BackgroundLoop& loop, const std::filesystem::path& home, std::chrono::milliseconds delay,
-                       std::size_t frames) {
+bool background_replay(BackgroundLoop& loop, std::chrono::milliseconds delay, std::size_t frames) {
   if (!test_support::wait_until([&] { return background_downloaded(loop.store).contains(loop.keys.back()); },
                                 120s))
     return false;
   loop.store.set_download_delay(delay);
   return test_support::wait_until(
       [&] {
-        (void)press_key(home, "r");
+        (void)press_key(loop.home.path(), "r");
         return background_downloaded(loop.store).size() >= frames;
       },
       120s, 3s);
@@ -106,40 +110,24 @@ TEST(BackgroundOnDisplay, ReplayFillsThePoolAndReloadStillListsTheDay) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
   BackgroundLoop loop(volume_path);
-  test_support::TempDir home;
-  std::string why;
-  const Child window = loop.open(home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(loop.open()) << loop.why;
 
-  ASSERT_TRUE(background_replay(loop, home.path(), 3s, 2)) << window_test::slurp(window.err);
-  ASSERT_TRUE(test_support::wait_until([&] { return background_downloaded(loop.store).size() == loop.keys.size(); },
-                                       180s))
+  ASSERT_TRUE(background_replay(loop, 3s, 2)) << window_test::slurp(loop.window.err);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return background_downloaded(loop.store).size() == loop.keys.size(); }, 180s))
       << "frames asked for: " << background_downloaded(loop.store).size() << "\n"
-      << window_test::slurp(window.err);
+      << window_test::slurp(loop.window.err);
   EXPECT_GE(loop.store.max_downloads_in_flight(), 2u) << "the replay's downloads did not overlap";
 
-  const std::size_t listed = loop.store.list_count(kBackgroundArchive);
+  const std::size_t listed = loop.store.list_count(kArchiveBucketName);
   const bool relisted = test_support::wait_until(
       [&] {
-        (void)press_key(home.path(), "F5");
-        return loop.store.list_count(kBackgroundArchive) > listed;
+        (void)press_key(loop.home.path(), "F5");
+        return loop.store.list_count(kArchiveBucketName) > listed;
       },
       90s, 2s);
-  EXPECT_TRUE(relisted) << "F5 after the replay asked the store for nothing\n" << window_test::slurp(window.err);
-}
-
-// Sends `signal` and waits for the exit: the status (-1 when it had to be
-// killed at the generous limit) and the time it took, which the case records.
-std::pair<int, std::chrono::milliseconds> background_timed_exit(const Child& window, int signal) {
-  const auto asked = std::chrono::steady_clock::now();
-  if (::kill(window.pid, signal) != 0) return {-1, 0ms};
-  const int status = wait_exit(window, 60s);
-  const auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-  ::testing::Test::RecordProperty("exit_ms", static_cast<int>(took.count()));
-  std::printf("window exit after %lld ms\n", static_cast<long long>(took.count()));
-  return {status, took};
+  EXPECT_TRUE(relisted) << "F5 after the replay asked the store for nothing\n"
+                        << window_test::slurp(loop.window.err);
 }
 
 // Neighbour frames stalled on connections that stay open and silent hold
@@ -150,27 +138,23 @@ TEST(BackgroundOnDisplay, StalledNeighbourFramesHoldNeitherReloadNorExit) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
   BackgroundLoop loop(volume_path);
-  test_support::TempDir home;
-  std::string why;
-  const Child window = loop.open(home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(loop.open()) << loop.why;
   // From now on no download is answered within the case.
-  ASSERT_TRUE(background_replay(loop, home.path(), 1h, 4)) << window_test::slurp(window.err);
-  const std::size_t listed = loop.store.list_count(kBackgroundArchive);
+  ASSERT_TRUE(background_replay(loop, 1h, 4)) << window_test::slurp(loop.window.err);
+  const std::size_t listed = loop.store.list_count(kArchiveBucketName);
   // Under the whole-request time-out of 60 s, which was all that once freed
   // a stalled download's thread.
   const bool relisted = test_support::wait_until(
       [&] {
-        (void)press_key(home.path(), "F5");
-        return loop.store.list_count(kBackgroundArchive) > listed;
+        (void)press_key(loop.home.path(), "F5");
+        return loop.store.list_count(kArchiveBucketName) > listed;
       },
       50s, 2s);
   EXPECT_TRUE(relisted) << "F5 asked the store for nothing while neighbour frames stalled\n"
-                        << window_test::slurp(window.err);
+                        << window_test::slurp(loop.window.err);
 
-  const auto [status, took] = background_timed_exit(window, SIGINT);
-  EXPECT_EQ(status, 0) << window_test::slurp(window.err);
+  const auto [status, took] = exit_timed(loop.window, SIGINT);
+  EXPECT_EQ(status, 0) << window_test::slurp(loop.window.err);
   EXPECT_LT(took, 60s);
 }
 
@@ -185,16 +169,14 @@ TEST(BackgroundOnDisplay, TheWindowExitsWithTheLiveStreamAsleep) {
   ASSERT_TRUE(volume);
   const auto live = real_chunks::load_real_live_volume(chunks_dir);
   ASSERT_TRUE(live);
-  test_support::ObjectStoreServer store{{kBackgroundArchive, kBackgroundChunks}};
+  test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
   live->publish(store);
-  const auto newest = live->volume_start - std::chrono::minutes(6);
-  const std::string key = fmt::format("KLOT{:%Y%m%d_%H%M%S}_V06", newest);
-  store.put(kBackgroundArchive, fmt::format("{:%Y/%m/%d}/KLOT/{}", newest, key), *volume, base::SysTime(newest));
+  put_archived_before_live(store, *live, *volume);
 
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
   auto env = window_env_without_basemap(home.path());
-  for (const auto& b : {kBackgroundArchive, kBackgroundChunks})
+  for (const auto& b : {kArchiveBucketName, kChunksBucketName})
     add_rewrite(env, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
   env["GUSTLINE_TEST_NOW"] = base::format_rfc3339(live->uploaded.back() + 30s);
   std::string why;
@@ -203,17 +185,10 @@ TEST(BackgroundOnDisplay, TheWindowExitsWithTheLiveStreamAsleep) {
   const Reaper reaper{window.pid};
   // The stream has walked past the volume's end once it looks at volume 43
   // after taking the last chunk (the start's search may look there first).
-  const auto looks_at_next_volume = [&] {
-    bool ended = false;
-    for (const auto& r : store.requests()) {
-      if (r.path.ends_with("/KLOT/42/" + live->names.back())) ended = true;
-      if (ended && r.query_param("prefix") == "KLOT/43/") return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(test_support::wait_until(looks_at_next_volume, 180s)) << window_test::slurp(window.err);
+  ASSERT_TRUE(test_support::wait_until([&] { return looks_past_live(store, *live); }, 180s))
+      << window_test::slurp(window.err);
 
-  const auto [status, took] = background_timed_exit(window, SIGTERM);
+  const auto [status, took] = exit_timed(window, SIGTERM);
   EXPECT_EQ(status, 0) << window_test::slurp(window.err);
   EXPECT_LT(took, 60s);
 }

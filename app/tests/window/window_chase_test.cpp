@@ -67,9 +67,7 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume), base::SysTime{});
   test_support::FixtureServer tiles;
   const std::string tile = striped_tile_png();
-  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
-  });
+  serve_tile(tiles, tile);
   auto env = window_env_without_basemap(home.path());
   add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
   add_rewrite(env, "https://tile.openstreetmap.org", tiles.base_url());
@@ -106,8 +104,7 @@ TEST(ChaseOnDisplay, ThePaneFollowsTheFakeDaemonsDrivePastKlot) {
   for (const auto& r : store.requests()) klot_listed |= r.query.find("KLOT") != std::string::npos;
   EXPECT_TRUE(klot_listed) << "the pane never asked for KLOT's volumes";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
   const std::string saved = slurp(config_dir(home.path()) / "settings.json");
   EXPECT_NE(saved.find("\"KLOT\""), std::string::npos) << "the last view is not KLOT's";
 }
@@ -180,8 +177,7 @@ TEST(ChaseOnDisplay, TheOwnPositionMarkerStandsAtTheFixWithSharingOff) {
   EXPECT_NEAR(disc->second, kMidY, 4) << "the marker is not at the fix";
   EXPECT_GE(rim, 10u) << "the disc's white rim";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A drive another program recorded, in GPX 1.1's own form.
@@ -255,8 +251,7 @@ TEST(ChaseOnDisplay, AGpxOpenedThroughTheDialogIsToasted) {
   EXPECT_GT(pick_until_toasted("one_point.png", 220, 90, 90), 200u)
       << "no error toast for the one-point file\n" << slurp(window.err);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

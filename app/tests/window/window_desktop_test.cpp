@@ -122,8 +122,7 @@ TEST(DesktopOnDisplay, ALinkOpenedWithXdgOpenReachesTheRunningWindow) {
   EXPECT_GT(named, 20u) << "the product row did not change with the link's moment";
 
   // The close's save remembers the link's view as the last one.
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  ASSERT_TRUE(ends_on_sigterm(w.window));
   const auto saved = desktop_saved(w.dir());
   ASSERT_TRUE(saved.last_view) << slurp(w.window.err);
   EXPECT_EQ(saved.last_view->site, "KLOT") << slurp(w.window.err);
@@ -146,8 +145,7 @@ TEST(DesktopOnDisplay, ALinkOnAFreshProfileShowsItsRadarWithNoWelcomeOverIt) {
   });
   ASSERT_TRUE(shot) << "the linked scan and its warnings never showed\n" << slurp(w.window.err);
   EXPECT_TRUE(w.scan_and_warnings(*shot)) << "a window covers the linked radar";
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  ASSERT_TRUE(ends_on_sigterm(w.window));
   const auto saved = desktop_saved(w.dir());
   EXPECT_TRUE(saved.setup_done) << "the next start would open on the welcome";
   EXPECT_EQ(saved.default_site, "KLOT");
@@ -179,8 +177,7 @@ TEST(DesktopOnDisplay, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
   ASSERT_EQ(prop.status, 0) << "xprop is missing (scripts/setup installs it)\n" << prop.err;
   EXPECT_EQ(prop.out, "WM_CLASS(STRING) = \"" + wm_class + "\", \"" + wm_class + "\"\n");
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

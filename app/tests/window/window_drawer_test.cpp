@@ -37,9 +37,7 @@ struct DrawerWindow {
   // `link`: opened with a link to KLOT on the striped tiles; without one,
   // the settings name the tiles (a link would skip a welcome).
   explicit DrawerWindow(const std::optional<gustline::Settings>& settings, bool link = true) {
-    tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-      return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
-    });
+    serve_tile(tiles, tile);
     if (settings) {
       std::filesystem::create_directories(config_dir(home.path()));
       EXPECT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), *settings));
@@ -126,8 +124,7 @@ TEST(DrawerOnDisplay, CheatSheetHelpAndAMutedToast) {
   ASSERT_TRUE(toast);
   EXPECT_GT(count_colour(*toast, 77, 163, 255, 12, 880, 345, 1270, 420), 100u) << "no accent-bordered toast";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
 }
 
 TEST(DrawerOnDisplay, AHomeNotSetUpOpensOnTheWelcomeAndADoneOneDoesNot) {
@@ -146,8 +143,7 @@ TEST(DrawerOnDisplay, AHomeNotSetUpOpensOnTheWelcomeAndADoneOneDoesNot) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(centre_magenta(*shot), 0u) << "no welcome window in the middle";
     EXPECT_GT(bright_magenta(*shot), shot->pixels.size() / 4 / 3) << "the map around it is missing";
-    ASSERT_EQ(::kill(fresh.window.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(fresh.window, 60s), 0);
+    EXPECT_TRUE(ends_on_sigterm(fresh.window));
     // Not dealt with yet: the next start asks again.
     const auto saved = window_test::slurp(config_dir(fresh.home.path()) / "settings.json");
     EXPECT_EQ(saved.find("\"setup_done\": true"), std::string::npos) << saved;
@@ -161,8 +157,7 @@ TEST(DrawerOnDisplay, AHomeNotSetUpOpensOnTheWelcomeAndADoneOneDoesNot) {
     });
     ASSERT_TRUE(shot);
     EXPECT_GT(centre_magenta(*shot), 30000u) << "a window covers the middle of the map";
-    ASSERT_EQ(::kill(done.window.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(done.window, 60s), 0);
+    EXPECT_TRUE(ends_on_sigterm(done.window));
   }
 }
 
@@ -218,8 +213,7 @@ TEST(DrawerOnDisplay, TheKeyboardAloneGetsToARadarAndBackOut) {
   ASSERT_TRUE(no_dialog);
   EXPECT_GT(dialog_area(*no_dialog), 50000u) << "Escape left the site dialog open";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
   const auto saved = window_test::slurp(config_dir(dir) / "settings.json");
   EXPECT_NE(saved.find("\"default_site\": \"KTLX\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"setup_done\": true"), std::string::npos) << saved;

@@ -20,6 +20,7 @@
 
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
+#include "app/tests/window/klot_live.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/fs.hpp"
 #include "base/rfc3339.hpp"
@@ -44,15 +45,12 @@ TEST(ExitXvfb, RunsTheWindowCases) {
   window_test::run_suite_under_xvfb("ExitOnDisplay");
 }
 
-const std::string kExitArchive(radar_archive::kArchiveBucket);
-const std::string kExitChunks(radar_archive::kChunksBucket);
-
 // KLOT's real live volume on the loopback store, the archive's newest volume
 // six minutes before it, and the window's clock 30 s after the last chunk:
 // the stream joins over the archived volume, takes the whole volume at once
 // and then looks for the next one, which never comes.
 struct ExitLiveSite {
-  test_support::ObjectStoreServer store{{kExitArchive, kExitChunks}};
+  test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
   std::optional<real_chunks::RealLiveVolume> live;
 
   bool load(const std::filesystem::path& chunks_dir, const std::filesystem::path& volume_path) {
@@ -60,41 +58,19 @@ struct ExitLiveSite {
     live = real_chunks::load_real_live_volume(chunks_dir);
     if (!volume || !live) return false;
     live->publish(store);
-    const auto newest = live->volume_start - std::chrono::minutes(6);
-    const std::string key = fmt::format("KLOT{:%Y%m%d_%H%M%S}_V06", newest);
-    store.put(kExitArchive, fmt::format("{:%Y/%m/%d}/KLOT/{}", newest, key), *volume, base::SysTime(newest));
+    put_archived_before_live(store, *live, *volume);
     return true;
   }
   std::map<std::string, std::string> env(const std::filesystem::path& home) {
     auto e = window_env_without_basemap(home);
-    for (const auto& b : {kExitArchive, kExitChunks})
+    for (const auto& b : {kArchiveBucketName, kChunksBucketName})
       add_rewrite(e, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
     e["GUSTLINE_TEST_NOW"] = base::format_rfc3339(live->uploaded.back() + 30s);
     return e;
   }
   // The stream took the volume's last chunk and went on to look at volume 43.
-  bool looks_at_next_volume() const {
-    bool ended = false;
-    for (const auto& r : store.requests()) {
-      if (r.path.ends_with("/KLOT/42/" + live->names.back())) ended = true;
-      if (ended && r.query_param("prefix") == "KLOT/43/") return true;
-    }
-    return false;
-  }
+  bool looks_at_next_volume() const { return looks_past_live(store, *live); }
 };
-
-// How long the window took to end after `ask` (a click or a signal) and its
-// status (-1 when it had to be killed at the limit); the time is recorded.
-std::pair<int, std::chrono::milliseconds> exit_timed(const Child& window, const std::function<bool()>& ask) {
-  const auto asked = std::chrono::steady_clock::now();
-  if (!ask()) return {-2, 0ms};
-  const int status = wait_exit(window, 60s);
-  const auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-  ::testing::Test::RecordProperty("exit_ms", static_cast<int>(took.count()));
-  std::printf("window exit after %lld ms\n", static_cast<long long>(took.count()));
-  return {status, took};
-}
 
 // The drawn Close button (the rightmost window button, 70 points left of
 // the window's right edge and 8 below its top) while the stream sleeps
@@ -162,7 +138,7 @@ TEST(ExitOnDisplay, SigtermEndsTheWindowWhileAnAlertSoundPlays) {
   ASSERT_TRUE(test_support::wait_until([&] { return exit_sound_heard(played); }, 180s))
       << window_test::slurp(window.err);
 
-  const auto [status, took] = exit_timed(window, [&] { return ::kill(window.pid, SIGTERM) == 0; });
+  const auto [status, took] = exit_timed(window, SIGTERM);
   EXPECT_EQ(status, 0) << window_test::slurp(window.err);
   EXPECT_LT(took, 60s);
   // Cut short: well under the two minutes of the file reached the output.
@@ -220,7 +196,7 @@ TEST(ExitOnDisplay, SigtermEndsTheWindowWhileAWarningIsReadAloud) {
   ASSERT_TRUE(test_support::wait_until([&] { return exit_sound_heard(played); }, 120s))
       << window_test::slurp(window.err);
 
-  const auto [status, took] = exit_timed(window, [&] { return ::kill(window.pid, SIGTERM) == 0; });
+  const auto [status, took] = exit_timed(window, SIGTERM);
   EXPECT_EQ(status, 0) << window_test::slurp(window.err);
   EXPECT_LT(took, 60s);
 }

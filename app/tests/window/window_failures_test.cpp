@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "app/tests/window_support.hpp"
@@ -114,8 +116,7 @@ TEST(FailuresOnDisplay, AFailedBasemapAndAFailedFeedAreNamedOnScreen) {
   EXPECT_GT(down.request_count(), 0u);
   EXPECT_GT(portal.request_count(), 0u);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // The pill's stale row: amber (235, 170, 40) text in the top-left corner.
@@ -123,16 +124,39 @@ std::size_t failures_window_stale_row(const gustline::RgbaImage& im) {
   return count_colour(im, 235, 170, 40, 12, 0, 0, 760, 170);
 }
 // The time badge's word on the time bar (ground (20, 22, 27)) along the
-// bottom rows: LIVE green, LOADING blue.
-constexpr std::array<std::uint8_t, 3> kTimeBarGround{20, 22, 27};
-std::size_t failures_window_live_badge(const gustline::RgbaImage& im) {
+// bottom rows, in the ink of one word: LIVE green, LOADING blue, FAILED red,
+// STALLED orange, LOOP the live loop's darker green.
+using FailuresWindowInk = std::array<std::uint8_t, 3>;
+constexpr FailuresWindowInk kLiveInk{61, 213, 107}, kLoadingInk{120, 160, 220}, kFailedInk{230, 80, 60},
+    kStalledInk{220, 120, 0}, kLoopInk{61, 160, 90};
+std::size_t failures_window_badge(const gustline::RgbaImage& im, const FailuresWindowInk& ink) {
   const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_text_colour(im, {61, 213, 107}, kTimeBarGround, 8, 0, h - 220, w, h);
+  return count_text_colour(im, ink, {20, 22, 27}, 8, 0, h - 220, w, h);
 }
-std::size_t failures_window_loading_badge(const gustline::RgbaImage& im) {
-  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_text_colour(im, {120, 160, 220}, kTimeBarGround, 8, 0, h - 220, w, h);
-}
+
+// Closer in than the other KLOT cases: the radar's sweep fills the map's middle.
+constexpr const char* kFailuresKlotLink = "gustline://goto/KLOT,-88.0847,41.6044,9";
+
+// A home past its first run and the radar archive's bucket on a loopback
+// store, the window's environment (no basemap) sending the bucket there.
+struct FailuresWindowArchive {
+  const std::string bucket{radar_archive::kArchiveBucket};
+  test_support::TempDir home;
+  test_support::ObjectStoreServer store{{bucket}};
+  std::map<std::string, std::string> env;
+
+  FailuresWindowArchive() {
+    write_settings_past_first_run(home.path());
+    env = window_env_without_basemap(home.path());
+    add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket),
+                store.server().base_url() + "/" + bucket);
+  }
+  // The window on KLOT through `link`, its clock at `now`.
+  Child open(const std::string& link, const std::string& now, std::string& why) {
+    env["GUSTLINE_TEST_NOW"] = now;
+    return open_window({gustline_exe().string(), link}, env, home.path(), why);
+  }
+};
 
 // The warnings feed failing and the newest volume hanging, in the real window:
 // the failed feed is named in the pill's stale row long after its toast has
@@ -141,32 +165,26 @@ std::size_t failures_window_loading_badge(const gustline::RgbaImage& im) {
 TEST(FailuresOnDisplay, AStaleFeedAndAHungVolumeAreNotShownAsCurrent) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
-  test_support::TempDir home;
-  write_settings_past_first_run(home.path());
+  FailuresWindowArchive archive;
   test_support::FixtureServer down;
   failures_window_refuse(down);
-  const std::string bucket(radar_archive::kArchiveBucket);
-  test_support::ObjectStoreServer store{{bucket}};
-  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume), base::SysTime{});
-  store.set_download_delay(std::chrono::hours(1));  // listed, never delivered
-  auto env = window_env_without_basemap(home.path());
-  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
-  add_rewrite(env, std::string(dezova::service::kNoaaMapServices), down.base_url());
-  add_rewrite(env, std::string(dezova::service::kNwsApi), down.base_url());
-  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:12:00Z";
+  archive.store.put(archive.bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", slurp(volume),
+                    base::SysTime{});
+  archive.store.set_download_delay(std::chrono::hours(1));  // listed, never delivered
+  add_rewrite(archive.env, std::string(dezova::service::kNoaaMapServices), down.base_url());
+  add_rewrite(archive.env, std::string(dezova::service::kNwsApi), down.base_url());
   std::string why;
-  const Child window =
-      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  const Child window = archive.open(kKlotViewLink, "2022-03-17T00:12:00Z", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
   std::size_t stale = 0, loading = 0, live = 0;
   const auto shown = screenshot_when(
-      home.path(), "stale_and_loading.png",
+      archive.home.path(), "stale_and_loading.png",
       [&](const gustline::RgbaImage& im) {
         stale = failures_window_stale_row(im);
-        loading = failures_window_loading_badge(im);
-        live = failures_window_live_badge(im);
+        loading = failures_window_badge(im, kLoadingInk);
+        live = failures_window_badge(im, kLiveInk);
         return stale > 20 && loading > 10 && failures_window_error_toast(im) == 0;
       },
       120s);
@@ -174,20 +192,9 @@ TEST(FailuresOnDisplay, AStaleFeedAndAHungVolumeAreNotShownAsCurrent) {
   EXPECT_GT(stale, 20u) << "no stale row naming the failed warnings feed once its toast went\n" << slurp(window.err);
   EXPECT_GT(loading, 10u) << "no loading mark while the newest volume downloads\n" << slurp(window.err);
   EXPECT_EQ(live, 0u) << "LIVE over a map whose newest volume has not arrived";
-  EXPECT_GT(store.max_downloads_in_flight(), 0u) << "the newest volume was asked for";
+  EXPECT_GT(archive.store.max_downloads_in_flight(), 0u) << "the newest volume was asked for";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
-}
-
-// The time badge's FAILED and STALLED words on the time bar.
-std::size_t failures_window_failed_badge(const gustline::RgbaImage& im) {
-  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_text_colour(im, {230, 80, 60}, kTimeBarGround, 8, 0, h - 220, w, h);
-}
-std::size_t failures_window_stalled_badge(const gustline::RgbaImage& im) {
-  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_text_colour(im, {220, 120, 0}, kTimeBarGround, 8, 0, h - 220, w, h);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A real KLOT sweep on screen, then a newer volume listed whose download
@@ -197,19 +204,12 @@ std::size_t failures_window_stalled_badge(const gustline::RgbaImage& im) {
 TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
-  test_support::TempDir home;
-  write_settings_past_first_run(home.path());
-  const std::string bucket(radar_archive::kArchiveBucket);
-  test_support::ObjectStoreServer store{{bucket}};
+  FailuresWindowArchive archive;
   const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
   const std::string bytes = slurp(volume);
-  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
-  auto env = window_env_without_basemap(home.path());
-  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
-  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:15:00Z";
+  archive.store.put(archive.bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
   std::string why;
-  const Child window =
-      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  const Child window = archive.open(kFailuresKlotLink, "2022-03-17T00:15:00Z", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -220,12 +220,12 @@ TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   std::size_t sweep = 0, live = 0, stalled = 0, failed = 0;
   const auto read = [&](const gustline::RgbaImage& im) {
     sweep = own_colours(im, ref, vel, box);
-    live = failures_window_live_badge(im);
-    stalled = failures_window_stalled_badge(im);
-    failed = failures_window_failed_badge(im);
+    live = failures_window_badge(im, kLiveInk);
+    stalled = failures_window_badge(im, kStalledInk);
+    failed = failures_window_badge(im, kFailedInk);
   };
   const auto first = screenshot_when(
-      home.path(), "sweep_live.png",
+      archive.home.path(), "sweep_live.png",
       [&](const gustline::RgbaImage& im) {
         read(im);
         return sweep > 1000 && live > 10;
@@ -236,10 +236,10 @@ TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   ASSERT_GT(live, 10u) << "the newest volume in hand is not shown live";
 
   // A newer volume is listed; its download never comes.
-  store.set_download_delay(std::chrono::hours(1));
-  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_001342_V06", bytes, day + 14min);
+  archive.store.set_download_delay(std::chrono::hours(1));
+  archive.store.put(archive.bucket, "2022/03/17/KLOT/KLOT20220317_001342_V06", bytes, day + 14min);
   const auto hung = screenshot_when(
-      home.path(), "sweep_stalled.png",
+      archive.home.path(), "sweep_stalled.png",
       [&](const gustline::RgbaImage& im) {
         read(im);
         return sweep > 1000 && stalled > 10;
@@ -249,12 +249,12 @@ TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   EXPECT_GT(stalled, 10u) << "the hung download is not named\n" << slurp(window.err);
   EXPECT_GT(sweep, 1000u) << "the sweep went while the next volume's download hung";
   EXPECT_EQ(live, 0u) << "LIVE over the volume before the one downloading";
-  EXPECT_GT(store.max_downloads_in_flight(), 0u) << "the newer volume was asked for";
+  EXPECT_GT(archive.store.max_downloads_in_flight(), 0u) << "the newer volume was asked for";
 
   // The store refuses from now on; the download in flight hangs until given up.
-  store.fail_downloads(503);
+  archive.store.fail_downloads(503);
   const auto refused = screenshot_when(
-      home.path(), "sweep_failed.png",
+      archive.home.path(), "sweep_failed.png",
       [&](const gustline::RgbaImage& im) {
         read(im);
         return failed > 10;
@@ -265,14 +265,7 @@ TEST(FailuresOnDisplay, TheSweepStaysOnScreenWhileTheNextDownloadStalls) {
   EXPECT_GT(sweep, 1000u) << "the sweep went when the next volume's download failed";
   EXPECT_EQ(live, 0u) << "LIVE after the newest volume failed to come";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
-}
-
-// The time badge's LOOP word (the live loop's darker green).
-std::size_t failures_window_loop_badge(const gustline::RgbaImage& im) {
-  const int w = static_cast<int>(im.width), h = static_cast<int>(im.height);
-  return count_text_colour(im, {61, 160, 90}, kTimeBarGround, 8, 0, h - 220, w, h);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // Amber (235, 170, 40) in the side panel's list under its tabs, below
@@ -290,29 +283,23 @@ std::size_t failures_window_panel_amber(const gustline::RgbaImage& im) {
 TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
-  test_support::TempDir home;
-  write_settings_past_first_run(home.path());
+  FailuresWindowArchive archive;
   test_support::FixtureServer warnings;
   failures_window_refuse(warnings);
-  const std::string bucket(radar_archive::kArchiveBucket);
-  test_support::ObjectStoreServer store{{bucket}};
   const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
   const std::string bytes = slurp(volume);
   const std::string newest = "2022/03/17/KLOT/KLOT20220317_001342_V06";
-  store.put(bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
-  store.put(bucket, newest, bytes, day + 14min);
-  store.answer_instead(bucket, newest,
-                       FixtureResponse{500,
-                                       {{"Content-Type", "application/xml"}},
-                                       "<Error><Code>InternalError</Code><Message>We encountered an internal "
-                                       "error.</Message></Error>"});
-  auto env = window_env_without_basemap(home.path());
-  add_rewrite(env, test_support::ObjectStoreServer::public_url(bucket), store.server().base_url() + "/" + bucket);
-  add_rewrite(env, std::string(dezova::service::kNwsApi), warnings.base_url());
-  env["GUSTLINE_TEST_NOW"] = "2022-03-17T00:16:00Z";
+  archive.store.put(archive.bucket, "2022/03/17/KLOT/KLOT20220317_000842_V06", bytes, day + 9min);
+  archive.store.put(archive.bucket, newest, bytes, day + 14min);
+  archive.store.answer_instead(
+      archive.bucket, newest,
+      FixtureResponse{500,
+                      {{"Content-Type", "application/xml"}},
+                      "<Error><Code>InternalError</Code><Message>We encountered an internal "
+                      "error.</Message></Error>"});
+  add_rewrite(archive.env, std::string(dezova::service::kNwsApi), warnings.base_url());
   std::string why;
-  const Child window =
-      open_window({gustline_exe().string(), "gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  const Child window = archive.open(kFailuresKlotLink, "2022-03-17T00:16:00Z", why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -321,13 +308,13 @@ TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce)
   std::size_t sweep = 0, failed = 0, loop = 0, live = 0;
   std::size_t asked_when_failed = 0;
   const auto shown = screenshot_when(
-      home.path(), "newest_failed.png",
+      archive.home.path(), "newest_failed.png",
       [&](const gustline::RgbaImage& im) {
         sweep = own_colours(im, ref, vel, box);
-        failed = failures_window_failed_badge(im);
-        loop = failures_window_loop_badge(im);
-        live = failures_window_live_badge(im);
-        asked_when_failed = store.get_count(bucket, newest);
+        failed = failures_window_badge(im, kFailedInk);
+        loop = failures_window_badge(im, kLoopInk);
+        live = failures_window_badge(im, kLiveInk);
+        asked_when_failed = archive.store.get_count(archive.bucket, newest);
         return sweep > 1000 && failed > 10;
       },
       180s);
@@ -341,10 +328,10 @@ TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce)
   // The Alerts list ("a" opens it): the feed's failure in amber under the
   // tabs, where an all-clear stood before.
   const std::size_t amber_before = failures_window_panel_amber(*shown);
-  ASSERT_TRUE(press_key(home.path(), "a")) << "xdotool is missing (scripts/setup installs it)";
+  ASSERT_TRUE(press_key(archive.home.path(), "a")) << "xdotool is missing (scripts/setup installs it)";
   std::size_t amber = 0;
   const auto listed = screenshot_when(
-      home.path(), "alerts_feed_failing.png",
+      archive.home.path(), "alerts_feed_failing.png",
       [&](const gustline::RgbaImage& im) {
         amber = failures_window_panel_amber(im);
         return amber > amber_before + 60;
@@ -354,8 +341,7 @@ TEST(FailuresOnDisplay, AFailedNewestVolumeAndAFailedWarningsFeedAreNamedAtOnce)
   EXPECT_GT(amber, amber_before + 60) << "the Alerts list does not say its feed fails\n" << slurp(window.err);
   EXPECT_GT(warnings.request_count(), 0u) << "the warnings were asked for";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/settings/settings_file.hpp"
 #include "app/state/standing_feeds.hpp"
 #include "app/tests/window/grid_window_steps.hpp"
+#include "app/tests/window/klot_live.hpp"
 #include "app/tests/window_support.hpp"
 #include "base/fetch_backoff.hpp"
 #include "base/fs.hpp"
@@ -58,8 +59,6 @@ TEST(FetchCountsXvfb, RunsTheWindowCases) {
   run_suite_under_xvfb("FetchCountsOnDisplay");
 }
 
-const std::string kCountsArchive(radar_archive::kArchiveBucket);
-const std::string kCountsChunks(radar_archive::kChunksBucket);
 constexpr const char* kCountsVolume = "KLOT20220317_000842_V06";
 constexpr const char* kCountsVolumeKey = "2022/03/17/KLOT/KLOT20220317_000842_V06";
 constexpr const char* kCountsDayPrefix = "2022/03/17/KLOT";
@@ -70,7 +69,7 @@ std::map<std::string, std::string> counts_window_env(const std::filesystem::path
                                                      test_support::ObjectStoreServer& store, const std::string& now,
                                                      test_support::FixtureServer* alerts = nullptr) {
   auto env = window_env_without_basemap(home);
-  for (const auto& b : {kCountsArchive, kCountsChunks})
+  for (const auto& b : {kArchiveBucketName, kChunksBucketName})
     add_rewrite(env, test_support::ObjectStoreServer::public_url(b), store.server().base_url() + "/" + b);
   if (alerts) add_rewrite(env, std::string(dezova::service::kNwsApi), alerts->base_url());
   env["GUSTLINE_TEST_NOW"] = now;
@@ -173,10 +172,10 @@ TEST(FetchCountsOnDisplay, AFailingVolumeOnScreenIsAskedOnlyOnTheBackOffSchedule
   constexpr std::size_t kTries = 4;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test_support::ObjectStoreServer store{{kCountsArchive, kCountsChunks}};
-    store.put(kCountsArchive, kCountsVolumeKey, "listed", *base::parse_rfc3339("2022-03-17T00:08:50Z"));
+    test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
+    store.put(kArchiveBucketName, kCountsVolumeKey, "listed", *base::parse_rfc3339("2022-03-17T00:08:50Z"));
     const FixtureResponse answer = c.answer;
-    store.server().route("GET", "/" + kCountsArchive + "/" + kCountsVolumeKey,
+    store.server().route("GET", "/" + kArchiveBucketName + "/" + kCountsVolumeKey,
                          [answer](const auto&) { return answer; });
     test_support::FixtureServer web;
     const std::string now = "2022-03-19T12:00:00Z";
@@ -194,9 +193,9 @@ TEST(FetchCountsOnDisplay, AFailingVolumeOnScreenIsAskedOnlyOnTheBackOffSchedule
     const Reaper reaper{window.pid};
 
     const bool asked = test_support::wait_until(
-        [&] { return store.get_count(kCountsArchive, kCountsVolumeKey) >= kTries; }, 180s, 10ms);
+        [&] { return store.get_count(kArchiveBucketName, kCountsVolumeKey) >= kTries; }, 180s, 10ms);
     // The count first, then its span: the count cannot hold a try made after the span.
-    const std::size_t gets = store.get_count(kCountsArchive, kCountsVolumeKey);
+    const std::size_t gets = store.get_count(kArchiveBucketName, kCountsVolumeKey);
     const auto span = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(asked) << "the window stopped asking for a failing volume\n" << slurp(window.err);
     std::cout << "[counts] window, " << c.what << ": " << gets << " GETs of the volume on screen in "
@@ -214,8 +213,7 @@ TEST(FetchCountsOnDisplay, AFailingVolumeOnScreenIsAskedOnlyOnTheBackOffSchedule
     expect_alerts_at_their_cadence(web, started, !c.alerts,
                                    c.alerts ? std::string(c.what) + " and a failing alerts list" : c.what);
 
-    ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+    EXPECT_TRUE(ends_on_sigterm(window));
   }
 }
 
@@ -287,8 +285,8 @@ TEST(FetchCountsOnDisplay, AVolumeOnScreenIsDownloadedOnceAndF5OnlyListsTheDayAg
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   const auto bytes = base::read_build_tree_file(volume);
   ASSERT_TRUE(bytes);
-  test_support::ObjectStoreServer store{{kCountsArchive, kCountsChunks}};
-  store.put(kCountsArchive, kCountsVolumeKey, *bytes, *base::parse_rfc3339("2022-03-17T00:08:50Z"));
+  test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
+  store.put(kArchiveBucketName, kCountsVolumeKey, *bytes, *base::parse_rfc3339("2022-03-17T00:08:50Z"));
   // Long enough for the warnings to be seen on their own first.
   store.set_download_delay(15s);
   test_support::FixtureServer web;
@@ -364,8 +362,8 @@ TEST(FetchCountsOnDisplay, AVolumeOnScreenIsDownloadedOnceAndF5OnlyListsTheDayAg
     EXPECT_GE(on, 0.8) << "the warning is not outlined where it lies";
     EXPECT_LE(beside, 0.3) << "its colour stands beside the outline as much as on it";
   }
-  const std::size_t first_gets = store.get_count(kCountsArchive, kCountsVolumeKey);
-  const std::size_t first_listings = store.list_count(kCountsArchive, kCountsDayPrefix);
+  const std::size_t first_gets = store.get_count(kArchiveBucketName, kCountsVolumeKey);
+  const std::size_t first_listings = store.list_count(kArchiveBucketName, kCountsDayPrefix);
   std::cout << "[counts] window, a good volume: " << first_gets << " GETs, " << first_listings
             << " listings of its day\n";
   EXPECT_EQ(first_gets, 1u) << "a good volume is downloaded once";
@@ -380,8 +378,8 @@ TEST(FetchCountsOnDisplay, AVolumeOnScreenIsDownloadedOnceAndF5OnlyListsTheDayAg
   ASSERT_TRUE(test_support::wait_until([&] { return unchanged() > unchanged_before; }, 120s, 50ms))
       << "no newest-volume poll answered after F5\n"
       << slurp(window.err);
-  const std::size_t listings = store.list_count(kCountsArchive, kCountsDayPrefix);
-  const std::size_t gets = store.get_count(kCountsArchive, kCountsVolumeKey);
+  const std::size_t listings = store.list_count(kArchiveBucketName, kCountsDayPrefix);
+  const std::size_t gets = store.get_count(kArchiveBucketName, kCountsVolumeKey);
   std::cout << "[counts] window, F5 over it: " << listings << " listings of its day, " << gets << " GETs\n";
   EXPECT_EQ(listings, 1u) << "F5 lists the day once, afresh";
   EXPECT_EQ(gets, 0u) << "F5 downloaded the volume on screen again";
@@ -400,8 +398,7 @@ TEST(FetchCountsOnDisplay, AVolumeOnScreenIsDownloadedOnceAndF5OnlyListsTheDayAg
   ASSERT_TRUE(screenshot(home.path(), "counts-looked-at.png"));
   expect_alerts_at_their_cadence(web, started, true, "a good volume, F5 and a look after a while");
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A live stream over the newest volume finds the folder being written near
@@ -411,7 +408,7 @@ TEST(FetchCountsOnDisplay, ALiveStartListsTheRingABoundedNumberOfTimesBeforeItsF
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
   GUSTLINE_REQUIRE_DATA(chunks_dir, "level2/chunks-KLOT");
-  test_support::ObjectStoreServer store{{kCountsArchive, kCountsChunks}};
+  test_support::ObjectStoreServer store{{kArchiveBucketName, kChunksBucketName}};
   const auto live = real_chunks::load_real_live_volume(chunks_dir);
   const auto volume = base::read_build_tree_file(volume_path);
   ASSERT_TRUE(live && volume);
@@ -420,15 +417,13 @@ TEST(FetchCountsOnDisplay, ALiveStartListsTheRingABoundedNumberOfTimesBeforeItsF
   constexpr std::uint64_t kWritten = 998;
   for (std::uint64_t v = kWritten - 3; v < kWritten; ++v) {
     const auto older = live->volume_start - std::chrono::minutes(5 * (kWritten - v));
-    store.put(kCountsChunks, fmt::format("KLOT/{}/{:%Y%m%d-%H%M%S}-001-S", v, older), live->bodies[0],
+    store.put(kChunksBucketName, fmt::format("KLOT/{}/{:%Y%m%d-%H%M%S}-001-S", v, older), live->bodies[0],
               base::SysTime(older) + 1s);
   }
   for (std::size_t k = 0; k < live->names.size(); ++k)
-    store.put(kCountsChunks, fmt::format("KLOT/{}/{}", kWritten, live->names[k]), live->bodies[k],
+    store.put(kChunksBucketName, fmt::format("KLOT/{}/{}", kWritten, live->names[k]), live->bodies[k],
               live->uploaded[k]);
-  const auto newest = live->volume_start - std::chrono::minutes(6);
-  const std::string key = fmt::format("KLOT{:%Y%m%d_%H%M%S}_V06", newest);
-  store.put(kCountsArchive, fmt::format("{:%Y/%m/%d}/KLOT/{}", newest, key), *volume, base::SysTime(newest));
+  put_archived_before_live(store, *live, *volume);
 
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
@@ -438,7 +433,7 @@ TEST(FetchCountsOnDisplay, ALiveStartListsTheRingABoundedNumberOfTimesBeforeItsF
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
-  const std::string chunks_root = "/" + kCountsChunks + "/";
+  const std::string chunks_root = "/" + kChunksBucketName + "/";
   // The listings of the chunk ring before its first download, none when
   // nothing was downloaded from it yet.
   const auto listings_before_first_chunk = [&]() -> std::optional<std::size_t> {
@@ -459,8 +454,7 @@ TEST(FetchCountsOnDisplay, ALiveStartListsTheRingABoundedNumberOfTimesBeforeItsF
   EXPECT_GE(listings, 1u);
   EXPECT_LE(listings, radar_archive::kMostLiveStartListings);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

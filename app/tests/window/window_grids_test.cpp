@@ -79,8 +79,7 @@ TEST(GridLayersOnDisplay, CompositeReflectivityOfTheShownVolumeCoversItsEchoes) 
   EXPECT_GT(explained * 10, looked * 9)
       << explained << " of " << looked << " changed pixels are reflectivity colours over the sweep";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours) {
@@ -142,13 +141,20 @@ TEST(GridLayersOnDisplay, TheNationalMosaicShowsItsStormInTheReflectivityColours
   EXPECT_LE(std::abs(was[0] - is[0]) + std::abs(was[1] - is[1]) + std::abs(was[2] - is[2]), 6)
       << "no echo, no colour";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace
 
 namespace {
+
+// The flash density over KTLX, the satellite's bucket served by `store`,
+// minutes after the flashes.
+Child glm_window(const std::filesystem::path& home, test_support::ObjectStoreServer& store,
+                 std::string& why) {
+  return grids_window(home, gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
+                      "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+}
 
 TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
   GUSTLINE_WINDOW_CASE();
@@ -160,9 +166,7 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
               base::SysTime{});
   test_support::TempDir home;
   std::string why;
-  const Child window =
-      grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
-                   "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+  const Child window = glm_window(home.path(), store, why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
 
@@ -187,8 +191,7 @@ TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
   EXPECT_EQ(grids_explained(*before, *after, ramp, x0 - 300, y0, x0 - 80, y1).first, 0u)
       << "no density where no flash was";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace
@@ -204,9 +207,7 @@ TEST(GridLayersOnDisplay, AFailingLightningFeedIsNamedOnTheLegend) {
   store.fail_listings(503);
   test_support::TempDir home;
   std::string why;
-  const Child window =
-      grids_window(home.path(), gustline::GridOverlayKind::GlmFed, {grids_bucket(store, "noaa-goes19")},
-                   "gustline://goto/KTLX,-97.49,35.75,8", why, "2026-12-15T18:02:30Z");
+  const Child window = glm_window(home.path(), store, why);
   ASSERT_NE(window.pid, -1) << why;
   const Reaper reaper{window.pid};
   ASSERT_TRUE(press_key(home.path(), "F6", 5, kGridsH - 5)) << "xdotool is missing (scripts/setup installs it)";
@@ -223,8 +224,7 @@ TEST(GridLayersOnDisplay, AFailingLightningFeedIsNamedOnTheLegend) {
   EXPECT_GT(warning, 30u) << "the lightning feed's failure is not on the legend\n" << slurp(window.err);
   EXPECT_GT(store.list_count("noaa-goes19"), 0u) << "the satellite bucket was asked";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
@@ -263,8 +263,7 @@ TEST(GridLayersOnDisplay, TheLevelThreeHydrometeorClassesAroundTheirRadar) {
   // line of the layer's time in the corner.
   EXPECT_EQ(grids_changed(*before, *after, 160, 330, 400, 640), 0u) << "nothing beyond the product's range";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

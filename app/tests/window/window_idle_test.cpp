@@ -85,10 +85,7 @@ class IdleWindow {
     return true;
   }
 
-  void close() {
-    ASSERT_EQ(::kill(window_.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(window_, 60s), 0) << slurp(window_.err);
-  }
+  void close() { EXPECT_TRUE(ends_on_sigterm(window_)); }
 
   const std::filesystem::path& dir() const { return home_.path(); }
   std::string log() const { return slurp(window_.err); }

@@ -32,12 +32,8 @@ struct KeysWindow {
   Child window;
 
   KeysWindow() {
-    first.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-      return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, magenta_tile};
-    });
-    second.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-      return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, green_tile};
-    });
+    serve_tile(first, magenta_tile);
+    serve_tile(second, green_tile);
     write_settings_past_first_run(home.path());
     auto env = window_env_without_basemap(home.path());
     add_rewrite(env, "https://tile.openstreetmap.org", first.base_url());
@@ -94,8 +90,7 @@ TEST(KeysOnDisplay, CtrlKFromTheHelpPageTakesABurstOfTypingIntoTheSearch) {
     return keys_green(im, 600, 100, 1200, 700) > 600 * 600 / 2;
   })) << "the search did not run Cycle basemap";
   EXPECT_GT(w.second.request_count(), second_before);
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
   const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
   EXPECT_EQ(saved.find("\"mute_alerts\": true"), std::string::npos) << "M reached the mute shortcut";
 }
@@ -156,8 +151,7 @@ TEST(KeysOnDisplay, LTogglesThePanelAndCtrlKReachesTheSearchFromTheCheatSheet) {
     return keys_green(im, 600, 100, 1200, 700) > 600 * 600 / 2;
   })) << "the search over the cheat sheet did not run Cycle basemap";
   EXPECT_GT(w.second.request_count(), second_before);
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
   const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
   EXPECT_EQ(saved.find("\"mute_alerts\": true"), std::string::npos) << "M reached the mute shortcut";
 }
@@ -190,8 +184,7 @@ TEST(KeysOnDisplay, TheArrowsAndEnterWorkThePanel) {
   ASSERT_FALSE(sound_lit(*before)) << "the alerts start muted";
   ASSERT_TRUE(step_keys(w.dir(), {"Down", "Down", "Return"}));
   EXPECT_TRUE(shows(w.dir(), "muted.png", sound_lit)) << "the arrows and Enter did not press the tab's bell";
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
   const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
   EXPECT_NE(saved.find("\"mute_alerts\": true"), std::string::npos) << saved;
 }

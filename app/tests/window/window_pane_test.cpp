@@ -48,6 +48,8 @@ struct PaneWindowKlot {
   test_support::TempDir home;
   test_support::ObjectStoreServer store{{archive, chunks, level3}};
   std::map<std::string, std::string> env;
+  Child window;
+  std::string why;  // what kept the window from drawing
 
   explicit PaneWindowKlot(const std::filesystem::path& volume) {
     const auto day = std::chrono::sys_days{std::chrono::year{2022} / 3 / 17};
@@ -69,8 +71,23 @@ struct PaneWindowKlot {
   bool save(const gustline::Settings& s) const {
     return bool(gustline::try_save_settings_in(config_dir(home.path()), s));
   }
-  Child open(std::string& why) const {
-    return open_window({"gustline://goto/KLOT,-88.0847,41.6044,9"}, env, home.path(), why);
+  // The same with the day listed again only by the reload key.
+  static gustline::Settings settings_listing_on_reload() {
+    gustline::Settings s = settings();
+    s.poll_interval_secs = 3600;
+    return s;
+  }
+  ~PaneWindowKlot() { const Reaper reaper{window.pid}; }
+  // Saves `s` and opens the window through `link`, ended with the case;
+  // false with `why` when the save failed or the window never drew.
+  bool open(const gustline::Settings& s,
+            const std::string& link = "gustline://goto/KLOT,-88.0847,41.6044,9") {
+    if (!save(s)) {
+      why = "the settings could not be saved";
+      return false;
+    }
+    window = open_window({link}, env, home.path(), why);
+    return window.pid != -1;
   }
 };
 
@@ -78,13 +95,7 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   PaneWindowKlot klot(volume);
-  auto settings = PaneWindowKlot::settings();
-  settings.poll_interval_secs = 3600;  // only the reload key lists the day again
-  ASSERT_TRUE(klot.save(settings));
-  std::string why;
-  const Child window = klot.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(klot.open(PaneWindowKlot::settings_listing_on_reload())) << klot.why;
   const auto& home = klot.home;
   auto& store = klot.store;
   const std::string& archive = klot.archive;
@@ -100,7 +111,7 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
     return ref_px > 1000;
   }, 120s);
   ASSERT_TRUE(reflectivity);
-  EXPECT_GT(ref_px, 1000u) << "no reflectivity around KLOT\n" << slurp(window.err);
+  EXPECT_GT(ref_px, 1000u) << "no reflectivity around KLOT\n" << slurp(klot.window.err);
 
   ASSERT_TRUE(press_key(home.path(), "2")) << "xdotool is missing (scripts/setup installs it)";
   const auto velocity = screenshot_when(home.path(), "klot-vel.png", [&](const gustline::RgbaImage& im) {
@@ -120,8 +131,7 @@ TEST(PaneOnDisplay, AKlotLinkShowsReflectivityThenVelocityAndF5ListsTheDayAgain)
       [&] { return press_key(home.path(), "F5") && store.list_count(archive) > listed; }, 90s))
       << "F5 asked the store for nothing";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(klot.window));
 }
 
 // The pane's status line on the real screen with the KLOT volume drawn: a
@@ -130,14 +140,9 @@ TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
   PaneWindowKlot klot(volume);
-  auto settings = PaneWindowKlot::settings();
-  settings.poll_interval_secs = 3600;  // only the reload key lists the day again
-  ASSERT_TRUE(klot.save(settings));
-  std::string why;
-  const Child window =
-      open_window({"gustline://goto/KLOT,-88.0847,41.6044,10"}, klot.env, klot.home.path(), why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(
+      klot.open(PaneWindowKlot::settings_listing_on_reload(), "gustline://goto/KLOT,-88.0847,41.6044,10"))
+      << klot.why;
   const auto& home = klot.home;
   constexpr int kW = 1280, kH = 800;
   // Rows the time bar covers however tall it grows: 8 above the bottom edge
@@ -157,7 +162,7 @@ TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
         return std::ranges::all_of(bar_rows, [](int n) { return n > 60; });
       },
       120s);
-  ASSERT_TRUE(bar) << slurp(window.err);
+  ASSERT_TRUE(bar) << slurp(klot.window.err);
   ASSERT_TRUE(std::ranges::all_of(bar_rows, [](int n) { return n > 60; })) << "the colour bar never showed";
 
   // A listing that fails leaves the volume on screen and says why along the
@@ -180,12 +185,11 @@ TEST(PaneOnDisplay, TheStatusLineStandsAboveTheTimeBar) {
       },
       120s))
       << "no status line after the failed listing\n"
-      << slurp(window.err);
+      << slurp(klot.window.err);
   ASSERT_TRUE(failed);
   EXPECT_EQ(status_rows(*failed, kTimeBarRows, kH), 0u) << "the status line reaches under the time bar";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(klot.window));
 }
 
 // Pixels within `box` that differ from `before`.
@@ -241,18 +245,18 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
   settings.keybinds = {bind(gustline::LogicalKey::F6, pa::Tool{gustline::MapTool::CrossSection}),
                        bind(gustline::LogicalKey::C, pa::OpenWindow{gustline::WindowKind::Cappi}),
                        bind(gustline::LogicalKey::F12, pa::OpenWindow{gustline::WindowKind::Volume3d})};
-  ASSERT_TRUE(klot.save(settings));
-  std::string why;
-  const Child window = klot.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(klot.open(settings)) << klot.why;
   const auto ref = table_colours("REF"), vel = table_colours("VEL");
   const std::array<int, 4> map_box{340, 100, 940, 700};
   std::size_t ref_px = 0;
-  ASSERT_TRUE(screenshot_when(home.path(), "klot-map.png", [&](const gustline::RgbaImage& im) {
-    ref_px = own_colours(im, ref, vel, map_box);
-    return ref_px > 1000;
-  }, 120s)) << slurp(window.err);
+  ASSERT_TRUE(screenshot_when(
+      home.path(), "klot-map.png",
+      [&](const gustline::RgbaImage& im) {
+        ref_px = own_colours(im, ref, vel, map_box);
+        return ref_px > 1000;
+      },
+      120s))
+      << slurp(klot.window.err);
   ASSERT_GT(ref_px, 1000u) << "the volume never reached the map";
 
   // The tool, then two clicks west and east of the radar across the echoes.
@@ -358,10 +362,9 @@ TEST(PaneOnDisplay, TwoSectionClicksTheCappiSliceAndTheThreeDViewOfTheKlotVolume
       },
       180s, 1s);
   ASSERT_TRUE(view3d);
-  EXPECT_GT(hued, 200u) << "the 3D view shows no echoes\n" << slurp(window.err);
+  EXPECT_GT(hued, 200u) << "the 3D view shows no echoes\n" << slurp(klot.window.err);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(klot.window));
 }
 
 }  // namespace

@@ -27,12 +27,8 @@ TEST(PanelOnDisplay, F7OpensThePanelAndItsSearchRunsACommand) {
   const std::string magenta_tile = striped_tile_png(230, 30, 200);
   const std::string green_tile = striped_tile_png(40, 200, 60);
   test_support::FixtureServer first, second;
-  first.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, magenta_tile};
-  });
-  second.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, green_tile};
-  });
+  serve_tile(first, magenta_tile);
+  serve_tile(second, green_tile);
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
   auto env = window_env_without_basemap(home.path());
@@ -76,8 +72,7 @@ TEST(PanelOnDisplay, F7OpensThePanelAndItsSearchRunsACommand) {
   EXPECT_GT(green(*cycled, 600, 100, 1200, 700), 600u * 600 / 2) << "the second basemap is not on screen";
   EXPECT_GT(second.request_count(), second_before);
   EXPECT_EQ(second_before, 0u);
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

@@ -210,8 +210,7 @@ TEST(PointsOnDisplay, WarningOutlineRingsSitesAndASavedPlace) {
   EXPECT_GE(name_accent(*shot), 10u) << "the saved place's name in the accent";
   EXPECT_GE(points_requests(server, "/alerts/active"), 1u);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // Saved places named in Han and with emoji draw their glyphs, not the
@@ -260,8 +259,7 @@ TEST(PointsOnDisplay, PlacesNamedInHanAndWithEmojiDrawTheirGlyphs) {
   // alone, far less than a fifth.
   EXPECT_GT(std::max(emoji, marks) - std::min(emoji, marks), marks / 5)
       << "the two tornado emoji drew " << emoji << " accent pixels, ?? " << marks;
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A click inside a mesoscale discussion with the Interrogate tool opens
@@ -304,8 +302,7 @@ TEST(PointsOnDisplay, AClickedDiscussionShowsItsDetailsWithItsSwatch) {
   ASSERT_TRUE(at) << "no 14 x 14 swatch in the stroke colour";
   EXPECT_LT((*at)[0] + 12, 1160) << "the card under the button column";
   EXPECT_LT((*at)[1] + 12, 750) << "the card under the time bar";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A click on a webcam of the aviation camera list opens its card beside the
@@ -351,8 +348,7 @@ TEST(PointsOnDisplay, AClickedWebcamShowsItsStillInItsCard) {
   ASSERT_TRUE(shot);
   EXPECT_GE(green(*shot), 20000u) << "the still, most of its 256 x 256 points";
   EXPECT_EQ(points_requests(server, "/stills/7.png"), 1u) << "asked for once, however often the card was clicked";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // Six reports of Norman's station 20 minutes apart, newest first, in the weather
@@ -414,8 +410,7 @@ TEST(PointsOnDisplay, TheSensorsPageShowsTheNearestStationsReadings) {
   EXPECT_GE(dewpoint(*shot), 150u) << "the dewpoint plot (120, 200, 140)";
   EXPECT_GE(humidity(*shot), 150u) << "the humidity plot (90, 170, 255)";
   EXPECT_GE(points_requests(server, "/stations/KOUN/observations"), 1u);
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // With the mini loop saved on, its window stands over the map with its
@@ -444,8 +439,7 @@ TEST(PointsOnDisplay, TheMiniLoopStandsOverTheMapAndItsCloseIsSaved) {
     return !text.empty() && text.find("MiniLoop") == std::string::npos;
   };
   EXPECT_TRUE(test_support::wait_until(saved_off, 30s)) << slurp(config_dir(home.path()) / "settings.json");
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
@@ -39,17 +37,6 @@ using namespace window_test;
 
 constexpr int kRadarWindowW = 1280, kRadarWindowH = 800;
 
-std::string radar_window_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const std::uint8_t* radar_window_px(const gustline::RgbaImage& im, int x, int y) {
-  return &im.pixels[(static_cast<std::size_t>(y) * im.width + static_cast<std::size_t>(x)) * 4];
-}
-
 // The tornado warning's red outline about its polygon south-west of KLOT.
 std::size_t radar_window_warning_outline(const gustline::RgbaImage& im, const gustline::Pane& view) {
   const gustline::PaneRect rect{0, 0, kRadarWindowW, kRadarWindowH};
@@ -62,7 +49,7 @@ std::size_t radar_window_warning_outline(const gustline::RgbaImage& im, const gu
 TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
-  const std::string bytes = radar_window_file(klot);
+  const std::string bytes = slurp(klot);
   test_support::ObjectStoreServer store{{"unidata-nexrad-level2"}};
   store.put("unidata-nexrad-level2", "2026/12/15/KLOT/KLOT20261215_175842_V06", bytes,
             *base::parse_rfc3339("2026-12-15T17:59:30Z"));
@@ -127,7 +114,7 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
         text_pixels = 0;
         for (int y = std::max(py - 160, 0); y < std::min(py + 160, kRadarWindowH); ++y)
           for (int x = std::max(px - 300, 0); x < std::min(px + 300, kRadarWindowW - 40); ++x)
-            text_pixels += light(radar_window_px(im, x, y)) && !light(radar_window_px(*bar, x, y));
+            text_pixels += light(pixel_at(im, x, y)) && !light(pixel_at(*bar, x, y));
         return text_pixels > 300;
       },
       180s);
@@ -138,17 +125,16 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
   for (std::size_t q = 0; q < 4; ++q)
     EXPECT_GE(covered[q], rows[q] - 4) << "the readout covers the bar's quarter " << q << " from the bottom";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
   GUSTLINE_WINDOW_CASE();
   const auto fixtures = test_support::generated_dir("glm");
-  const auto expected = nlohmann::json::parse(radar_window_file(fixtures / "expected.json"));
+  const auto expected = nlohmann::json::parse(slurp(fixtures / "expected.json"));
   test_support::ObjectStoreServer store{{"noaa-goes19", "unidata-nexrad-level2"}};
   for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-    store.put("noaa-goes19", expected["poll"][i], radar_window_file(fixtures / fmt::format("poll/{:03}.nc", i)),
+    store.put("noaa-goes19", expected["poll"][i], slurp(fixtures / fmt::format("poll/{:03}.nc", i)),
               base::SysTime{});
 
   test_support::TempDir home;
@@ -185,8 +171,7 @@ TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
   EXPECT_GE(dots, 40u) << "the strike dots along the flash column";
   EXPECT_EQ(elsewhere, 0u) << "no strike where no flash was";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 TEST(RadarOverlaysXvfb, RunsTheWindowCases) {

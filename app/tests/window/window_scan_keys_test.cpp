@@ -108,8 +108,7 @@ TEST(ScanKeysOnDisplay, CtrlKVelocityAndEnterTurnThePaneToVelocity) {
   EXPECT_LT(scan_changed(*bare, *after, 308, 0, 760, 48), 3000u)
       << "more than the row's highlight changed along the top";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // A, then the arrows and Enter alone: the Alerts tab lists the two
@@ -143,8 +142,7 @@ TEST(ScanKeysOnDisplay, TheArrowsAndEnterOpenTheTornadoWarningsCard) {
       << "Enter on the tornado warning's card did not centre the map on it\n"
       << slurp(w.window.err);
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
   const std::string saved = slurp(config_dir(w.dir()) / "settings.json");
   EXPECT_EQ(saved.find("\"mute_alerts\": true"), std::string::npos) << "the walk pressed the bell on its way";
 }
@@ -198,8 +196,7 @@ TEST(ScanKeysOnDisplay, AWarningsCardSpeaksTheUnitsSet) {
     EXPECT_EQ(line.find("MPH"), std::string::npos) << line;
   }
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // A toast's border in the error's red (220, 90, 90) in the toasts' column
@@ -262,8 +259,7 @@ TEST(ScanKeysOnDisplay, AnErrorOverTheScanComesInRed) {
   ASSERT_TRUE(toasted);
   EXPECT_TRUE(w.scan_and_warnings(*toasted)) << "the scan and the warnings left the screen";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 }  // namespace

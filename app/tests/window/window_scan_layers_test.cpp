@@ -179,8 +179,7 @@ TEST(ScanLayersOnDisplay, ThePrecipitationTypeTintColoursTheScanWhereTheGridSays
       << "the echo where the grid says rain changed";
   EXPECT_TRUE(w.scan_and_warnings(*after) || scan_tornado_outlined(*after, view)) << "the warnings left the screen";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // The hail size grid's legend switched on over the scan while the pill
@@ -233,8 +232,7 @@ TEST(ScanLayersOnDisplay, AFieldsLegendStandsClearOfThePillsNoticeLine) {
   EXPECT_GE(seen, 220u * 16 / 2) << "the legend's colour bar is hidden in part (" << seen << " of its "
                                      << 220 * 16 << " pixels seen)";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // The storm detectors on over the scan, on a light basemap (raster tiles of

@@ -70,8 +70,7 @@ TEST(ScreenOnDisplay, PageUpNamesTheNextTiltOnTheProductRowAndPageDownTheFirstAg
   });
   EXPECT_EQ(left, 0u) << "PageDown did not bring the first tilt's name back";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // The readout's text: light pixels of `box` (x0, y0, x1, y1) that were not
@@ -140,8 +139,7 @@ TEST(ScreenOnDisplay, TheReadoutIsWrittenInTheUnitsSetting) {
     const auto shot = screen_readout(w, *echo, name);
     ASSERT_TRUE(shot) << "no readout beside the pointer in " << name << "\n" << slurp(w.window.err);
     readouts.push_back(shot->shown);
-    ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-    EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+    EXPECT_TRUE(ends_on_sigterm(w.window));
   }
   // The same point read in nautical miles, feet and knots, then in km and
   // m/s: the readout's lines are other texts.
@@ -203,8 +201,7 @@ TEST(ScreenOnDisplay, TheReadoutGoesWhenThePointerLeavesTheWindow) {
   ASSERT_TRUE(back);
   EXPECT_GT(text, 300u) << "the readout did not come back with the pointer";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // The keys over the scan and the warnings: Ctrl+K from the Help page takes
@@ -336,8 +333,7 @@ TEST(ScreenOnDisplay, NoticesComeInTheirKindsColours) {
         came("notice-export-" + std::to_string(y), warning, 5s, [&] { return click_at(w.dir(), 85, y); });
   EXPECT_TRUE(warned) << "no amber toast for the export of an empty timeline\n" << slurp(w.window.err);
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 }  // namespace

@@ -146,8 +146,7 @@ TEST(SettingsFileOnDisplay, ADamagedFileIsNamedOnScreenAndWhatWasKeptIsSaved) {
   const std::string err = slurp(window.err);
   EXPECT_NE(err.find("settings: kept the unreadable file as " + file.string() + "."), std::string::npos) << err;
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  ASSERT_TRUE(ends_on_sigterm(window));
   // The close saved what was kept: every marker but the bad one, in order,
   // the site; the original stays in its copy.
   gustline::Settings saved;
@@ -192,8 +191,7 @@ TEST(SettingsFileOnDisplay, AFolderThatTakesNoWritesIsNamedOnScreenAndTheSaveCom
 
   // The folder takes writes again: the close's save gets through.
   folder.release();
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  ASSERT_TRUE(ends_on_sigterm(window));
   test_support::ScopedEnv config("XDG_CONFIG_HOME", (home.path() / "config").c_str());
   const gustline::Settings saved = gustline::read_settings_as_stored();
   EXPECT_TRUE(saved.seeded_workspaces);
@@ -226,8 +224,7 @@ TEST(SettingsFileOnDisplay, ASettingsValueNestedTenThousandDeepOpensTheWindowAnd
   EXPECT_GT(notice, 400u) << "no settings notice on screen\n" << slurp(window.err);
   EXPECT_NE(slurp(window.err).find("settings: kept the unreadable file as "), std::string::npos)
       << slurp(window.err);
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A named pipe at every name the window keeps a file under (its log among
@@ -256,8 +253,7 @@ TEST(SettingsFileOnDisplay, APipeAtEachFixedNameLetsTheWindowOpen) {
   const std::string log = "no log file: " + (state / "gustline.log").string() + " is not a regular file";
   EXPECT_NE(err.find(log), std::string::npos) << err;
   EXPECT_EQ(err.find(log), err.rfind(log)) << "said more than once\n" << err;
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 }  // namespace

@@ -142,9 +142,7 @@ struct SettingsWindow {
 
   template <class Prepare>
   SettingsWindow(const gustline::Settings& settings, Prepare prepare) {
-    tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-      return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
-    });
+    serve_tile(tiles, tile);
     std::filesystem::create_directories(config_dir(home.path()));
     EXPECT_TRUE(gustline::try_save_settings_in(config_dir(home.path()), settings));
     auto env = window_env(home.path());
@@ -189,8 +187,7 @@ TEST(SettingsOnDisplay, TheGeneralPageShowsTheSwatchAndTheUnknownSiteWarning) {
   EXPECT_GT(count_colour(*page, 27, 19, 56, 3, dot->x0 - 14, dot->y0, dot->x0, dot->y1), 40u) << "no swatch left";
   EXPECT_GT(count_colour(*page, 27, 19, 56, 3, dot->x1, dot->y0, dot->x1 + 14, dot->y1), 40u) << "no swatch right";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
 }
 
 // Rows of the colour bar's column (down the pane's right edge) whose colour
@@ -268,8 +265,7 @@ TEST(SettingsOnDisplay, APalettePickedForReflectivityRecoloursTheColourBar) {
   EXPECT_GT(settings_bar_rows_matching(*after, viridis), 300) << "the bar is not in the picked colours";
   EXPECT_LT(settings_bar_rows_matching(*after, standard), standard_before / 2) << "the default colours are still drawn";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
   const std::string saved = slurp(config_dir(dir) / "settings.json");
   EXPECT_NE(saved.find("builtin:Colorblind-safe (viridis)"), std::string::npos);
 }
@@ -297,8 +293,7 @@ TEST(SettingsOnDisplay, TheBasemapsPageWarnsOfAPlainHttpTemplate) {
   ASSERT_TRUE(page);
   EXPECT_GT(count_colour(*page, 220, 120, 100, 40, 10, 100, 390, 700), 60u) << "no template warning";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
 }
 
 TEST(SettingsOnDisplay, APulledLightCopyTurnsTheDrawerLightAndKeepsTheLocalScale) {
@@ -341,8 +336,7 @@ TEST(SettingsOnDisplay, APulledLightCopyTurnsTheDrawerLightAndKeepsTheLocalScale
   EXPECT_GT(count_colour(*light, 248, 250, 252, 10, 20, 64, 380, 96), 6000u) << "the drawer is not light";
   EXPECT_EQ(count_colour(*light, 12, 14, 18, 4, 20, 64, 380, 96), 0u) << "dark card pixels left";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
   auto value = base::json::parse_document(slurp(config / "settings.json"));
   ASSERT_TRUE(value);
   const auto saved = gustline::settings_from_json_value(std::move(*value));
@@ -482,8 +476,7 @@ TEST(SettingsOnDisplay, TheAlertsPageShowsTheChatSecretsMasked) {
   ASSERT_TRUE(shot);
   EXPECT_TRUE(seen) << "no masked Discord, Slack and token fields beside the clear Matrix ones";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
   EXPECT_EQ(window_test::slurp(w.window.err).find(same), std::string::npos) << "a secret in the log";
   EXPECT_EQ(window_test::slurp(w.window.out).find(same), std::string::npos) << "a secret in the output";
 }
@@ -529,8 +522,7 @@ TEST(SettingsOnDisplay, AKeyCapturedOnTheHotkeysPageWorksInTheMap) {
   ASSERT_TRUE(hinted);
   EXPECT_GT(hint_box(*hinted), 1500u) << "F6 did not turn streamer mode on";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(w.window, 60s), 0) << window_test::slurp(w.window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
   auto value = base::json::parse_document(slurp(config_dir(dir) / "settings.json"));
   ASSERT_TRUE(value);
   const auto saved = gustline::settings_from_json_value(std::move(*value));

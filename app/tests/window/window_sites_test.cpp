@@ -360,8 +360,7 @@ TEST(SitesOnDisplay, AClickOnAWarningsEdgeBesideARadarPinOpensTheWarning) {
   });
   EXPECT_GT(framed, 300u) << "the warning's cards did not open beside the click";
 
-  ASSERT_EQ(::kill(w.window.pid, SIGTERM), 0);
-  ASSERT_EQ(wait_exit(w.window, 60s), 0) << slurp(w.window.err);
+  ASSERT_TRUE(ends_on_sigterm(w.window));
   test_support::ScopedEnv config("XDG_CONFIG_HOME", (w.dir() / "config").c_str());
   const auto saved = gustline::read_settings_as_stored();
   ASSERT_TRUE(saved.last_view) << slurp(w.window.err);

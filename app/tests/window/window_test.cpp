@@ -95,8 +95,7 @@ TEST(WindowOnDisplay, OpensDrawsTakesALinkAndSavesOnSigterm) {
   EXPECT_TRUE(test_support::wait_until([&] { return !std::filesystem::exists(cache / "goto.txt"); }, 30s))
       << "the window never took the link";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
   const std::string text = slurp(config / "settings.json");
   const auto doc = base::json::parse_document(text);
   ASSERT_TRUE(doc) << text;
@@ -133,9 +132,7 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   GUSTLINE_WINDOW_CASE();
   test_support::FixtureServer tiles;
   const std::string tile = striped_tile_png();
-  tiles.route_prefix("GET", "/", [&](const test_support::FixtureRequest&) {
-    return test_support::FixtureResponse{200, {{"Content-Type", "image/png"}}, tile};
-  });
+  serve_tile(tiles, tile);
   test_support::TempDir home;
   write_settings_past_first_run(home.path());
   const std::string exe = (test_support::binary_dir() / "gustline").string();
@@ -193,8 +190,7 @@ TEST(WindowOnDisplay, ShowsBasemapTilesAndFollowsADrag) {
   EXPECT_NEAR((*col1 - *col0 + 256) % 256, 80, 3) << *col0 << " -> " << *col1;
   EXPECT_NEAR((*row1 - *row0 + 256) % 256, 40, 3) << *row0 << " -> " << *row1;
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // A vector basemap: the TileJSON and the tiles from a loopback server, each
@@ -252,8 +248,7 @@ TEST(WindowOnDisplay, DrawsTheVectorBasemap) {
   ASSERT_TRUE(shot);
   EXPECT_GT(watery, shot->pixels.size() / 4 / 2)
       << "the vector basemap is not on screen (water " << std::hex << water << ")";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
 }
 
 // Bindings from the settings file: F2 splits the map into two panes with the
@@ -305,8 +300,7 @@ TEST(WindowOnDisplay, BoundKeysSplitThePanesAndSaveAWorkspace) {
   ASSERT_TRUE(press("F4"));
   EXPECT_TRUE(test_support::wait_until(
       [&] { return slurp(config / "settings.json").find("Workspace 1") != std::string::npos; }, 60s));
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(window));
   const std::string text = slurp(config / "settings.json");
   const auto doc = base::json::parse_document(text);
   ASSERT_TRUE(doc) << text;

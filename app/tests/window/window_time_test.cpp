@@ -126,21 +126,27 @@ int first_surface_x(const gustline::RgbaImage& im, int x0, int y) {
   return x0;
 }
 
-// The real KLOT volume under four keys of 2026-12-15, 17:00 to 17:30, in the
-// loopback object store; the window's home past its first run, with the
-// save dialog answered into `out`, and its clock at `now`.
+// The real KLOT volume (read from `volume`) under four keys of 2026-12-15,
+// 17:00 to 17:30, in the loopback object store; the window's home past its
+// first run, with the save dialog answered into `out`, and its clock at
+// `now`. The window, once opened, ends with the case.
 struct TimeWindowSetup {
   const std::string archive{radar_archive::kArchiveBucket}, chunks{radar_archive::kChunksBucket};
   test_support::ObjectStoreServer store{{archive, chunks}};
   test_support::TempDir home;
   std::filesystem::path out;
   std::map<std::string, std::string> env;
+  const base::Result<std::string> volume;
+  Child window;
+  std::string why;  // what kept the window from drawing
 
-  TimeWindowSetup(const std::string& volume, const std::string& now) {
+  TimeWindowSetup(const std::filesystem::path& volume_path, const std::string& now)
+      : volume(base::read_build_tree_file(volume_path)) {
     const auto day = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15};
     for (int i = 0; i < 4; ++i) {
       const auto at = day + 17h + std::chrono::minutes(10 * i);
-      store.put(archive, fmt::format("2026/12/15/KLOT/KLOT20261215_17{}000_V06", i), volume, base::SysTime(at));
+      store.put(archive, fmt::format("2026/12/15/KLOT/KLOT20261215_17{}000_V06", i), volume.value_or(""),
+                base::SysTime(at));
     }
     write_settings_past_first_run(home.path());
     out = home.path() / "exports";
@@ -151,9 +157,16 @@ struct TimeWindowSetup {
     env["GUSTLINE_TEST_NOW"] = now;
     env["GUSTLINE_TEST_DIALOG_ANSWER"] = out.string();
   }
-  // The window on KLOT at zoom 7.
-  Child open(std::string& why) const {
-    return open_window({"gustline://goto/KLOT,-88.08,41.6,7"}, env, home.path(), why);
+  ~TimeWindowSetup() { const Reaper reaper{window.pid}; }
+  // The window on KLOT at zoom 7; false with `why` when the volume could not
+  // be read or the window never drew.
+  bool open() {
+    if (!volume) {
+      why = "the volume could not be read";
+      return false;
+    }
+    window = open_window({kKlotViewLink}, env, home.path(), why);
+    return window.pid != -1;
   }
 };
 
@@ -248,15 +261,10 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_FFMPEG();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_build_tree_file(volume_path);
-  ASSERT_TRUE(volume);
-  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
+  TimeWindowSetup w(volume_path, "2026-12-15T18:00:00Z");
   const auto& home = w.home;
   const auto& out = w.out;
-  std::string why;
-  const Child window = w.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  ASSERT_TRUE(w.open()) << w.why;
 
   // Four frames, live: the playhead on the last slot, x(3) = 3.5 / 4 of the strip,
   // and the badge live once the newest volume is drawn (LOADING until then).
@@ -265,7 +273,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
     strip = find_strip(im);
     return strip && std::abs(strip->fraction() - 0.875) < 0.02 && find_badge(im, strip->cy - 20);
   });
-  ASSERT_TRUE(live && strip) << window_test::slurp(window.err);
+  ASSERT_TRUE(live && strip) << window_test::slurp(w.window.err);
   EXPECT_NEAR(strip->fraction(), 0.875, 0.02);
   // The strip is the scrubber's, at the bottom centre, 884 to 900 points wide.
   EXPECT_NEAR((strip->x0 + strip->x1) / 2.0, 640, 4);
@@ -283,8 +291,8 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   ASSERT_TRUE(seeked && strip);
   EXPECT_NEAR(strip->fraction(), 0.125, 0.02);
 
-  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 2, "gustline-loop.gif"));
-  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 1, "gustline-loop.mp4"));
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, w.window, *badge, *strip, 2, "gustline-loop.gif"));
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, w.window, *badge, *strip, 1, "gustline-loop.mp4"));
 
   const auto gif = video_probe::probe(out / "gustline-loop.gif");
   ASSERT_TRUE(gif);
@@ -298,8 +306,7 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
   EXPECT_EQ(mp4->frame_rate, "5/1");
   EXPECT_EQ(mp4->width, 1280u);
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << window_test::slurp(window.err);
+  EXPECT_TRUE(window_test::ends_on_sigterm(w.window));
 }
 
 // Play pressed on the newest frame plays the loop from its start: the
@@ -308,13 +315,8 @@ TEST(TimeOnDisplay, TheScrubberSeeksAndTheLoopExportsAsGifAndMp4) {
 TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_build_tree_file(volume_path);
-  ASSERT_TRUE(volume);
-  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
-  std::string why;
-  const Child window = w.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  TimeWindowSetup w(volume_path, "2026-12-15T18:00:00Z");
+  ASSERT_TRUE(w.open()) << w.why;
 
   std::optional<std::pair<int, int>> badge;
   std::vector<int> buttons;
@@ -325,7 +327,7 @@ TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
     if (badge) buttons = find_scrubber_buttons(im, *badge);
     return badge && buttons.size() >= 3;
   });
-  ASSERT_TRUE(live && badge) << slurp(window.err);
+  ASSERT_TRUE(live && badge) << slurp(w.window.err);
   ASSERT_GE(buttons.size(), 3u) << "previous, play and next left of the badge";
   // Previous, Play, Next: Play is the middle one of the three next to the badge.
   ASSERT_TRUE(click_at(w.home.path(), buttons[buttons.size() - 2], badge->second));
@@ -342,8 +344,7 @@ TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
   EXPECT_GE(slots.size(), 3u);
   EXPECT_TRUE(slots.contains(0) || slots.contains(1)) << "the loop never left the newest frames";
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // Space plays the loop and pauses it, as the strip's Play button does: the
@@ -352,18 +353,13 @@ TEST(TimeOnDisplay, PlayAtTheNewestFramePlaysTheLoop) {
 TEST(TimeOnDisplay, SpacePlaysTheLoopAndPausesIt) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_build_tree_file(volume_path);
-  ASSERT_TRUE(volume);
-  TimeWindowSetup w(*volume, "2026-12-15T18:00:00Z");
-  std::string why;
-  const Child window = w.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  TimeWindowSetup w(volume_path, "2026-12-15T18:00:00Z");
+  ASSERT_TRUE(w.open()) << w.why;
   const auto live = screenshot_when(w.home.path(), "space-live.png", [&](const gustline::RgbaImage& im) {
     const auto strip = find_strip(im);
     return strip && std::abs(strip->fraction() - 0.875) < 0.02;
   });
-  ASSERT_TRUE(live && find_strip(*live)) << slurp(window.err);
+  ASSERT_TRUE(live && find_strip(*live)) << slurp(w.window.err);
   const auto tap = [&](const char* key) {
     ASSERT_TRUE(tap_keys(w.home.path(), {key})) << "xdotool is missing (scripts/setup installs it)";
     for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(screenshot(w.home.path(), "space-step.png"));
@@ -394,8 +390,7 @@ TEST(TimeOnDisplay, SpacePlaysTheLoopAndPausesIt) {
       },
       120s);
   EXPECT_TRUE(paused) << "the second Space did not pause the loop";
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 // A loop exported while live comes back live on the newest frame ("LIVE",
@@ -405,14 +400,9 @@ TEST(TimeOnDisplay, ALoopExportedLiveComesBackLiveWithFramesOfTheMapAlone) {
   GUSTLINE_WINDOW_CASE();
   GUSTLINE_REQUIRE_FFMPEG();
   GUSTLINE_REQUIRE_DATA(volume_path, "level2/KLOT20220317_000842_V06");
-  const auto volume = base::read_build_tree_file(volume_path);
-  ASSERT_TRUE(volume);
   // Five minutes after the newest volume: fresh, so the badge reads "LIVE".
-  TimeWindowSetup w(*volume, "2026-12-15T17:35:00Z");
-  std::string why;
-  const Child window = w.open(why);
-  ASSERT_NE(window.pid, -1) << why;
-  const Reaper reaper{window.pid};
+  TimeWindowSetup w(volume_path, "2026-12-15T17:35:00Z");
+  ASSERT_TRUE(w.open()) << w.why;
 
   const auto live_green = [](const gustline::RgbaImage& im, const StripOnScreen& strip) {
     return count_colour(im, 61, 213, 107, 20, 0, strip.cy - 80, im.width, strip.cy - 12);
@@ -425,10 +415,10 @@ TEST(TimeOnDisplay, ALoopExportedLiveComesBackLiveWithFramesOfTheMapAlone) {
     badge = find_badge(im, strip->cy - 20);
     return badge && live_green(im, *strip) >= 10 && radar_colour_pixels(im) > 500;
   });
-  ASSERT_TRUE(live && strip && badge) << slurp(window.err);
+  ASSERT_TRUE(live && strip && badge) << slurp(w.window.err);
   ASSERT_GE(strip_row_pixels(*live), 300) << "the scrubber's strip on screen";
 
-  ASSERT_NO_FATAL_FAILURE(export_loop(w, window, *badge, *strip, 2, "gustline-loop.gif"));
+  ASSERT_NO_FATAL_FAILURE(export_loop(w, w.window, *badge, *strip, 2, "gustline-loop.gif"));
   std::optional<StripOnScreen> after;
   const auto back = screenshot_when(w.home.path(), "back.png", [&](const gustline::RgbaImage& im) {
     after = find_strip(im);
@@ -449,8 +439,7 @@ TEST(TimeOnDisplay, ALoopExportedLiveComesBackLiveWithFramesOfTheMapAlone) {
     EXPECT_LT(strip_row_pixels(*frame), 60) << "the scrubber is in the frame";
   }
 
-  ASSERT_EQ(::kill(window.pid, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(window, 60s), 0) << slurp(window.err);
+  EXPECT_TRUE(ends_on_sigterm(w.window));
 }
 
 }  // namespace
