@@ -90,8 +90,12 @@ void draw_sounding_plots(const dezova::ModelSounding& model, const dezova::Model
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImU32 grid = sounding_grid_colour();
   const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+  // Side by side within the window's width: a scrollbar or a narrow drawer
+  // narrows both rather than putting the hodograph's edge out of sight.
+  const float room = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x;
+  const float fit = std::clamp(room / 540.0f, 0.5f, 1.0f);
   {
-    const SoundingPlotRect r = sounding_plot_box(300, 380, kSkewTTitle);
+    const SoundingPlotRect r = sounding_plot_box(300 * fit, 380, kSkewTTitle);
     list->PushClipRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, true);
     const SkewTPlot plot = skew_t_plot(model, observed, r);
     for (const auto& iso : plot.isobars) {
@@ -111,7 +115,7 @@ void draw_sounding_plots(const dezova::ModelSounding& model, const dezova::Model
   }
   ImGui::SameLine();
   {
-    const SoundingPlotRect r = sounding_plot_box(240, 380, kHodographTitle);
+    const SoundingPlotRect r = sounding_plot_box(240 * fit, 380, kHodographTitle);
     list->PushClipRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, true);
     const HodographPlot plot = hodograph_plot(model, observed, r);
     const ImVec2 c{plot.centre.x, plot.centre.y};
