@@ -53,8 +53,13 @@ void radar_append(ShapeList& to, ShapeList from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-PaneRect radar_window_rect(const ImGuiWindow& w) {
-  return {w.Pos.x, w.Pos.y, w.Pos.x + w.Size.x, w.Pos.y + w.Size.y};
+// The box of the window `name` as the toolkit drew it the frame before (the
+// panes are drawn before what floats over them); none when it was not shown.
+std::optional<PaneRect> shown_window_rect(const char* name) {
+  if (!ImGui::GetCurrentContext()) return std::nullopt;
+  const ImGuiWindow* w = ImGui::FindWindowByName(name);
+  if (!w || !w->WasActive) return std::nullopt;
+  return PaneRect{w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
 }
 
 // The pane's reflectivity when it is built; none while it is being built.
@@ -76,8 +81,7 @@ std::vector<PaneRect> map_floating_boxes(const App& app) {
                                  "##error_chip", kScrubberWindow, kGoesBarWindow};
   if (!app.ui->drawer.stack.empty()) names.push_back(drawable_text(app.ui->drawer.stack.back()));
   for (const std::string& name : names)
-    if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
-      boxes.push_back(radar_window_rect(*w));
+    if (const auto box = shown_window_rect(name.c_str())) boxes.push_back(*box);
   return boxes;
 }
 
@@ -187,8 +191,8 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
       storm_ring_colours(cells.cells, storm_cell_severities(app, app, cells.cells));
   cells.ring_colours = ring_colours;
   // The pill floats over the top-left pane; the arrival list goes below it.
-  if (const ImGuiWindow* pill = ImGui::FindWindowByName("##pill"); pill && pill->WasActive) {
-    const PaneRect box{pill->Pos.x, pill->Pos.y, pill->Pos.x + pill->Size.x, pill->Pos.y + pill->Size.y};
+  if (const auto pill = shown_window_rect("##pill")) {
+    const PaneRect& box = *pill;
     if (box.min_x < rect.min_x + 300 && box.max_x > rect.min_x && box.max_y > rect.min_y + 40 &&
         box.min_y < rect.max_y)
       cells.list_top = box.max_y + 8;
@@ -253,12 +257,9 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
         std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
         site_time_zone(pane.site, app.settings.time_display), false);
   ci.measure = measure;
-  if (active && ImGui::GetCurrentContext()) {
-    // Drawn after the panes: where the toolkit placed them last frame.
+  if (active)
     for (const std::string& name : {std::string("##pill"), fmt::format("pane moments {}", index)})
-      if (const ImGuiWindow* w = ImGui::FindWindowByName(name.c_str()); w && w->WasActive)
-        ci.keep_clear.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y});
-  }
+      if (const auto box = shown_window_rect(name.c_str())) ci.keep_clear.push_back(*box);
   radar_append(out.under, weaker(contour_shapes(ci), strengths.contours));
   // Cells of a failed poll are the last good ones: drawn, and dimmed.
   radar_append(out.under, weaker(cell_cone_shapes(cells), strengths.storm_cells));
@@ -319,23 +320,17 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
   fi.text_width = text_width;
   fi.units = {app.settings.velocity_unit, app.settings.temp_unit};
   std::vector<PaneRect> covers, bars;
-  const auto window_rect = [](const ImGuiWindow* w) {
-    return PaneRect{w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
-  };
-  if (ImGui::GetCurrentContext()) {
-    for (const char* name : {"##pill", "panel"})
-      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) covers.push_back(window_rect(w));
-    // The side drawer from its header to the foot of its page: a box under
-    // it would show in the gap between the two and at their rounded corners.
-    if (const ImGuiWindow* h = ImGui::FindWindowByName(kDrawerHeaderId); h && h->WasActive) {
-      PaneRect drawer = window_rect(h);
-      drawer.max_y = std::max(drawer.max_y, drawer_geometry(ui_content_rect(), 0, ui_zoom()).body_bottom);
-      covers.push_back(drawer);
-    }
-    // A box moved below the panel still ends above the time bars.
-    for (const char* name : {kScrubberWindow, kGoesBarWindow})
-      if (const ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->WasActive) bars.push_back(window_rect(w));
+  for (const char* name : {"##pill", "panel"})
+    if (const auto box = shown_window_rect(name)) covers.push_back(*box);
+  // The side drawer from its header to the foot of its page: a box under
+  // it would show in the gap between the two and at their rounded corners.
+  if (auto drawer = shown_window_rect(kDrawerHeaderId)) {
+    drawer->max_y = std::max(drawer->max_y, drawer_geometry(ui_content_rect(), 0, ui_zoom()).body_bottom);
+    covers.push_back(*drawer);
   }
+  // A box moved below the panel still ends above the time bars.
+  for (const char* name : {kScrubberWindow, kGoesBarWindow})
+    if (const auto box = shown_window_rect(name)) bars.push_back(*box);
   fi.covers = covers;
   fi.bottom = legend_room_bottom(rect, bars);
   FieldLegendView fields = field_legend_view(fi);
