@@ -1,6 +1,10 @@
 #include "test-support/gps_fake.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -108,6 +113,53 @@ void GpsFake::stop() {
   ::kill(-pid_, SIGKILL);  // whatever of the group is left
   if (!reaped) ::waitpid(pid_, nullptr, 0);
   pid_ = 0;
+}
+
+namespace {
+
+// One watch on the daemon: true once it sent a TPV report before `deadline`.
+bool daemon_reports(std::uint16_t port, std::chrono::steady_clock::time_point deadline) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool heard = false;
+  static constexpr std::string_view kWatch = "?WATCH={\"enable\":true,\"json\":true}\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::send(fd, kWatch.data(), kWatch.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kWatch.size())) {
+    std::string seen;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;  // the daemon hung up: dial again
+      seen.append(buf, static_cast<std::size_t>(n));
+      heard = seen.find("\"class\":\"TPV\"") != std::string::npos;
+      if (seen.size() > 65536) seen.erase(0, seen.size() - 256);
+    }
+  }
+  ::close(fd);
+  return heard;
+}
+
+}  // namespace
+
+std::unique_ptr<GpsFake> start_reporting_gpsfake(const std::filesystem::path& log, std::uint16_t port,
+                                                 double cycle_seconds) {
+  using namespace std::chrono_literals;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto fake = std::make_unique<GpsFake>(log, port, cycle_seconds);
+    if (!fake->started()) return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (daemon_reports(port, deadline)) return fake;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace test_support

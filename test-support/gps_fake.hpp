@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,13 @@ class GpsFake {
  private:
   pid_t pid_ = 0;
 };
+
+// A gpsfake whose daemon a probe of the test's own has heard report (any
+// TPV line). On a loaded machine gpsfake can give up on its daemon's start,
+// or a reader can dial in before the fake receiver is attached and hear
+// nothing: a fake that stays silent for 30 s is started again, up to three
+// times. Null when gpsfake is not installed or never reported.
+std::unique_ptr<GpsFake> start_reporting_gpsfake(const std::filesystem::path& log, std::uint16_t port,
+                                                 double cycle_seconds = 0.05);
 
 }  // namespace test_support

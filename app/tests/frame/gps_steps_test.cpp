@@ -202,8 +202,8 @@ TEST(GpsDrive, ChaseModeFollowsTheFakeDaemonPastKlot) {
   test_support::write_nmea_log(dir.path() / "klot.nmea", drive);
   const test_support::SharedBindPort held;
   const auto port = held.port();
-  test_support::GpsFake fake(dir.path() / "klot.nmea", port, 0.2);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  const auto fake = test_support::start_reporting_gpsfake(dir.path() / "klot.nmea", port, 0.2);
+  ASSERT_TRUE(fake) << "gpsfake is not installed, or its daemon never reported";
 
   TestRecord app({.panes = {"KTLX"}, .view = {.zoom = 6}});  // below the zoom chase mode takes
   app.settings.chase_log = true;

@@ -519,8 +519,8 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   }
   test_support::TempDir dir;
   // Romeoville, Illinois: next to the Chicago radar.
-  test_support::GpsFake fake(write_gps_log(dir.path(), 41.62, 88.10, true), port);
-  ASSERT_TRUE(fake.started()) << "gpsfake is not installed";
+  const auto fake = test_support::start_reporting_gpsfake(write_gps_log(dir.path(), 41.62, 88.10, true), port);
+  ASSERT_TRUE(fake) << "gpsfake is not installed, or its daemon never reported";
   ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
   EXPECT_FALSE(app.ui->first_run.no_gpsd);
   ASSERT_TRUE(test_support::wait_until(

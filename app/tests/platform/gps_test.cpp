@@ -174,27 +174,6 @@ std::vector<GpsPosition> collect(GpsReceiver& rx, std::size_t enough) {
   return seen;
 }
 
-// A gpsfake that a fresh reader has heard report: on a loaded machine
-// gpsfake can give up on its own daemon's start and leave nothing on the
-// port, so a fake that stays silent is started again. The reader under test
-// is never the probe: it must find the daemon by itself.
-std::unique_ptr<GpsFake> start_reporting_fake(const std::filesystem::path& log, std::uint16_t port) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto fake = std::make_unique<GpsFake>(log, port);
-    if (!fake->started()) return nullptr;
-    std::optional<GpsReceiver> probe;
-    const bool heard = test_support::wait_until(
-        [&] {
-          if (!probe) probe = spawn_gpsd_thread(port, 50ms);
-          return probe && probe->latest().has_value();
-        },
-        30s, 50ms);
-    probe.reset();
-    if (heard) return fake;
-  }
-  return nullptr;
-}
-
 bool is_logged(const GpsPosition& p, const std::vector<test_support::NmeaFix>& fixes) {
   for (const auto& f : fixes)
     if (std::fabs(f.lat - p.latitude) < 1e-6 && std::fabs(f.lon - p.longitude) < 1e-6) return true;
@@ -294,7 +273,7 @@ TEST(GpsdDaemon, AReaderWhoseDaemonWentAwayReconnects) {
   while (rx->latest()) {
   }
 
-  fake = start_reporting_fake(dir.path() / "drive.nmea", port);
+  fake = test_support::start_reporting_gpsfake(dir.path() / "drive.nmea", port);
   ASSERT_TRUE(fake) << "gpsfake did not come back on the port";
   const auto back = collect(*rx, 2);
   ASSERT_GE(back.size(), 2u) << "no positions after gpsd came back";
