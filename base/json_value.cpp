@@ -1,6 +1,7 @@
 #include "base/json_value.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace base::json {
 
@@ -14,6 +15,69 @@ const Value* Value::find(std::string_view key) const {
   if (!o) return nullptr;
   const auto it = o->find(key);
   return it == o->end() ? nullptr : &it->second;
+}
+
+std::optional<double> Value::number() const {
+  const Number* n = as_number();
+  if (!n) return std::nullopt;
+  return n->as_f64();
+}
+
+std::optional<std::int64_t> Value::integer() const {
+  const Number* n = as_number();
+  if (!n) return std::nullopt;
+  switch (n->kind) {
+    case Number::Kind::U64:
+      if (n->u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+      return static_cast<std::int64_t>(n->u);
+    case Number::Kind::I64:
+      return n->i;
+    case Number::Kind::F64:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> Value::string() const {
+  const std::string* s = as_string();
+  if (!s) return std::nullopt;
+  return std::string_view(*s);
+}
+
+std::optional<bool> Value::boolean() const {
+  const bool* b = as_bool();
+  if (!b) return std::nullopt;
+  return *b;
+}
+
+std::optional<double> Value::number_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? v->number() : std::nullopt;
+}
+
+std::optional<std::int64_t> Value::integer_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? v->integer() : std::nullopt;
+}
+
+std::optional<std::string_view> Value::string_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? v->string() : std::nullopt;
+}
+
+std::optional<bool> Value::boolean_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? v->boolean() : std::nullopt;
+}
+
+const Value::Array* Value::array_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v ? v->as_array() : nullptr;
+}
+
+const Value* Value::object_at(std::string_view key) const {
+  const Value* v = find(key);
+  return v && v->is_object() ? v : nullptr;
 }
 
 Unexpected Value::unexpected() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -58,6 +59,27 @@ class Value {
 
   // A member of an object, or nullptr (also when this is not an object).
   const Value* find(std::string_view key) const;
+
+  bool is_bool() const { return as_bool() != nullptr; }
+  bool is_number() const { return as_number() != nullptr; }
+  bool is_string() const { return as_string() != nullptr; }
+  bool is_array() const { return as_array() != nullptr; }
+  bool is_object() const { return as_object() != nullptr; }
+
+  // Typed looks for documents of outside services, where a value of the
+  // wrong kind reads as absent. A number as a double, whatever its form.
+  std::optional<double> number() const;
+  // A whole number that fits 64 signed bits; floats (also whole ones) none.
+  std::optional<std::int64_t> integer() const;
+  std::optional<std::string_view> string() const;
+  std::optional<bool> boolean() const;
+  // The same looks at a member: absent, null or of another kind is none.
+  std::optional<double> number_at(std::string_view key) const;
+  std::optional<std::int64_t> integer_at(std::string_view key) const;
+  std::optional<std::string_view> string_at(std::string_view key) const;
+  std::optional<bool> boolean_at(std::string_view key) const;
+  const Array* array_at(std::string_view key) const;
+  const Value* object_at(std::string_view key) const;
 
   // What an error message calls this value ("integer `5`", "map", ...).
   Unexpected unexpected() const;

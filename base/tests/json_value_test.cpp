@@ -112,4 +112,33 @@ TEST(JsonValueTree, SameSyntaxRulesAsTheRecordReaders) {
   EXPECT_EQ(Value::i64(-3).unexpected().words(), "integer `-3`");
 }
 
+// Documents of outside services are read by kind: a member of another kind,
+// null or absent is none, and an integer look never rounds a float.
+TEST(JsonValueTree, TypedLooksReadTheWrongKindAsAbsent) {
+  const Value v = parse_document(
+                      R"({"n":2.5,"i":-7,"big":18446744073709551615,"whole":3.0,"s":"x","b":false,)"
+                      R"("z":null,"a":[1],"o":{"k":1}})")
+                      .value();
+  EXPECT_EQ(v.number_at("n"), 2.5);
+  EXPECT_EQ(v.number_at("i"), -7.0);
+  EXPECT_EQ(v.integer_at("i"), -7);
+  EXPECT_EQ(v.integer_at("n"), std::nullopt);
+  EXPECT_EQ(v.integer_at("whole"), std::nullopt);
+  EXPECT_EQ(v.integer_at("big"), std::nullopt) << "beyond 64 signed bits";
+  EXPECT_EQ(v.string_at("s"), "x");
+  EXPECT_EQ(v.string_at("n"), std::nullopt);
+  EXPECT_EQ(v.boolean_at("b"), false);
+  EXPECT_EQ(v.boolean_at("z"), std::nullopt);
+  EXPECT_EQ(v.number_at("z"), std::nullopt);
+  EXPECT_EQ(v.number_at("missing"), std::nullopt);
+  ASSERT_NE(v.array_at("a"), nullptr);
+  EXPECT_EQ(v.array_at("a")->size(), 1u);
+  EXPECT_EQ(v.array_at("o"), nullptr);
+  ASSERT_NE(v.object_at("o"), nullptr);
+  EXPECT_EQ(v.object_at("o")->integer_at("k"), 1);
+  EXPECT_EQ(v.object_at("a"), nullptr);
+  EXPECT_EQ(Value("t").number_at("k"), std::nullopt) << "a member of what is not an object";
+  EXPECT_TRUE(v.is_object() && !v.is_array() && v.find("s")->is_string() && v.find("b")->is_bool());
+}
+
 }  // namespace
