@@ -55,6 +55,40 @@ const nlohmann::json* json_at_pointer(const nlohmann::json& doc, const char* poi
   return &doc.at(ptr);
 }
 
+const base::json::Value* json_at_pointer(const base::json::Value& doc, std::string_view pointer) {
+  // RFC 6901: "" is the whole document; each "/token" steps into an object
+  // member or an array index ("~1" is "/", "~0" is "~").
+  const base::json::Value* at = &doc;
+  while (!pointer.empty()) {
+    if (pointer.front() != '/') return nullptr;
+    pointer.remove_prefix(1);
+    const auto end = pointer.find('/');
+    const std::string_view raw = pointer.substr(0, end);
+    pointer = end == std::string_view::npos ? std::string_view() : pointer.substr(end);
+    std::string token;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '~') {
+        token.push_back(raw[i]);
+        continue;
+      }
+      if (i + 1 >= raw.size() || (raw[i + 1] != '0' && raw[i + 1] != '1')) return nullptr;
+      token.push_back(raw[++i] == '0' ? '~' : '/');
+    }
+    if (const auto* array = at->as_array()) {
+      const bool digits = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos &&
+                          (token.size() == 1 || token[0] != '0');
+      if (!digits || token.size() > 18) return nullptr;
+      const auto index = std::stoull(token);
+      if (index >= array->size()) return nullptr;
+      at = &(*array)[index];
+    } else {
+      at = at->find(token);
+      if (!at) return nullptr;
+    }
+  }
+  return at;
+}
+
 std::string number_text(double value) {
   char buf[512];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 
 namespace dezova {
@@ -29,5 +30,11 @@ std::optional<std::uint64_t> json_uint64(const nlohmann::json* value);
 std::optional<double> json_number(const nlohmann::json* value);
 // A JSON string's text, or the empty text.
 std::string json_text_or_empty(const nlohmann::json* value);
+
+// The same looks at the program's own value.
+std::optional<std::int64_t> json_int64(const base::json::Value* value);
+std::optional<std::uint64_t> json_uint64(const base::json::Value* value);
+std::optional<double> json_number(const base::json::Value* value);
+std::string json_text_or_empty(const base::json::Value* value);
 
 }  // namespace dezova

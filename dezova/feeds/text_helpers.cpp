@@ -100,4 +100,11 @@ std::optional<std::string> json_http_url_field(const nlohmann::json* value, std:
   return std::nullopt;
 }
 
+std::optional<std::string> json_http_url_field(const base::json::Value* value, std::string_view name) {
+  const auto field = value ? value->string_at(name) : std::nullopt;
+  const std::string_view text = trim_unicode(field.value_or(std::string_view()));
+  if (text.size() >= 4 && text.starts_with("http")) return std::string(text);
+  return std::nullopt;
+}
+
 }  // namespace dezova

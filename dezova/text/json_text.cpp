@@ -19,4 +19,10 @@ nlohmann::json parse_json_or_discarded(std::string_view text) {
   return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
+base::Result<base::json::Value> parse_json_value(std::string_view text) {
+  auto v = base::json::parse_document(text);
+  if (!v) return base::fail(v.error().text());
+  return std::move(*v);
+}
+
 }  // namespace dezova

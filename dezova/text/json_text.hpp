@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_value.hpp"
+#include "base/result.hpp"
+
 namespace dezova {
 
 // The tree of `text`; throws nlohmann::json::parse_error on a syntax error
@@ -15,5 +18,9 @@ namespace dezova {
 nlohmann::json parse_json(std::string_view text);
 // The tree of `text`, or a discarded value on any error, the bound's among them.
 nlohmann::json parse_json_or_discarded(std::string_view text);
+
+// The tree of `text` as the program's own value, with the same nesting bound;
+// the reader's message ("expected value at line 1 column 1") on an error.
+base::Result<base::json::Value> parse_json_value(std::string_view text);
 
 }  // namespace dezova

@@ -35,6 +35,27 @@ std::optional<double> number_or_text(const nlohmann::json* value) {
   return std::nullopt;
 }
 
+const base::json::Value* member(const base::json::Value* value, std::string_view key) {
+  return value ? value->find(key) : nullptr;
+}
+
+std::optional<std::string> text_member(const base::json::Value* value, std::string_view key) {
+  const auto text = value ? value->string_at(key) : std::nullopt;
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<double> number_member(const base::json::Value* value, std::string_view key) {
+  return value ? value->number_at(key) : std::nullopt;
+}
+
+std::optional<double> number_or_text(const base::json::Value* value) {
+  if (!value) return std::nullopt;
+  if (const auto n = value->number()) return n;
+  if (const auto* s = value->as_string()) return base::parse_f64(*s);
+  return std::nullopt;
+}
+
 std::optional<std::chrono::sys_seconds> rfc3339_seconds(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto t = base::parse_rfc3339(*text);

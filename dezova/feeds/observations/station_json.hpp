@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_value.hpp"
+
 namespace dezova::station_json {
 
 // The whole text as one JSON value (nothing but white space after it), or null.
@@ -20,6 +22,11 @@ std::optional<std::string> text_member(const nlohmann::json* value, std::string_
 std::optional<double> number_member(const nlohmann::json* value, std::string_view key);
 // A number, or a text that reads as a decimal number.
 std::optional<double> number_or_text(const nlohmann::json* value);
+// The same looks at the program's own value (parse with dezova::parse_json_value).
+const base::json::Value* member(const base::json::Value* value, std::string_view key);
+std::optional<std::string> text_member(const base::json::Value* value, std::string_view key);
+std::optional<double> number_member(const base::json::Value* value, std::string_view key);
+std::optional<double> number_or_text(const base::json::Value* value);
 // RFC 3339 text to whole seconds; nothing when unparsable.
 std::optional<std::chrono::sys_seconds> rfc3339_seconds(const std::optional<std::string>& text);
 

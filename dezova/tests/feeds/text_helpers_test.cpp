@@ -58,7 +58,7 @@ TEST(JsonHttpUrlField, TrimmedHttpTextsOnly) {
     EXPECT_FALSE(dezova::json_http_url_field(&obj, none)) << none;
   const auto arr = nlohmann::json::array({"http://x"});
   EXPECT_FALSE(dezova::json_http_url_field(&arr, "0"));
-  EXPECT_FALSE(dezova::json_http_url_field(nullptr, "ok"));
+  EXPECT_FALSE(dezova::json_http_url_field(static_cast<const nlohmann::json*>(nullptr), "ok"));
 }
 
 }  // namespace
