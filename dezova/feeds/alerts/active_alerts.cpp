@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
@@ -18,8 +17,6 @@
 
 namespace dezova {
 namespace {
-
-using nlohmann::json;
 
 constexpr std::string_view kActiveAlertsLog = "dezova::alerts";
 
@@ -195,36 +192,35 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
 
 void expand_zone_alerts(const base::HttpClient& client, std::string_view text, std::size_t budget,
                         ZonePassState& state, std::vector<GeoFeature>& out, ZoneStore& store) {
-  const json doc = dezova::parse_json_or_discarded(text);
-  if (!doc.is_object()) return;
-  const auto features = doc.find("features");
-  if (features == doc.end() || !features->is_array()) return;
+  const auto doc = dezova::parse_json_value(text);
+  const base::json::Value::Array* features = doc ? doc->array_at("features") : nullptr;
+  if (!features) return;
 
   const std::size_t full_budget = budget;
   std::size_t skipped_zones = 0;
-  for (const json& feature : *features) {
+  for (const base::json::Value& feature : *features) {
     if (!feature.is_object()) continue;
-    if (const auto g = feature.find("geometry"); g != feature.end() && !g->is_null()) continue;
-    const auto props = feature.find("properties");
-    if (props == feature.end() || !props->is_object()) continue;
-    const auto alert = read_alert_properties(&*props);
+    if (const auto* g = feature.find("geometry"); g && !g->is_null()) continue;
+    const base::json::Value* props = feature.object_at("properties");
+    if (!props) continue;
+    const auto alert = read_alert_properties(props);
     if (!alert) continue;
     if (!state.seen_alerts.insert(alert->info.id).second) continue;
 
-    const auto zones = props->find("affectedZones");
-    if (zones == props->end() || !zones->is_array()) continue;
-    for (const json& zone : *zones) {
-      if (!zone.is_string()) continue;
+    const base::json::Value::Array* zones = props->array_at("affectedZones");
+    if (!zones) continue;
+    for (const base::json::Value& zone : *zones) {
+      const std::string* address = zone.as_string();
+      if (!address) continue;
       if (budget == 0) {
         ++skipped_zones;
         continue;
       }
-      const auto& address = zone.get_ref<const std::string&>();
-      if (state.failed_zones.contains(address)) continue;
+      if (state.failed_zones.contains(*address)) continue;
       --budget;
-      auto polygons = lookup_zone_polygons(client, address, store);
+      auto polygons = lookup_zone_polygons(client, *address, store);
       if (!polygons) {
-        state.failed_zones.insert(address);
+        state.failed_zones.insert(*address);
         continue;
       }
       for (auto& polygon : *polygons) out.push_back(alert_feature(*alert, std::move(polygon)));
