@@ -1,7 +1,7 @@
-// The active-alerts document of a busy day, read the way the alerts feed reads
-// it: the GeoJSON walk with the alerts that have their own polygon, then the
-// zone pass over the same text for the alerts that only name zones (their
-// outlines already in the store, so no request is made).
+// The active-alerts fetch on a busy day's document, served by a loopback
+// fixture server: the GeoJSON walk with the alerts that have their own
+// polygon, then the nationwide zone pass for the alerts that only name zones
+// (their outlines already in the store, so no zone is asked for).
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +12,9 @@
 #include <fmt/core.h>
 
 #include "base/http.hpp"
-#include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/active_alerts.hpp"
-#include "dezova/feeds/alerts/alert_properties.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "test-support/http_server.hpp"
 
 namespace {
 
@@ -63,22 +63,25 @@ const std::string& alerts_document() {
 
 void BM_ActiveAlertsDocument(benchmark::State& state) {
   const std::string& text = alerts_document();
+  test_support::FixtureServer server;
+  server.route("GET", "/alerts/active", [&](const test_support::FixtureRequest&) {
+    return test_support::FixtureResponse{200, {{"Content-Type", "application/geo+json"}}, text};
+  });
+  base::HttpClientOptions options;
+  options.rewrites = {{std::string(dezova::service::kNwsApi), server.base_url()}};
+  const base::HttpClient client(options);
   dezova::ZoneStore store;
   const dezova::Polygon square{{{-97.6, 35.1}, {-97.2, 35.1}, {-97.2, 35.4}, {-97.6, 35.1}}};
   for (int i = 0; i < kAlerts; ++i)
     for (int z = 0; z < kZonesPerAlert; ++z) store.insert(zone_address(i, z), {square});
-  const base::HttpClient client{base::HttpClientOptions{}};
   std::size_t features = 0;
   for (auto _ : state) {
-    auto doc = dezova::parse_geojson(text);
-    if (!doc) state.SkipWithError("the document does not read");
-    std::vector<dezova::GeoFeature> out;
-    for (const auto& f : std::get<dezova::GeoJsonFeatureCollection>(*doc).features)
-      if (f.geometry) dezova::build_alert_features(out, *f.geometry, &f.properties);
-    dezova::ZonePassState pass;
-    for (const auto& f : out) pass.seen_alerts.insert(f.alert->id);
-    dezova::expand_zone_alerts(client, text, dezova::kNationwideZoneBudget * 100, pass, out, store);
-    features = out.size();
+    auto out = dezova::fetch_nws_active_alerts(client, {}, store);
+    if (!out) {
+      state.SkipWithError(out.error().c_str());
+      break;
+    }
+    features = out->size();
     benchmark::DoNotOptimize(out);
   }
   state.counters["features"] = static_cast<double>(features);
