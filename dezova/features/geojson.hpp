@@ -51,7 +51,8 @@ struct GeoJsonFeatureCollection {
 using GeoJsonDocument = std::variant<GeoJsonFeatureCollection, GeoJsonFeature, GeoJsonGeometry>;
 
 // One JSON object (white space around it allowed) that is a valid GeoJSON
-// object. The error is the reader's message; feeds put "geojson parse: " before it.
+// object. The error is the reader's ("not valid JSON: parse error: ..." for text that is no
+// JSON); feeds put "the answer is no GeoJSON document: " before it.
 base::Result<GeoJsonDocument> parse_geojson(std::string_view text);
 
 // Every geometry of a document in walk order; features without geometry are skipped.

@@ -27,7 +27,7 @@ void build_archived_warning_features(std::vector<GeoFeature>& out, const GeoJson
 
 // GET /geojson/sbw.py?ts=<time> on the archive; `time` is sent unchanged.
 // A status from 400 to 599 is the client's status error; a body that is not
-// GeoJSON fails "geojson parse: <reader's message>".
+// GeoJSON fails "the answer is no GeoJSON document: <reader's message>".
 base::Result<std::vector<GeoFeature>> fetch_archived_warnings(const base::HttpClient& client,
                                                               std::string_view time);
 

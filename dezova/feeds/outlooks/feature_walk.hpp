@@ -32,7 +32,7 @@ using FeatureReader = std::function<void(std::vector<GeoFeature>&, const GeoJson
 std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
                                          const FeatureReader& read);
 
-// The text read as GeoJSON; "geojson parse: <reader's message>" when it is not.
+// The text read as GeoJSON; "the answer is no GeoJSON document: <reader's message>" when it is not.
 base::Result<GeoJsonDocument> read_geojson_body(std::string_view text);
 
 // One GET with the weather-data User-Agent (a status from 400 to 599 is the

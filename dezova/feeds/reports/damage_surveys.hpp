@@ -83,7 +83,7 @@ struct DamageAssessments {
 
 // Both layers at once; either layer's failure fails the call (and stops the
 // other layer's paging), and a page that is not GeoJSON fails it with
-// "geojson parse: ...".
+// "the answer is no GeoJSON document: ...".
 base::Result<DamageAssessments> fetch_damage_assessments(const base::HttpClient& client, const LonLatBox& box,
                                                          base::SysTime start, base::SysTime end);
 

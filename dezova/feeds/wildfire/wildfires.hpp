@@ -52,7 +52,7 @@ base::Result<std::vector<std::string>> fetch_wildfire_perimeters(const base::Htt
                                                                  const LonLatBox& box);
 
 // The perimeters over the box as features, pages in order; a page that is
-// not GeoJSON fails the call with "geojson parse: ...".
+// not GeoJSON fails the call with "the answer is no GeoJSON document: ...".
 base::Result<std::vector<GeoFeature>> fetch_wildfire_features(const base::HttpClient& client,
                                                               const LonLatBox& box);
 
