@@ -1,8 +1,8 @@
 #pragma once
-// A service's answer read as one JSON value, for the feeds whose failures
-// reach the user: a text that does not read fails "not valid JSON: parse
-// error: <reader's message>", the lead the feed rows' words ("the data could
-// not be read") are found by.
+// A service's answer read as one JSON value, after one leading UTF-8
+// byte-order mark if there is one. A text that does not read fails "not valid
+// JSON: parse error: <reader's message>", the lead the feed rows' words ("the
+// data could not be read") are found by.
 
 #include <string_view>
 

@@ -13,7 +13,7 @@
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 namespace {
@@ -262,7 +262,7 @@ void expand_zone_alerts(const base::HttpClient& client, const GeoJsonDocument& d
 
 void expand_zone_alerts(const base::HttpClient& client, std::string_view text, std::size_t budget,
                         ZonePassState& state, std::vector<GeoFeature>& out, ZoneStore& store) {
-  const auto doc = dezova::parse_json_value(text);
+  const auto doc = dezova::read_json_answer(text);
   const base::json::Value::Array* features = doc ? doc->array_at("features") : nullptr;
   if (!features) return;
   ZonePass pass(client, budget, state, out, store);

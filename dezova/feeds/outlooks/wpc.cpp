@@ -9,7 +9,7 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
 #include "dezova/feeds/outlooks/spc.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 
@@ -80,7 +80,7 @@ std::uint8_t clamp_wssi_day(std::uint8_t day) {
 }
 
 std::optional<std::uint64_t> find_map_layer_id(std::string_view description, std::string_view name) {
-  const auto j = dezova::parse_json_value(description);
+  const auto j = dezova::read_json_answer(description);
   if (!j) return std::nullopt;
   const base::json::Value::Array* layers = j->array_at("layers");
   if (!layers) return std::nullopt;

@@ -87,6 +87,8 @@ TEST(GeoJson, TextAndShapeErrors) {
   const char* good = R"({"type":"Point","coordinates":[1,2]})";
   EXPECT_TRUE(dezova::parse_geojson(std::string(good) + "\n"));
   EXPECT_TRUE(dezova::parse_geojson(std::string(" \t\r\n") + good + " \r\n\t"));
+  // Some services lead with a byte-order mark.
+  EXPECT_TRUE(dezova::parse_geojson(std::string("\xEF\xBB\xBF") + good));
   const char* bad[] = {
       "",
       "   \n",

@@ -35,4 +35,13 @@ TEST(JsonAnswer, AnAnswerThatDoesNotReadIsDataThatCouldNotBeRead) {
   EXPECT_EQ(read->dump(), R"({"a":[1,2]})");
 }
 
+TEST(JsonAnswer, OneLeadingByteOrderMarkIsPassedOver) {
+  const auto marked = dezova::read_json_answer("\xEF\xBB\xBF{\"a\":1}");
+  ASSERT_TRUE(marked) << marked.error();
+  EXPECT_EQ(marked->dump(), R"({"a":1})");
+  // Only at the start, and only one.
+  EXPECT_FALSE(dezova::read_json_answer(" \xEF\xBB\xBF{}"));
+  EXPECT_FALSE(dezova::read_json_answer("\xEF\xBB\xBF\xEF\xBB\xBF{}"));
+}
+
 }  // namespace
