@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"

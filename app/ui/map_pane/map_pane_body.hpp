@@ -2,7 +2,7 @@
 // The map area's own drawing over its panes (the moment rows and the
 // outlines) and what the user did on the map this frame: the clicks that
 // passed a pane's gate and the moment picked in a row. The panes' maps and
-// their pan and zoom are the frame's (app/frame/pane_frame); the outcome waits
+// their pan and zoom are the frame's (app/ui/map_pane/map_pane_draw); the outcome waits
 // for the "map area outcome" row.
 
 #include <cstddef>

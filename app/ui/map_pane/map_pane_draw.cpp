@@ -1,4 +1,4 @@
-#include "app/frame/pane_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "app/frame/grid_overlays.hpp"
 #include "app/frame/layer_strengths.hpp"
 #include "app/frame/map_cards.hpp"
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
 #include "app/frame/pane_tooltip.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/frame/shape_paint.hpp"

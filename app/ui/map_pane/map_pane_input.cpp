@@ -1,4 +1,4 @@
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
 
 #include <algorithm>
 #include <cmath>
