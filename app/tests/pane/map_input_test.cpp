@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/ui/map_pane/map_pane_input.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"

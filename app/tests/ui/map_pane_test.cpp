@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame/action_host.hpp"
-#include "app/ui/map_pane/map_pane_draw.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
