@@ -5,7 +5,6 @@
 #include <numbers>
 #include <utility>
 
-#include <epoxy/gl.h>
 #include <fmt/chrono.h>
 #include <fmt/core.h>
 #include <imgui.h>
@@ -59,71 +58,9 @@
 namespace gustline {
 namespace {
 
-// Wheel notches arrive as lines; the map zooms by points scrolled.
-constexpr float kPointsPerWheelLine = 50.0f;
-
 bool dark_visuals() {
   const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
   return 0.2126f * bg.x + 0.7152f * bg.y + 0.0722f * bg.z < 0.5f;
-}
-
-// Runs inside ImGui's OpenGL backend while it draws the window's lists.
-void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
-  auto* paint = static_cast<PanePaint*>(cmd->UserCallbackData);
-  if (!paint || !paint->renderer) return;
-  const ImDrawData* data = ImGui::GetDrawData();
-  if (!data) return;
-  const PanePixels px = pane_pixels(paint->rect, data->DisplayPos.x, data->DisplayPos.y, data->DisplaySize.y,
-                                    data->FramebufferScale.x, data->FramebufferScale.y);
-  prepare_map_callback(*paint->renderer, paint->frame);
-  // The layers come from the pane's own picture, drawn again only when
-  // what it shows changed, and copied only inside the command's clip: a
-  // frame that paints a small area again leaves the rest as it stands.
-  const ImVec4 c = cmd->ClipRect;
-  const auto at = [](float v) { return static_cast<std::int32_t>(std::lround(v)); };
-  const float sx = data->FramebufferScale.x, sy = data->FramebufferScale.y;
-  const std::int32_t x0 = at((c.x - data->DisplayPos.x) * sx), x1 = at((c.z - data->DisplayPos.x) * sx);
-  const std::int32_t y0 = at((data->DisplaySize.y - (c.w - data->DisplayPos.y)) * sy);
-  const std::int32_t y1 = at((data->DisplaySize.y - (c.y - data->DisplayPos.y)) * sy);
-  paint_map_view_cached(*paint->renderer, paint->frame, px.x, px.y, px.width, px.height,
-                        PixelBox{x0, y0, x1 - x0, y1 - y0});
-  glDisable(GL_FRAMEBUFFER_SRGB);
-  // The radar layer leaves a higher texture unit active; the toolkit binds
-  // its font and images to the active unit but samples unit 0, so without
-  // this every text and shape after a radar pane came out as dark boxes.
-  glActiveTexture(GL_TEXTURE0);
-}
-
-PaneInput read_pane_input(Instant now, std::size_t index, const PaneRect& rect) {
-  ImGuiIO& io = ImGui::GetIO();
-  PaneInput in;
-  in.now = now;
-  ImGui::SetCursorScreenPos({rect.min_x, rect.min_y});
-  ImGui::PushID("pane");
-  ImGui::PushID(static_cast<int>(index));
-  const bool released_on = ImGui::InvisibleButton(
-      "map", {std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)}, ImGuiButtonFlags_MouseButtonLeft);
-  note_last_item(fmt::format("pane {}", index));
-  const ImGuiID id = ImGui::GetID("map-dragging");
-  in.hovered = ImGui::IsItemHovered();
-  in.dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  bool& was_dragging = *ImGui::GetStateStorage()->GetBoolRef(id, false);
-  in.drag_started = in.dragging && !was_dragging;
-  in.clicked = released_on && !was_dragging;
-  was_dragging = in.dragging;
-  ImGui::PopID();
-  ImGui::PopID();
-  if (ImGui::IsMousePosValid()) {
-    in.pointer = ScreenPoint{io.MousePos.x, io.MousePos.y};
-    in.hover = in.pointer;
-  }
-  in.pointer_delta = {io.MouseDelta.x, io.MouseDelta.y};
-  if (io.MouseReleased[ImGuiMouseButton_Left])
-    in.primary_releases.push_back(std::max(1, ImGui::GetMouseClickedCount(0)));
-  in.enter_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
-  in.scroll_x = io.MouseWheelH * kPointsPerWheelLine;
-  in.scroll_y = io.MouseWheel * kPointsPerWheelLine;
-  return in;
 }
 
 }  // namespace
@@ -542,13 +479,7 @@ std::optional<MapPaneClick> draw_pane_frame(const MapPaneParts& parts, std::size
   const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty() ||
                        !paint->frame.grid_uploads.empty();
   if (uploads && services.repaint) services.repaint();
-  if (paint->renderer) {
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
-    list->AddCallback(paint_pane, paint.get());
-    list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-    list->PopClipRect();
-  }
+  if (paint->renderer) add_pane_paint(*paint);
   const Pane& pane = map.panes.at(index);
   paint_placefile_symbols(*ImGui::GetWindowDrawList(), pane, rect, symbols);
   const std::optional<PaneRect> notes = draw_pane_overlays(parts, index, rect, basemap, in, hooks);
