@@ -65,7 +65,7 @@ TEST_F(PointTasks, WarningHistorySendsTheSummaryOrTheErrorText) {
   run_warning_history_task(channel, "2026-12-15", client, -97.5, 35.25);
   const auto html = one_reply(*channel);
   ASSERT_FALSE(html);
-  EXPECT_TRUE(html.error().starts_with("not valid JSON: parse error at line 1, column 1")) << html.error();
+  EXPECT_EQ(html.error(), "not valid JSON: parse error: expected value at line 1 column 1");
   EXPECT_EQ(html.error().find("json.exception"), std::string::npos) << html.error();
 
   // The window stopped listening: the reply is dropped quietly.
