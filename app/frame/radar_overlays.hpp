@@ -21,7 +21,6 @@ struct App;
 
 struct RadarOverlaySections {
   ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections
-  std::optional<std::string> readout;
   // The box of the detectors' notes at the pane's lower left; the pane's
   // own status lines stand above it. None without a note.
   std::optional<PaneRect> notes_box;
@@ -37,13 +36,22 @@ std::vector<PaneRect> map_floating_boxes(const App& app);
 RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                                             const PaneInput& input, const MeasureText& measure);
 
-// The map items' shapes and hovers and the model-difference readout.
+// The radar's values under the pointer with the Interrogate tool (none
+// without a pointer over the pane's radar); the images it reads are built
+// off the frame, and it lists those ready.
+std::optional<std::string> pane_cursor_readout(App& app, std::size_t index, const PaneRect& rect,
+                                               const PaneInput& input);
+
+// The map items' shapes and hovers.
 struct PaneItemsSection {
   ShapeList shapes;
   std::vector<std::string> tooltips;  // the hovered items', in order
-  std::optional<std::string> model_diff;
 };
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
+
+// The model difference's value under the pointer, while the pane shows it.
+std::optional<std::string> pane_model_diff_readout(const App& app, std::size_t index, const PaneRect& rect,
+                                                   const PaneInput& input);
 
 // The colour bar and the field legend, under the pane's legend switch; the
 // field legend's boxes stand clear of the pill and the side panel as the
