@@ -1,9 +1,10 @@
 #pragma once
 // The radar overlays of one pane frame, gathered from the record in the
 // pane frame's order of sections: the nowcast and the detections with the
-// alerts raised from them, the readout, the labels and lightning, then the
-// wind, fronts, contours and storm cells; the map items and the
-// model-difference readout; the colour bar and the field legend.
+// alerts raised from them, the labels and lightning, then the wind, fronts,
+// contours and storm cells; the cursor readout; the map items and the
+// model-difference readout; the colour bar and the field legend. Each is
+// one layer's picture (app/frame/pane_layers).
 
 #include <cstddef>
 #include <optional>
