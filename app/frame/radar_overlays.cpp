@@ -14,7 +14,7 @@
 #include "app/alerts/grid_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/grid_freshness.hpp"
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"
@@ -169,7 +169,12 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
     run_radar_rule_pass(ctx, detection_cache_key(pane, index, std::nullopt), found, site);
   }
 
-  // The labels, the lightning.
+  // The readout, the labels, the lightning.
+  CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
+                        app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
+                        &builds, app.settings.velocity_unit};
+  out.readout = build_cursor_readout(ri);
+
   const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
   CellOverlayInput cells;
   cells.pane = &pane;
@@ -267,16 +272,6 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
   return out;
 }
 
-std::optional<std::string> pane_cursor_readout(App& app, std::size_t index, const PaneRect& rect,
-                                               const PaneInput& input) {
-  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
-  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
-  CursorReadoutInput ri{&app.panes.at(index), rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
-                        app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
-                        &builds, app.settings.velocity_unit};
-  return build_cursor_readout(ri);
-}
-
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input) {
   PaneItemsSection out;
   const Pane& pane = app.panes.at(index);
@@ -286,17 +281,11 @@ PaneItemsSection pane_items_section(const App& app, std::size_t index, const Pan
   out.shapes = std::move(view.shapes);
   if (input.hovered && input.hover)
     for (auto& text : hover_texts_at(view.hovers, input.hover->x, input.hover->y)) out.tooltips.push_back(text);
+  if (pane.fields_on.contains(GridOverlayKind::ModelDiff) && app.model_diff_grid && input.hovered && input.hover) {
+    const LonLatPoint at = screen_to_lonlat(pane, rect, input.hover->x, input.hover->y);
+    out.model_diff = model_diff_readout(*app.model_diff_grid, app.model_diff_selector, at.lon, at.lat);
+  }
   return out;
-}
-
-std::optional<std::string> pane_model_diff_readout(const App& app, std::size_t index, const PaneRect& rect,
-                                                   const PaneInput& input) {
-  const Pane& pane = app.panes.at(index);
-  if (!pane.fields_on.contains(GridOverlayKind::ModelDiff) || !app.model_diff_grid || !input.hovered ||
-      !input.hover)
-    return std::nullopt;
-  const LonLatPoint at = screen_to_lonlat(pane, rect, input.hover->x, input.hover->y);
-  return model_diff_readout(*app.model_diff_grid, app.model_diff_selector, at.lon, at.lat);
 }
 
 ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& rect,

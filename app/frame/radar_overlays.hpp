@@ -1,10 +1,9 @@
 #pragma once
 // The radar overlays of one pane frame, gathered from the record in the
 // pane frame's order of sections: the nowcast and the detections with the
-// alerts raised from them, the labels and lightning, then the wind, fronts,
-// contours and storm cells; the cursor readout; the map items and the
-// model-difference readout; the colour bar and the field legend. Each is
-// one layer's picture (app/frame/pane_layers).
+// alerts raised from them, the readout, the labels and lightning, then the
+// wind, fronts, contours and storm cells; the map items and the
+// model-difference readout; the colour bar and the field legend.
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/ui/map_pane/map_pane_input.hpp"
+#include "app/ui/map_pane/map_pane_parts.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
@@ -19,13 +19,6 @@
 namespace gustline {
 
 struct App;
-
-struct RadarOverlaySections {
-  ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections
-  // The box of the detectors' notes at the pane's lower left; the pane's
-  // own status lines stand above it. None without a note.
-  std::optional<PaneRect> notes_box;
-};
 
 // What floats over the panes, as the toolkit drew it the frame before (the
 // pill and the panel, the drawer's page and header, the chase card, the error
@@ -37,22 +30,8 @@ std::vector<PaneRect> map_floating_boxes(const App& app);
 RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                                             const PaneInput& input, const MeasureText& measure);
 
-// The radar's values under the pointer with the Interrogate tool (none
-// without a pointer over the pane's radar); the images it reads are built
-// off the frame, and it lists those ready.
-std::optional<std::string> pane_cursor_readout(App& app, std::size_t index, const PaneRect& rect,
-                                               const PaneInput& input);
-
-// The map items' shapes and hovers.
-struct PaneItemsSection {
-  ShapeList shapes;
-  std::vector<std::string> tooltips;  // the hovered items', in order
-};
+// The map items' shapes and hovers and the model-difference readout.
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
-
-// The model difference's value under the pointer, while the pane shows it.
-std::optional<std::string> pane_model_diff_readout(const App& app, std::size_t index, const PaneRect& rect,
-                                                   const PaneInput& input);
 
 // The colour bar and the field legend, under the pane's legend switch; the
 // field legend's boxes stand clear of the pill and the side panel as the

@@ -66,7 +66,7 @@ struct OverlayMeshKey {
 class LiveStreamCancel;
 struct PanePaint;
 struct RadarOverlayState;  // app/pane/overlays/radar_overlay_state.hpp
-struct MapPaneLayerCache;  // app/frame/pane_layers.hpp
+struct MapPaneLayerCache;  // app/ui/map_pane/pane_layers.hpp
 
 // The map overlays and panels with an on/off switch (OverlayKind, in the
 // settings' enumerations); the settings key `overlays_on` names the
@@ -202,8 +202,9 @@ struct AppMapState {
   OffFrameJob<std::shared_ptr<const OverlayGeometry>> overlay_mesh_job;
   // Gridded overlays by field kind (app/frame/grid_overlays): an entry without
   // a record is a field switched on whose result has not arrived; the window
-  // adds and removes entries as fields are switched.
-  std::map<GridOverlayKind, std::optional<GridUpload>> grid_overlays;
+  // adds and removes entries as fields are switched. A record is shared, never
+  // copied: a derived grid's is the one kept with its volume.
+  std::map<GridOverlayKind, std::shared_ptr<const GridUpload>> grid_overlays;
   // Kinds whose record arrived since the renderer last had it, and kinds
   // whose entry went since: the first pane's map frame hands both over once,
   // so a field that does not change costs the renderer nothing per frame.

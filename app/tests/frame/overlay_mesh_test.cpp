@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/ui/map_pane/map_pane_draw.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/tests/test_record.hpp"
 #include "test-support/pool_hold.hpp"
 #include "test-support/wait.hpp"

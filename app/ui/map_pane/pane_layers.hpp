@@ -7,29 +7,35 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/ui/map_pane/map_pane_input.hpp"
 #include "app/pane/camera.hpp"
 #include "app/pane/overlays/map_layer.hpp"
 #include "app/settings/enums.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
+#include "app/ui/map_pane/map_pane_parts.hpp"
 
 namespace gustline {
 
-struct App;
-
-// What a pane hands every layer this frame.
+// What a pane hands every layer this frame: the record's parts the pane
+// frame holds, the frame's pieces, the pane and its input.
 struct PaneLayerInputs {
-  App& app;
+  const MapPaneParts& parts;
+  const MapPaneHooks& hooks;
   std::size_t index = 0;
   const Pane& pane;
   PaneRect rect;
   BasemapKind basemap{};
   const PaneInput& input;
-  // The box of the detectors' notes at the pane's lower left, which the
-  // radar overlays set when they have a note; the status lines stand above.
+  // What the frame's radar overlays and map items worked out for the layers
+  // after them: the box of the detectors' notes at the pane's lower left
+  // (the status lines stand above it), the cursor readout and the model
+  // difference's value under the pointer.
   std::optional<PaneRect> notes_box;
+  std::optional<std::string> readout;
+  std::optional<std::string> model_diff;
 };
 
 using PaneLayer = MapLayer<PaneLayerInputs>;

@@ -1,7 +1,7 @@
 // The map pane's layers over the overlays' view models of app/pane/overlays
-// and the radar overlays' sections, each reading the record as the pane
-// frame read it for them.
-#include "app/frame/pane_layers.hpp"
+// and the frame's pieces (the radar overlays, the map items, the legends),
+// each reading the record's parts as the pane frame read them for it.
+#include "app/ui/map_pane/pane_layers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,6 @@
 
 #include <imgui.h>
 
-#include "app/frame/layer_strengths.hpp"
-#include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/field_observers.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
@@ -21,10 +19,18 @@
 #include "app/pane/overlays/tool_overlays.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/time_labels.hpp"
-#include "app/state/app.hpp"
+#include "app/state/app_alerts.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
+#include "app/state/feed_stores.hpp"
+#include "app/state/share_state.hpp"
 #include "app/tasks/sounding_tasks.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/ui/ui_context.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -63,9 +69,12 @@ class RadarOverlaysLayer : public ShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
     RadarOverlaySections radar =
-        radar_overlay_sections(in.app, in.index, in.rect, in.basemap, in.input, pane_overlay_text_size);
+        in.hooks.radar_overlays
+            ? in.hooks.radar_overlays(in.index, in.rect, in.basemap, in.input, pane_overlay_text_size)
+            : RadarOverlaySections{};
     shapes_ = std::move(radar.under);
     in.notes_box = radar.notes_box;
+    in.readout = std::move(radar.readout);
   }
 };
 
@@ -73,38 +82,40 @@ class RadarOverlaysLayer : public ShapesLayer {
 class PointFeedsLayer : public HoveredShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    const App& app = in.app;
-    const FeedStores& f = app.feeds;
+    const MapPaneParts& parts = in.parts;
+    const AppMapState& map = parts.map;
+    const Settings& settings = parts.settings.settings;
+    const FeedStores& f = parts.feeds.feeds;
     PointOverlayInput p{.pane = &in.pane, .rect = in.rect, .hovered = in.input.hovered, .pointer = in.input.hover};
-    p.zone = site_time_zone(in.pane.site, app.settings.time_display);
-    p.temp_unit = app.settings.temp_unit;
-    p.storm_reports_on = overlay_on(app.overlays, OverlayKind::StormReports);
+    p.zone = site_time_zone(in.pane.site, settings.time_display);
+    p.temp_unit = settings.temp_unit;
+    p.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
     const std::vector<dezova::StormReport>* archived =
         f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
     p.storm_reports = archived ? *archived : f.storm_reports;
-    p.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
+    p.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
     p.air_quality = f.air_quality;
-    p.fires_on = overlay_on(app.overlays, OverlayKind::Fires);
+    p.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
     p.fires = f.wildfires.incidents;
-    p.recon_on = overlay_on(app.overlays, OverlayKind::Recon);
+    p.recon_on = overlay_on(map.overlays, OverlayKind::Recon);
     p.recon = f.recon;
-    p.pireps_on = overlay_on(app.overlays, OverlayKind::Pireps);
+    p.pireps_on = overlay_on(map.overlays, OverlayKind::Pireps);
     p.pireps = f.pireps;
-    p.mping_on = overlay_on(app.overlays, OverlayKind::Mping);
+    p.mping_on = overlay_on(map.overlays, OverlayKind::Mping);
     p.mping = f.mping;
-    p.webcams_on = overlay_on(app.overlays, OverlayKind::Webcams);
+    p.webcams_on = overlay_on(map.overlays, OverlayKind::Webcams);
     p.webcams = f.webcams;
-    p.warnings = app.alert_features;
-    p.stations_on = overlay_on(app.overlays, OverlayKind::Stations);
+    p.warnings = parts.alerts.alert_features;
+    p.stations_on = overlay_on(map.overlays, OverlayKind::Stations);
     p.stations = f.station_readings;
-    p.damage_on = overlay_on(app.overlays, OverlayKind::Dat);
+    p.damage_on = overlay_on(map.overlays, OverlayKind::Dat);
     p.damage = &f.damage;
-    p.sounding_tool = app.tool == MapTool::Sounding;
+    p.sounding_tool = map.tool == MapTool::Sounding;
     p.upper_air = upper_air_stations();
     // A layer of a stale feed is drawn weaker, as every stale layer is; a
     // chosen archive set of reports is no live feed.
     namespace rq = layer_request;
-    const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(app, app, feed); };
+    const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(parts.feeds, parts.services, feed); };
     p.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
                   of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
                   of(rq::Stations{}), of(rq::DamageSurveys{})};
@@ -117,28 +128,31 @@ class PointFeedsLayer : public HoveredShapesLayer {
 class FieldObserversLayer : public HoveredShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    App& app = in.app;
+    const MapPaneParts& parts = in.parts;
+    const AppMapState& map = parts.map;
+    const Settings& settings = parts.settings.settings;
+    const FeedStores& feeds = parts.feeds.feeds;
     FieldObserverInput o{.pane = &in.pane, .rect = in.rect, .hovered = in.input.hovered, .pointer = in.input.hover};
     if (in.input.clicked) o.click = in.input.pointer;
-    o.now = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall);
-    const Pane& active = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-    o.zone = site_time_zone(active.site, app.settings.time_display);
-    o.spotters_on = overlay_on(app.overlays, OverlayKind::Spotters);
-    o.spotter_range_km = app.settings.spotter_range_km;
-    o.spotters = app.feeds.spotters;
-    o.gauges_on = overlay_on(app.overlays, OverlayKind::Gauges);
-    o.gauges = app.feeds.river_gauges;
-    o.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && app.feeds.tropical.has_value();
-    if (app.feeds.tropical) o.storms = app.feeds.tropical->storms;
+    o.now = std::chrono::floor<std::chrono::seconds>(parts.ui.frame_times.wall);
+    const Pane& active = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
+    o.zone = site_time_zone(active.site, settings.time_display);
+    o.spotters_on = overlay_on(map.overlays, OverlayKind::Spotters);
+    o.spotter_range_km = settings.spotter_range_km;
+    o.spotters = feeds.spotters;
+    o.gauges_on = overlay_on(map.overlays, OverlayKind::Gauges);
+    o.gauges = feeds.river_gauges;
+    o.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.tropical.has_value();
+    if (feeds.tropical) o.storms = feeds.tropical->storms;
     // Spotters, gauges and storms of a stale feed are drawn weaker, as
     // every stale layer is.
-    const MapLayerStrengths strengths = map_layer_strengths(app, app);
+    const MapLayerStrengths strengths = map_layer_strengths(parts.feeds, parts.services);
     o.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
-    FieldObserverView view = field_observer_view(o, app.label_register);
+    FieldObserverView view = field_observer_view(o, parts.map.label_register);
     if (view.picked_spotter) {
-      app.ui->feature_details.picked_spotter = app.feeds.spotters[*view.picked_spotter];
+      parts.ui.ui->feature_details.picked_spotter = feeds.spotters[*view.picked_spotter];
       if (in.input.pointer)
-        app.ui->popover_anchor = std::array<float, 2>{in.input.pointer->x, in.input.pointer->y};
+        parts.ui.ui->popover_anchor = std::array<float, 2>{in.input.pointer->x, in.input.pointer->y};
     }
     keep(std::move(view));
   }
@@ -149,10 +163,10 @@ class FieldObserversLayer : public HoveredShapesLayer {
 class WarningEmphasisLayer : public ShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    App& app = in.app;
-    WarningEmphasisView view = warning_emphasis_view(pane_warning_emphasis_input(app, in.index, in.rect));
+    AppMapState& map = in.parts.map;
+    WarningEmphasisView view = warning_emphasis_view(pane_warning_emphasis_input(in.parts, in.index, in.rect));
     if (view.next_step_in)
-      app.warning_pulse_in = std::min(app.warning_pulse_in.value_or(*view.next_step_in), *view.next_step_in);
+      map.warning_pulse_in = std::min(map.warning_pulse_in.value_or(*view.next_step_in), *view.next_step_in);
     shapes_ = std::move(view.shapes);
   }
 };
@@ -160,17 +174,18 @@ class WarningEmphasisLayer : public ShapesLayer {
 class StationPlotsLayer : public HoveredShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    App& app = in.app;
+    const MapPaneParts& parts = in.parts;
+    const FeedStores& feeds = parts.feeds.feeds;
     const StationPlotInput plots{&in.pane,
                                  in.rect,
-                                 overlay_on(app.overlays, OverlayKind::Metar),
+                                 overlay_on(parts.map.overlays, OverlayKind::Metar),
                                  in.input.hovered,
                                  in.input.hover,
-                                 app.feeds.station_reports,
-                                 &app.feeds.tafs,
-                                 app.settings.temp_unit,
-                                 map_layer_strengths(app, app).station_plots};
-    keep(station_plot_view(plots, app.label_register));
+                                 feeds.station_reports,
+                                 &feeds.tafs,
+                                 parts.settings.settings.temp_unit,
+                                 map_layer_strengths(parts.feeds, parts.services).station_plots};
+    keep(station_plot_view(plots, parts.map.label_register));
   }
 };
 
@@ -191,11 +206,11 @@ class BlockageLayer : public ShapesLayer {
 
  private:
   static ToolOverlayInput input_of(const PaneLayerInputs& in) {
-    const App& app = in.app;
+    const AppFeeds& feeds = in.parts.feeds;
     ToolOverlayInput b{.pane = &in.pane, .rect = in.rect};
-    b.blockage_on = overlay_on(app.overlays, OverlayKind::Blockage);
-    if (const auto& shown = app.fetch_starts.blockage_image; shown && app.fetch_starts.blockage_texture)
-      b.blockage = MapImage{app.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
+    b.blockage_on = overlay_on(in.parts.map.overlays, OverlayKind::Blockage);
+    if (const auto& shown = feeds.fetch_starts.blockage_image; shown && feeds.fetch_starts.blockage_texture)
+      b.blockage = MapImage{feeds.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
                             shown->view[2], shown->view[3]};
     return b;
   }
@@ -204,9 +219,10 @@ class BlockageLayer : public ShapesLayer {
 class MapItemsLayer : public ShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    PaneItemsSection items = pane_items_section(in.app, in.index, in.rect, in.input);
+    PaneItemsSection items = in.hooks.items ? in.hooks.items(in.index, in.rect, in.input) : PaneItemsSection{};
     shapes_ = std::move(items.shapes);
     tooltips_ = std::move(items.tooltips);
+    in.model_diff = std::move(items.model_diff);
   }
   void hit_test(const PaneLayerInputs&, std::vector<PaneHover>& out) const override {
     for (const std::string& text : tooltips_) out.push_back({PaneHover::Kind::Tooltip, text});
@@ -220,7 +236,7 @@ class MapItemsLayer : public ShapesLayer {
 // its own, no shapes.
 class CursorReadoutLayer : public PaneLayer {
  public:
-  void prepare(PaneLayerInputs& in) override { readout_ = pane_cursor_readout(in.app, in.index, in.rect, in.input); }
+  void prepare(PaneLayerInputs& in) override { readout_ = in.readout; }
   void hit_test(const PaneLayerInputs& in, std::vector<PaneHover>& out) const override {
     if (readout_ && in.input.hover) out.push_back({PaneHover::Kind::Readout, *readout_});
   }
@@ -232,9 +248,7 @@ class CursorReadoutLayer : public PaneLayer {
 // The model difference's value under the pointer.
 class ModelDiffReadoutLayer : public PaneLayer {
  public:
-  void prepare(PaneLayerInputs& in) override {
-    readout_ = pane_model_diff_readout(in.app, in.index, in.rect, in.input);
-  }
+  void prepare(PaneLayerInputs& in) override { readout_ = in.model_diff; }
   void hit_test(const PaneLayerInputs&, std::vector<PaneHover>& out) const override {
     if (readout_) out.push_back({PaneHover::Kind::Tooltip, *readout_});
   }
@@ -247,23 +261,25 @@ class ModelDiffReadoutLayer : public PaneLayer {
 class ReferenceLayer : public ShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    App& app = in.app;
+    const MapPaneParts& parts = in.parts;
+    AppMapState& map = parts.map;
+    const Settings& settings = parts.settings.settings;
     ReferenceOverlayInput r{.pane = &in.pane,
                             .rect = in.rect,
-                            .range_rings = overlay_on(app.overlays, OverlayKind::RangeRings),
-                            .units = app.settings.velocity_unit,
-                            .radar_sites = overlay_on(app.overlays, OverlayKind::RadarSites)};
-    r.markers = app.settings.markers;
-    r.accent = overlay_accent(app.settings.theme, app.settings.accent);
-    if (app.gps_fix)
-      r.own_position = own_position_marker(app.settings.share_position, app.chase_mode,
-                                           LonLatPoint{app.gps_fix->longitude, app.gps_fix->latitude});
-    r.own_position_stale = app.gps_position_stale;
+                            .range_rings = overlay_on(map.overlays, OverlayKind::RangeRings),
+                            .units = settings.velocity_unit,
+                            .radar_sites = overlay_on(map.overlays, OverlayKind::RadarSites)};
+    r.markers = settings.markers;
+    r.accent = overlay_accent(settings.theme, settings.accent);
+    if (map.gps_fix)
+      r.own_position = own_position_marker(settings.share_position, map.chase_mode,
+                                           LonLatPoint{map.gps_fix->longitude, map.gps_fix->latitude});
+    r.own_position_stale = map.gps_position_stale;
     std::vector<Peer> peers;
-    for (const auto& [id, peer] : app.peers) peers.push_back(peer);
+    for (const auto& [id, peer] : parts.share.peers) peers.push_back(peer);
     r.peers = peers;
-    r.now_unix = std::chrono::floor<std::chrono::seconds>(app.frame_times.wall).time_since_epoch().count();
-    shapes_ = reference_overlay_shapes(r, app.label_register);
+    r.now_unix = std::chrono::floor<std::chrono::seconds>(parts.ui.frame_times.wall).time_since_epoch().count();
+    shapes_ = reference_overlay_shapes(r, map.label_register);
   }
 };
 
@@ -272,24 +288,26 @@ class ReferenceLayer : public ShapesLayer {
 class ToolMarksLayer : public ShapesLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    const App& app = in.app;
+    const AppMapState& map = in.parts.map;
+    const Settings& settings = in.parts.settings.settings;
+    const UiState& ui = *in.parts.ui.ui;
     ToolOverlayInput t{.pane = &in.pane, .rect = in.rect};
-    t.units = app.settings.velocity_unit;
-    t.strokes = app.draw_strokes;
-    t.zones = app.settings.alert_polygons;
-    t.zone_vertices = app.zone_vertices;
-    t.chase_log = app.settings.chase_log;
-    t.chase = &app.chase_track;
-    t.measure_points = app.measure_points;
-    t.section_points = app.section_points;
+    t.units = settings.velocity_unit;
+    t.strokes = map.draw_strokes;
+    t.zones = settings.alert_polygons;
+    t.zone_vertices = map.zone_vertices;
+    t.chase_log = settings.chase_log;
+    t.chase = &map.chase_track;
+    t.measure_points = map.measure_points;
+    t.section_points = map.section_points;
     t.measure = pane_overlay_text_size;
-    t.climatology_open = app.ui->climatology.open;
+    t.climatology_open = ui.climatology.open;
     std::vector<ClimatologyTrack> tracks;
     if (t.climatology_open) {
-      for (const dezova::TornadoTrack& k : app.ui->climatology.selection)  // an unknown rating (-1) reads as 255: grey
+      for (const dezova::TornadoTrack& k : ui.climatology.selection)  // an unknown rating (-1) reads as 255: grey
         tracks.push_back({k.slat, k.slon, k.elat, k.elon, static_cast<std::uint8_t>(k.mag)});
       t.climatology_tracks = tracks;
-      t.climatology_query = app.ui->climatology.point;
+      t.climatology_query = ui.climatology.point;
     }
     shapes_ = tool_overlay_shapes(t);
   }
@@ -299,8 +317,10 @@ class ToolMarksLayer : public ShapesLayer {
 class LegendLayer : public PaneLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    shapes_ = pane_legend_shapes(in.app, in.index, in.rect,
-                                 [](std::string_view text, float size) { return pane_text_size_at(text, size).x; });
+    shapes_.clear();
+    if (!in.hooks.legends) return;
+    shapes_ = in.hooks.legends(in.index, in.rect,
+                               [](std::string_view text, float size) { return pane_text_size_at(text, size).x; });
   }
   void legend(const PaneLayerInputs&, PaneDrawList& out) const override { out.add(shapes_, Scale::Pixels); }
 
