@@ -66,6 +66,7 @@ struct OverlayMeshKey {
 class LiveStreamCancel;
 struct PanePaint;
 struct RadarOverlayState;  // app/pane/overlays/radar_overlay_state.hpp
+struct MapPaneLayerCache;  // app/ui/map_pane/pane_layers.hpp
 
 // The map overlays and panels with an on/off switch (OverlayKind, in the
 // settings' enumerations); the settings key `overlays_on` names the
@@ -222,6 +223,8 @@ struct AppMapState {
   // The radar overlays' slots, alert latches, nowcast and wind particles
   // (made by the first pane frame), and the nowcast's lead time in minutes.
   std::shared_ptr<RadarOverlayState> radar_overlays;
+  // Each pane's map layers, kept across frames with the key of what each holds.
+  std::shared_ptr<MapPaneLayerCache> pane_layers;
   std::uint8_t nowcast_minutes = 30;
 };
 

@@ -14,12 +14,7 @@
 #include "app/pane/field_legend.hpp"
 #include "app/pane/frame_on_screen.hpp"
 #include "app/pane/gridded_layers.hpp"
-#include "app/pane/overlays/field_observers.hpp"
-#include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
-#include "app/pane/overlays/reference_overlays.hpp"
-#include "app/pane/overlays/station_plots.hpp"
-#include "app/pane/overlays/tool_overlays.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/pane/pane_paint.hpp"
@@ -38,12 +33,12 @@
 #include "app/state/app_ui.hpp"
 #include "app/state/feed_stores.hpp"
 #include "app/state/share_state.hpp"
-#include "app/tasks/sounding_tasks.hpp"
 #include "app/tiles/satellite_times.hpp"
 #include "app/tiles/tile_store.hpp"
 #include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/map_pane/map_pane_input.hpp"
 #include "app/ui/map_pane/map_pane_view.hpp"
+#include "app/ui/map_pane/pane_layers.hpp"
 #include "app/ui/map_pane/pane_tooltip.hpp"
 #include "app/ui/map_pane/shape_paint.hpp"
 #include "app/ui/motion_flags.hpp"
@@ -202,92 +197,6 @@ MapFrame assemble_map_frame(const MapPaneParts& parts, std::size_t index, const 
   return f;
 }
 
-// Text sizes as the painter lays them out: at the interface's zoom, the
-// legends' at their own size (their column is laid out in pixels).
-static ScreenPoint pane_text_size_at(std::string_view text, float points) {
-  const ImVec2 v = ImGui::GetFont()->CalcTextSizeA(points, FLT_MAX, 0, text.data(), text.data() + text.size());
-  return {v.x, v.y};
-}
-static ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
-  return pane_text_size_at(text, size * ui_zoom());
-}
-
-// The point feeds of the record as the point layers read them.
-static PointOverlayView pane_point_overlays(const MapPaneParts& parts, const Pane& pane, const PaneRect& rect,
-                                            const PaneInput& input) {
-  const AppMapState& map = parts.map;
-  const AppSettings& settings = parts.settings;
-  const AppAlerts& alerts = parts.alerts;
-  const FeedStores& f = parts.feeds.feeds;
-  PointOverlayInput in{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
-  in.zone = site_time_zone(pane.site, settings.settings.time_display);
-  in.temp_unit = settings.settings.temp_unit;
-  in.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
-  const std::vector<dezova::StormReport>* archived =
-      f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-  in.storm_reports = archived ? *archived : f.storm_reports;
-  in.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
-  in.air_quality = f.air_quality;
-  in.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
-  in.fires = f.wildfires.incidents;
-  in.recon_on = overlay_on(map.overlays, OverlayKind::Recon);
-  in.recon = f.recon;
-  in.pireps_on = overlay_on(map.overlays, OverlayKind::Pireps);
-  in.pireps = f.pireps;
-  in.mping_on = overlay_on(map.overlays, OverlayKind::Mping);
-  in.mping = f.mping;
-  in.webcams_on = overlay_on(map.overlays, OverlayKind::Webcams);
-  in.webcams = f.webcams;
-  in.warnings = alerts.alert_features;
-  in.stations_on = overlay_on(map.overlays, OverlayKind::Stations);
-  in.stations = f.station_readings;
-  in.damage_on = overlay_on(map.overlays, OverlayKind::Dat);
-  in.damage = &f.damage;
-  in.sounding_tool = map.tool == MapTool::Sounding;
-  in.upper_air = upper_air_stations();
-  // A layer of a stale feed is drawn weaker, as every stale layer is; a
-  // chosen archive set of reports is no live feed.
-  namespace rq = layer_request;
-  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(parts.feeds, parts.services, feed); };
-  in.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
-                 of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
-                 of(rq::Stations{}), of(rq::DamageSurveys{})};
-  return point_overlay_view(in);
-}
-
-// The tools' marks of the record; `tracks` holds the climatology's tracks
-// in the overlay's form for as long as the input is used.
-static ToolOverlayInput pane_tool_overlays(const MapPaneParts& parts, const Pane& pane, const PaneRect& rect,
-                                           std::vector<ClimatologyTrack>& tracks) {
-  const AppMapState& map = parts.map;
-  const AppSettings& settings = parts.settings;
-  const AppFeeds& feeds = parts.feeds;
-  const AppUi& ui = parts.ui;
-  ToolOverlayInput in{.pane = &pane, .rect = rect};
-  in.units = settings.settings.velocity_unit;
-  in.blockage_on = overlay_on(map.overlays, OverlayKind::Blockage);
-  if (const auto& shown = feeds.fetch_starts.blockage_image; shown && feeds.fetch_starts.blockage_texture)
-    in.blockage = MapImage{feeds.fetch_starts.blockage_texture->handle.id(), shown->view[0], shown->view[1],
-                           shown->view[2], shown->view[3]};
-  in.strokes = map.draw_strokes;
-  in.zones = settings.settings.alert_polygons;
-  in.zone_vertices = map.zone_vertices;
-  in.chase_log = settings.settings.chase_log;
-  in.chase = &map.chase_track;
-  in.measure_points = map.measure_points;
-  in.section_points = map.section_points;
-  in.measure = pane_overlay_text_size;
-  in.climatology_open = ui.ui->climatology.open;
-  if (in.climatology_open) {
-    tracks.clear();
-    for (const dezova::TornadoTrack& t : ui.ui->climatology.selection)  // an unknown rating (-1) reads as 255: grey
-      tracks.push_back({t.slat, t.slon, t.elat, t.elon, static_cast<std::uint8_t>(t.mag)});
-    in.climatology_tracks = tracks;
-    in.climatology_query = ui.ui->climatology.point;
-  }
-  return in;
-}
-
 WarningEmphasisInput pane_warning_emphasis_input(const MapPaneParts& parts, std::size_t index, const PaneRect& rect) {
   const AppMapState& map = parts.map;
   const AppAlerts& alerts = parts.alerts;
@@ -321,108 +230,34 @@ WarningEmphasisInput pane_warning_emphasis_input(const MapPaneParts& parts, std:
   return emphasis;
 }
 
-// The overlays over the radar, in the pane's clip, in the pane's order: the
-// radar overlays, the point feeds, spotters, gauges and storms, warning
-// emphasis, station plots, the blockage image, the map items, the reference
-// overlays, the tools' marks and the legends.
+// The pane's layers over the radar, in the pane's clip, in the list's order
+// (app/ui/map_pane/pane_layer_list.inc); what the pointer finds on them after.
 // The box of the detectors' notes, when there are any.
 static std::optional<PaneRect> draw_pane_overlays(const MapPaneParts& parts, std::size_t index, const PaneRect& rect,
                                                   BasemapKind basemap, const PaneInput& input,
                                                   const MapPaneHooks& hooks) {
-  AppMapState& map = parts.map;
-  const AppSettings& settings = parts.settings;
-  const AppFeeds& feeds = parts.feeds;
-  const AppShare& share = parts.share;
-  AppUi& ui = parts.ui;
-  RadarOverlaySections radar =
-      hooks.radar_overlays ? hooks.radar_overlays(index, rect, basemap, input, pane_overlay_text_size)
-                           : RadarOverlaySections{};
-  const Pane& pane = map.panes.at(index);
-  const PointOverlayView points = pane_point_overlays(parts, pane, rect, input);
-  FieldObserverInput observers{.pane = &pane, .rect = rect, .hovered = input.hovered, .pointer = input.hover};
-  if (input.clicked) observers.click = input.pointer;
-  observers.now = std::chrono::floor<std::chrono::seconds>(ui.frame_times.wall);
-  const Pane& active = map.panes.at(std::min(map.active_pane, map.panes.size() - 1));
-  observers.zone = site_time_zone(active.site, settings.settings.time_display);
-  observers.spotters_on = overlay_on(map.overlays, OverlayKind::Spotters);
-  observers.spotter_range_km = settings.settings.spotter_range_km;
-  observers.spotters = feeds.feeds.spotters;
-  observers.gauges_on = overlay_on(map.overlays, OverlayKind::Gauges);
-  observers.gauges = feeds.feeds.river_gauges;
-  observers.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.feeds.tropical.has_value();
-  if (feeds.feeds.tropical) observers.storms = feeds.feeds.tropical->storms;
-  // Spotters, gauges, storms and station plots of a stale feed are drawn
-  // weaker, as every stale layer is.
-  const MapLayerStrengths strengths = map_layer_strengths(feeds, parts.services);
-  observers.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
-  const FieldObserverView observed = field_observer_view(observers, map.label_register);
-  if (observed.picked_spotter) {
-    ui.ui->feature_details.picked_spotter = feeds.feeds.spotters[*observed.picked_spotter];
-    if (input.pointer) ui.ui->popover_anchor = std::array<float, 2>{input.pointer->x, input.pointer->y};
-  }
-
-  WarningEmphasisView warnings = warning_emphasis_view(pane_warning_emphasis_input(parts, index, rect));
-  if (warnings.next_step_in)
-    map.warning_pulse_in = std::min(map.warning_pulse_in.value_or(*warnings.next_step_in), *warnings.next_step_in);
-
-  StationPlotInput plots{&pane,
-                         rect,
-                         overlay_on(map.overlays, OverlayKind::Metar),
-                         input.hovered,
-                         input.hover,
-                         feeds.feeds.station_reports,
-                         &feeds.feeds.tafs,
-                         settings.settings.temp_unit,
-                         strengths.station_plots};
-  const StationPlotView stations = station_plot_view(plots, map.label_register);
-
-  ReferenceOverlayInput reference{.pane = &pane,
-                                  .rect = rect,
-                                  .range_rings = overlay_on(map.overlays, OverlayKind::RangeRings),
-                                  .units = settings.settings.velocity_unit,
-                                  .radar_sites = overlay_on(map.overlays, OverlayKind::RadarSites)};
-  reference.markers = settings.settings.markers;
-  reference.accent = overlay_accent(settings.settings.theme, settings.settings.accent);
-  if (map.gps_fix)
-    reference.own_position = own_position_marker(settings.settings.share_position, map.chase_mode,
-                                                 LonLatPoint{map.gps_fix->longitude, map.gps_fix->latitude});
-  reference.own_position_stale = map.gps_position_stale;
-  std::vector<Peer> peers;
-  for (const auto& [id, peer] : share.peers) peers.push_back(peer);
-  reference.peers = peers;
-  reference.now_unix =
-      std::chrono::floor<std::chrono::seconds>(ui.frame_times.wall).time_since_epoch().count();
-  const ShapeList shapes = reference_overlay_shapes(reference, map.label_register);
-  std::vector<ClimatologyTrack> climatology_tracks;
-  const ToolOverlayInput tools = pane_tool_overlays(parts, pane, rect, climatology_tracks);
-  const PaneItemsSection items = hooks.items ? hooks.items(index, rect, input) : PaneItemsSection{};
-  const ShapeList legends =
-      hooks.legends ? hooks.legends(index, rect,
-                                    [](std::string_view text, float size) { return pane_text_size_at(text, size).x; })
-                    : ShapeList{};
+  PaneLayerInputs in{.parts = parts,
+                     .hooks = hooks,
+                     .index = index,
+                     .pane = parts.map.panes.at(index),
+                     .rect = rect,
+                     .basemap = basemap,
+                     .input = input};
+  PaneDrawList draw;
+  std::vector<PaneHover> hovers;
+  run_pane_layers(parts.map.pane_layers, in, draw, hovers);
 
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect({rect.min_x, rect.min_y}, {rect.max_x, rect.max_y}, true);
   const float marks = ui_zoom();
-  paint_shapes(*list, radar.under, marks);
-  paint_shapes(*list, points.shapes, marks);
-  paint_shapes(*list, observed.shapes, marks);
-  paint_shapes(*list, warnings.shapes, marks);
-  paint_shapes(*list, stations.shapes, marks);
-  paint_shapes(*list, blockage_shapes(tools), marks);
-  paint_shapes(*list, items.shapes, marks);
-  paint_shapes(*list, shapes, marks);
-  paint_shapes(*list, tool_overlay_shapes(tools), marks);
-  paint_shapes(*list, legends);
+  for (const PaneDrawList::Piece& piece : draw.pieces)
+    paint_shapes(*list, *piece.shapes, piece.scale == PaneDrawList::Scale::Marks ? marks : 1.0f);
   list->PopClipRect();
-  for (const HoverText& hover : points.hovers) show_pane_tooltip(hover.text);
-  for (const HoverText& hover : observed.hovers) show_pane_tooltip(hover.text);
-  for (const HoverText& hover : stations.hovers) show_pane_tooltip(hover.text);
-  for (const std::string& text : items.tooltips) show_pane_tooltip(text);
-  if (radar.readout && input.hover)
-    show_pane_readout(*radar.readout, rect, *input.hover, map.map_overlay_rects);
-  if (items.model_diff) show_pane_tooltip(*items.model_diff);
-  return radar.notes_box;
+  for (const PaneHover& hover : hovers) {
+    if (hover.kind == PaneHover::Kind::Tooltip) show_pane_tooltip(hover.text);
+    else if (input.hover) show_pane_readout(hover.text, rect, *input.hover, parts.map.map_overlay_rects);
+  }
+  return in.notes_box;
 }
 
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,
