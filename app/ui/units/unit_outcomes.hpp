@@ -1,9 +1,11 @@
 #pragma once
 // The header of every window unit of the list (window_units.hpp) that holds
-// its outcome type, for the frame's outcome slots (app/frame/windows.hpp).
+// its outcome type, for the frame's outcome slots (app/frame/windows.hpp);
+// a unit whose rows come from the list brings its outcome with its unit
+// header (unit_rows.hpp).
 
+#include "app/ui/units/unit_rows.hpp"
 #include "app/ui/about/about_body.hpp"
-#include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/chase_replay/chase_replay_body.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/climatology/climatology_body.hpp"
@@ -20,18 +22,14 @@
 #include "app/ui/palette_editor/palette_editor_body.hpp"
 #include "app/ui/panel/panel_body.hpp"
 #include "app/ui/place_windows/place_windows_body.hpp"
-#include "app/ui/placefile_manager/placefile_manager_body.hpp"
 #include "app/ui/point_windows/point_windows_body.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/sensors/sensors_body.hpp"
-#include "app/ui/site_dialog/site_dialog_body.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 #include "app/ui/storm_cells/storm_cells_body.hpp"
 #include "app/ui/storm_digest/storm_digest_body.hpp"
 #include "app/ui/storm_follow/storm_follow_body.hpp"
 #include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/ui/tour/tour_body.hpp"
-#include "app/ui/verification/verification_body.hpp"
 #include "app/ui/video_window/video_window_body.hpp"
-#include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/widgets/basemap_picker.hpp"

@@ -5,8 +5,9 @@
 // state, the frame's outcome slots, the open flag of each window kind and
 // the uniform Draw/Apply rows of the phase table are all made from this
 // list, so a new window is its folder plus its line here (and its headers'
-// include lines beside the list: unit_states.hpp, unit_outcomes.hpp,
-// unit_rows.hpp).
+// include lines beside the list: its state in unit_states.hpp, its unit in
+// unit_rows.hpp, or the outcome of a unit of hand-written rows in
+// unit_outcomes.hpp).
 //
 // X(state member, state type, outcome slot, outcome type, unit)
 // - unit: the unit's type (`<unit>_unit.hpp`: the record parts it reads and
