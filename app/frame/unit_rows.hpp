@@ -24,12 +24,12 @@ inline UnitFrame unit_frame_of(const FrameContext& c) {
 
 template <class Unit, auto Slot>
 constexpr auto unit_draw_rows() {
-  constexpr FramePhase draw{Unit::draw_row, PhaseKind::Draw, [](FrameContext& c) {
+  constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
                               typename Unit::Parts parts(c.app);
                               c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
                             }};
-  if constexpr (requires { Unit::intake_row; }) {
-    constexpr FramePhase intake{Unit::intake_row, PhaseKind::Intake, [](FrameContext& c) {
+  if constexpr (requires { &Unit::intake; }) {
+    constexpr FramePhase intake{Unit::rows.intake, PhaseKind::Intake, [](FrameContext& c) {
                                   typename Unit::Parts parts(c.app);
                                   Unit::intake(parts, unit_frame_of(c));
                                 }};
@@ -41,7 +41,7 @@ constexpr auto unit_draw_rows() {
 
 template <class Unit, auto Slot>
 constexpr auto unit_apply_rows() {
-  return std::array{FramePhase{Unit::apply_row, PhaseKind::Apply, [](FrameContext& c) {
+  return std::array{FramePhase{Unit::rows.apply, PhaseKind::Apply, [](FrameContext& c) {
                                  typename Unit::Parts parts(c.app);
                                  const UnitFrame frame = unit_frame_of(c);
                                  if (const auto& outcome = c.windows.*Slot)

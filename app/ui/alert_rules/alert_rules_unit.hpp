@@ -3,22 +3,16 @@
 // the record it reads and writes, and its rows. The rule backtest the
 // window asked for starts after its outcome, every frame.
 
-#include <optional>
-#include <string_view>
-
 #include "app/state/app_parts.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
-#include "app/ui/alert_rules/alert_rules_body.hpp"
 #include "app/ui/alert_rules/alert_rules_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
-#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 
 struct AlertRulesUnit {
   using Outcome = AlertRulesOutcome;
-  static constexpr std::string_view draw_row = "alert rules";
-  static constexpr std::string_view apply_row = "alert rules outcome";
+  static constexpr UnitRowNames rows{{}, "alert rules", "alert rules outcome"};
 
   struct Parts {
     AlertRulesState& state;

@@ -2,22 +2,16 @@
 // The Placefile Manager page as a unit of the list (app/ui/units): the
 // parts of the record it reads and writes, and its rows.
 
-#include <optional>
-#include <string_view>
-
 #include "app/state/app_parts.hpp"
 #include "app/ui/placefile_manager/placefile_manager_apply.hpp"
-#include "app/ui/placefile_manager/placefile_manager_body.hpp"
 #include "app/ui/placefile_manager/placefile_manager_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
-#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 
 struct PlacefileManagerUnit {
   using Outcome = PlacefileManagerOutcome;
-  static constexpr std::string_view draw_row = "placefile manager";
-  static constexpr std::string_view apply_row = "placefile manager outcome";
+  static constexpr UnitRowNames rows{{}, "placefile manager", "placefile manager outcome"};
 
   struct Parts {
     PlacefileManagerState& state;

@@ -2,12 +2,8 @@
 // The radar site dialog as a unit of the list (app/ui/units): the parts of
 // the record it reads and writes, and its rows.
 
-#include <optional>
-#include <string_view>
-
 #include "app/state/app_parts.hpp"
 #include "app/ui/site_dialog/site_dialog_apply.hpp"
-#include "app/ui/site_dialog/site_dialog_body.hpp"
 #include "app/ui/site_dialog/site_dialog_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
 
@@ -15,8 +11,7 @@ namespace gustline {
 
 struct SiteDialogUnit {
   using Outcome = SiteDialogOutcome;
-  static constexpr std::string_view draw_row = "site dialog";
-  static constexpr std::string_view apply_row = "site dialog outcome";
+  static constexpr UnitRowNames rows{{}, "site dialog", "site dialog outcome"};
 
   struct Parts {
     std::optional<SiteDialogState>& dialog;  // open while it holds a state

@@ -3,23 +3,16 @@
 // of the record it reads and writes, and its rows (its reply taken each
 // frame before it draws).
 
-#include <optional>
-#include <string_view>
-
 #include "app/state/app_parts.hpp"
 #include "app/ui/verification/verification_apply.hpp"
-#include "app/ui/verification/verification_body.hpp"
 #include "app/ui/verification/verification_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
-#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 
 struct VerificationUnit {
   using Outcome = VerificationOutcome;
-  static constexpr std::string_view intake_row = "verification reply";
-  static constexpr std::string_view draw_row = "verification";
-  static constexpr std::string_view apply_row = "verification outcome";
+  static constexpr UnitRowNames rows{"verification reply", "verification", "verification outcome"};
 
   struct Parts {
     VerificationState& state;

@@ -3,23 +3,16 @@
 // parts of the record it reads and writes, and its rows (the warnings an
 // Interrogate click picked taken before it draws).
 
-#include <optional>
-#include <string_view>
-
 #include "app/state/app_parts.hpp"
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
-#include "app/ui/warning_cards/warning_cards_body.hpp"
 #include "app/ui/warning_cards/warning_cards_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
-#include "app/ui/widgets/window_stacks.hpp"
 
 namespace gustline {
 
 struct ActiveWarningsUnit {
   using Outcome = ActiveWarningsOutcome;
-  static constexpr std::string_view intake_row = "warnings at point";
-  static constexpr std::string_view draw_row = "active warnings";
-  static constexpr std::string_view apply_row = "active warnings outcome";
+  static constexpr UnitRowNames rows{"warnings at point", "active warnings", "active warnings outcome"};
 
   struct Parts {
     ActiveWarningsState& state;

@@ -4,6 +4,9 @@
 // carries out what reaches past the record (the clipboard, the browser).
 // A unit's rows read these, never a clock or the theme of their own.
 
+#include <optional>
+#include <string_view>
+
 #include <imgui.h>
 
 #include "app/actions/action_host.hpp"
@@ -17,6 +20,12 @@ struct UnitFrame {
   ImU32 accent = 0;
   bool dark = true;
   ActionHost* host = nullptr;  // set for every row the frame runs
+};
+
+// The names of a unit's rows in the phase table (the intake's only read
+// when the unit takes answers before it draws).
+struct UnitRowNames {
+  std::string_view intake, draw, apply;
 };
 
 }  // namespace gustline
