@@ -39,7 +39,19 @@
 // a window, the windows alternating): from the spawn to the first frame
 // drawn and to the first sweep on screen, read off the window's log as it
 // grows, beside the volume's download and decode from the same log, and the
-// first frames' times (with their painting) before the sweep.
+// first frames' times (with their painting) before the sweep; then, the
+// window closed, its peer through the same loopback store: the executable's
+// headless job rendering the newest KLOT volume (`--headless OUT.png KLOT`,
+// a process of its own on the same cores, a cache folder of its own), from
+// its spawn to its picture on disk, and the window's first sweep over it.
+//
+// With --loop it times the 6-frame loop's step in each window (the pointer
+// off the map, every frame fetched and shown once first): the frames drawn
+// in --seconds (default 60 here too) as their median and longest, and the
+// process's CPU over that span per frame drawn; then the same of the
+// cached-texture floor (bench/loop_floor: a window that only draws one of six
+// textures uploaded at its start, stepping at the loop's pace, on the same
+// cores), and each window's step over the floor's, wall and CPU.
 //
 // With --memory it tells what a loop's volumes hold: the bytes one decoded
 // KLOT volume takes on this process's heap (its gate words, and the part of
@@ -49,7 +61,12 @@
 // round, and after a round with the composite on, and of the growth the
 // share per cached volume.
 //
-//   window_cost [--frames | --link | --start | --memory] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...
+//   window_cost [--frames | --link | --start | --loop | --memory] [--seconds N] [--rounds N] [--only SUBSTRING]
+//               [--cores LIST] LABEL=/path/to/gustline ...
+//
+// e.g. (release builds of before and after; the machine otherwise quiet):
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/release/bench/window_cost --start --rounds 3 \
+//     before=build/before/gustline after=build/release/gustline
 
 #include <fcntl.h>
 #include <signal.h>
@@ -251,11 +268,14 @@ class StormDayWindow {
     started_ = std::chrono::steady_clock::now();
     pid_ = spawn({"taskset", "-c", g_cores, exe, fmt::format("gustline://goto/{},-88.08,41.6,7", site)}, env_, err_);
   }
-  ~StormDayWindow() {
+  ~StormDayWindow() { close(); }
+  // Ends the window; the store and the folders stay.
+  void close() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    pid_ = -1;
     // The window's log kept for a look, when asked for.
     if (const char* logs = std::getenv("WINDOW_COST_LOGS")) {
       static int n = 0;
@@ -263,6 +283,47 @@ class StormDayWindow {
       std::filesystem::copy_file(err_, fmt::format("{}/window-{}.log", logs, ++n),
                                  std::filesystem::copy_options::overwrite_existing, ec);
     }
+  }
+  // The executable's headless job through this store, as a process of its
+  // own on the window's cores with a cache folder of its own: the
+  // milliseconds from its spawn to its picture on disk (none when it wrote
+  // none in 60 s or ended without success).
+  std::optional<double> headless_render() {
+    static int n = 0;
+    const auto folder = home_.path() / fmt::format("headless-{}", ++n);
+    std::filesystem::create_directories(folder / "cache");
+    const auto out = folder / "klot.png";
+    auto env = env_;
+    env.erase("GUSTLINE_TEST_FRAME_TIMES");
+    env["XDG_CACHE_HOME"] = (folder / "cache").string();
+    env["XDG_STATE_HOME"] = (folder / "state").string();
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid =
+        spawn({"taskset", "-c", g_cores, exe_, "--headless", out.string(), "KLOT"}, env, folder / "headless.err");
+    if (pid <= 0) return std::nullopt;
+    std::optional<double> written;
+    int status = -1;
+    bool ended = false;
+    const auto limit = started + 60s;
+    while (!ended && std::chrono::steady_clock::now() < limit) {
+      // The job writes its picture whole (a rename), so it is there once seen.
+      if (!written && std::filesystem::exists(out))
+        written = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(1ms);
+    }
+    if (!ended) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    if (!written && std::filesystem::exists(out))
+      written = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "the headless job failed: %s\n", test_support::slurp(folder / "headless.err").c_str());
+      return std::nullopt;
+    }
+    return written;
   }
   StormDayWindow(const StormDayWindow&) = delete;
   StormDayWindow& operator=(const StormDayWindow&) = delete;
@@ -570,10 +631,86 @@ std::string measure_start(const std::string& exe, const std::string& klot) {
   for (std::size_t i = 0; i < std::min<std::size_t>(3, frames.size()); ++i)
     first_frames += fmt::format("{}{:.0f}", i ? ", " : "", frames[i].ms);
   const auto or_none = [](std::optional<double> v) { return v ? fmt::format("{:.0f}", *v) : std::string("-"); };
+  // The peer through the same store, with the window gone from the cores.
+  window.close();
+  const auto headless = window.headless_render();
   return fmt::format("first frame {} ms, first sweep {} ms (download {} + decode {} ms; draws warmed in {} ms); "
-                     "{} frames before it, the first {} ms",
+                     "{} frames before it, the first {} ms; headless job {} ms: {}x",
                      or_none(first_frame), or_none(first_sweep), or_none(download), or_none(decode), or_none(warmed),
-                     frames.size(), first_frames);
+                     frames.size(), first_frames, or_none(headless),
+                     first_sweep && headless ? fmt::format("{:.2f}", *first_sweep / *headless) : std::string("-"));
+}
+
+// A loop's step as the window's log tells it over a span: the frames drawn
+// (with their painting), the steps among them (the frames that drew the map
+// again) and the process's CPU over the span.
+struct LoopSteps {
+  std::vector<FrameTime> frames;
+  std::size_t steps = 0;
+  double cpu_ms = 0;
+};
+
+std::optional<LoopSteps> loop_steps_over(pid_t pid, const std::function<std::string()>& log, int seconds,
+                                         bool every_frame_a_step) {
+  const std::size_t from = log().size();
+  const auto cpu0 = test_support::process_cpu_seconds(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const auto cpu1 = test_support::process_cpu_seconds(pid);
+  if (!cpu0 || !cpu1) return std::nullopt;
+  const std::string text = log();
+  LoopSteps out;
+  out.frames = frame_times_in(text, from);
+  out.cpu_ms = (*cpu1 - *cpu0) * 1000.0;
+  if (every_frame_a_step) {
+    out.steps = out.frames.size();
+  } else {
+    for (std::size_t at = text.find(", map redrawn", from); at != std::string::npos;
+         at = text.find(", map redrawn", at + 1))
+      ++out.steps;
+  }
+  return out;
+}
+
+double median_ms(std::vector<FrameTime> frames) {
+  if (frames.empty()) return 0;
+  std::ranges::sort(frames, {}, &FrameTime::ms);
+  return frames[frames.size() / 2].ms;
+}
+
+std::string loop_steps_line(const LoopSteps& l) {
+  return fmt::format("{}  steps {:3}  CPU {:5.1f} ms a step", frame_summary(l.frames), l.steps,
+                     l.steps ? l.cpu_ms / double(l.steps) : 0.0);
+}
+
+// The 6-frame loop playing in one window, every frame fetched and shown once
+// before the count, the pointer off the map.
+std::optional<LoopSteps> measure_loop(const std::string& exe, const std::string& klot, int seconds) {
+  StormDayWindow window(exe, klot, true);
+  if (window.pid() <= 0) return std::nullopt;
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (window.log().find("window: first frame drawn") == std::string::npos && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(20s);
+  run_quiet({"xdotool", "mousemove", "5", "795"});
+  tap("r");
+  std::this_thread::sleep_for(25s);
+  return loop_steps_over(window.pid(), [&] { return window.log(); }, seconds, false);
+}
+
+// The cached-texture floor (bench/loop_floor) on the window's cores.
+std::optional<LoopSteps> measure_loop_floor(int seconds) {
+  test_support::TempDir home;
+  const auto err = home.path() / "floor.err";
+  const pid_t pid = spawn({"taskset", "-c", g_cores, GUSTLINE_LOOP_FLOOR, std::to_string(seconds + 30)},
+                          {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, err);
+  if (pid <= 0) return std::nullopt;
+  // Its textures uploaded and a few steps drawn.
+  std::this_thread::sleep_for(5s);
+  const auto out = loop_steps_over(pid, [&] { return test_support::slurp(err); }, seconds, true);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
 }
 
 // What one decoded volume holds in this process: its gate words, the part of
@@ -663,7 +800,7 @@ std::vector<std::pair<std::string, std::string>> measure_memory(const std::strin
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 1;
-  bool frames = false, link_only = false, memory = false, start = false;
+  bool frames = false, link_only = false, memory = false, start = false, loop = false;
   std::string only;
   std::vector<std::pair<std::string, std::string>> exes;
   for (int i = 1; i < argc; ++i) {
@@ -676,6 +813,8 @@ int main(int argc, char** argv) {
       memory = true;
     } else if (a == "--start") {
       start = true;
+    } else if (a == "--loop") {
+      loop = true;
     } else if (a == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (a == "--only" && i + 1 < argc) {
@@ -690,8 +829,8 @@ int main(int argc, char** argv) {
   }
   if (exes.empty()) {
     std::fprintf(stderr,
-                 "usage: window_cost [--frames | --link | --start | --memory] [--seconds N] [--rounds N] [--only SUBSTRING] [--cores LIST] "
-                 "LABEL=/path/to/gustline ...\n");
+                 "usage: window_cost [--frames | --link | --start | --loop | --memory] [--seconds N] [--rounds N] "
+                 "[--only SUBSTRING] [--cores LIST] LABEL=/path/to/gustline ...\n");
     return 2;
   }
   const auto path = test_support::shared_data("level2/KLOT20220317_000842_V06");
@@ -706,6 +845,25 @@ int main(int argc, char** argv) {
         std::printf("%-26s %-10s %s\n", "start with a link", label.c_str(), measure_start(exe, klot).c_str());
         std::fflush(stdout);
       }
+    return 0;
+  }
+  if (loop) {
+    for (int r = 0; r < rounds; ++r) {
+      const auto floor = measure_loop_floor(seconds);
+      std::printf("%-26s %-10s %s\n", "cached-texture floor", "-", floor ? loop_steps_line(*floor).c_str() : "failed");
+      std::fflush(stdout);
+      for (const auto& [label, exe] : exes) {
+        const auto step = measure_loop(exe, klot, seconds);
+        std::string ratios;
+        if (step && floor && step->steps && floor->steps && median_ms(floor->frames) > 0 && floor->cpu_ms > 0)
+          ratios = fmt::format("; over the floor: wall {:.2f}x, CPU {:.2f}x",
+                               median_ms(step->frames) / median_ms(floor->frames),
+                               (step->cpu_ms / double(step->steps)) / (floor->cpu_ms / double(floor->steps)));
+        std::printf("%-26s %-10s %s%s\n", "loop step (R)", label.c_str(),
+                    step ? loop_steps_line(*step).c_str() : "failed", ratios.c_str());
+        std::fflush(stdout);
+      }
+    }
     return 0;
   }
   if (memory) {

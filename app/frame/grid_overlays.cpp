@@ -19,12 +19,27 @@ FieldGrid field_of(const dezova::ModelGrid& g) {
 
 // Only a kind the window still wants keeps its record; a kept one waits for
 // the next hand-off to the renderer.
-void store_overlay(AppMapState& map, GridUpload overlay, dezova::GridTime valid) {
-  const auto entry = map.grid_overlays.find(overlay.kind);
+void store_overlay(AppMapState& map, std::shared_ptr<const GridUpload> overlay, dezova::GridTime valid) {
+  if (!overlay) return;
+  const auto entry = map.grid_overlays.find(overlay->kind);
   if (entry == map.grid_overlays.end()) return;
-  map.grid_overlays_fresh.insert(overlay.kind);
-  map.grid_valid_times[overlay.kind] = valid;
+  map.grid_overlays_fresh.insert(overlay->kind);
+  map.grid_valid_times[overlay->kind] = valid;
   entry->second = std::move(overlay);
+}
+
+// Everything of `grid` but its codes: what a named grid the renderer holds
+// needs to be shown again.
+GridUpload without_codes(const GridUpload& grid) {
+  GridUpload out;
+  out.kind = grid.kind;
+  out.lut = grid.lut;
+  out.quad = grid.quad;
+  out.mrms = grid.mrms;
+  out.nx = grid.nx;
+  out.ny = grid.ny;
+  out.id = grid.id;
+  return out;
 }
 
 // The fetch starts pace each field by when it last started; a field shown
@@ -56,16 +71,19 @@ void apply_grid_result(AppMapState& map, AppFeeds& feeds, GridOverlayKind kind,
     feeds.precip_type_raster = std::move(raster);
   }
   // Table 0 is reflectivity.
-  store_overlay(map, build_grid_overlay(map.color_tables->tables[0], kind, field_of(grid)), grid.valid_time);
+  store_overlay(map,
+                std::make_shared<const GridUpload>(build_grid_overlay(map.color_tables->tables[0], kind, field_of(grid))),
+                grid.valid_time);
 }
 
-void apply_named_grid(AppMapState& map, const GridUpload& grid, dezova::GridTime valid) {
-  store_overlay(map, grid, valid);
+void apply_named_grid(AppMapState& map, std::shared_ptr<const GridUpload> grid, dezova::GridTime valid) {
+  store_overlay(map, std::move(grid), valid);
 }
 
 void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGrid grid,
                              std::string description) {
-  store_overlay(map, build_model_diff_overlay(field_of(grid), feeds.model_diff_selector), grid.valid_time);
+  store_overlay(map, std::make_shared<const GridUpload>(build_model_diff_overlay(field_of(grid), feeds.model_diff_selector)),
+                grid.valid_time);
   feeds.model_diff_grid = std::move(grid);
   feeds.model_diff_description = std::move(description);
 }
@@ -98,15 +116,9 @@ GridHandOff take_grid_hand_off(AppMapState& map, const std::function<bool(GridOv
   for (const GridOverlayKind kind : map.grid_overlays_fresh) {
     const auto entry = map.grid_overlays.find(kind);
     if (entry == map.grid_overlays.end() || !entry->second) continue;
-    GridUpload& grid = *entry->second;
-    if (grid.id != 0 && held && held(kind, grid.id)) {
-      // Everything but the codes, which the renderer's layer has.
-      std::vector<std::uint8_t> codes = std::move(grid.codes);
-      out.uploads.push_back(grid);
-      grid.codes = std::move(codes);
-    } else {
-      out.uploads.push_back(grid);
-    }
+    const GridUpload& grid = *entry->second;
+    // The renderer's layer has the codes of a named grid it holds.
+    out.uploads.push_back(grid.id != 0 && held && held(kind, grid.id) ? without_codes(grid) : grid);
   }
   map.grid_overlays_fresh.clear();
   return out;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/render/uploads.hpp"
@@ -36,8 +37,9 @@ void apply_model_diff_result(AppMapState& map, AppFeeds& feeds, dezova::ModelGri
                              std::string description);
 
 // A grid already coded for the map (a derived field kept with its volume),
-// valid at `valid`; kept only while some pane shows its kind.
-void apply_named_grid(AppMapState& map, const GridUpload& grid, dezova::GridTime valid);
+// valid at `valid`; kept only while some pane shows its kind, as the same
+// record, not a copy.
+void apply_named_grid(AppMapState& map, std::shared_ptr<const GridUpload> grid, dezova::GridTime valid);
 
 // Adds an empty entry for each kind some pane shows and has none, and makes
 // its fetch due now (an earlier answer was dropped with the entry); removes

@@ -190,9 +190,10 @@ std::optional<std::string> frame_age_text(const FrameOnScreen& f) {
 }
 
 std::string volume_failure_words(std::string_view error) {
-  if (error.find("an HTML page") != std::string_view::npos) return "an HTML page, not a volume";
-  // The shared words, shortened to fit beside the strip's time.
+  // The shared words, shortened to fit beside the strip's time: what the
+  // pane's red line says in full, the strip says short, never otherwise.
   const std::string words = base::failure_words(error);
+  if (words == "a web page came back, not data") return "an HTML page, not a volume";
   if (const auto at = words.rfind(" answered "); at != std::string::npos) return words.substr(at + 1);
   if (error.find("not found") != std::string_view::npos) return "not found";
   if (words == "no answer in time") return "timed out";

@@ -1,7 +1,6 @@
 #include "app/pictures/image_tasks.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "app/tasks/task_errors.hpp"
 #include "base/log.hpp"
@@ -48,15 +47,12 @@ void run_placefile_icon_task(const ImageReply& reply, const base::HttpClient& cl
 }
 
 std::optional<std::string> latest_camera_image_address(std::string_view body) {
-  const auto root = dezova::parse_json_or_discarded(body);
-  if (!root.is_object()) return std::nullopt;
-  const auto payload = root.find("payload");
-  if (payload == root.end() || !payload->is_array() || payload->empty()) return std::nullopt;
-  const auto& first = (*payload)[0];
-  if (!first.is_object()) return std::nullopt;
-  const auto uri = first.find("imageUri");
-  if (uri == first.end() || !uri->is_string()) return std::nullopt;
-  std::string address = uri->get<std::string>();
+  const auto root = dezova::parse_json_value(body);
+  const base::json::Value::Array* payload = root ? root->array_at("payload") : nullptr;
+  if (!payload || payload->empty()) return std::nullopt;
+  const auto uri = payload->front().string_at("imageUri");
+  if (!uri) return std::nullopt;
+  std::string address(*uri);
   if (!base::is_http_url(address)) return std::nullopt;
   return address;
 }

@@ -15,8 +15,6 @@
 #include <system_error>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "base/utf8.hpp"
@@ -195,29 +193,38 @@ bool gps_position_stale(GpsLink link, std::optional<std::int64_t> fix_unix, std:
   return now_unix > *fix_unix && now_unix - *fix_unix > kGpsFixStaleSeconds;
 }
 
+namespace {
+
+// A gpsd report of class "TPV" with a whole-number mode; any other line,
+// or a mode of another kind, is none.
+struct GpsdTpv {
+  base::json::Value doc;
+  bool fixed = false;  // mode 2 (2D) or more; a negative mode is simply below 2
+};
+
+std::optional<GpsdTpv> gpsd_tpv_of(std::string_view line) {
+  auto v = dezova::parse_json_value(line);
+  if (!v || v->string_at("class") != "TPV") return std::nullopt;
+  const base::json::Value* mode = v->find("mode");
+  const base::json::Number* n = mode ? mode->as_number() : nullptr;
+  if (!n || n->kind == base::json::Number::Kind::F64) return std::nullopt;
+  const bool fixed = n->kind == base::json::Number::Kind::U64 && n->u >= 2;
+  return GpsdTpv{std::move(*v), fixed};
+}
+
+}  // namespace
+
 bool gpsd_line_reports_no_fix(std::string_view line) {
-  const auto v = dezova::parse_json_or_discarded(line);
-  if (v.is_discarded() || !v.is_object()) return false;
-  const auto cls = v.find("class");
-  if (cls == v.end() || !cls->is_string() || cls->get_ref<const std::string&>() != "TPV") return false;
-  const auto mode = v.find("mode");
-  if (mode == v.end() || !mode->is_number_integer()) return false;
-  return mode->is_number_unsigned() ? mode->get<std::uint64_t>() < 2 : mode->get<std::int64_t>() < 2;
+  const auto tpv = gpsd_tpv_of(line);
+  return tpv && !tpv->fixed;
 }
 
 std::optional<GpsPosition> position_from_gpsd_line(std::string_view line) {
-  const auto v = dezova::parse_json_or_discarded(line);
-  if (v.is_discarded() || !v.is_object()) return std::nullopt;
-  const auto cls = v.find("class");
-  if (cls == v.end() || !cls->is_string() || cls->get_ref<const std::string&>() != "TPV") return std::nullopt;
-  const auto mode = v.find("mode");
-  if (mode == v.end() || !mode->is_number_integer()) return std::nullopt;
-  // Either signedness: a negative mode is simply below 2.
-  if (mode->is_number_unsigned() ? mode->get<std::uint64_t>() < 2 : mode->get<std::int64_t>() < 2)
-    return std::nullopt;
-  const auto lat = v.find("lat"), lon = v.find("lon");
-  if (lat == v.end() || lon == v.end() || !lat->is_number() || !lon->is_number()) return std::nullopt;
-  return GpsPosition{lon->get<double>(), lat->get<double>()};
+  const auto tpv = gpsd_tpv_of(line);
+  if (!tpv || !tpv->fixed) return std::nullopt;
+  const auto lat = tpv->doc.number_at("lat"), lon = tpv->doc.number_at("lon");
+  if (!lat || !lon) return std::nullopt;
+  return GpsPosition{*lon, *lat};
 }
 
 void run_gpsd_reader(int fd, std::shared_ptr<base::Channel<GpsPosition>> sender) {

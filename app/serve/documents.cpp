@@ -40,56 +40,12 @@ double seconds_of(Clock::duration d) {
                  : static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
 }
 
-Value nearest_cell_value(const NearestCell& c) {
-  Value::Object o;
-  o["id"] = Value(c.id);
-  o["distance_km"] = Value::f64(c.distance_km);
-  o["bearing_deg"] = Value::f64(c.bearing_deg);
-  o["max_dbz"] = documents_optional_f32(c.max_dbz);
-  o["hail_in"] = documents_optional_f32(c.hail_in);
-  o["tvs"] = documents_optional_text(c.tvs);
-  return Value(std::move(o));
-}
-
-Value report_value(const StatusReport& r) {
-  Value::Object o;
-  o["name"] = Value(r.name);
-  o["lat"] = Value::f64(r.lat);
-  o["lon"] = Value::f64(r.lon);
-  o["home"] = Value(r.home);
-  o["station"] = documents_optional_text(r.station);
-  o["temp_f"] = documents_optional_f32(r.temp_f);
-  o["dewpoint_f"] = documents_optional_f32(r.dewpoint_f);
-  o["rh"] = documents_optional_f32(r.rh);
-  o["wind_kt"] = documents_optional_f32(r.wind_kt);
-  o["gust_kt"] = documents_optional_f32(r.gust_kt);
-  o["wind_dir"] = documents_optional_text(r.wind_dir);
-  o["pressure_in"] = documents_optional_f32(r.pressure_in);
-  o["alerts"] = serialize_alerts_value(r.alerts);
-  if (r.nearest_cell) o["nearest_cell"] = nearest_cell_value(*r.nearest_cell);
-  return Value(std::move(o));
-}
-
 }  // namespace
-
-Value serialize_alerts_value(const std::vector<StatusAlert>& alerts) {
-  Value::Array out;
-  out.reserve(alerts.size());
-  for (const auto& a : alerts) {
-    Value::Object o;
-    o["event"] = Value(a.event);
-    o["until"] = documents_optional_text(a.until);
-    o["distance_km"] = Value::f64(a.distance_km);
-    o["escalation"] = Value::u64(a.escalation);
-    out.emplace_back(std::move(o));
-  }
-  return Value(std::move(out));
-}
 
 std::string obs_view(const std::vector<StatusReport>& reports) {
   Value::Array list;
   for (const auto& r : reports) {
-    Value v = report_value(r);
+    Value v = status_report_value(r);
     v.as_object()->erase("alerts");
     list.push_back(std::move(v));
   }
@@ -100,7 +56,7 @@ std::string alerts_view(const std::vector<StatusReport>& reports) {
   Value::Array list;
   for (const auto& r : reports) {
     Value::Object o;
-    o["alerts"] = serialize_alerts_value(r.alerts);
+    o["alerts"] = status_alerts_value(r.alerts);
     o["name"] = Value(r.name);
     list.emplace_back(std::move(o));
   }

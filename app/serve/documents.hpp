@@ -52,7 +52,6 @@ std::optional<std::string> recent_status_failure(ServerState& state);
 // The two views, each object's members sorted by key and 32-bit values widened.
 std::string obs_view(const std::vector<StatusReport>& reports);
 std::string alerts_view(const std::vector<StatusReport>& reports);
-base::json::Value serialize_alerts_value(const std::vector<StatusAlert>& alerts);
 
 // The health document; it never fails.
 std::string health_document(ServerState& state);

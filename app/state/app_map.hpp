@@ -201,8 +201,9 @@ struct AppMapState {
   OffFrameJob<std::shared_ptr<const OverlayGeometry>> overlay_mesh_job;
   // Gridded overlays by field kind (app/frame/grid_overlays): an entry without
   // a record is a field switched on whose result has not arrived; the window
-  // adds and removes entries as fields are switched.
-  std::map<GridOverlayKind, std::optional<GridUpload>> grid_overlays;
+  // adds and removes entries as fields are switched. A record is shared, never
+  // copied: a derived grid's is the one kept with its volume.
+  std::map<GridOverlayKind, std::shared_ptr<const GridUpload>> grid_overlays;
   // Kinds whose record arrived since the renderer last had it, and kinds
   // whose entry went since: the first pane's map frame hands both over once,
   // so a field that does not change costs the renderer nothing per frame.

@@ -9,13 +9,14 @@
 
 #include <fmt/core.h>
 #include <openssl/evp.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 
 #include "app/platform/folders.hpp"
 #include "app/tasks/radar_messages.hpp"
 #include "base/fs.hpp"
+#include "base/json_value.hpp"
+#include "base/utf8.hpp"
 
 namespace gustline {
 namespace {
@@ -146,7 +147,8 @@ void download_speech_voice(std::filesystem::path model_path, std::shared_ptr<con
 
   const auto config = fetch_voice_file_bytes(*client, table.config.url);
   if (!config) return set_status_line("voice config failed: " + config.error());
-  if (!nlohmann::json::accept(*config)) return set_status_line("voice config was not JSON; refusing it");
+  if (!base::is_valid_utf8(*config) || !base::json::parse_document(*config))
+    return set_status_line("voice config was not JSON; refusing it");
   if (table.config.sha256.empty() || voice_sha256_hex(*config) != table.config.sha256)
     return set_status_line("voice config does not match its pinned SHA-256; refusing it");
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
 #include <protozero/pbf_reader.hpp>
 
 #include <fmt/core.h>
@@ -171,12 +170,12 @@ base::Result<std::string> fetch_vector_tile_template(
   if (!response) return base::fail(response.error());
   if (response->status >= 400 && response->status <= 599)
     return base::fail(fmt::format("{} answered HTTP {}", index, response->status));
-  const auto doc = dezova::parse_json_or_discarded(response->body);
-  const auto tiles = doc.is_object() ? doc.find("tiles") : doc.end();
-  if (!doc.is_object() || tiles == doc.end() || !tiles->is_array() || tiles->empty() ||
-      !(*tiles)[0].is_string())
-    return base::fail(fmt::format("{} is no tile index", index));
-  std::string tmpl = (*tiles)[0].get<std::string>();
+  const auto doc = dezova::parse_json_value(response->body);
+  const base::json::Value::Array* tiles = doc ? doc->array_at("tiles") : nullptr;
+  const auto first = tiles && !tiles->empty() ? tiles->front().string() : std::nullopt;
+  // The body is as the server sent it: one that is no UTF-8 is no index either.
+  if (!first || !base::is_valid_utf8(response->body)) return base::fail(fmt::format("{} is no tile index", index));
+  std::string tmpl(*first);
   if (cache_folder) {
     std::error_code ec;
     std::filesystem::create_directories(*cache_folder, ec);

@@ -1,8 +1,6 @@
 #include "dezova/feeds/arcgis.hpp"
 #include "dezova/text/json_text.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace dezova {
 
 std::string arcgis_envelope_text(const LonLatBox& box) {
@@ -11,12 +9,9 @@ std::string arcgis_envelope_text(const LonLatBox& box) {
 }
 
 bool arcgis_transfer_limit_exceeded(std::string_view body) {
-  const auto doc = dezova::parse_json_or_discarded(body);
-  if (doc.is_discarded() || !doc.is_object()) return false;
-  const auto props = doc.find("properties");
-  if (props == doc.end() || !props->is_object()) return false;
-  const auto flag = props->find("exceededTransferLimit");
-  return flag != props->end() && flag->is_boolean() && flag->get<bool>();
+  const auto doc = dezova::parse_json_value(body);
+  const base::json::Value* props = doc ? doc->object_at("properties") : nullptr;
+  return props && props->boolean_at("exceededTransferLimit").value_or(false);
 }
 
 base::Result<std::vector<std::string>> fetch_arcgis_pages(const base::HttpClient& client,

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/http.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -12,37 +11,31 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
 // The reply as one JSON value; nothing when it is not JSON.
-std::optional<json> forecast_discussion_parse_reply(const std::string& body) {
-  try {
-    return dezova::parse_json(body);
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
+std::optional<Value> forecast_discussion_parse_reply(const std::string& body) {
+  auto doc = dezova::parse_json_value(body);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
 }
 
-std::optional<std::string> office_of(const json& doc) {
-  if (!doc.is_object()) return std::nullopt;
-  const json* cwa = nullptr;
-  if (const auto p = doc.find("properties"); p != doc.end() && p->is_object())
-    if (const auto c = p->find("cwa"); c != p->end()) cwa = &*c;
-  if (!cwa)
-    if (const auto c = doc.find("cwa"); c != doc.end()) cwa = &*c;
-  if (!cwa || !cwa->is_string()) return std::nullopt;
-  return cwa->get<std::string>();
+std::optional<std::string> office_of(const Value& doc) {
+  // A "cwa" under "properties" wins, even when it is not a text.
+  const Value* cwa = nullptr;
+  if (const Value* p = doc.object_at("properties")) cwa = p->find("cwa");
+  if (!cwa) cwa = doc.find("cwa");
+  const auto office = cwa ? cwa->string() : std::nullopt;
+  if (!office) return std::nullopt;
+  return std::string(*office);
 }
 
-std::optional<std::string> newest_product_id(const json& doc) {
-  if (!doc.is_object()) return std::nullopt;
-  const auto graph = doc.find("@graph");
-  if (graph == doc.end() || !graph->is_array() || graph->empty()) return std::nullopt;
-  const json& first = graph->front();
-  if (!first.is_object()) return std::nullopt;
-  const auto id = first.find("id");
-  if (id == first.end() || !id->is_string()) return std::nullopt;
-  return id->get<std::string>();
+std::optional<std::string> newest_product_id(const Value& doc) {
+  const Value::Array* graph = doc.array_at("@graph");
+  if (!graph || graph->empty()) return std::nullopt;
+  const auto id = graph->front().string_at("id");
+  if (!id) return std::nullopt;
+  return std::string(*id);
 }
 
 }  // namespace
@@ -72,13 +65,11 @@ base::Result<ForecastDiscussion> fetch_area_forecast_discussion(const base::Http
       client, fmt::format("{}/products/{}", service::kNwsApi, base::form_encode(*id)), kLdJsonType);
   if (!product) return base::fail(product.error());
   const auto doc = forecast_discussion_parse_reply(*product);
-  if (!doc || !doc->is_object()) return base::fail("AFD product has no text");
-  const auto issued = doc->find("issuanceTime");
-  const auto text = doc->find("productText");
-  if (issued == doc->end() || text == doc->end() || !text->is_string())
-    return base::fail("AFD product has no text");
-  return ForecastDiscussion{*office, issued->is_string() ? issued->get<std::string>() : std::string(),
-                            text->get<std::string>()};
+  // The issue time must be there, though of any kind; the text must be a text.
+  const Value* issued = doc ? doc->find("issuanceTime") : nullptr;
+  const auto text = doc ? doc->string_at("productText") : std::nullopt;
+  if (!issued || !text) return base::fail("AFD product has no text");
+  return ForecastDiscussion{*office, std::string(issued->string().value_or("")), std::string(*text)};
 }
 
 }  // namespace dezova

@@ -5,9 +5,7 @@
 #include <limits>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/numeric.hpp"
@@ -15,26 +13,18 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/forecast_series.hpp"
 #include "dezova/feeds/nws_points.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/text/tokens.hpp"
-#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
 
-using json = nlohmann::json;
+using base::json::Value;
 constexpr std::string_view kPointForecastLog = "dezova::forecast";
 constexpr std::int64_t kHourlyLookBack = 3600;
 
 constexpr std::array<std::string_view, 16> kCompass = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                                        "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-
-base::Result<json> parse_forecast_json(std::string_view text) {
-  try {
-    return dezova::parse_json(text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-}
 
 // The value at `i`, when the list reaches it and the reply gave a number there:
 // a null is a missing value, never a zero.
@@ -75,13 +65,13 @@ void fill_values(ForecastPeriod& p, std::size_t i, const std::vector<double>& te
   p.is_daytime = true;
 }
 
-const json& block_of(const json& doc, const char* key) {
-  static const json none;
-  const auto it = doc.find(key);
-  return it == doc.end() ? none : *it;
+const Value& block_of(const Value& doc, const char* key) {
+  static const Value none;
+  const Value* block = doc.find(key);
+  return block ? *block : none;
 }
 
-std::vector<ForecastPeriod> daily_periods(const json& daily) {
+std::vector<ForecastPeriod> daily_periods(const Value& daily) {
   static constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                                 "Thursday", "Friday", "Saturday"};
   const auto times = read_forecast_time_slots(daily);
@@ -107,7 +97,7 @@ std::vector<ForecastPeriod> daily_periods(const json& daily) {
   return out;
 }
 
-std::vector<ForecastPeriod> hourly_periods(const json& hourly, std::int64_t now) {
+std::vector<ForecastPeriod> hourly_periods(const Value& hourly, std::int64_t now) {
   OpenMeteoHourly state;
   state.times = read_forecast_time_slots(hourly);
   state.temperature = read_forecast_series(hourly, "temperature_2m");
@@ -120,10 +110,10 @@ std::vector<ForecastPeriod> hourly_periods(const json& hourly, std::int64_t now)
   return out;
 }
 
-std::optional<std::string> text_at(const json& doc, const char* pointer) {
-  const json* v = json_at_pointer(doc, pointer);
+std::optional<std::string> text_at(const Value& doc, const char* pointer) {
+  const Value* v = json_at_pointer(doc, pointer);
   if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  return *v->as_string();
 }
 
 // An address taken from a reply, fetched only when it is the service's own, over https.
@@ -134,10 +124,10 @@ base::Result<std::string> fetch_linked_nws_text(const base::HttpClient& client, 
   return fetch_nws_text(client, url);
 }
 
-std::optional<std::string> string_field(const json& o, const char* key) {
-  const auto it = o.find(key);
-  if (it == o.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+std::optional<std::string> string_field(const Value& o, const char* key) {
+  const auto text = o.string_at(key);
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 // The largest run of digits in a wind speed text ("10 to 15 mph" is 15).
@@ -164,21 +154,18 @@ std::optional<float> compass_degrees(std::string_view text) {
   return std::nullopt;
 }
 
-ForecastPeriod nws_period(const json& o, std::chrono::sys_seconds start) {
+ForecastPeriod nws_period(const Value& o, std::chrono::sys_seconds start) {
   ForecastPeriod p;
   p.start_time = start;
   p.name = string_field(o, "name").value_or("");
   p.short_forecast = string_field(o, "shortForecast").value_or("");
-  const auto t = o.find("temperature");
-  p.temperature = t != o.end() && t->is_number() ? t->get<float>() : std::nanf("");
-  static const json kNone;
-  const json* found = json_at_pointer(o, "/probabilityOfPrecipitation/value");
-  const json& pop = found ? *found : kNone;
-  // A chance above 255 stays at the top instead of wrapping to a small one.
-  if (pop.is_number_unsigned())
-    p.precip_probability = base::sat_cast<std::uint8_t>(pop.get<std::uint64_t>());
-  else if (pop.is_number_integer() && pop.get<std::int64_t>() >= 0)
-    p.precip_probability = base::sat_cast<std::uint8_t>(pop.get<std::int64_t>());
+  const auto t = o.number_at("temperature");
+  p.temperature = t ? static_cast<float>(*t) : std::nanf("");
+  // A whole chance of zero or more; one above 255 stays at the top instead of
+  // wrapping to a small one.
+  const Value* pop = json_at_pointer(o, "/probabilityOfPrecipitation/value");
+  if (const auto* n = pop ? pop->as_number() : nullptr; n && n->kind == base::json::Number::Kind::U64)
+    p.precip_probability = base::sat_cast<std::uint8_t>(n->u);
   const auto speed = string_field(o, "windSpeed");
   const auto direction = string_field(o, "windDirection");
   if (speed && direction && !direction->empty())
@@ -187,8 +174,7 @@ ForecastPeriod nws_period(const json& o, std::chrono::sys_seconds start) {
     p.wind = *speed;
   if (speed) p.wind_speed = largest_number(*speed);
   if (direction) p.wind_direction = compass_degrees(*direction);
-  const auto day = o.find("isDaytime");
-  p.is_daytime = day == o.end() || !day->is_boolean() || day->get<bool>();
+  p.is_daytime = o.boolean_at("isDaytime").value_or(true);
   return p;
 }
 
@@ -217,10 +203,11 @@ std::string_view compass_point(double degrees) {
 }
 
 base::Result<std::vector<ForecastPeriod>> parse_nws_forecast_periods(std::string_view text) {
-  auto doc = parse_forecast_json(text);
+  auto doc = station_json::parse_reply(text);
   if (!doc) return base::fail(doc.error());
-  const json* periods = json_at_pointer(*doc, "/properties/periods");
-  if (!periods || !periods->is_array()) return base::fail("forecast has no periods");
+  const Value* found = json_at_pointer(*doc, "/properties/periods");
+  const auto* periods = found ? found->as_array() : nullptr;
+  if (!periods) return base::fail("forecast has no periods");
   std::vector<ForecastPeriod> out;
   for (const auto& o : *periods) {
     if (!o.is_object()) continue;
@@ -260,13 +247,10 @@ base::Result<PointForecast> fetch_openmeteo_forecast(const base::HttpClient& cli
   const auto now = std::chrono::floor<std::chrono::seconds>(clock.now()).time_since_epoch().count();
   auto text = fetch_feed_text(client, request);
   if (!text) return base::fail(text.error());
-  auto doc = parse_forecast_json(*text);
+  auto doc = station_json::parse_reply(*text);
   if (!doc) return base::fail(doc.error());
-  if (doc->is_object()) {
-    if (const auto reason = doc->find("reason"); reason != doc->end() && reason->is_string())
-      return base::fail("open-meteo: " + reason->get<std::string>());
-  }
-  if (!doc->is_object() || !doc->contains("daily")) return base::fail("no daily forecast in response");
+  if (const auto reason = doc->string_at("reason")) return base::fail("open-meteo: " + std::string(*reason));
+  if (!doc->find("daily")) return base::fail("no daily forecast in response");
   PointForecast out;
   out.source = "Open-Meteo";
   out.periods = daily_periods(block_of(*doc, "daily"));
@@ -283,7 +267,7 @@ base::Result<PointForecast> fetch_point_forecast(const base::HttpClient& client,
                    number_text_fixed(latitude, 3), number_text_fixed(longitude, 3), points_text.error());
     return fetch_openmeteo_forecast(client, latitude, longitude, clock);
   }
-  auto points = parse_forecast_json(*points_text);
+  auto points = station_json::parse_reply(*points_text);
   if (!points) return base::fail(points.error());
   const auto forecast_url = text_at(*points, "/properties/forecast");
   if (!forecast_url) {

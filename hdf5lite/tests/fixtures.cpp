@@ -19,13 +19,14 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const nlohmann::json& expected() {
-  static const nlohmann::json j = [] {
-    std::ifstream in(fixture_path("expected.json"));
-    if (!in) throw std::runtime_error("expected.json missing: build the hdf5lite_fixtures target");
-    return nlohmann::json::parse(in);
+test_support::JsonLook expected() {
+  static const base::json::Value j = [] {
+    const auto path = fixture_path("expected.json");
+    if (!std::filesystem::exists(path))
+      throw std::runtime_error("expected.json missing: build the hdf5lite_fixtures target");
+    return test_support::read_json_fixture(path);
   }();
-  return j;
+  return test_support::JsonLook(j);
 }
 
 std::vector<double> read_f64(const std::string& name) {

@@ -26,37 +26,37 @@ bool reader_skips(const std::string& name) {
   return name == "be_int";
 }
 
-void check_against_h5py(const Hdf5File& file, const nlohmann::json& entry) {
-  for (const auto& [path, names] : entry["groups"].items()) {
+void check_against_h5py(const Hdf5File& file, const test_support::JsonLook& entry) {
+  for (const auto& [path, names] : entry["groups"].members()) {
     auto ours = list_group_members(file, path);
     ASSERT_TRUE(ours) << path << ": " << fmt_hdf5lite_error(ours.error());
-    EXPECT_EQ(*ours, names.get<std::vector<std::string>>()) << "group " << path;
+    EXPECT_EQ(*ours, names.strings()) << "group " << path;
   }
-  for (const auto& [path, attrs] : entry["attrs"].items()) {
+  for (const auto& [path, attrs] : entry["attrs"].members()) {
     auto ours = read_hdf5_attributes(file, path);
     ASSERT_TRUE(ours) << path << ": " << fmt_hdf5lite_error(ours.error());
     std::size_t compared = 0;
-    for (const auto& [name, value] : attrs.items()) {
+    for (const auto& [name, value] : attrs.members()) {
       if (reader_skips(name)) {
         EXPECT_FALSE(ours->contains(name)) << path << "@" << name;
         continue;
       }
       ++compared;
-      if (value.is_string()) {
-        EXPECT_EQ(text_of(*ours, name), value.get<std::string>()) << path << "@" << name;
+      if (value.value().is_string()) {
+        EXPECT_EQ(text_of(*ours, name), value.str()) << path << "@" << name;
       } else {
-        EXPECT_EQ(number_of(*ours, name), value.get<double>()) << path << "@" << name;
+        EXPECT_EQ(number_of(*ours, name), value.number()) << path << "@" << name;
       }
     }
     EXPECT_EQ(ours->size(), compared) << "attributes of " << path;
   }
-  for (const auto& [path, ds] : entry["datasets"].items()) {
+  for (const auto& [path, ds] : entry["datasets"].members()) {
     auto info = read_dataset_info(file, path);
     ASSERT_TRUE(info) << path << ": " << fmt_hdf5lite_error(info.error());
-    EXPECT_EQ(info->dims, ds["dims"].get<std::vector<std::uint64_t>>()) << path;
+    EXPECT_EQ(info->dims, ds["dims"].u64s()) << path;
     auto values = read_hdf5_dataset_data(file, path);
     ASSERT_TRUE(values) << path << ": " << fmt_hdf5lite_error(values.error());
-    const auto raw = hdf5lite_test::read_f64(ds["raw"].get<std::string>());
+    const auto raw = hdf5lite_test::read_f64(ds["raw"].str());
     ASSERT_EQ(values->size(), raw.size()) << path;
     const double scale = info->scale_factor.value_or(1), offset = info->add_offset.value_or(0);
     std::size_t mismatches = 0;
@@ -74,7 +74,7 @@ void check_against_h5py(const Hdf5File& file, const nlohmann::json& entry) {
 class GeneratedLayout : public testing::TestWithParam<std::string> {};
 
 TEST_P(GeneratedLayout, ReadsAsH5pyDoes) {
-  const auto& entry = expected().at(GetParam());
+  const auto entry = expected()[GetParam()];
   check_against_h5py(open_or_fail(hdf5lite_test::fixture_path(GetParam())), entry);
 }
 
@@ -92,7 +92,7 @@ TEST(RealOdim, BothFilesReadAsH5pyDoes) {
     SCOPED_TRACE(name);
     const auto file = open_or_fail(path);
     EXPECT_EQ(file.data[8], 0) << "superblock version";
-    check_against_h5py(file, expected().at(name));
+    check_against_h5py(file, expected()[name]);
     auto info = read_dataset_info(file, "dataset1/data1/data");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->filters, std::vector<std::uint16_t>{filter_id::deflate});

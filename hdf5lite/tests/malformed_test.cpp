@@ -21,7 +21,7 @@ struct Outcome {
 
 // Reads every listed group, attribute set and dataset; each failure must be
 // one of the reader's own errors.
-Outcome read_everything(std::vector<std::uint8_t> bytes, const nlohmann::json& entry) {
+Outcome read_everything(std::vector<std::uint8_t> bytes, const test_support::JsonLook& entry) {
   Outcome out;
   auto f = open_hdf5_file(std::move(bytes));
   const auto check = [&](const auto& r) {
@@ -32,13 +32,13 @@ Outcome read_everything(std::vector<std::uint8_t> bytes, const nlohmann::json& e
   };
   if (!check(f)) return out;
   out.opened = true;
-  for (const auto& [path, names] : entry["groups"].items()) check(list_group_members(*f, path));
-  for (const auto& [path, attrs] : entry["attrs"].items()) check(read_hdf5_attributes(*f, path));
-  for (const auto& [path, ds] : entry["datasets"].items()) {
+  for (const auto& [path, names] : entry["groups"].members()) check(list_group_members(*f, path));
+  for (const auto& [path, attrs] : entry["attrs"].members()) check(read_hdf5_attributes(*f, path));
+  for (const auto& [path, ds] : entry["datasets"].members()) {
     auto v = read_hdf5_dataset_data(*f, path);
     if (check(v)) {
       std::uint64_t extent = 1;
-      for (auto d : ds["dims"]) extent *= d.get<std::uint64_t>();
+      for (const std::uint64_t d : ds["dims"].u64s()) extent *= d;
       EXPECT_LE(v->size(), extent) << path;
       out.datasets.emplace_back(std::move(*v));
     } else {
@@ -56,7 +56,7 @@ bool same(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // A cut file reads each dataset either exactly as the whole file does, or not at all.
-void check_prefixes(const std::vector<std::uint8_t>& whole, const nlohmann::json& entry, std::size_t step) {
+void check_prefixes(const std::vector<std::uint8_t>& whole, const test_support::JsonLook& entry, std::size_t step) {
   const Outcome full = read_everything(whole, entry);
   ASSERT_TRUE(full.opened);
   ASSERT_EQ(full.errors, 0u);
@@ -77,14 +77,13 @@ TEST(Malformed, CutGeneratedFiles) {
   for (const char* name : {"earliest.h5", "fill.h5"}) {
     SCOPED_TRACE(name);
     check_prefixes(hdf5lite_test::read_bytes(hdf5lite_test::fixture_path(name)),
-                   hdf5lite_test::expected().at(name), 61);
+                   hdf5lite_test::expected()[name], 61);
   }
 }
 
 TEST(Malformed, CutRealOdimFile) {
   GUSTLINE_REQUIRE_DATA(path, "odim/T_PAZA63_C_LFPW_20230420065041.h5");
-  check_prefixes(hdf5lite_test::read_bytes(path), hdf5lite_test::expected().at(path.filename().string()),
-                 499);
+  check_prefixes(hdf5lite_test::read_bytes(path), hdf5lite_test::expected()[path.filename().string()], 499);
 }
 
 TEST(Malformed, CorruptedBytes) {
@@ -92,7 +91,7 @@ TEST(Malformed, CorruptedBytes) {
   for (const char* name : {"earliest.h5", "v108.h5", "small_k.h5"}) {
     SCOPED_TRACE(name);
     const auto whole = hdf5lite_test::read_bytes(hdf5lite_test::fixture_path(name));
-    const auto& entry = hdf5lite_test::expected().at(name);
+    const auto entry = hdf5lite_test::expected()[name];
     std::size_t failures = 0;
     for (int round = 0; round < 120; ++round) {
       auto bytes = whole;

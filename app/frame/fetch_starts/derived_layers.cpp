@@ -245,8 +245,10 @@ void run_derived_layer_job(const std::function<void()>& repaint, DerivedLayerJob
   const ColorTable& reflectivity = (job.color_tables ? *job.color_tables : kDefaults).tables[0];
   for (auto& [kind, grid] : derived) {
     DerivedGrid g;
-    g.upload = build_grid_overlay(reflectivity, static_cast<GridOverlayKind>(kind), field_of(grid));
-    g.upload.id = ++g_grid_ids;
+    auto upload = std::make_shared<GridUpload>(
+        build_grid_overlay(reflectivity, static_cast<GridOverlayKind>(kind), field_of(grid)));
+    upload->id = ++g_grid_ids;
+    g.upload = std::move(upload);
     g.valid = grid.valid_time;
     grids->push_back(std::move(g));
   }

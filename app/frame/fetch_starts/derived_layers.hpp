@@ -38,7 +38,8 @@ bool is_derived_layer_kind(GridOverlayKind kind);
 // One grid of a volume as the map draws it (named: `GridUpload::id`), and
 // the time it is valid at, its volume's.
 struct DerivedGrid {
-  GridUpload upload;
+  // Shared with the map's entry while it shows it: one copy of the codes.
+  std::shared_ptr<const GridUpload> upload;
   dezova::GridTime valid{};
 };
 using DerivedGrids = std::vector<DerivedGrid>;

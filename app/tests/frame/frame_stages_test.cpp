@@ -371,17 +371,25 @@ TEST(FrameStages, DerivedLayersStartOneComputationPerKey) {
   ASSERT_TRUE(kept);
   std::vector<GridOverlayKind> got;
   for (const DerivedGrid& g : *kept) {
-    got.push_back(g.upload.kind);
-    EXPECT_NE(g.upload.id, 0u);
+    ASSERT_TRUE(g.upload);
+    got.push_back(g.upload->kind);
+    EXPECT_NE(g.upload->id, 0u);
     EXPECT_EQ(g.valid, inputs.request.valid_time);
   }
   EXPECT_EQ(got, (std::vector<GridOverlayKind>{K::CompositeLocal, K::VilLocal, K::VilDensity, K::EtopLocal}));
+  // Shown on the map, the shown kind's entry is the kept grid itself: a loop
+  // with a derived layer on holds each grid's codes once.
+  r.app.grid_overlays[K::VilLocal];
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 7s)) << "kept: nothing to compute";
+  ASSERT_TRUE(r.app.grid_overlays.at(K::VilLocal));
+  EXPECT_EQ(r.app.grid_overlays.at(K::VilLocal)->codes.data(), (*kept)[1].upload->codes.data())
+      << "the entry holds its own copy of the kept VIL grid's codes";
 
   // A volume of one tilt starts nothing, frame after frame.
   r.pane().scan->tilt_count = 1;
   r.pane().scan->name = "one tilt";
-  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 7s));
   EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 8s));
+  EXPECT_FALSE(derived_layer_start(r.app, r.app, r.app, r.app, r.t0 + 9s));
 }
 
 TEST(FrameStages, LightningDensityOnceAMinuteWithItsJumpAMinuteLater) {

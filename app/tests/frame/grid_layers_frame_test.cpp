@@ -283,7 +283,8 @@ namespace {
 
 // A derived grid (named) handed over again while the renderer holds its
 // layer (a loop stepping back onto a frame) goes without its codes; one the
-// renderer lacks, and every unnamed grid, goes whole. The entry keeps its codes.
+// renderer lacks, and every unnamed grid, goes whole. The entry keeps the
+// grid it was given, the record kept with the volume, not a copy of its codes.
 TEST(GridLayersFrame, ANamedGridTheRendererHoldsGoesOverByItsNameAlone) {
   struct Case {
     const char* name;
@@ -294,13 +295,15 @@ TEST(GridLayersFrame, ANamedGridTheRendererHoldsGoesOverByItsNameAlone) {
     SCOPED_TRACE(c.name);
     TestRecord app{{.panes = {"KLOT"}}};
     app.grid_overlays[K::CompositeLocal];
-    GridUpload grid;
+    auto kept = std::make_shared<GridUpload>();
+    GridUpload& grid = *kept;
     grid.kind = K::CompositeLocal;
     grid.codes = {1, 2, 3, 4, 5, 6, 7, 8};
     grid.nx = 4;
     grid.ny = 2;
     grid.id = c.id;
-    apply_named_grid(app, grid, dezova::GridTime{});
+    const std::uint8_t* const kept_codes = grid.codes.data();
+    apply_named_grid(app, kept, dezova::GridTime{});
     std::vector<std::pair<GridOverlayKind, std::uint64_t>> asked;
     const GridHandOff out = take_grid_hand_off(app, [&](GridOverlayKind kind, std::uint64_t id) {
       asked.emplace_back(kind, id);
@@ -313,6 +316,9 @@ TEST(GridLayersFrame, ANamedGridTheRendererHoldsGoesOverByItsNameAlone) {
     const bool by_name = c.id != 0 && c.held;
     EXPECT_EQ(up.codes.empty(), by_name) << "codes copied for a layer the renderer holds, or missing for one it lacks";
     EXPECT_EQ(app.grid_overlays.at(K::CompositeLocal)->codes, grid.codes) << "the entry lost its codes";
+    EXPECT_EQ(app.grid_overlays.at(K::CompositeLocal)->codes.data(), kept_codes)
+        << "the entry holds a second copy of the kept grid's codes";
+    EXPECT_EQ(grid.codes.size(), 8u) << "the hand-off took the kept grid's codes";
     if (c.id != 0) EXPECT_EQ(asked, (std::vector<std::pair<GridOverlayKind, std::uint64_t>>{{K::CompositeLocal, 7}}));
   }
 }

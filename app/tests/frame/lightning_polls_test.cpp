@@ -10,12 +10,12 @@
 #include <thread>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "app/tests/test_record.hpp"
 #include "base/clock.hpp"
 #include "dezova/feeds/lightning/glm.hpp"
 #include "test-support/data.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
 #include "test-support/wait.hpp"
@@ -43,10 +43,10 @@ class LightningPolls : public ::testing::Test {
   void SetUp() override {
     base::set_clock(std::make_shared<base::VirtualClock>(*base::parse_rfc3339("2026-12-15T18:10:00Z")));
     const auto fixtures = test_support::generated_dir("glm");
-    const auto expected = nlohmann::json::parse(lightning_polls_file_text(fixtures / "expected.json"));
-    for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-      store.put("noaa-goes19", expected["poll"][i],
-                lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
+    const auto keys = test_support::glm_poll_keys(fixtures);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      store.put("noaa-goes19", keys[i], lightning_polls_file_text(fixtures / fmt::format("poll/{:03}.nc", i)),
+                base::SysTime{});
     app.repaint = [this] { ++repaints; };
   }
   void TearDown() override {

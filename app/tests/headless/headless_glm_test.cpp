@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "test-support/data.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -51,12 +51,10 @@ class HeadlessGlm : public ::testing::Test {
   // flashes, flash j at 35.41 + 0.1 j N, 97.49 W, 0.5 j s after the file's time.
   void SetUp() override {
     const auto fixtures = test_support::generated_dir("glm");
-    const auto expected = nlohmann::json::parse(headless_glm_file_text(fixtures / "expected.json"));
-    for (std::size_t i = 0; i < expected["poll"].size(); ++i) {
-      keys.push_back(expected["poll"][i]);
-      store.put(kHeadlessGlmBucket, keys.back(),
-                headless_glm_file_text(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
-    }
+    keys = test_support::glm_poll_keys(fixtures);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      store.put(kHeadlessGlmBucket, keys[i], headless_glm_file_text(fixtures / fmt::format("poll/{:03}.nc", i)),
+                base::SysTime{});
   }
   test_support::ProgramResult run(const std::string& now, const std::string& bucket = kHeadlessGlmBucket) {
     return test_support::run_gustline(

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "app/tests/headless/feed_jobs_fixtures.hpp"
 #include "base/fs.hpp"
+#include "base/json_writer.hpp"
 #include "dezova/feeds/feed.hpp"
+#include "test-support/json_fixture.hpp"
 
 namespace {
 
@@ -93,7 +93,8 @@ TEST_F(ReportJobs, StormReportFailuresPrintNoReport) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(last_line(r.err).starts_with(
-      "headless reports failed: the answer is no GeoJSON document: not valid JSON: parse error"))
+      "headless reports failed: the answer is no GeoJSON document: not valid JSON: expected value at line 1 "
+      "column 1"))
       << r.err;
 
   serve("/geojson/lsr.geojson", 500, "<html>Internal Server Error</html>", "text/html");
@@ -122,18 +123,33 @@ TEST_F(ReportJobs, VerificationScoresCountsAndWarnings) {
 
 TEST_F(ReportJobs, VerificationTimesListLimitAndFailures) {
   // 25 warnings, the last with a lead of 125 minutes: twenty are listed.
-  nlohmann::json doc = {{"stats", {{"events_total", 25}}},
-                        {"events", {{"features", nlohmann::json::array()}}}};
-  for (int i = 1; i <= 25; ++i)
-    doc["events"]["features"].push_back({{"properties",
-                                          {{"phenomena", "TO"},
-                                           {"eventid", i},
-                                           {"issue", fmt::format("2013-05-20T{:02}:00:00Z", (i - 1) % 24)},
-                                           {"expire", "2013-05-21T01:00:00Z"},
-                                           {"verify", true},
-                                           {"lead0", i == 1 ? 125 : 5},
-                                           {"ar_ugcname", {"A"}}}}});
-  serve("/api/1/cow.json", 200, doc.dump());
+  std::string doc;
+  base::json::Writer w(doc);
+  w.begin_object();
+  w.key("stats").begin_object();
+  w.key("events_total").u64(25);
+  w.end_object();
+  w.key("events").begin_object();
+  w.key("features").begin_array();
+  for (int i = 1; i <= 25; ++i) {
+    w.begin_object();
+    w.key("properties").begin_object();
+    w.key("phenomena").string("TO");
+    w.key("eventid").u64(static_cast<std::uint64_t>(i));
+    w.key("issue").string(fmt::format("2013-05-20T{:02}:00:00Z", (i - 1) % 24));
+    w.key("expire").string("2013-05-21T01:00:00Z");
+    w.key("verify").boolean(true);
+    w.key("lead0").u64(i == 1 ? 125u : 5u);
+    w.key("ar_ugcname").begin_array();
+    w.string("A");
+    w.end_array();
+    w.end_object();
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+  w.end_object();
+  serve("/api/1/cow.json", 200, doc);
   auto r = run({"--headless-verify", "OUN", "2013-05-20T15:30:00-05:00", "2013-05-21 06:00:00Z"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
@@ -222,7 +238,7 @@ TEST_F(ReportJobs, ForecastDiscussionFailures) {
 // CSV reader and distance give.
 struct ClimatologyJob : ReportJobs {
   std::filesystem::path dir = test_support::generated_dir("torclimo");
-  nlohmann::json expected = nlohmann::json::parse(base::read_build_tree_file(dir / "expected.json").value());
+  base::json::Value expected = test_support::read_json_fixture(dir / "expected.json");
   void SetUp() override {
     server.file("/wcm/data/1950-2022_actual_tornadoes.csv",
                 base::read_build_tree_file(dir / "tornadoes.csv").value(), {{"Content-Type", "text/csv"}});
@@ -230,17 +246,18 @@ struct ClimatologyJob : ReportJobs {
 };
 
 TEST_F(ClimatologyJob, TracksNearThePointByRating) {
-  for (const auto& point : expected["points"]) {
+  const test_support::JsonLook points = test_support::JsonLook(expected)["points"];
+  for (const auto& point : points.elements()) {
     Lines args{"--headless-climatology"};
-    for (const auto& a : point["args"]) args.push_back(a.get<std::string>());
+    for (const auto& a : point["args"].strings()) args.push_back(a);
     const auto r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out), point["lines"].get<Lines>());
+    EXPECT_EQ(lines_of(r.out), point["lines"].strings());
   }
   // No values: the default point, the first of the script's.
   const auto r = run({"--headless-climatology"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out), expected["points"][0]["lines"].get<Lines>());
+  EXPECT_EQ(lines_of(r.out), points[0]["lines"].strings());
   EXPECT_EQ(server.requests().back().path, "/wcm/data/1950-2022_actual_tornadoes.csv");
   EXPECT_EQ(server.requests().back().header("user-agent"), std::string(dezova::kWeatherUserAgent));
 }

@@ -309,6 +309,9 @@ TEST(FrameOnScreen, FailuresInAForecastersWords) {
   const std::pair<const char*, const char*> cases[] = {
       {"downloading K: error getting AWS S3 object: HTTP status 503 Service Unavailable for https://x", "answered 503"},
       {"downloading K: an HTML page, not a volume", "an HTML page, not a volume"},
+      // A web page told by its own text, as the pane's line tells it.
+      {"listing KLOT volumes of 2022-03-17: the answer is not an object listing", "an HTML page, not a volume"},
+      {"downloading K: <!DOCTYPE html><html><body>Sign in</body></html>", "an HTML page, not a volume"},
       {"downloading K: AWS S3 object not found", "not found"},
       {"downloading K: error requesting AWS S3 object: operation timed out", "timed out"},
       {"K: decoding failed: bad record", "could not be read"},

@@ -56,6 +56,8 @@ TEST(GpsdReports, OnlyFixedTimePositionReportsBecomePositions) {
        GpsPosition{-97.5164, 35.4676}},
       {R"({"class":"TPV","mode":2.0,"lat":35.1,"lon":-97.2})", std::nullopt},
       {R"({"class":"TPV","mode":-3,"lat":35.1,"lon":-97.2})", std::nullopt},
+      // A mode past the signed range is still a whole number of 2 or more.
+      {R"({"class":"TPV","mode":18446744073709551615,"lat":35.1,"lon":-97.2})", GpsPosition{-97.2, 35.1}},
       {R"({"class":"TPV","mode":"3","lat":35.1,"lon":-97.2})", std::nullopt},
       {R"({"class":"TPV","lat":35.1,"lon":-97.2})", std::nullopt},
       {R"({"class":"TPV","mode":3,"lat":35,"lon":-97})", GpsPosition{-97.0, 35.0}},
@@ -77,6 +79,9 @@ TEST(GpsdReports, ALostFixTheReconnectWaitAndAStalePosition) {
   for (const auto& [line, lost] : std::vector<std::pair<const char*, bool>>{
            {R"({"class":"TPV","mode":1,"lat":35.1,"lon":-97.2})", true},
            {R"({"class":"TPV","mode":0})", true},
+           {R"({"class":"TPV","mode":-9223372036854775808})", true},
+           {R"({"class":"TPV","mode":18446744073709551615})", false},
+           {R"({"class":"TPV","mode":1.0})", false},
            {R"({"class":"TPV","mode":2,"lat":35.1,"lon":-97.2})", false},
            {R"({"class":"TPV"})", false},
            {R"({"class":"SKY","mode":1})", false},

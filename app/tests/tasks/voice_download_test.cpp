@@ -121,6 +121,7 @@ TEST_F(VoiceDownload, EachRefusalEndsWithItsTextAndWritesNothing) {
       {200, "{} x", 200, 1'000'000, "voice config was not JSON; refusing it", 0},
       {200, "<!DOCTYPE html><html>Sign in</html>", 200, 1'000'000, "voice config was not JSON; refusing it",
        0},
+      {200, "{\"name\":\"\xff\"}", 200, 1'000'000, "voice config was not JSON; refusing it", 0},
       {200, "{}\n", 503, 10,
        "voice download failed: HTTP status server error (503 Service Unavailable) for url "
        "(https://huggingface.co" +

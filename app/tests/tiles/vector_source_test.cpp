@@ -83,7 +83,9 @@ TEST_F(VectorSource, DocumentsWithoutATemplateGiveNoneAndWriteNothing) {
                               R"({"tiles":"x"})",
                               R"(["a"])",
                               "<html><body>Service unavailable</body></html>",
-                              R"({"name":"planet"})"};
+                              R"({"name":"planet"})",
+                              // A template that is no UTF-8 names no address.
+                              "{\"tiles\":[\"https://x/\xff/{z}/{x}/{y}\"]}"};
   for (const std::string& doc : docs) {
     tilejson = doc;
     EXPECT_FALSE(resolve_vector_tile_template(c, dir.path())) << doc;

@@ -56,6 +56,7 @@ TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
     std::string_view mute_text;
   };
   const ImU32 orange = IM_COL32(242, 160, 51, 255), red = IM_COL32(200, 20, 20, 255);
+  const ImU32 grey = IM_COL32(128, 128, 128, 255);
   const Case cases[] = {
       {"all shut, nothing in view", {}, false, false, false, std::nullopt, "Mute all alert sounds"},
       {"the panel on its layers", {.panel_open = true}, true, false, false, std::nullopt, "Mute all alert sounds"},
@@ -70,6 +71,13 @@ TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
       {"150 alerts, one catastrophic", {.alerts_in_view = 150, .highest_level = 2}, false, false, false,
        DrawerStripBadge{"99", red}, "Mute all alert sounds"},
       {"muted", {.mute = true}, false, false, false, std::nullopt, "Alert sounds are muted — click to unmute"},
+      {"the warnings feed gone stale", {.alerts_in_view = 3, .warnings_stale = true}, false, false, false,
+       DrawerStripBadge{"3?", grey, "The warnings feed is not current: the count is what it last gave"},
+       "Mute all alert sounds"},
+      // Failing from the start: no count was ever given, so none is claimed.
+      {"the warnings feed never answered", {.warnings_stale = true, .warnings_never_answered = true}, false, false,
+       false, DrawerStripBadge{"?", grey, "The warnings feed has not answered yet: no warnings are known"},
+       "Mute all alert sounds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +111,26 @@ TEST(DrawerStrip, TheViewReadsThePanelThePopupAndTheMuteOffTheRecord) {
   EXPECT_TRUE(v.alerts_selected);
   EXPECT_FALSE(v.layers_selected);
   EXPECT_TRUE(v.basemap_selected);
+}
+
+// The bell's grey "?" from the warnings feed's standing: failing from the
+// start it claims no count; failing after an answer, the count it last gave.
+TEST(DrawerStrip, TheBellTellsWhetherTheWarningsFeedEverAnswered) {
+  TestRecord app({.panes = {"KLOT"}});
+  const auto slot = layer_slot_of(layer_request::ActiveAlerts{});
+  const auto now = app.clock->now();
+  app.freshness.started(slot, "Warnings", now - std::chrono::minutes(3));
+  app.freshness.failed(slot, "503 Service Unavailable", now - std::chrono::minutes(3));
+  DrawerStripInputs in = drawer_strip_inputs(app, app, app, app, app, app);
+  EXPECT_TRUE(in.warnings_stale);
+  EXPECT_TRUE(in.warnings_never_answered);
+  app.freshness.started(slot, "Warnings", now - std::chrono::minutes(2));
+  app.freshness.answered(slot, now - std::chrono::minutes(2));
+  app.freshness.started(slot, "Warnings", now - std::chrono::minutes(1));
+  app.freshness.failed(slot, "503 Service Unavailable", now - std::chrono::minutes(1));
+  in = drawer_strip_inputs(app, app, app, app, app, app);
+  EXPECT_TRUE(in.warnings_stale);
+  EXPECT_FALSE(in.warnings_never_answered);
 }
 
 // The apply writes the clicks on the record: the panel's flags, the mute

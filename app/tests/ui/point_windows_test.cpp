@@ -9,7 +9,6 @@
 
 #include <date/tz.h>
 #include <imgui.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
 #include "base/fs.hpp"
+#include "base/json_value.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/mqtt_broker.hpp"
@@ -707,8 +707,12 @@ TEST(ProductReader, APageThatCannotBeWrittenIsSaidInAToast) {
 // the loopback proxy).
 TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
   GUSTLINE_REQUIRE_TOOL(chromium, "chromium");
-  const auto afd = nlohmann::json::parse(test_support::source_fixture("dezova/tests/fixtures/afd/afd-product.json"));
-  const std::string text = afd.at("productText").get<std::string>();
+  const auto afd =
+      base::json::parse_document(test_support::source_fixture("dezova/tests/fixtures/afd/afd-product.json"));
+  ASSERT_TRUE(afd);
+  const auto product_text = afd->string_at("productText"), issued = afd->string_at("issuanceTime");
+  ASSERT_TRUE(product_text && issued);
+  const std::string text(*product_text);
   test_support::TempDir dir;
   const auto cache = dir.path() / "x y#";
   const char* saved = std::getenv("XDG_CACHE_HOME");
@@ -716,7 +720,7 @@ TEST(ProductReader, TheDiscussionPageOpensInAHeadlessBrowserAndFetchesNothing) {
   setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   TestRecord app;
   RecordingActionHost host;
-  open_product_reader_or_say(app, app, {"AFD OUN", afd.at("issuanceTime").get<std::string>(), text}, host);
+  open_product_reader_or_say(app, app, {"AFD OUN", std::string(*issued), text}, host);
   if (saved)
     setenv("XDG_CACHE_HOME", previous.c_str(), 1);
   else

@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "app/pane/camera.hpp"
 #include "app/pane/pane.hpp"
@@ -33,6 +32,7 @@
 #include "test-support/compress.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/model_fixtures.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/temp_home.hpp"
@@ -159,11 +159,10 @@ Child glm_window(const std::filesystem::path& home, test_support::ObjectStoreSer
 TEST(GridLayersOnDisplay, LightningFlashDensityWhereTheSatelliteSawFlashes) {
   GUSTLINE_WINDOW_CASE();
   const auto fixtures = test_support::generated_dir("glm");
-  const auto expected = nlohmann::json::parse(grids_file(fixtures / "expected.json"));
+  const auto keys = test_support::glm_poll_keys(fixtures);
   test_support::ObjectStoreServer store{{"noaa-goes19"}};
-  for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-    store.put("noaa-goes19", expected["poll"][i], grids_file(fixtures / fmt::format("poll/{:03}.nc", i)),
-              base::SysTime{});
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    store.put("noaa-goes19", keys[i], grids_file(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
   test_support::TempDir home;
   std::string why;
   const Child window = glm_window(home.path(), store, why);

@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "app/pane/camera.hpp"
 #include "app/render/colormap.hpp"
@@ -27,6 +26,7 @@
 #include "test-support/alerts_service.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
 #include "test-support/temp_home.hpp"
@@ -131,11 +131,10 @@ TEST(RadarOverlaysOnDisplay, TheKlotColourBarAndTheReadoutTooltip) {
 TEST(RadarOverlaysOnDisplay, LightningStrikesWhereTheFlashesProject) {
   GUSTLINE_WINDOW_CASE();
   const auto fixtures = test_support::generated_dir("glm");
-  const auto expected = nlohmann::json::parse(slurp(fixtures / "expected.json"));
+  const auto keys = test_support::glm_poll_keys(fixtures);
   test_support::ObjectStoreServer store{{"noaa-goes19", "unidata-nexrad-level2"}};
-  for (std::size_t i = 0; i < expected["poll"].size(); ++i)
-    store.put("noaa-goes19", expected["poll"][i], slurp(fixtures / fmt::format("poll/{:03}.nc", i)),
-              base::SysTime{});
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    store.put("noaa-goes19", keys[i], slurp(fixtures / fmt::format("poll/{:03}.nc", i)), base::SysTime{});
 
   test_support::TempDir home;
   gustline::Settings settings = gustline::default_settings();

@@ -34,7 +34,9 @@ DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accen
   if (in.warnings_stale) {
     v.badge = DrawerStripBadge{in.alerts_in_view > 0 ? drawer_badge_text(in.alerts_in_view) + "?" : "?",
                                IM_COL32(128, 128, 128, 255),
-                               "The warnings feed is not current: the count is what it last gave"};
+                               in.warnings_never_answered
+                                   ? "The warnings feed has not answered yet: no warnings are known"
+                                   : "The warnings feed is not current: the count is what it last gave"};
   } else if (in.alerts_in_view > 0) {
     v.badge = DrawerStripBadge{drawer_badge_text(in.alerts_in_view), drawer_badge_colour(in.highest_level), {}};
   }
@@ -52,8 +54,10 @@ DrawerStripInputs drawer_strip_inputs(const AppUi& ui, const AppMapState& map, c
   in.basemap_open = ui.ui->basemap_popup.open;
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(alerts, map);
   in.mute = settings.settings.mute_alerts;
-  if (const FeedFreshness* warnings = feeds.freshness.find(layer_slot_of(layer_request::ActiveAlerts{})))
+  if (const FeedFreshness* warnings = feeds.freshness.find(layer_slot_of(layer_request::ActiveAlerts{}))) {
     in.warnings_stale = feed_staleness("", *warnings, services.clock->now()).has_value();
+    in.warnings_never_answered = !warnings->last_good.has_value();
+  }
   return in;
 }
 

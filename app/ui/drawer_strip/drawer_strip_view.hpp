@@ -56,8 +56,10 @@ struct DrawerStripInputs {
   std::uint64_t alerts_in_view = 0;
   std::uint8_t highest_level = 0;
   bool mute = false;
-  // The warnings feed failed or hung: its count is what it last gave.
+  // The warnings feed failed or hung: its count is what it last gave, or
+  // nothing at all while it has never answered.
   bool warnings_stale = false;
+  bool warnings_never_answered = false;
 };
 DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accent);
 

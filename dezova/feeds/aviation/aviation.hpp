@@ -11,8 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
 #include "base/result.hpp"
 #include "base/rfc3339.hpp"

@@ -6,25 +6,21 @@
 #include <cctype>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
-#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/hazard_services.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/text/tokens.hpp"
-#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 
 namespace {
 
-std::string flight_restrictions_text_member(const nlohmann::json& obj, std::string_view key) {
-  const auto it = obj.find(key);
-  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string flight_restrictions_text_member(const base::json::Value& obj, std::string_view key) {
+  return std::string(obj.string_at(key).value_or(std::string_view()));
 }
 
 Rgba tfr_colour(std::string_view type, std::uint8_t alpha) {
@@ -125,13 +121,13 @@ std::string escaped_segment(std::string_view s) {
 }  // namespace
 
 std::optional<TfrListEntry> next_tfr_list_entry(TfrListCursor& cursor) {
-  if (!cursor.array || !cursor.array->is_array()) return std::nullopt;
-  while (cursor.next < cursor.array->size()) {
-    const auto& el = (*cursor.array)[cursor.next++];
-    if (!el.is_object()) continue;
-    const auto id = el.find("notam_id");
-    if (id == el.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
-    return TfrListEntry{id->get<std::string>(), flight_restrictions_text_member(el, "type"),
+  const auto* list = cursor.array ? cursor.array->as_array() : nullptr;
+  if (!list) return std::nullopt;
+  while (cursor.next < list->size()) {
+    const auto& el = (*list)[cursor.next++];
+    const auto id = el.string_at("notam_id");
+    if (!id || id->empty()) continue;
+    return TfrListEntry{std::string(*id), flight_restrictions_text_member(el, "type"),
                         flight_restrictions_text_member(el, "description"),
                         flight_restrictions_text_member(el, "state")};
   }
@@ -216,16 +212,12 @@ base::Result<TfrFetch> fetch_temporary_flight_restrictions(const base::HttpClien
   list_request.url = std::string(service::kFaaTfr) + "/tfrapi/exportTfrList";
   auto list_text = fetch_feed_text(client, list_request);
   if (!list_text) return base::fail(list_text.error());
-  nlohmann::json list;
-  try {
-    list = dezova::parse_json(*list_text);
-  } catch (const nlohmann::json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-  if (!list.is_array()) return base::fail("TFR list is not an array");
+  const auto list = station_json::parse_reply(*list_text);
+  if (!list) return base::fail(list.error());
+  if (!list->is_array()) return base::fail("TFR list is not an array");
 
   std::vector<TfrListEntry> fresh;
-  TfrListCursor cursor{&list, 0};
+  TfrListCursor cursor{&*list, 0};
   while (auto entry = next_tfr_list_entry(cursor))
     if (std::find(known.begin(), known.end(), entry->notam_id) == known.end())
       fresh.push_back(std::move(*entry));

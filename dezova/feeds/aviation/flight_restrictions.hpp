@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 
@@ -29,7 +28,7 @@ struct TfrListEntry {
 
 // A walk over the elements of the list array.
 struct TfrListCursor {
-  const nlohmann::json* array = nullptr;
+  const base::json::Value* array = nullptr;
   std::size_t next = 0;
 };
 // The next element that is an object with a non-empty text "notam_id";

@@ -4,22 +4,19 @@
 #include <limits>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "dezova/feeds/aviation/aviation.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/feeds/reply_checks.hpp"
-#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
-std::optional<std::string_view> pireps_intensity_of(const json& e, std::string_view first,
+std::optional<std::string_view> pireps_intensity_of(const Value& e, std::string_view first,
                                                     std::string_view second) {
   if (auto level = parse_pirep_intensity(json_text_or_empty(member(&e, first)))) return level;
   return parse_pirep_intensity(json_text_or_empty(member(&e, second)));
@@ -54,16 +51,13 @@ std::optional<std::string_view> parse_pirep_intensity(std::string_view word) {
 }
 
 base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text, base::UtcTime now) {
-  json root;
-  try {
-    root = dezova::parse_json(text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-  if (!root.is_array()) return base::fail("not an array");
+  const auto root = station_json::parse_reply(text);
+  if (!root) return base::fail(root.error());
+  const auto* reports = root->as_array();
+  if (!reports) return base::fail("not an array");
   std::vector<PirepReport> out;
-  for (const json& e : root) {
-    if (!e.is_object() || e.empty()) continue;
+  for (const Value& e : *reports) {
+    if (const auto* o = e.as_object(); !o || o->empty()) continue;
     const auto lat = json_number(member(&e, "lat"));
     const auto lon = json_number(member(&e, "lon"));
     if (!lat || !lon) continue;

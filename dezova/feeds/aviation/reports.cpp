@@ -1,7 +1,6 @@
 // METAR reports and terminal forecasts of the aviation weather data service.
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "dezova/feeds/aviation/aviation.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -11,10 +10,10 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
-std::optional<float> float_member(const json& object, std::string_view key) {
+std::optional<float> float_member(const Value& object, std::string_view key) {
   const auto v = json_number(member(&object, key));
   if (!v) return std::nullopt;
   return static_cast<float>(*v);
@@ -41,10 +40,11 @@ base::Result<std::string> fetch_aviation_data(const base::HttpClient& client, st
 
 std::vector<MetarObs> read_metar_reports(std::string_view text) {
   std::vector<MetarObs> out;
-  const json root = station_json::parse_or_null(text);
-  if (!root.is_array()) return out;
-  for (const json& e : root) {
-    if (!e.is_object() || e.empty()) continue;
+  const Value root = station_json::parse_value_or_null(text);
+  const auto* reports = root.as_array();
+  if (!reports) return out;
+  for (const Value& e : *reports) {
+    if (const auto* o = e.as_object(); !o || o->empty()) continue;
     const auto lat = json_number(member(&e, "lat"));
     const auto lon = json_number(member(&e, "lon"));
     if (!lat || !lon) continue;
@@ -89,9 +89,10 @@ void append_metar_obs(std::vector<MetarObs>& target, std::vector<MetarObs>&& sou
 
 TafMap read_taf_reports(std::string_view text) {
   TafMap out;
-  const json root = station_json::parse_or_null(text);
-  if (!root.is_array()) return out;
-  for (const json& e : root) {
+  const Value root = station_json::parse_value_or_null(text);
+  const auto* forecasts = root.as_array();
+  if (!forecasts) return out;
+  for (const Value& e : *forecasts) {
     if (!e.is_object()) continue;
     const auto station = json_text_or_empty(member(&e, "icaoId"));
     const auto raw = json_text_or_empty(member(&e, "rawTAF"));

@@ -4,7 +4,6 @@
 #include <array>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/log.hpp"
 #include "base/number_text.hpp"
@@ -18,7 +17,7 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
 struct District {
@@ -41,19 +40,19 @@ constexpr std::array<District, 12> kDistricts{{
     {"Caltrans D12", "/data/d12/cctv/cctvStatusD12.json"},
 }};
 
-std::string trimmed_text(const json* object, std::string_view key) {
+std::string trimmed_text(const Value* object, std::string_view key) {
   return std::string(trim_whitespace(json_text_or_empty(member(object, key))));
 }
 
-std::optional<double> dotcams_coordinate(const json* location, std::string_view key) {
-  const json* v = member(location, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return base::parse_f64(trim_whitespace(v->get_ref<const std::string&>()));
+std::optional<double> dotcams_coordinate(const Value* location, std::string_view key) {
+  const auto text = location ? location->string_at(key) : std::nullopt;
+  if (!text) return std::nullopt;
+  return base::parse_f64(trim_whitespace(*text));
 }
 
 // The feed's addresses must be web addresses proper: "http" alone as a prefix
 // would let "httpx:" or "http-foo" through.
-std::optional<std::string> camera_address(const json* object, std::string_view key) {
+std::optional<std::string> camera_address(const Value* object, std::string_view key) {
   auto url = json_http_url_field(object, key);
   if (!url || !base::is_http_url(*url)) return std::nullopt;
   return url;
@@ -63,21 +62,19 @@ std::optional<std::string> camera_address(const json* object, std::string_view k
 
 std::vector<TrafficCamera> read_dot_cameras(std::string_view text, std::string_view label) {
   std::vector<TrafficCamera> out;
-  const json root = station_json::parse_or_null(text);
-  const json* data = member(&root, "data");
-  if (!data || !data->is_array()) return out;
-  for (const json& e : *data) {
-    const json* cctv = member(&e, "cctv");
-    if (!cctv || !cctv->is_object()) continue;
-    const json* in_service = member(cctv, "inService");
-    if (in_service && in_service->is_string() && in_service->get_ref<const std::string&>() == "false")
-      continue;
-    const json* location = member(cctv, "location");
-    if (!location || !location->is_object()) continue;
+  const Value root = station_json::parse_value_or_null(text);
+  const auto* data = root.array_at("data");
+  if (!data) return out;
+  for (const Value& e : *data) {
+    const Value* cctv = e.object_at("cctv");
+    if (!cctv) continue;
+    if (cctv->string_at("inService") == "false") continue;
+    const Value* location = cctv->object_at("location");
+    if (!location) continue;
     const auto lat = dotcams_coordinate(location, "latitude");
     const auto lon = dotcams_coordinate(location, "longitude");
     if (!lat || !lon || (*lat == 0 && *lon == 0)) continue;
-    const json* image = member(cctv, "imageData");
+    const Value* image = member(cctv, "imageData");
     TrafficCamera c;
     c.id = fmt::format("{}:{}", label, trimmed_text(cctv, "index"));
     c.source = std::string(label);

@@ -1,7 +1,6 @@
 // Aviation weather cameras and the public webcam directory.
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/ascii.hpp"
 #include "dezova/feeds/cameras/cameras.hpp"
@@ -12,21 +11,20 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
-bool is_true(const json* v) {
-  return v && v->is_boolean() && v->get<bool>();
+bool is_true(const Value* v) {
+  return v && v->boolean().value_or(false);
 }
 
-std::optional<std::string> web_address(const json* value) {
-  if (!value || !value->is_string()) return std::nullopt;
-  const auto& s = value->get_ref<const std::string&>();
-  if (!base::is_http_url(s)) return std::nullopt;
-  return s;
+std::optional<std::string> web_address(const Value* value) {
+  const std::string* s = value ? value->as_string() : nullptr;
+  if (!s || !base::is_http_url(*s)) return std::nullopt;
+  return *s;
 }
 
-std::optional<Webcam> read_faa_camera(const json& c) {
+std::optional<Webcam> read_faa_camera(const Value& c) {
   const auto id = json_uint64(member(&c, "cameraId"));
   if (!c.is_object() || !id) return std::nullopt;
   Webcam w;
@@ -42,20 +40,19 @@ std::optional<Webcam> read_faa_camera(const json& c) {
 
 std::vector<WebcamSite> read_faa_weathercams(std::string_view text) {
   std::vector<WebcamSite> out;
-  const json root = station_json::parse_or_null(text);
-  const json* payload = member(&root, "payload");
-  if (!payload || !payload->is_array()) return out;
-  for (const json& s : *payload) {
+  const Value root = station_json::parse_value_or_null(text);
+  const auto* payload = root.array_at("payload");
+  if (!payload) return out;
+  for (const Value& s : *payload) {
     const auto lat = json_number(member(&s, "latitude"));
     const auto lon = json_number(member(&s, "longitude"));
     if (!lat || !lon) continue;
-    const json* active = member(&s, "siteActive");
-    if (active && active->is_boolean() && !active->get<bool>()) continue;
+    if (s.boolean_at("siteActive") == false) continue;
     if (is_true(member(&s, "siteInMaintenance"))) continue;
-    const json* cameras = member(&s, "cameras");
-    if (!cameras || !cameras->is_array()) continue;
+    const auto* cameras = s.array_at("cameras");
+    if (!cameras) continue;
     WebcamSite site;
-    for (const json& c : *cameras)
+    for (const Value& c : *cameras)
       if (auto cam = read_faa_camera(c)) site.cameras.push_back(std::move(*cam));
     if (site.cameras.empty()) continue;
     site.id = json_uint64(member(&s, "siteId")).value_or(0);
@@ -87,11 +84,11 @@ base::Result<std::vector<WebcamSite>> fetch_faa_weathercams(const base::HttpClie
 
 std::vector<WebcamSite> parse_webcam_directory(std::string_view bytes) {
   std::vector<WebcamSite> out;
-  const json root = station_json::parse_or_null(bytes);
-  const json* webcams = member(&root, "webcams");
-  if (!webcams || !webcams->is_array()) return out;
-  for (const json& e : *webcams) {
-    const json* location = member(&e, "location");
+  const Value root = station_json::parse_value_or_null(bytes);
+  const auto* webcams = root.array_at("webcams");
+  if (!webcams) return out;
+  for (const Value& e : *webcams) {
+    const Value* location = member(&e, "location");
     const auto lat = json_number(member(location, "latitude"));
     const auto lon = json_number(member(location, "longitude"));
     if (!location || !location->is_object() || !lat || !lon) continue;
@@ -107,17 +104,16 @@ std::vector<WebcamSite> parse_webcam_directory(std::string_view bytes) {
     Webcam cam;
     cam.name = title;
     cam.id = id;
-    const json* current = member(member(&e, "images"), "current");
+    const Value* current = member(member(&e, "images"), "current");
     for (const char* key : {"preview", "thumbnail", "icon"}) {
-      const json* v = member(current, key);
+      const Value* v = member(current, key);
       if (v && v->is_string()) {
         cam.image_url = web_address(v);
         break;
       }
     }
-    const json* status = member(&e, "status");
-    cam.out_of_order = status && status->is_string() &&
-                       !base::ascii_iequals(status->get_ref<const std::string&>(), "active");
+    const auto status = e.string_at("status");
+    cam.out_of_order = status && !base::ascii_iequals(*status, "active");
     site.cameras.push_back(std::move(cam));
     out.push_back(std::move(site));
   }

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
@@ -14,11 +12,11 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
-std::optional<base::UtcTime> reading_time(const json& t) {
-  if (t.is_number_integer() || t.is_number_unsigned()) {
+std::optional<base::UtcTime> reading_time(const Value& t) {
+  if (const auto* n = t.as_number(); n && n->kind != base::json::Number::Kind::F64) {
     const auto s = json_int64(&t);
     constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
     if (!s || *s > kLimit || *s < -kLimit) return std::nullopt;
@@ -27,8 +25,8 @@ std::optional<base::UtcTime> reading_time(const json& t) {
     if (!ymd.ok()) return std::nullopt;
     return base::UtcTime(at);
   }
-  if (t.is_string()) {
-    const auto& text = t.get_ref<const std::string&>();
+  if (const std::string* s = t.as_string()) {
+    const std::string& text = *s;
     if (auto strict = base::parse_rfc3339_strict(text)) return *strict;
     // A blank between date and time is allowed too.
     if (auto lenient = base::parse_rfc3339(text)) return base::UtcTime(*lenient);
@@ -95,16 +93,16 @@ double positive_remainder(double a) {
 
 }  // namespace
 
-std::optional<FieldMillReading> next_field_mill_reading(const std::vector<json>& candidates,
+std::optional<FieldMillReading> next_field_mill_reading(std::span<const Value> candidates,
                                                         std::size_t& next) {
   while (next < candidates.size()) {
-    const json& c = candidates[next++];
+    const Value& c = candidates[next++];
     if (!c.is_object()) continue;
     std::optional<double> value;
     for (const char* key : {"kv_per_m", "kvm", "field"})
       if ((value = json_number(member(&c, key)))) break;
     if (!value) continue;
-    const json* t = member(&c, "time");
+    const Value* t = member(&c, "time");
     if (!t) t = member(&c, "timestamp");
     if (!t) continue;
     const auto when = reading_time(*t);
@@ -115,12 +113,13 @@ std::optional<FieldMillReading> next_field_mill_reading(const std::vector<json>&
 }
 
 base::Result<std::vector<FieldMillReading>> read_field_mill_json(std::string_view text) {
-  const json root = station_json::parse_or_null(text);
-  std::vector<json> candidates;
-  if (root.is_array())
-    candidates.assign(root.begin(), root.end());
+  const Value root = station_json::parse_value_or_null(text);
+  // An array's elements are the candidates, any other value is the one.
+  std::span<const Value> candidates;
+  if (const auto* list = root.as_array())
+    candidates = *list;
   else if (!root.is_null())
-    candidates.push_back(root);
+    candidates = std::span<const Value>(&root, 1);
   std::vector<FieldMillReading> out;
   std::size_t next = 0;
   while (auto r = next_field_mill_reading(candidates, next)) out.push_back(*r);

@@ -5,14 +5,14 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "base/rfc3339.hpp"
 
@@ -42,7 +42,7 @@ struct PpefTable {
 
 // Walks `candidates` from `next`: the next object that gives a value
 // ("kv_per_m", "kvm", "field") and a time ("time", else "timestamp").
-std::optional<FieldMillReading> next_field_mill_reading(const std::vector<nlohmann::json>& candidates,
+std::optional<FieldMillReading> next_field_mill_reading(std::span<const base::json::Value> candidates,
                                                         std::size_t& next);
 
 // The address comes from the settings and is fetched only when it is an

@@ -1,44 +1,33 @@
 #include "dezova/feeds/observations/nearest_station.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/nws_points.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/feeds/observations/station_json.hpp"
 
 namespace dezova {
 namespace {
 
-using json = nlohmann::json;
+using base::json::Value;
 
 constexpr std::size_t kStationsTried = 3;
 constexpr auto kFresh = std::chrono::hours(2);
 
-base::Result<json> nearest_station_parse_reply(const std::string& text) {
-  try {
-    return dezova::parse_json(text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-}
-
 // "temperature": {"value": 20.5, ...}; a number in any JSON form.
-std::optional<float> quantity(const json& props, const char* key) {
-  const auto it = props.find(key);
-  if (it == props.end() || !it->is_object()) return std::nullopt;
-  const auto v = it->find("value");
-  if (v == it->end() || !v->is_number()) return std::nullopt;
-  return v->get<float>();
+std::optional<float> quantity(const Value& props, const char* key) {
+  const Value* q = props.object_at(key);
+  const auto v = q ? q->number_at("value") : std::nullopt;
+  if (!v) return std::nullopt;
+  return static_cast<float>(*v);
 }
 
-NwsObservation observation_of(const json& props) {
+NwsObservation observation_of(const Value& props) {
   NwsObservation o;
   if (!props.is_object()) return o;
-  if (auto t = props.find("timestamp"); t != props.end() && t->is_string()) {
-    if (auto parsed = base::parse_rfc3339(t->get<std::string>())) o.timestamp = *parsed;
+  if (const auto* t = props.find("timestamp"); t && t->is_string()) {
+    if (auto parsed = base::parse_rfc3339(*t->as_string())) o.timestamp = *parsed;
   }
   o.temperature = quantity(props, "temperature");
   o.dewpoint = quantity(props, "dewpoint");
@@ -51,14 +40,13 @@ NwsObservation observation_of(const json& props) {
   return o;
 }
 
-std::vector<NwsObservation> observations_of(const json& doc) {
+std::vector<NwsObservation> observations_of(const Value& doc) {
   std::vector<NwsObservation> out;
-  const auto features = doc.is_object() ? doc.find("features") : doc.end();
-  if (!doc.is_object() || features == doc.end() || !features->is_array()) return out;
+  const auto* features = doc.array_at("features");
+  if (!features) return out;
   for (const auto& f : *features) {
-    if (!f.is_object()) continue;
-    const auto props = f.find("properties");
-    if (props == f.end()) continue;
+    const Value* props = f.find("properties");
+    if (!props) continue;
     out.push_back(observation_of(*props));
   }
   return out;
@@ -67,7 +55,7 @@ std::vector<NwsObservation> observations_of(const json& doc) {
 }  // namespace
 
 std::vector<NwsObservation> read_nws_observations(std::string_view geojson_text) {
-  auto doc = nearest_station_parse_reply(std::string(geojson_text));
+  auto doc = station_json::parse_reply(geojson_text);
   return doc ? observations_of(*doc) : std::vector<NwsObservation>{};
 }
 
@@ -77,34 +65,33 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
                                                                        NwsPointLookup* points) {
   auto point_text = points ? points->text(client, lat, lon) : fetch_nws_text(client, nws_points_url(lat, lon));
   if (!point_text) return base::fail(point_text.error());
-  auto point = nearest_station_parse_reply(*point_text);
+  auto point = station_json::parse_reply(*point_text);
   if (!point) return base::fail(point.error());
   // A reply of another shape (an array, say) names no stations; it must not throw.
-  const json* stations_link = json_at_pointer(*point, "/properties/observationStations");
+  const Value* stations_link = json_at_pointer(*point, "/properties/observationStations");
   if (!stations_link || !stations_link->is_string())
     return base::fail("no observation stations for this point");
-  const auto stations_url = stations_link->get<std::string>();
+  const std::string& stations_url = *stations_link->as_string();
   if (!is_nws_api_url(stations_url))
     return base::fail(fmt::format("the point's station list is not on {}: {}", service::kNwsApi,
                                   stations_url.substr(0, stations_url.find_first_of("?#"))));
 
   auto list_text = fetch_nws_text(client, stations_url);
   if (!list_text) return base::fail(list_text.error());
-  auto list = nearest_station_parse_reply(*list_text);
+  auto list = station_json::parse_reply(*list_text);
   if (!list) return base::fail(list.error());
-  if (!list->is_object() || !list->contains("features") || !(*list)["features"].is_array())
-    return base::fail("no nearby station");
+  const auto* features = list->array_at("features");
+  if (!features) return base::fail("no nearby station");
   std::vector<NwsStationObservations> stations;
-  for (const auto& f : (*list)["features"]) {
+  for (const auto& f : *features) {
     if (stations.size() == kStationsTried) break;
-    if (!f.is_object() || !f.contains("properties") || !f["properties"].is_object()) continue;
-    const auto& props = f["properties"];
-    const auto id = props.find("stationIdentifier");
-    if (id == props.end() || !id->is_string()) continue;
+    const Value* props = f.object_at("properties");
+    if (!props) continue;
+    const auto id = props->string_at("stationIdentifier");
+    if (!id) continue;
     NwsStationObservations s;
-    s.station_id = id->get<std::string>();
-    if (auto name = props.find("name"); name != props.end() && name->is_string())
-      s.name = name->get<std::string>();
+    s.station_id = std::string(*id);
+    if (const auto name = props->string_at("name")) s.name = std::string(*name);
     stations.push_back(std::move(s));
   }
   if (stations.empty()) return base::fail("no nearby station");
@@ -123,7 +110,7 @@ base::Result<NwsStationObservations> fetch_nearest_station_observation(const bas
       remembered = text.error();
       continue;
     }
-    auto doc = nearest_station_parse_reply(*text);
+    auto doc = station_json::parse_reply(*text);
     if (!doc) return base::fail(doc.error());
     station.observations = observations_of(*doc);
     const auto t = first_time(station);

@@ -24,26 +24,27 @@ std::optional<float> stations_narrowed(std::optional<double> v) {
 
 }  // namespace
 
-std::optional<float> read_number_field(const nlohmann::json* value, std::string_view key) {
+std::optional<float> read_number_field(const base::json::Value* value, std::string_view key) {
   return stations_narrowed(sj::number_member(value, key));
 }
 
 std::vector<std::string> parse_pws_station_ids(std::string_view text) {
-  const auto doc = sj::parse_or_null(text);
-  const auto* ids = sj::member(sj::member(&doc, "location"), "stationId");
+  const auto doc = sj::parse_value_or_null(text);
+  const auto* location = sj::member(&doc, "location");
+  const auto* ids = location ? location->array_at("stationId") : nullptr;
   std::vector<std::string> out;
-  if (!ids || !ids->is_array()) return out;
+  if (!ids) return out;
   for (const auto& id : *ids)
-    if (id.is_string()) out.push_back(id.get<std::string>());
+    if (const auto* s = id.as_string()) out.push_back(*s);
   return out;
 }
 
 std::optional<StationObs> parse_pws_observations(std::string_view text) {
-  const auto doc = sj::parse_or_null(text);
-  const auto* list = sj::member(&doc, "observations");
-  if (!list || !list->is_array() || list->empty()) return std::nullopt;
-  const nlohmann::json* o = &list->front();
-  const nlohmann::json* metric = sj::member(o, "metric");
+  const auto doc = sj::parse_value_or_null(text);
+  const auto* list = doc.array_at("observations");
+  if (!list || list->empty()) return std::nullopt;
+  const base::json::Value* o = &list->front();
+  const base::json::Value* metric = sj::member(o, "metric");
   if (metric && !metric->is_object()) metric = nullptr;
 
   StationObs s;

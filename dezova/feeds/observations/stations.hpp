@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/feeds/observations.hpp"
 
@@ -36,7 +35,7 @@ std::vector<StationObs> fetch_station_observations(const base::HttpClient& clien
                                                    const std::string& synoptic_token);
 
 // A member that is a JSON number, narrowed to 32 bits.
-std::optional<float> read_number_field(const nlohmann::json* value, std::string_view key);
+std::optional<float> read_number_field(const base::json::Value* value, std::string_view key);
 
 // Personal weather stations.
 std::vector<std::string> parse_pws_station_ids(std::string_view text);
@@ -50,8 +49,8 @@ base::Result<std::vector<StationObs>> fetch_synoptic_observations(const base::Ht
                                                                   double lon, int radius = 60,
                                                                   int limit = 60);
 std::vector<StationObs> parse_synoptic_observations(std::string_view text);
-std::optional<StationObs> read_synoptic_station(const nlohmann::json& station);
-std::optional<float> read_synoptic_value(const nlohmann::json* observations, std::string_view variable);
+std::optional<StationObs> read_synoptic_station(const base::json::Value& station);
+std::optional<float> read_synoptic_value(const base::json::Value* observations, std::string_view variable);
 
 // Tempest stations.
 struct TempestStation {
@@ -61,7 +60,7 @@ struct TempestStation {
   double longitude = 0;
 };
 std::vector<TempestStation> parse_tempest_station_list(std::string_view text);
-std::optional<TempestStation> read_tempest_station(const nlohmann::json& value);
+std::optional<TempestStation> read_tempest_station(const base::json::Value& value);
 std::optional<StationObs> read_tempest_observation(std::string_view text, const TempestStation& station);
 std::vector<StationObs> fetch_tempest_observations(const base::HttpClient& client, const std::string& token);
 

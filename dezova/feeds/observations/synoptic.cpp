@@ -15,16 +15,16 @@ constexpr double kFeetToMetres = 0.3048;
 
 }  // namespace
 
-std::optional<float> read_synoptic_value(const nlohmann::json* observations, std::string_view variable) {
+std::optional<float> read_synoptic_value(const base::json::Value* observations, std::string_view variable) {
   const auto* m = sj::member(observations, std::string(variable) + "_value_1");
   if (!m || !m->is_object()) return std::nullopt;
   const auto v = sj::number_or_text(sj::member(m, "value"));
   return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
-std::optional<StationObs> read_synoptic_station(const nlohmann::json& e) {
+std::optional<StationObs> read_synoptic_station(const base::json::Value& e) {
   if (!e.is_object()) return std::nullopt;
-  const nlohmann::json* obs = sj::member(&e, "OBSERVATIONS");
+  const base::json::Value* obs = sj::member(&e, "OBSERVATIONS");
   StationObs s;
   s.temperature_c = read_synoptic_value(obs, "air_temp");
   s.dewpoint_c = read_synoptic_value(obs, "dew_point_temperature");
@@ -56,10 +56,10 @@ std::optional<StationObs> read_synoptic_station(const nlohmann::json& e) {
 }
 
 std::vector<StationObs> parse_synoptic_observations(std::string_view text) {
-  const auto doc = sj::parse_or_null(text);
-  const auto* stations = sj::member(&doc, "STATION");
+  const auto doc = sj::parse_value_or_null(text);
+  const auto* stations = doc.array_at("STATION");
   std::vector<StationObs> out;
-  if (!stations || !stations->is_array()) return out;
+  if (!stations) return out;
   for (const auto& e : *stations)
     if (auto s = read_synoptic_station(e)) out.push_back(std::move(*s));
   return out;

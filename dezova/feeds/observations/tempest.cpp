@@ -17,21 +17,22 @@ constexpr float kMinutesPerHour = 60.0f;
 // The calendar of std::chrono::year: later or earlier readings have no date.
 constexpr std::int64_t kMostUnixSeconds = std::int64_t{32767} * 31556952;
 
-std::optional<float> tempest_narrowed(const nlohmann::json* value, std::string_view key) {
+std::optional<float> tempest_narrowed(const base::json::Value* value, std::string_view key) {
   const auto v = sj::number_member(value, key);
   return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<TempestStation> read_tempest_station(const nlohmann::json& value) {
+std::optional<TempestStation> read_tempest_station(const base::json::Value& value) {
+  // A whole number of zero or more; a float names no station.
   const auto* id = sj::member(&value, "station_id");
-  if (!id || !(id->is_number_unsigned() || (id->is_number_integer() && id->get<std::int64_t>() >= 0)))
-    return std::nullopt;
+  const auto* n = id ? id->as_number() : nullptr;
+  if (!n || n->kind != base::json::Number::Kind::U64) return std::nullopt;
   const auto lat = sj::number_member(&value, "latitude"), lon = sj::number_member(&value, "longitude");
   if (!lat || !lon) return std::nullopt;
   TempestStation s;
-  s.station_id = id->get<std::uint64_t>();
+  s.station_id = n->u;
   s.latitude = *lat;
   s.longitude = *lon;
   s.name = sj::text_member(&value, "name").value_or("Tempest");
@@ -39,21 +40,20 @@ std::optional<TempestStation> read_tempest_station(const nlohmann::json& value) 
 }
 
 std::vector<TempestStation> parse_tempest_station_list(std::string_view text) {
-  const auto doc = sj::parse_or_null(text);
-  const auto* list = sj::member(&doc, "stations");
+  const auto doc = sj::parse_value_or_null(text);
+  const auto* list = doc.array_at("stations");
   std::vector<TempestStation> out;
-  if (!list || !list->is_array()) return out;
+  if (!list) return out;
   for (const auto& e : *list)
     if (auto s = read_tempest_station(e)) out.push_back(std::move(*s));
   return out;
 }
 
 std::optional<StationObs> read_tempest_observation(std::string_view text, const TempestStation& station) {
-  const auto doc = sj::parse_or_null(text);
-  if (doc.is_discarded() || doc.is_null()) return std::nullopt;
-  const auto* list = sj::member(&doc, "obs");
-  if (!list || !list->is_array() || list->empty()) return std::nullopt;
-  const nlohmann::json* o = &list->front();
+  const auto doc = sj::parse_value_or_null(text);
+  const auto* list = doc.array_at("obs");
+  if (!list || list->empty()) return std::nullopt;
+  const base::json::Value* o = &list->front();
 
   StationObs s;
   s.temperature_c = tempest_narrowed(o, "air_temperature");
@@ -62,12 +62,8 @@ std::optional<StationObs> read_tempest_observation(std::string_view text, const 
   s.name = sj::text_member(&doc, "station_name").value_or(station.name);
   s.lat = sj::number_member(&doc, "latitude").value_or(station.latitude);
   s.lon = sj::number_member(&doc, "longitude").value_or(station.longitude);
-  if (const auto* t = sj::member(o, "timestamp"); t && (t->is_number_integer() || t->is_number_unsigned())) {
-    const bool fits = t->is_number_unsigned()
-                          ? t->get<std::uint64_t>() <= static_cast<std::uint64_t>(kMostUnixSeconds)
-                          : std::abs(t->get<std::int64_t>()) <= kMostUnixSeconds;
-    if (fits) s.observed_at = std::chrono::sys_seconds(std::chrono::seconds(t->get<std::int64_t>()));
-  }
+  if (const auto t = o->integer_at("timestamp"); t && *t <= kMostUnixSeconds && *t >= -kMostUnixSeconds)
+    s.observed_at = std::chrono::sys_seconds(std::chrono::seconds(*t));
   s.humidity_pct = tempest_narrowed(o, "relative_humidity");
   if (!s.humidity_pct && s.temperature_c && s.dewpoint_c)
     s.humidity_pct = relative_humidity_pct(*s.temperature_c, *s.dewpoint_c);

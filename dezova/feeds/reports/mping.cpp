@@ -2,9 +2,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/ascii.hpp"
 #include "base/clock.hpp"
 #include "base/utf8.hpp"
@@ -13,8 +11,6 @@
 
 namespace dezova {
 namespace {
-
-using nlohmann::json;
 
 // About a century: beyond it the window's start leaves the calendar.
 constexpr std::int64_t kMaxLookbackMinutes = 100LL * 366 * 24 * 60;
@@ -44,31 +40,26 @@ MpingPrecip mping_category(std::string_view description) {
 }
 
 base::Result<std::vector<MpingReport>> read_mping_reports(std::string_view body, base::UtcTime now) {
-  json doc;
-  try {
-    doc = dezova::parse_json(body);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-  const auto results = doc.is_object() ? doc.find("results") : doc.end();
-  if (!doc.is_object() || results == doc.end() || !results->is_array()) return base::fail("no results array");
+  auto doc = dezova::parse_json_value(body);
+  if (!doc) return base::fail("not valid JSON: " + doc.error());
+  const base::json::Value::Array* results = doc->array_at("results");
+  if (!results) return base::fail("no results array");
   std::vector<MpingReport> out;
   for (const auto& r : *results) {
-    if (!r.is_object()) continue;
-    const auto geom = r.find("geom");
-    if (geom == r.end() || !geom->is_object()) continue;
-    const auto coords = geom->find("coordinates");
-    if (coords == geom->end() || !coords->is_array() || coords->size() < 2) continue;
-    if (!(*coords)[0].is_number() || !(*coords)[1].is_number()) continue;
-    const auto description = r.find("description");
-    if (description == r.end() || !description->is_string()) continue;
+    const base::json::Value* geom = r.object_at("geom");
+    const base::json::Value::Array* coords = geom ? geom->array_at("coordinates") : nullptr;
+    if (!coords || coords->size() < 2) continue;
+    const auto lon = (*coords)[0].number(), lat = (*coords)[1].number();
+    if (!lon || !lat) continue;
+    const auto description = r.string_at("description");
+    if (!description) continue;
     MpingReport report;
-    report.description = description->get<std::string>();
-    report.lon = (*coords)[0].get<double>();
-    report.lat = (*coords)[1].get<double>();
+    report.description = std::string(*description);
+    report.lon = *lon;
+    report.lat = *lat;
     report.time = now;
-    if (const auto t = r.find("obtime"); t != r.end() && t->is_string())
-      if (auto parsed = base::parse_rfc3339_strict(t->get_ref<const std::string&>())) report.time = *parsed;
+    if (const auto t = r.string_at("obtime"))
+      if (auto parsed = base::parse_rfc3339_strict(*t)) report.time = *parsed;
     report.category = mping_category(report.description);
     out.push_back(std::move(report));
   }

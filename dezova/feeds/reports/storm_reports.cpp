@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/text/tokens.hpp"
@@ -14,11 +12,10 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
-std::string storm_reports_text_member(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string storm_reports_text_member(const Value& object, std::string_view key) {
+  return std::string(object.string_at(key).value_or(""));
 }
 
 bool is_continuation_byte(char c) {
@@ -26,7 +23,7 @@ bool is_continuation_byte(char c) {
 }
 
 // "2024-05-20T18:04:00Z" -> "1804": the hours and minutes at bytes 12 to 16.
-std::string storm_reports_report_time(const json& properties) {
+std::string storm_reports_report_time(const Value& properties) {
   const std::string valid = storm_reports_text_member(properties, "valid");
   if (valid.size() < 16 || is_continuation_byte(valid[11])) return {};
   if (valid.size() > 16 && is_continuation_byte(valid[16])) return {};
@@ -36,10 +33,8 @@ std::string storm_reports_report_time(const json& properties) {
   return out;
 }
 
-std::string report_magnitude(const json& properties) {
-  const auto magf = properties.find("magf");
-  if (magf == properties.end() || !magf->is_number()) return {};
-  const double value = magf->get<double>();
+std::string report_magnitude(const Value& properties) {
+  const double value = properties.number_at("magf").value_or(0);
   if (!(value > 0)) return {};
   const std::string number =
       std::floor(value) == value ? base::fixed_number(value, 0) : base::fixed_number(value, 2);
@@ -58,21 +53,16 @@ StormReportKind storm_report_kind(std::string_view code) {
 }
 
 base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view body) {
-  json doc;
-  try {
-    doc = dezova::parse_json(body);
-  } catch (const json::exception& e) {
-    return base::fail(fmt::format("the answer is no GeoJSON document: {}", base::exception_words(e)));
-  }
+  const auto doc = dezova::parse_json_value(body);
+  if (!doc) return base::fail(fmt::format("the answer is no GeoJSON document: not valid JSON: {}", doc.error()));
   std::vector<StormReport> out;
-  const auto features = doc.is_object() ? doc.find("features") : doc.end();
-  if (!doc.is_object() || features == doc.end() || !features->is_array()) return out;
+  const Value::Array* features = doc->array_at("features");
+  if (!features) return out;
   for (const auto& feature : *features) {
-    if (!feature.is_object()) continue;
-    const auto p = feature.find("properties");
-    if (p == feature.end() || !p->is_object()) continue;
-    const auto lat = p->find("lat"), lon = p->find("lon");
-    if (lat == p->end() || lon == p->end() || !lat->is_number() || !lon->is_number()) continue;
+    const Value* p = feature.object_at("properties");
+    if (!p) continue;
+    const auto lat = p->number_at("lat"), lon = p->number_at("lon");
+    if (!lat || !lon) continue;
     StormReport r;
     r.time = storm_reports_report_time(*p);
     r.magnitude = report_magnitude(*p);
@@ -80,12 +70,10 @@ base::Result<std::vector<StormReport>> read_local_storm_reports(std::string_view
     r.county = storm_reports_text_member(*p, "county");
     r.state = storm_reports_text_member(*p, "state");
     r.remark = storm_reports_text_member(*p, "remark");
-    r.lat = lat->get<double>();
-    r.lon = lon->get<double>();
-    const auto type = p->find("type");
-    r.category = type != p->end() && type->is_string()
-                     ? storm_report_kind(type->get_ref<const std::string&>())
-                     : StormReportKind::Other;
+    r.lat = *lat;
+    r.lon = *lon;
+    const auto type = p->string_at("type");
+    r.category = type ? storm_report_kind(*type) : StormReportKind::Other;
     out.push_back(std::move(r));
   }
   return out;

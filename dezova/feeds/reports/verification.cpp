@@ -5,9 +5,7 @@
 #include <limits>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "dezova/text/json_text.hpp"
@@ -15,85 +13,74 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Number;
+using base::json::Value;
 
 constexpr double kU32Max = 4294967295.0;
 
-const json* verification_member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+std::string verification_text_of(const Value& object, std::string_view key) {
+  return std::string(object.string_at(key).value_or(""));
 }
 
-std::string verification_text_of(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
+double verification_number_of(const Value& object, std::string_view key) {
+  return object.number_at(key).value_or(0.0);
 }
 
-double verification_number_of(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  return v && v->is_number() ? v->get<double>() : 0.0;
-}
-
-std::uint32_t count_of(const json& object, const char* key) {
+std::uint32_t count_of(const Value& object, std::string_view key) {
   const double v = verification_number_of(object, key);
   if (!(v > 0)) return 0;
   if (v >= kU32Max) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(v);
 }
 
-bool flag_of(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  return v && v->is_boolean() && v->get<bool>();
+bool flag_of(const Value& object, std::string_view key) {
+  return object.boolean_at(key).value_or(false);
 }
 
 // Minutes toward zero, held to the signed 64-bit range.
-std::int64_t whole_minutes(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  if (!v || !v->is_number()) return 0;
-  if (v->is_number_unsigned())
-    return static_cast<std::int64_t>(
-        std::min<std::uint64_t>(v->get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()));
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  const double d = std::trunc(v->get<double>());
+std::int64_t whole_minutes(const Value& object, std::string_view key) {
+  const Value* v = object.find(key);
+  const Number* n = v ? v->as_number() : nullptr;
+  if (!n) return 0;
+  switch (n->kind) {
+    case Number::Kind::U64:
+      return static_cast<std::int64_t>(
+          std::min<std::uint64_t>(n->u, std::numeric_limits<std::int64_t>::max()));
+    case Number::Kind::I64:
+      return n->i;
+    case Number::Kind::F64:
+      break;
+  }
+  const double d = std::trunc(n->f);
   if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
   if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(d);
 }
 
 // A lead time only when the service wrote a whole number that fits.
-std::optional<std::int64_t> lead_of(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  if (!v || !v->is_number_integer()) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  return v->get<std::int64_t>();
+std::optional<std::int64_t> lead_of(const Value& object, std::string_view key) {
+  return object.integer_at(key);
 }
 
-std::optional<base::UtcTime> time_of(const json& object, const char* key) {
-  const json* v = verification_member(object, key);
-  if (!v || !v->is_string()) return std::nullopt;
+std::optional<base::UtcTime> time_of(const Value& object, std::string_view key) {
+  const auto v = object.string_at(key);
+  if (!v) return std::nullopt;
   // The service may write a blank between date and time, which RFC 3339 allows.
-  std::string text = v->get<std::string>();
+  std::string text(*v);
   if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
   auto t = base::parse_rfc3339_strict(text);
   if (!t) return std::nullopt;
   return *t;
 }
 
-const json* verification_array_at(const json& doc, const char* pointer) {
-  const json::json_pointer ptr(pointer);
-  if (!doc.contains(ptr)) return nullptr;
-  const json& v = doc.at(ptr);
-  return v.is_array() ? &v : nullptr;
+const Value::Array* verification_array_at(const Value& doc, std::string_view pointer) {
+  const Value* v = json_at_pointer(doc, pointer);
+  return v ? v->as_array() : nullptr;
 }
 
-std::optional<VerificationEvent> read_event(const json& feature) {
-  const json* p = verification_member(feature, "properties");
-  if (!p || !p->is_object()) return std::nullopt;
+std::optional<VerificationEvent> read_event(const Value& feature) {
+  const Value* p = feature.object_at("properties");
+  if (!p) return std::nullopt;
   const auto issue = time_of(*p, "issue");
   const auto expire = time_of(*p, "expire");
   if (!issue || !expire) return std::nullopt;
@@ -108,15 +95,15 @@ std::optional<VerificationEvent> read_event(const json& feature) {
   e.area_km2 = verification_number_of(*p, "parea");
   e.lon = verification_number_of(*p, "lon0");
   e.lat = verification_number_of(*p, "lat0");
-  if (const json* names = verification_member(*p, "ar_ugcname"); names && names->is_array())
+  if (const Value::Array* names = p->array_at("ar_ugcname"))
     for (const auto& n : *names)
-      if (n.is_string()) e.counties.push_back(n.get<std::string>());
+      if (const auto name = n.string()) e.counties.emplace_back(*name);
   return e;
 }
 
-std::optional<VerificationStormReport> read_report(const json& feature) {
-  const json* p = verification_member(feature, "properties");
-  if (!p || !p->is_object()) return std::nullopt;
+std::optional<VerificationStormReport> read_report(const Value& feature) {
+  const Value* p = feature.object_at("properties");
+  if (!p) return std::nullopt;
   const auto valid = time_of(*p, "valid");
   if (!valid) return std::nullopt;
   VerificationStormReport r;
@@ -124,8 +111,7 @@ std::optional<VerificationStormReport> read_report(const json& feature) {
   r.kind = verification_text_of(*p, "typetext");
   r.city = verification_text_of(*p, "city");
   r.county = verification_text_of(*p, "county");
-  if (const json* m = verification_member(*p, "magnitude"); m && m->is_number())
-    r.magnitude = m->get<double>();
+  r.magnitude = p->number_at("magnitude");
   r.warned = flag_of(*p, "warned");
   r.lead_min = lead_of(*p, "leadtime");
   r.lon = verification_number_of(*p, "lon0");
@@ -165,13 +151,9 @@ std::string format_rfc3339_zero_offset(base::UtcTime t) {
 
 base::Result<VerificationStats> read_warning_verification(std::string_view body, std::string wfo,
                                                           base::UtcTime start, base::UtcTime end) {
-  json doc;
-  try {
-    doc = dezova::parse_json(body);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-  const json* stats = verification_member(doc, "stats");
+  const auto doc = dezova::parse_json_value(body);
+  if (!doc) return base::fail("not valid JSON: " + doc.error());
+  const Value* stats = doc->find("stats");
   if (!stats) return base::fail("verification response has no stats block");
   VerificationStats out;
   out.wfo = std::move(wfo);
@@ -190,12 +172,12 @@ base::Result<VerificationStats> read_warning_verification(std::string_view body,
     out.unwarned_reports = count_of(*stats, "unwarned_reports");
     out.avg_size_km2 = verification_number_of(*stats, "avg_size[sq km]");
   }
-  if (const json* features = verification_array_at(doc, "/events/features"))
+  if (const Value::Array* features = verification_array_at(*doc, "/events/features"))
     for (const auto& f : *features)
       if (auto e = read_event(f)) out.events.push_back(std::move(*e));
   std::stable_sort(out.events.begin(), out.events.end(),
                    [](const auto& a, const auto& b) { return a.issue < b.issue; });
-  if (const json* features = verification_array_at(doc, "/stormreports/features"))
+  if (const Value::Array* features = verification_array_at(*doc, "/stormreports/features"))
     for (const auto& f : *features)
       if (auto r = read_report(f)) out.reports.push_back(std::move(*r));
   std::stable_sort(out.reports.begin(), out.reports.end(),

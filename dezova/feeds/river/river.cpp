@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/feeds/reply_checks.hpp"
@@ -11,11 +9,11 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
 // The service writes -999 (and lower) for "no value".
-std::optional<double> primary_of(const json* value) {
+std::optional<double> primary_of(const Value* value) {
   const auto v = json_number(member(value, "primary"));
   if (!v || !(*v > -900)) return std::nullopt;
   return v;
@@ -41,10 +39,10 @@ std::string_view flood_category_name(FloodCategory category) {
   return "Unknown";
 }
 
-FloodCategory river_flood_category(const json* value) {
-  const auto* text = member(value, "floodCategory");
-  if (!text || !text->is_string()) return FloodCategory::Other;
-  const auto& s = text->get_ref<const std::string&>();
+FloodCategory river_flood_category(const Value* value) {
+  const auto text = value ? value->string_at("floodCategory") : std::nullopt;
+  if (!text) return FloodCategory::Other;
+  const std::string_view s = *text;
   if (s == "major") return FloodCategory::Major;
   if (s == "moderate") return FloodCategory::Moderate;
   if (s == "minor") return FloodCategory::Minor;
@@ -55,16 +53,16 @@ FloodCategory river_flood_category(const json* value) {
 
 std::vector<RiverGauge> read_river_gauges(std::string_view text) {
   std::vector<RiverGauge> out;
-  const json root = station_json::parse_or_null(text);
-  const json* gauges = member(&root, "gauges");
-  if (!gauges || !gauges->is_array()) return out;
-  for (const json& g : *gauges) {
+  const Value root = station_json::parse_value_or_null(text);
+  const auto* gauges = root.array_at("gauges");
+  if (!gauges) return out;
+  for (const Value& g : *gauges) {
     const auto lat = json_number(member(&g, "latitude"));
     const auto lon = json_number(member(&g, "longitude"));
     if (!lat || !lon) continue;
-    const json* status = member(&g, "status");
-    const json* observed = member(status, "observed");
-    const json* forecast = member(status, "forecast");
+    const Value* status = member(&g, "status");
+    const Value* observed = member(status, "observed");
+    const Value* forecast = member(status, "forecast");
     RiverGauge r;
     r.observed_primary = primary_of(observed);
     r.forecast_primary = primary_of(forecast);

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 
 namespace dezova {
@@ -47,7 +46,7 @@ struct RiverGauge {
 inline constexpr std::size_t kMaxRiverGauges = 300;
 
 // The category of an "observed" or "forecast" member (null when absent).
-FloodCategory river_flood_category(const nlohmann::json* value);
+FloodCategory river_flood_category(const base::json::Value* value);
 
 // A reply that is not a gauge document is an empty list; an HTML page at
 // status 200 is an error.

@@ -11,10 +11,10 @@
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
-#include <nlohmann/json.hpp>
 
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/log_capture.hpp"
 #include "test-support/object_store_server.hpp"
 #include "test-support/run_program.hpp"
@@ -42,9 +42,9 @@ std::vector<std::uint8_t> lightning_file_bytes(const std::string& name) {
   const auto s = file_text(fixtures() / name);
   return {s.begin(), s.end()};
 }
-const nlohmann::json& lightning_expected() {
-  static const nlohmann::json e = nlohmann::json::parse(file_text(fixtures() / "expected.json"));
-  return e;
+test_support::JsonLook lightning_expected() {
+  static const base::json::Value e = test_support::read_json_fixture(fixtures() / "expected.json");
+  return test_support::JsonLook(e);
 }
 GlmTime lightning_at(const char* rfc3339) {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(*base::parse_rfc3339(rfc3339));
@@ -61,17 +61,17 @@ GlmFlash flash(double lon, double lat, GlmTime t, double energy = 0) {
 TEST(GlmRead, AgreesWithH5pyAndTheNetcdfPackingRules) {
   // Every case file against what h5py reads with the unsigned, packed and fill
   // rules applied; energies and offsets above 32767 packed included.
-  for (const auto& [name, rows] : lightning_expected()["files"].items()) {
+  for (const auto& [name, rows] : lightning_expected()["files"].members()) {
     SCOPED_TRACE(name);
     auto flashes = dezova::read_glm_flash_variables(lightning_file_bytes(name));
     ASSERT_TRUE(flashes) << flashes.error();
     ASSERT_EQ(flashes->size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto& f = (*flashes)[i];
-      EXPECT_EQ(f.lon, rows[i][0].get<double>()) << i;
-      EXPECT_EQ(f.lat, rows[i][1].get<double>()) << i;
-      EXPECT_NEAR(f.energy_j, rows[i][2].get<double>(), 1e-27) << i;
-      EXPECT_EQ(f.time, unix_ms(rows[i][3].get<std::int64_t>())) << i;
+      EXPECT_EQ(f.lon, rows[i][0].number()) << i;
+      EXPECT_EQ(f.lat, rows[i][1].number()) << i;
+      EXPECT_NEAR(f.energy_j, rows[i][2].number(), 1e-27) << i;
+      EXPECT_EQ(f.time, unix_ms(rows[i][3].i64())) << i;
     }
   }
 }
@@ -174,11 +174,11 @@ class GlmStore : public ::testing::Test {
   }
   // The eight poll files, 18:00:00 to 18:02:20, file i holding i + 1 flashes.
   void put_poll_series(const std::string& bucket = "noaa-goes19") {
-    const auto& keys = lightning_expected()["poll"];
+    const auto keys = lightning_expected()["poll"].strings();
     for (std::size_t i = 0; i < keys.size(); ++i)
       put(bucket, keys[i], file_text(fixtures() / fmt::format("poll/{:03}.nc", i)));
   }
-  std::string poll_key(std::size_t i) { return lightning_expected()["poll"][i]; }
+  std::string poll_key(std::size_t i) { return lightning_expected()["poll"][i].str(); }
   std::vector<std::string> object_gets() {
     std::vector<std::string> out;
     for (const auto& r : store.requests())

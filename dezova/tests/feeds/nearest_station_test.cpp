@@ -158,7 +158,7 @@ TEST_F(NearestStation, Failures) {
   answer("/stations/KTIK/observations", collection({observation("2026-12-15T17:30:00Z")}));
   r = fetch();
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("parse error"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error(), "not valid JSON: expected value at line 1 column 1");
 
   // No station carries an identifier; no features at all.
   answer("/gridpoints/OUN/44,36/stations", collection({R"({"type":"Feature","properties":{}})"}));

@@ -235,11 +235,15 @@ TEST(NwsPeriods, SkippedElementsAndErrors) {
   EXPECT_EQ(dezova::parse_nws_forecast_periods(R"({"properties":{"periods":[]}})")->size(), 0u);
   for (const char* text : {R"({"properties":{}})", R"({"properties":{"periods":{}}})", "[]", "{}"})
     EXPECT_EQ(dezova::parse_nws_forecast_periods(text).error(), "forecast has no periods") << text;
-  for (const char* text : {"<html>", R"({"properties":{"periods":[]}} x)", ""}) {
+  const std::pair<const char*, const char*> broken[] = {
+      {"<html>", "not valid JSON: expected value at line 1 column 1"},
+      {R"({"properties":{"periods":[]}} x)", "not valid JSON: trailing characters at line 1 column 31"},
+      {"", "not valid JSON: EOF while parsing a value at line 1 column 0"},
+  };
+  for (const auto& [text, error] : broken) {
     const auto r = dezova::parse_nws_forecast_periods(text);
     ASSERT_FALSE(r) << text;
-    EXPECT_NE(r.error(), "forecast has no periods") << text;
-    EXPECT_NE(r.error().find("parse error"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error(), error) << text;
   }
 }
 
@@ -396,7 +400,7 @@ TEST_F(PointForecast, OpenMeteoFailures) {
   serve_open_meteo(R"({"daily":{}} trailing)");
   const auto trailing = dezova::fetch_openmeteo_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(trailing);
-  EXPECT_NE(trailing.error().find("parse error"), std::string::npos) << trailing.error();
+  EXPECT_EQ(trailing.error(), "not valid JSON: trailing characters at line 1 column 14");
 }
 
 TEST_F(PointForecast, WeatherServiceRoad) {
@@ -466,7 +470,7 @@ TEST_F(PointForecast, FailuresAfterThePointsLookupDoNotFallBack) {
   serve_nws("/points/35.2000,-97.4400", "<!DOCTYPE html><html><body>Maintenance</body></html>");
   auto f = dezova::fetch_point_forecast(client, kPointForecastLat, kPointForecastLon, clock);
   ASSERT_FALSE(f);
-  EXPECT_NE(f.error().find("parse error"), std::string::npos) << f.error();
+  EXPECT_EQ(f.error(), "not valid JSON: expected value at line 1 column 1");
 
   serve_nws("/points/35.2000,-97.4400", points_reply(kOunProperties));
   serve_nws("/gridpoints/OUN/41,33/forecast", R"({"type":"about:blank","status":500})", 500);

@@ -7,7 +7,6 @@
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
-#include <nlohmann/json.hpp>
 
 #include "base/rfc3339.hpp"
 #include "test-support/http_server.hpp"

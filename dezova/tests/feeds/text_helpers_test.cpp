@@ -2,7 +2,6 @@
 #include "dezova/radar/moment.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -48,17 +47,17 @@ TEST(SpeechAbbreviations, OnlyAllCapitalWordsOfTheTable) {
 }
 
 TEST(JsonHttpUrlField, TrimmedHttpTextsOnly) {
-  const auto obj = nlohmann::json::parse(R"({
+  const auto obj = base::json::parse_document(R"({
     "ok": "https://cams.example/1.jpg", "padded": "  http\u00a0", "ftp": "ftp://x/y",
     "num": 5, "short": "htt", "upper": "HTTP://x", "nested": {"a": 1}
-  })");
+  })").value();
   EXPECT_EQ(dezova::json_http_url_field(&obj, "ok"), "https://cams.example/1.jpg");
   EXPECT_EQ(dezova::json_http_url_field(&obj, "padded"), "http");
   for (const char* none : {"ftp", "num", "short", "upper", "nested", "missing"})
     EXPECT_FALSE(dezova::json_http_url_field(&obj, none)) << none;
-  const auto arr = nlohmann::json::array({"http://x"});
+  const auto arr = base::json::parse_document(R"(["http://x"])").value();
   EXPECT_FALSE(dezova::json_http_url_field(&arr, "0"));
-  EXPECT_FALSE(dezova::json_http_url_field(static_cast<const nlohmann::json*>(nullptr), "ok"));
+  EXPECT_FALSE(dezova::json_http_url_field(static_cast<const base::json::Value*>(nullptr), "ok"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <fmt/chrono.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <map>
@@ -15,6 +14,7 @@
 #include "dezova/features/radar_sites.hpp"
 #include "dezova/products/odim.hpp"
 #include "test-support/data.hpp"
+#include "test-support/json_fixture.hpp"
 #include "test-support/http_server.hpp"
 #include "test-support/log_capture.hpp"
 
@@ -31,9 +31,9 @@ std::filesystem::path european_fixture(const std::string& name) {
   return test_support::generated_dir("dwd") / name;
 }
 
-const nlohmann::json& european_expected() {
-  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(european_fixture("expected.json")));
-  return j;
+test_support::JsonLook european_expected() {
+  static const base::json::Value j = test_support::read_json_fixture(european_fixture("expected.json"));
+  return test_support::JsonLook(j);
 }
 
 std::string european_file_bytes(const std::string& name) {
@@ -129,7 +129,7 @@ TEST_F(EuropeanVolume, TenSweepsAreOrderedByAngleAndNumberedFromOne) {
   EXPECT_EQ(v->label, "DEES-20230420065318");
   EXPECT_EQ(v->scan.volume_time, v->time);
   EXPECT_EQ(fmt::format("{:%Y%m%d%H%M%S}", std::chrono::floor<std::chrono::seconds>(v->time)),
-            european_expected()["angle_7.h5"]["time"].get<std::string>());
+            european_expected()["angle_7.h5"]["time"].str());
   // The sweep of the real 3.6 degree file is that file's radials, moments and all.
   const auto real_b = decoded(kRealB);
   ASSERT_EQ(v->scan.sweeps[3].radials.size(), real_b.radials.size());
@@ -210,7 +210,7 @@ TEST_F(EuropeanVolume, SweepsOfTheScanBeforeAreNotJoined) {
 }
 
 TEST_F(EuropeanVolume, AFileOfSeveralSweepsGivesItsFirst) {
-  ASSERT_EQ(european_expected()["two_sweeps.h5"]["datasets"], 2);
+  ASSERT_EQ(european_expected()["two_sweeps.h5"]["datasets"].u64(), 2u);
   serve({{0, "two_sweeps.h5"}, {1, kRealB}});
   const auto v = dezova::fetch_european_radar_volume(client, "DEES");
   ASSERT_TRUE(v) << v.error();

@@ -4,7 +4,6 @@
 #include <fmt/chrono.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "base/log.hpp"
 #include "dezova/products/odim.hpp"
 #include "test-support/data.hpp"
+#include "test-support/json_fixture.hpp"
 
 namespace {
 
@@ -34,9 +34,9 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const nlohmann::json& odim_expected() {
-  static const nlohmann::json j = nlohmann::json::parse(std::ifstream(odim_fixture("expected.json")));
-  return j;
+test_support::JsonLook odim_expected() {
+  static const base::json::Value j = test_support::read_json_fixture(odim_fixture("expected.json"));
+  return test_support::JsonLook(j);
 }
 
 std::vector<double> read_f64(const std::string& name) {
@@ -66,11 +66,12 @@ std::string site_id(const RadarScan& scan) {
 // Every gate of the slot's moment in the sweep against h5py's physical values
 // (NaN where the stored value is undetect, +inf where it is nodata): the three
 // stay apart, and a stored 0 or 1 that is neither is a value like any other.
-void expect_moment(const radar_archive::RadarSweep& sweep, MomentSlot slot, const nlohmann::json& dataset,
+void expect_moment(const radar_archive::RadarSweep& sweep, MomentSlot slot, const test_support::JsonLook& dataset,
                    const std::string& group) {
   SCOPED_TRACE(group);
-  const auto want = read_f64(dataset["groups"][group]["values"].get<std::string>());
-  const auto nbins = dataset["nbins"].get<std::size_t>();
+  const auto want = read_f64(dataset["groups"][group]["values"].str());
+  // The script writes the counts as floats.
+  const auto nbins = static_cast<std::size_t>(dataset["nbins"].number());
   ASSERT_EQ(want.size(), sweep.radials.size() * nbins);
   std::size_t bad = 0, values = 0;
   for (std::size_t r = 0; r < sweep.radials.size(); ++r) {
@@ -102,44 +103,43 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
   for (const char* name : {"T_PAZA63_C_LFPW_20230420065041.h5", "T_PAZB63_C_LFPW_20230420065125.h5"}) {
     GUSTLINE_REQUIRE_DATA(path, std::string("odim/") + name);
     SCOPED_TRACE(name);
-    const auto& e = odim_expected().at(name);
+    const auto e = odim_expected()[name];
     auto scan = dezova::read_odim_volume(read_bytes(path));
     ASSERT_TRUE(scan) << scan.error();
     // The volume time is the nominal what/date and what/time as h5py reads them.
     ASSERT_TRUE(scan->volume_time);
     EXPECT_EQ(fmt::format("{:%Y%m%d%H%M%S}", std::chrono::floor<std::chrono::seconds>(*scan->volume_time)),
-              e["date"].get<std::string>() + e["time"].get<std::string>());
+              e["date"].str() + e["time"].str());
     ASSERT_TRUE(scan->site);
-    EXPECT_EQ(e["source"].get<std::string>().substr(0, 9), "NOD:frave");
+    EXPECT_EQ(e["source"].str().substr(0, 9), "NOD:frave");
     EXPECT_EQ(site_id(*scan), "FRAV");
-    EXPECT_EQ(scan->site->latitude_deg, static_cast<float>(e["lat"].get<double>()));
-    EXPECT_EQ(scan->site->longitude_deg, static_cast<float>(e["lon"].get<double>()));
-    EXPECT_EQ(scan->site->height_m, static_cast<std::int16_t>(e["height"].get<double>()));
+    EXPECT_EQ(scan->site->latitude_deg, static_cast<float>(e["lat"].number()));
+    EXPECT_EQ(scan->site->longitude_deg, static_cast<float>(e["lon"].number()));
+    EXPECT_EQ(scan->site->height_m, static_cast<std::int16_t>(e["height"].number()));
     ASSERT_EQ(scan->sweeps.size(), 1u);
     const auto& sweep = scan->sweeps[0];
-    const auto& ds = e["datasets"]["dataset1"];
+    const auto ds = e["datasets"]["dataset1"];
     EXPECT_EQ(sweep.elevation_number, 1);
-    ASSERT_EQ(sweep.radials.size(), ds["nrays"].get<std::size_t>());
+    ASSERT_EQ(sweep.radials.size(), static_cast<std::size_t>(ds["nrays"].number()));
     const auto& ray = sweep.radials[10];
-    EXPECT_EQ(ray.elevation_deg, static_cast<float>(ds["elangle"].get<double>()));
+    EXPECT_EQ(ray.elevation_deg, static_cast<float>(ds["elangle"].number()));
     // From how/startazA and stopazA: the first ray runs from 359.5 to 0.5.
     EXPECT_EQ(sweep.radials[0].azimuth_deg, 0.0f);
     EXPECT_EQ(ray.azimuth_deg, 10.0f);
     EXPECT_EQ(sweep.radials[359].azimuth_deg, 359.0f);
     EXPECT_EQ(ray.azimuth_spacing_deg, 1.0f);
     const auto& reflectivity = *ray.reflectivity;
-    EXPECT_EQ(reflectivity.gate_interval_m, ds["rscale"].get<double>());
-    EXPECT_EQ(reflectivity.first_gate_range_m,
-              ds["rstart"].get<double>() * 1000 + ds["rscale"].get<double>() / 2);
+    EXPECT_EQ(reflectivity.gate_interval_m, ds["rscale"].number());
+    EXPECT_EQ(reflectivity.first_gate_range_m, ds["rstart"].number() * 1000 + ds["rscale"].number() / 2);
     EXPECT_EQ(reflectivity.word_size_bits, 8);
     EXPECT_EQ(reflectivity.stored_markers, (radar_archive::StoredMarkers{0, 255}));
     // data1 DBZH and data2 TH share the reflectivity slot: the corrected
     // reflectivity stays, though the total power comes later.
-    ASSERT_EQ(ds["groups"]["data1"]["quantity"], "DBZH");
-    ASSERT_EQ(ds["groups"]["data2"]["quantity"], "TH");
+    ASSERT_EQ(ds["groups"]["data1"]["quantity"].str(), "DBZH");
+    ASSERT_EQ(ds["groups"]["data2"]["quantity"].str(), "TH");
     expect_moment(sweep, MomentSlot::Reflectivity, ds, "data1");
     // The velocity's undetect is 254, its nodata 255: each gate keeps which.
-    ASSERT_EQ(ds["groups"]["data3"]["quantity"], "VRADH");
+    ASSERT_EQ(ds["groups"]["data3"]["quantity"].str(), "VRADH");
     expect_moment(sweep, MomentSlot::Velocity, ds, "data3");
     EXPECT_FALSE(ray.differential_phase);
   }
@@ -148,7 +148,7 @@ TEST(OdimRealFiles, SitesSweepsAndValuesAgreeWithH5py) {
 class OdimVolume : public testing::TestWithParam<std::string> {};
 
 TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
-  const auto& e = odim_expected().at(GetParam());
+  const auto e = odim_expected()[GetParam()];
   Warnings warnings;
   auto scan = dezova::read_odim_volume(read_bytes(odim_fixture(GetParam())));
   ASSERT_TRUE(scan) << scan.error();
@@ -171,7 +171,7 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   EXPECT_EQ(elevations, (std::vector<int>{1, 2, 7, 8, 10}));
 
   const auto& s1 = scan->sweeps[0];
-  const auto& d1 = e["datasets"]["dataset1"];
+  const auto d1 = e["datasets"]["dataset1"];
   ASSERT_EQ(s1.radials.size(), 360u);
   constexpr std::int64_t start_ms = 1705322100000;  // 2024-01-15 12:35:00 UTC
   for (std::size_t i = 0; i < 360; ++i) {
@@ -189,7 +189,7 @@ TEST_P(OdimVolume, SweepsMomentsGeometryAndWarnings) {
   {
     // A stored 1 is -31.5 dBZ, never range folded: as many such gates as h5py reads.
     std::size_t low_h5py = 0, low_ours = 0, folded = 0;
-    for (const double w : read_f64(d1["groups"]["data2"]["values"].get<std::string>()))
+    for (const double w : read_f64(d1["groups"]["data2"]["values"].str()))
       low_h5py += w == -31.5;
     for (const auto& radial : s1.radials)
       for (std::size_t g = 0; g < radial.reflectivity->gate_count; ++g) {

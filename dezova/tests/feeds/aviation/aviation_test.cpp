@@ -192,7 +192,7 @@ TEST_F(AviationService, PilotReportFailuresAndTheCap) {
   EXPECT_EQ(dezova::read_pirep_reports("{\"data\":[]}", now).error(), "not an array");
   const auto bad = dezova::read_pirep_reports("[{\"lat\":1,", now);
   ASSERT_FALSE(bad);
-  EXPECT_NE(bad.error().find("parse error"), std::string::npos) << bad.error();
+  EXPECT_EQ(bad.error(), "not valid JSON: EOF while parsing a value at line 1 column 10");
   std::string many = "[";
   for (int i = 0; i < 301; ++i) many += fmt::format("{}{{\"lat\":{},\"lon\":-97}}", i ? "," : "", i % 90);
   const auto capped = dezova::read_pirep_reports(many + "]", now);

@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_value.hpp"
 #include "dezova/tests/feeds/hazards/hazard_server.hpp"
 
 namespace {
@@ -109,10 +108,12 @@ TEST_F(FlightRestrictions, FailedDetailsAreAskedAgainKnownOnesAreNot) {
 }
 
 TEST_F(FlightRestrictions, LimitOfDetailsPerCall) {
-  nlohmann::json list = nlohmann::json::array();
-  for (int i = 0; i < 31; ++i) list.push_back({{"notam_id", fmt::format("6/{:04}", i)}, {"type", "HAZARDS"}});
+  base::json::Value::Array list;
+  for (int i = 0; i < 31; ++i)
+    list.emplace_back(base::json::Value::Object{{"notam_id", fmt::format("6/{:04}", i)}, {"type", "HAZARDS"}});
+  const std::string list_text = base::json::Value(std::move(list)).dump();
   server.route("GET", "/tfrapi/exportTfrList",
-               [&](const FixtureRequest&) { return hazard_answer(200, list.dump(), "application/json"); });
+               [&](const FixtureRequest&) { return hazard_answer(200, list_text, "application/json"); });
   server.route_prefix("GET", "/download/", [](const FixtureRequest&) {
     return hazard_answer(200, hazard_test::hazard_doc("detail_6_5678.xml"), "text/xml");
   });
@@ -151,11 +152,12 @@ TEST_F(FlightRestrictions, ListFailures) {
 }
 
 TEST(FlightRestrictionHelpers, ListEntries) {
-  const auto list = nlohmann::json::parse(R"([
+  const auto list = base::json::parse_document(R"([
     {"notam_id":null},{"notam_id":12345},{"notam_id":""},"x",
     {"notam_id":"1/0001"},
     {"notam_id":"1/0002","type":3,"description":"d","state":["TX"]}])");
-  dezova::TfrListCursor cursor{&list, 0};
+  ASSERT_TRUE(list);
+  dezova::TfrListCursor cursor{&*list, 0};
   EXPECT_EQ(dezova::next_tfr_list_entry(cursor), (TfrListEntry{"1/0001", "", "", ""}));
   EXPECT_EQ(cursor.next, 5u);
   EXPECT_EQ(dezova::next_tfr_list_entry(cursor), (TfrListEntry{"1/0002", "", "d", ""}));

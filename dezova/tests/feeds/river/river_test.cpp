@@ -1,9 +1,9 @@
 #include "dezova/feeds/river/river.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "test-support/data.hpp"
 #include "test-support/http_server.hpp"
 
@@ -67,8 +67,9 @@ TEST(RiverGauges, CategoriesAndTheCap) {
       {R"("major")", FloodCategory::Other},
   };
   for (auto [text, category] : cases) {
-    const auto v = nlohmann::json::parse(text);
-    EXPECT_EQ(dezova::river_flood_category(&v), category) << text;
+    const auto v = base::json::parse_document(text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(dezova::river_flood_category(&*v), category) << text;
   }
   EXPECT_EQ(dezova::river_flood_category(nullptr), FloodCategory::Other);
 
