@@ -1,8 +1,8 @@
 #pragma once
 // What a caught exception says, in the words of the error line a user reads:
-// a library's own spellings (a JSON library's "[json.exception.parse_error.101]",
-// a container's "vector::_M_range_check: __n (which is 5) >= this->size()")
-// name its code, not what went wrong with the data.
+// the standard library's own spellings (a container's
+// "vector::_M_range_check: __n (which is 5) >= this->size()") name its code,
+// not what went wrong with the data.
 
 #include <exception>
 #include <string>

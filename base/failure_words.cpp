@@ -55,8 +55,10 @@ std::string failure_words(std::string_view error) {
   if (contains_any(error, {"Couldn't connect", "Could not resolve", "Failed to connect", "refused",
                            "not rewritten to a loopback", "no server answered", "unreachable"}))
     return "the service could not be reached";
+  // The JSON reader's own messages ("expected value at line 1 column 1")
+  // come after "not valid JSON" or "parse error" in the feeds' failures.
   if (contains_any(error, {"truncated", "invalid", "corrupt", "unexpected", "cannot decode", "could not decode",
-                           "parse", "malformed"}))
+                           "parse", "malformed", "not valid JSON", "EOF while parsing", "recursion limit exceeded"}))
     return "the data could not be read";
   const std::string_view first = error.substr(0, error.find('\n'));
   if (first.empty() || first.size() > 60 || first.find("://") != std::string_view::npos)

@@ -30,7 +30,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/phases.hpp"
 #include "app/frame/picked_files.hpp"

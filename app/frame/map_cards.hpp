@@ -5,7 +5,7 @@
 // those cards taken from their channel, and the station cards drawn.
 
 #include "app/actions/action_host.hpp"
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
 #include "app/ui/station_cards/station_cards_body.hpp"
 
 namespace gustline {

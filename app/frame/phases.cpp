@@ -29,7 +29,7 @@
 #include "app/frame/menu_rows.hpp"
 #include "app/frame/overlay_mesh.hpp"
 #include "app/frame/pane_data.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/frame/palette_run.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_services.hpp"

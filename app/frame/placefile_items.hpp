@@ -12,6 +12,7 @@
 
 #include "app/headless/placefile_mesh.hpp"
 #include "app/render/ui_texture.hpp"
+#include "app/ui/map_pane/placefile_symbol.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/features/placefile.hpp"
 
@@ -40,20 +41,6 @@ std::vector<VisiblePlacefileItem> collect_visible_placefile_items(const AppMapSt
 
 // As the overlay mesh takes them.
 std::vector<PlacefileOverlayEntry> placefile_overlay_entries(const std::vector<VisiblePlacefileItem>& items);
-
-// What the panes draw over the mesh for a visible item: an icon cut from its
-// sheet, or a text label, at a map point (and, inside an object block, a
-// pixel offset from it).
-struct PlacefileSymbol {
-  double lon = 0, lat = 0;
-  float dx = 0, dy = 0;      // points from the map point, x right, y down
-  SharedUiTexture texture;   // the icon sheet; none: a text label
-  std::array<float, 4> uv{};  // the icon's cell: u0, v0, u1, v1
-  float width = 0, height = 0, hot_x = 0, hot_y = 0;
-  float angle = 0;  // degrees, clockwise
-  std::string text;
-  dezova::Rgba colour{255, 255, 255, 255};  // the item's colour at the source's opacity
-};
 
 // The symbols of the visible items, in their order: text items and labelled
 // places as labels, icons whose sheet has arrived as icons (an icon whose

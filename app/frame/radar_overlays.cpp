@@ -14,7 +14,7 @@
 #include "app/alerts/grid_results.hpp"
 #include "app/frame/fetch_starters.hpp"
 #include "app/frame/grid_freshness.hpp"
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/storm_cells/storm_cells_view.hpp"

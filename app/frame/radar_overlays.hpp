@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
+#include "app/ui/map_pane/map_pane_parts.hpp"
 #include "app/pane/field_legend.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
@@ -18,14 +19,6 @@
 namespace gustline {
 
 struct App;
-
-struct RadarOverlaySections {
-  ShapeList under;  // labels, lightning, wind, fronts, contours, cells, nowcast, detections
-  std::optional<std::string> readout;
-  // The box of the detectors' notes at the pane's lower left; the pane's
-  // own status lines stand above it. None without a note.
-  std::optional<PaneRect> notes_box;
-};
 
 // What floats over the panes, as the toolkit drew it the frame before (the
 // pill and the panel, the drawer's page and header, the chase card, the error
@@ -38,11 +31,6 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
                                             const PaneInput& input, const MeasureText& measure);
 
 // The map items' shapes and hovers and the model-difference readout.
-struct PaneItemsSection {
-  ShapeList shapes;
-  std::vector<std::string> tooltips;  // the hovered items', in order
-  std::optional<std::string> model_diff;
-};
 PaneItemsSection pane_items_section(const App& app, std::size_t index, const PaneRect& rect, const PaneInput& input);
 
 // The colour bar and the field legend, under the pane's legend switch; the

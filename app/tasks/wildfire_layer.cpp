@@ -22,7 +22,7 @@ base::Result<std::vector<FireIncident>> fetch_fire_incidents(const base::HttpCli
     if (!doc) return base::fail(doc.error());
     // A bare geometry carries no incident.
     dezova::outlooks::walk_features(*doc, dezova::outlooks::BareGeometry::Skip,
-                                    [&](const dezova::GeoJsonGeometry& g, const nlohmann::json* p) {
+                                    [&](const dezova::GeoJsonGeometry& g, const base::json::Value* p) {
                                       dezova::parse_wildfire_incidents(out, g, p);
                                     });
   }

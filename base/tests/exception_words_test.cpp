@@ -1,4 +1,4 @@
-// Exception texts as the error line shows them: a library's codes and
+// Exception texts as the error line shows them: the standard library's
 // member names become what went wrong; other texts stand.
 
 #include "base/exception_words.hpp"
@@ -13,20 +13,11 @@
 
 namespace {
 
-TEST(ExceptionWords, LibrarySpellingsBecomeWhatWentWrong) {
+TEST(ExceptionWords, OtherTextsStand) {
   struct Case {
     std::string what, words;
   };
   const Case cases[] = {
-      {"[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
-       "invalid literal; last read: '<'",
-       "not valid JSON: parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'"},
-      {"[json.exception.type_error.302] type must be string, but is null",
-       "a value of another type than expected: type must be string, but is null"},
-      {"[json.exception.out_of_range.403] key 'features' not found", "a value is missing: key 'features' not found"},
-      {"[json.exception.other_error.501] unsuccessful", "unreadable JSON: unsuccessful"},
-      {"[json.exception.parse_error.101]", "not valid JSON"},
       {"HTTP status 503 Service Unavailable", "HTTP status 503 Service Unavailable"},
       {"", ""},
   };

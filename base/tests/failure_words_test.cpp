@@ -26,6 +26,11 @@ TEST(FailureWords, TheLibrarysMessagesInAForecastersWords) {
        "the service could not be reached"},
       {"truncated record: expected 1634298981 bytes, got 21", "the data could not be read"},
       {"no volumes listed for that day", "no volumes listed for that day"},
+      // The JSON reader's words, whatever lead a feed puts before them.
+      {"not valid JSON: expected value at line 1 column 1", "the data could not be read"},
+      {"point forecast: not valid JSON: trailing characters at line 3 column 2", "the data could not be read"},
+      {"EOF while parsing an object at line 1 column 9", "the data could not be read"},
+      {"recursion limit exceeded at line 1 column 128", "the data could not be read"},
       {"", "the last fetch failed"},
       {"something about https://example.com/a/very/long/address/that/says/nothing/useful", "the last fetch failed"},
       // A number that is part of a longer one is no status.

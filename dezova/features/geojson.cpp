@@ -2,13 +2,12 @@
 
 #include <fmt/core.h>
 
-#include "base/exception_words.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
 struct Invalid {
   std::string message;
@@ -16,61 +15,65 @@ struct Invalid {
 
 [[noreturn]] void invalid(std::string message) { throw Invalid{std::move(message)}; }
 
-GeoPosition geojson_position(const json& j) {
-  if (!j.is_array()) invalid("a position must be an array of numbers");
+GeoPosition geojson_position(const Value& j) {
+  const Value::Array* a = j.as_array();
+  if (!a) invalid("a position must be an array of numbers");
   GeoPosition p;
-  p.reserve(j.size());
-  for (const auto& n : j) {
-    if (!n.is_number()) invalid("a position must be an array of numbers");
-    p.push_back(n.get<double>());
+  p.reserve(a->size());
+  for (const Value& n : *a) {
+    const auto v = n.number();
+    if (!v) invalid("a position must be an array of numbers");
+    p.push_back(*v);
   }
   return p;
 }
 
-std::vector<GeoPosition> positions(const json& j) {
-  if (!j.is_array()) invalid("expected an array of positions");
+std::vector<GeoPosition> positions(const Value& j) {
+  const Value::Array* a = j.as_array();
+  if (!a) invalid("expected an array of positions");
   std::vector<GeoPosition> out;
-  out.reserve(j.size());
-  for (const auto& p : j) out.push_back(geojson_position(p));
+  out.reserve(a->size());
+  for (const Value& p : *a) out.push_back(geojson_position(p));
   return out;
 }
 
-std::vector<std::vector<GeoPosition>> position_lists(const json& j) {
-  if (!j.is_array()) invalid("expected an array of position arrays");
+std::vector<std::vector<GeoPosition>> position_lists(const Value& j) {
+  const Value::Array* a = j.as_array();
+  if (!a) invalid("expected an array of position arrays");
   std::vector<std::vector<GeoPosition>> out;
-  out.reserve(j.size());
-  for (const auto& l : j) out.push_back(positions(l));
+  out.reserve(a->size());
+  for (const Value& l : *a) out.push_back(positions(l));
   return out;
 }
 
-std::optional<std::vector<double>> bbox(const json& obj) {
-  auto it = obj.find("bbox");
-  if (it == obj.end() || it->is_null()) return std::nullopt;
-  return geojson_position(*it);
+std::optional<std::vector<double>> bbox(const Value& obj) {
+  const Value* b = obj.find("bbox");
+  if (!b || b->is_null()) return std::nullopt;
+  return geojson_position(*b);
 }
 
-const json& geojson_member(const json& obj, const char* name, const char* type) {
-  auto it = obj.find(name);
-  if (it == obj.end()) invalid(fmt::format("{} without \"{}\"", type, name));
-  return *it;
+const Value& geojson_member(const Value& obj, std::string_view name, std::string_view type) {
+  const Value* m = obj.find(name);
+  if (!m) invalid(fmt::format("{} without \"{}\"", type, name));
+  return *m;
 }
 
-GeoJsonGeometry geometry(const json& j, int depth);
+GeoJsonGeometry geometry(const Value& j, int depth);
 
-GeoJsonGeometry geometry_of_type(const json& j, const std::string& type, int depth) {
+GeoJsonGeometry geometry_of_type(const Value& j, std::string_view type, int depth) {
   GeoJsonGeometry g;
   g.bbox = bbox(j);
   if (type == "GeometryCollection") {
     // Collections may nest; a bound keeps a hostile document off the stack.
     if (depth >= 32) invalid("geometry collections nested too deeply");
-    const json& list = geojson_member(j, "geometries", "GeometryCollection");
-    if (!list.is_array()) invalid("\"geometries\" must be an array");
+    const Value::Array* list = geojson_member(j, "geometries", "GeometryCollection").as_array();
+    if (!list) invalid("\"geometries\" must be an array");
     GeoGeometryCollection c;
-    for (const auto& m : list) c.geometries.push_back(geometry(m, depth + 1));
+    for (const Value& m : *list) c.geometries.push_back(geometry(m, depth + 1));
     g.shape = std::move(c);
     return g;
   }
-  const json& c = geojson_member(j, "coordinates", type.c_str());
+  const Value& c = geojson_member(j, "coordinates", type);
   if (type == "Point") {
     g.shape = GeoPointGeom{geojson_position(c)};
   } else if (type == "MultiPoint") {
@@ -82,10 +85,11 @@ GeoJsonGeometry geometry_of_type(const json& j, const std::string& type, int dep
   } else if (type == "Polygon") {
     g.shape = GeoPolygon{position_lists(c)};
   } else if (type == "MultiPolygon") {
-    if (!c.is_array()) invalid("MultiPolygon coordinates must be an array of polygons");
+    const Value::Array* polygons = c.as_array();
+    if (!polygons) invalid("MultiPolygon coordinates must be an array of polygons");
     GeoMultiPolygon mp;
-    mp.polygons.reserve(c.size());
-    for (const auto& p : c) mp.polygons.push_back(position_lists(p));
+    mp.polygons.reserve(polygons->size());
+    for (const Value& p : *polygons) mp.polygons.push_back(position_lists(p));
     g.shape = std::move(mp);
   } else {
     invalid(fmt::format("unknown geometry type \"{}\"", type));
@@ -93,31 +97,43 @@ GeoJsonGeometry geometry_of_type(const json& j, const std::string& type, int dep
   return g;
 }
 
-std::string type_of(const json& j) {
+// Views into `j`, which outlives every use.
+std::string_view type_of(const Value& j) {
   if (!j.is_object()) invalid("expected a GeoJSON object");
-  auto it = j.find("type");
-  if (it == j.end()) invalid("object without \"type\"");
-  if (!it->is_string()) invalid("\"type\" must be a string");
-  return it->get<std::string>();
+  const Value* t = j.find("type");
+  if (!t) invalid("object without \"type\"");
+  const auto type = t->string();
+  if (!type) invalid("\"type\" must be a string");
+  return *type;
 }
 
-GeoJsonGeometry geometry(const json& j, int depth) {
-  const std::string type = type_of(j);
+GeoJsonGeometry geometry(const Value& j, int depth) {
+  const std::string_view type = type_of(j);
   if (type == "Feature" || type == "FeatureCollection") invalid(fmt::format("expected a geometry, found {}", type));
   return geometry_of_type(j, type, depth);
 }
 
-GeoJsonFeature feature(const json& j) {
+// A member of an object the walk owns, to be moved out of it.
+Value* owned_member(Value& obj, std::string_view key) {
+  Value::Object* o = obj.as_object();
+  if (!o) return nullptr;
+  const auto it = o->find(key);
+  return it == o->end() ? nullptr : &it->second;
+}
+
+// The properties and id are moved out of the parsed document, which is
+// dropped after the walk: an alerts collection's texts are never copied.
+GeoJsonFeature feature(Value& j) {
   if (type_of(j) != "Feature") invalid("a feature collection may hold only features");
   GeoJsonFeature f;
-  if (auto it = j.find("geometry"); it != j.end() && !it->is_null()) f.geometry = geometry(*it, 0);
-  if (auto it = j.find("properties"); it != j.end() && !it->is_null()) {
-    if (!it->is_object()) invalid("\"properties\" must be an object or null");
-    f.properties = *it;
+  if (const Value* g = j.find("geometry"); g && !g->is_null()) f.geometry = geometry(*g, 0);
+  if (Value* p = owned_member(j, "properties"); p && !p->is_null()) {
+    if (!p->is_object()) invalid("\"properties\" must be an object or null");
+    f.properties = std::move(*p);
   }
-  if (auto it = j.find("id"); it != j.end()) {
-    if (!it->is_string() && !it->is_number()) invalid("a feature \"id\" must be a string or a number");
-    f.id = *it;
+  if (Value* id = owned_member(j, "id")) {
+    if (!id->is_string() && !id->is_number()) invalid("a feature \"id\" must be a string or a number");
+    f.id = std::move(*id);
   }
   f.bbox = bbox(j);
   return f;
@@ -126,21 +142,20 @@ GeoJsonFeature feature(const json& j) {
 }  // namespace
 
 base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
-  json j;
-  try {
-    j = dezova::parse_json(text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
+  auto parsed = dezova::read_json_answer(text);
+  if (!parsed) return base::fail(parsed.error());
+  Value& j = *parsed;
   if (!j.is_object()) return base::fail("a GeoJSON document must be a JSON object");
   try {
-    const std::string type = type_of(j);
+    const std::string_view type = type_of(j);
     if (type == "FeatureCollection") {
       GeoJsonFeatureCollection fc;
-      const json& list = geojson_member(j, "features", "FeatureCollection");
-      if (!list.is_array()) invalid("\"features\" must be an array");
-      fc.features.reserve(list.size());
-      for (const auto& f : list) fc.features.push_back(feature(f));
+      Value* list = owned_member(j, "features");
+      if (!list) invalid("FeatureCollection without \"features\"");
+      Value::Array* features = list->as_array();
+      if (!features) invalid("\"features\" must be an array");
+      fc.features.reserve(features->size());
+      for (Value& f : *features) fc.features.push_back(feature(f));
       fc.bbox = bbox(j);
       return fc;
     }
@@ -148,8 +163,6 @@ base::Result<GeoJsonDocument> parse_geojson(std::string_view text) {
     return geometry_of_type(j, type, 0);
   } catch (const Invalid& e) {
     return base::fail(e.message);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
   }
 }
 
@@ -200,10 +213,7 @@ std::vector<Polygon> geojson_polygons(const GeoJsonDocument& doc) {
 }
 
 std::string geojson_string_property(const GeoJsonFeature& f, std::string_view name) {
-  if (!f.properties.is_object()) return {};
-  auto it = f.properties.find(name);
-  if (it == f.properties.end() || !it->is_string()) return {};
-  return it->get<std::string>();
+  return std::string(f.properties.string_at(name).value_or(std::string_view()));
 }
 
 }  // namespace dezova

@@ -1,7 +1,7 @@
 #pragma once
 // GeoJSON documents (RFC 7946) as the polygon feeds read them, and the step
-// from their geometries to the program's own rings. Included by feed readers
-// only: it brings nlohmann/json for free-form properties.
+// from their geometries to the program's own rings. Free-form properties stay
+// JSON values, moved out of the parsed text rather than copied.
 
 #include <optional>
 #include <string>
@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 
@@ -38,9 +37,9 @@ struct GeoJsonGeometry {
 struct GeoJsonFeature {
   std::optional<GeoJsonGeometry> geometry;
   // An object, or null when absent. Members are ordered by name.
-  nlohmann::json properties;
+  base::json::Value properties;
   // A string or a number, or null when absent.
-  nlohmann::json id;
+  base::json::Value id;
   std::optional<std::vector<double>> bbox;
 };
 
@@ -52,7 +51,8 @@ struct GeoJsonFeatureCollection {
 using GeoJsonDocument = std::variant<GeoJsonFeatureCollection, GeoJsonFeature, GeoJsonGeometry>;
 
 // One JSON object (white space around it allowed) that is a valid GeoJSON
-// object. The error is the reader's message; feeds put "geojson parse: " before it.
+// object. The error is the reader's ("not valid JSON: parse error: ..." for text that is no
+// JSON); feeds put "the answer is no GeoJSON document: " before it.
 base::Result<GeoJsonDocument> parse_geojson(std::string_view text);
 
 // Every geometry of a document in walk order; features without geometry are skipped.

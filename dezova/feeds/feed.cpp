@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
 
@@ -47,12 +46,6 @@ base::Result<std::string> fetch_nws_text(const base::HttpClient& client, std::st
 bool is_nws_api_url(std::string_view url) {
   // The slash ends the host, so "https://api.weather.gov.example/" is refused.
   return url.starts_with(std::string(service::kNwsApi) + "/");
-}
-
-const nlohmann::json* json_at_pointer(const nlohmann::json& doc, const char* pointer) {
-  const nlohmann::json::json_pointer ptr(pointer);
-  if (!doc.contains(ptr)) return nullptr;
-  return &doc.at(ptr);
 }
 
 const base::json::Value* json_at_pointer(const base::json::Value& doc, std::string_view pointer) {

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/json_value.hpp"
 #include <string>
 #include <string_view>
@@ -69,7 +67,6 @@ bool is_nws_api_url(std::string_view url);
 
 // The value at a JSON pointer ("/properties/forecast"); nothing where the
 // document has none, also where an array or a scalar stands on the way.
-const nlohmann::json* json_at_pointer(const nlohmann::json& doc, const char* pointer);
 const base::json::Value* json_at_pointer(const base::json::Value& doc, std::string_view pointer);
 
 // Refuses header values that could split the request (CR or LF).

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 namespace dezova {
 
@@ -19,37 +18,6 @@ base::Status refuse_html_page(std::string_view body, std::string_view what) {
   if (looks_like_html_page(body))
     return base::fail(fmt::format("{} answered with an HTML page instead of data", what));
   return {};
-}
-
-std::optional<std::int64_t> json_int64(const nlohmann::json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto u = value->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> json_uint64(const nlohmann::json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-  if (value->is_number_integer()) {
-    const auto i = value->get<std::int64_t>();
-    if (i >= 0) return static_cast<std::uint64_t>(i);
-  }
-  return std::nullopt;
-}
-
-std::optional<double> json_number(const nlohmann::json* value) {
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->get<double>();
-}
-
-std::string json_text_or_empty(const nlohmann::json* value) {
-  if (!value || !value->is_string()) return {};
-  return value->get<std::string>();
 }
 
 std::optional<std::int64_t> json_int64(const base::json::Value* value) {

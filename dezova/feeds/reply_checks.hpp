@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 
@@ -22,16 +20,8 @@ bool looks_like_html_page(std::string_view body);
 base::Status refuse_html_page(std::string_view body, std::string_view what);
 
 // A JSON integer that fits a signed 64-bit value (a floating-point number,
-// even a whole one, does not count).
-std::optional<std::int64_t> json_int64(const nlohmann::json* value);
-// A JSON integer that is not negative.
-std::optional<std::uint64_t> json_uint64(const nlohmann::json* value);
-// Any JSON number, as a 64-bit float.
-std::optional<double> json_number(const nlohmann::json* value);
-// A JSON string's text, or the empty text.
-std::string json_text_or_empty(const nlohmann::json* value);
-
-// The same looks at the program's own value.
+// even a whole one, does not count); one that is not negative; any number as
+// a 64-bit float; a string's text, or the empty text.
 std::optional<std::int64_t> json_int64(const base::json::Value* value);
 std::optional<std::uint64_t> json_uint64(const base::json::Value* value);
 std::optional<double> json_number(const base::json::Value* value);

@@ -1,6 +1,5 @@
 #include "dezova/feeds/text_helpers.hpp"
 
-#include <nlohmann/json.hpp>
 
 #include <utility>
 
@@ -89,15 +88,6 @@ std::string expand_abbreviations_in_text(std::string_view text) {
   }
   expand_text_abbreviations(word, out);
   return out;
-}
-
-std::optional<std::string> json_http_url_field(const nlohmann::json* value, std::string_view name) {
-  if (!value || !value->is_object()) return std::nullopt;
-  std::string_view text;
-  if (auto it = value->find(name); it != value->end() && it->is_string()) text = it->get_ref<const std::string&>();
-  text = trim_unicode(text);
-  if (text.size() >= 4 && text.starts_with("http")) return std::string(text);
-  return std::nullopt;
 }
 
 std::optional<std::string> json_http_url_field(const base::json::Value* value, std::string_view name) {

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/json_value.hpp"
 
 namespace dezova {
@@ -21,7 +19,6 @@ std::string expand_abbreviations_in_text(std::string_view text);
 
 // A string member of an object that, trimmed, begins with "http" and is at
 // least four bytes long; nothing otherwise.
-std::optional<std::string> json_http_url_field(const nlohmann::json* value, std::string_view name);
 std::optional<std::string> json_http_url_field(const base::json::Value* value, std::string_view name);
 
 }  // namespace dezova

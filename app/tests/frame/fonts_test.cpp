@@ -16,7 +16,7 @@
 #include <imgui.h>
 
 #include "app/frame/fonts.hpp"
-#include "app/frame/shape_paint.hpp"
+#include "app/ui/map_pane/shape_paint.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_glyphs.hpp"
 #include "app/ui/ui_text.hpp"

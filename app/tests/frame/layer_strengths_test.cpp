@@ -3,7 +3,7 @@
 // no other, whatever the request's parameters; over the map, every colour
 // of a stale layer is drawn weaker.
 
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/tests/test_record.hpp"
 #include "test-support/pool_hold.hpp"
 #include "test-support/wait.hpp"

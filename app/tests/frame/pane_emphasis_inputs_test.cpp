@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/frame/map_input.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/pane/pane_scan.hpp"

@@ -1,4 +1,4 @@
-#include "app/frame/shape_paint.hpp"
+#include "app/ui/map_pane/shape_paint.hpp"
 
 #include <gtest/gtest.h>
 

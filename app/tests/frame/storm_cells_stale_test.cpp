@@ -12,7 +12,7 @@
 
 #include "app/alerts/cell_tracking.hpp"
 #include "app/frame/feed_results.hpp"
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/state/app_tasks.hpp"
 #include "app/tasks/layer_fetch.hpp"
 #include "app/tests/test_record.hpp"

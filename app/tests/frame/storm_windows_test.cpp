@@ -15,7 +15,7 @@
 #include <set>
 
 #include "app/frame/frame.hpp"
-#include "app/frame/map_input.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"
 #include "app/pane/overlays/cell_symbols.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
+#include "base/json_value.hpp"
 
 #include "dezova/feeds/feed.hpp"
 #include "test-support/fixture_files.hpp"
@@ -234,7 +234,9 @@ TEST_F(OutlookJobs, FrontsCountColumnsWidenForLargeCounts) {
   for (int i = 0; i < 1000; ++i) text += "TROF 4090 4191 4090 4191 4090 4191 4090 4191 4090 4191\n";
   server.route("GET", kCodList,
                outlook_jobs_answer(200, R"({"@graph":[{"id":"A1"}]})", "application/ld+json"));
-  server.route("GET", "/products/A1", outlook_jobs_answer(200, nlohmann::json{{"productText", text}}.dump()));
+  server.route(
+      "GET", "/products/A1",
+      outlook_jobs_answer(200, base::json::Value(base::json::Value::Object{{"productText", text}}).dump()));
   const auto r = run({"--headless-fronts"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);

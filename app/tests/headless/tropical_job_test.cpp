@@ -104,9 +104,8 @@ TEST_F(TropicalJob, NoStormIsOneLineAndAFailedListIsTheError) {
   r = run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(last_line(r.err).starts_with(
-      "headless tropical failed: not valid JSON: parse error at "
-      "line 1, column 1"))
+  EXPECT_EQ(last_line(r.err),
+            "headless tropical failed: not valid JSON: parse error: expected value at line 1 column 1")
       << r.err;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame/map_area.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/ui/feature_details/feature_details_body.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"

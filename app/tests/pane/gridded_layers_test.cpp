@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/gridded_layers.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/pane/overlays/radar_overlay_state.hpp"

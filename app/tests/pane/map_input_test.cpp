@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "app/frame/map_input.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
@@ -255,6 +258,49 @@ TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
   app.settings.alert_polygons = {AlertPolygon{}, zone};
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {400, 450}), MapClick::selected_zone);
   EXPECT_EQ(app.ui->place_windows.selected_zone, 1u);
+}
+
+// The map pane opens no other window itself: the tools that do (sounding,
+// forecast, climatology, the cross-section's second click) go through the
+// starts the caller hands in, at the clicked point, and with none handed in
+// the click only does the pane's own part.
+TEST_F(MapInput, ToolsThatOpenAnotherWindowGoThroughTheStartsHandedIn) {
+  struct Started {
+    std::string what;
+    double lon = 0, lat = 0;
+    std::size_t pane = 0;
+  };
+  std::vector<Started> started;
+  MapClickStarts starts;
+  starts.sounding = [&](double lon, double lat) { started.push_back({"sounding", lon, lat}); };
+  starts.forecast = [&](double lon, double lat) { started.push_back({"forecast", lon, lat}); };
+  starts.climatology = [&](double lon, double lat) { started.push_back({"climatology", lon, lat}); };
+  starts.cross_section = [&](std::size_t pane) { started.push_back({"cross section", 0, 0, pane}); };
+  const ScreenPoint p{300, 200};
+  const LonLatPoint at = screen_to_lonlat(app.panes[1], kMapInputRect, p.x, p.y);
+  for (const auto& [tool, what] : {std::pair{MapTool::Sounding, "sounding"}, std::pair{MapTool::Forecast, "forecast"},
+                                   std::pair{MapTool::Climatology, "climatology"}}) {
+    app.tool = tool;
+    started.clear();
+    EXPECT_EQ(handle_map_click(app, 1, kMapInputRect, p, MapClickLayers{}, starts).kind, MapClick::tool_acted);
+    ASSERT_EQ(started.size(), 1u) << what;
+    EXPECT_EQ(started[0].what, what);
+    EXPECT_NEAR(started[0].lon, at.lon, 1e-9) << what;
+    EXPECT_NEAR(started[0].lat, at.lat, 1e-9) << what;
+    EXPECT_EQ(app.active_pane, 1u) << what;
+    started.clear();
+    handle_map_click(app, 1, kMapInputRect, p, MapClickLayers{}, MapClickStarts{});
+    EXPECT_TRUE(started.empty()) << what;
+  }
+  app.tool = MapTool::CrossSection;
+  started.clear();
+  handle_map_click(app, 0, kMapInputRect, {100, 100}, MapClickLayers{}, starts);
+  EXPECT_TRUE(started.empty()) << "one end of the section opens nothing";
+  handle_map_click(app, 0, kMapInputRect, {400, 300}, MapClickLayers{}, starts);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].what, "cross section");
+  EXPECT_EQ(started[0].pane, 0u);
+  EXPECT_EQ(app.section_points.size(), 2u);
 }
 
 MapClickLayers layers(const std::function<void(MapClickLayers&)>& fill) {

@@ -12,7 +12,7 @@
 #include <imgui.h>
 
 #include "app/frame/action_host.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/frame/phases.hpp"
 #include "app/pane/pane_paint.hpp"
 #include "app/pane/pane_scan.hpp"

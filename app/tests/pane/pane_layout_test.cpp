@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/pane_vector_tiles.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/pane/pane_at.hpp"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/alerts/cell_tracking.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/cursor_readout.hpp"
 #include "app/pane/overlays/detections.hpp"

@@ -12,7 +12,7 @@
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/sounds.hpp"
 #include "app/main/instance.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
 #include "app/state/app.hpp"

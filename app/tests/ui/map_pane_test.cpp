@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame/action_host.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
@@ -125,6 +125,53 @@ TEST_F(MapPaneDraw, AClickOnAPaneIsHandedBackAndTheApplyPointsThePane) {
   EXPECT_EQ(app.panes[0].site, "KTLX");
   EXPECT_EQ(app.panes[1].site, "KLOT");
   EXPECT_EQ(app.active_pane, 0u) << "the clicked pane is the active one";
+}
+
+// The unit draws with the frame's pieces it is handed: each pane's radar
+// overlays and items once per frame at its own rectangle, the grids handed
+// over by the first pane only, and a notes box the overlays return lifts the
+// pane's error line above it.
+TEST_F(MapPaneDraw, EachPaneDrawsWithTheFramesPiecesItIsHanded) {
+  struct Call {
+    std::size_t pane;
+    PaneRect rect;
+  };
+  std::vector<Call> overlays, items;
+  std::vector<bool> grids;
+  std::optional<PaneRect> notes;
+  MapPaneHooks hooks;
+  hooks.grid_layers = [&](MapFrame&, const Pane&, bool first_pane) { grids.push_back(first_pane); };
+  hooks.radar_overlays = [&](std::size_t index, const PaneRect& rect, BasemapKind, const PaneInput&,
+                             const MeasureText&) {
+    overlays.push_back({index, rect});
+    RadarOverlaySections out;
+    if (index == 0) out.notes_box = notes;
+    return out;
+  };
+  hooks.items = [&](std::size_t index, const PaneRect& rect, const PaneInput&) {
+    items.push_back({index, rect});
+    return PaneItemsSection{};
+  };
+  app.active_pane = 0;
+  app.panes[0].error = "no data";
+  const auto draw_with_hooks = [&] { drawn.push_back(draw_map_area(app, {}, hooks)); };
+  ui.frame(draw_with_hooks);
+  const auto rects = pane_rectangles(PaneRect{0, 0, 1000, 600}, 2);
+  ASSERT_EQ(overlays.size(), 2u);
+  ASSERT_EQ(items.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(overlays[i].pane, i);
+    EXPECT_EQ(overlays[i].rect, rects[i]);
+    EXPECT_EQ(items[i].pane, i);
+    EXPECT_EQ(items[i].rect, rects[i]);
+  }
+  EXPECT_EQ(grids, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(app.pane_error_line_top);
+  const float free_top = *app.pane_error_line_top;
+  notes = PaneRect{rects[0].min_x, free_top - 40, rects[0].max_x, rects[0].max_y};
+  ui.frame(draw_with_hooks);
+  ASSERT_TRUE(app.pane_error_line_top);
+  EXPECT_LE(*app.pane_error_line_top + 24, notes->min_y) << "the error line stands above the notes";
 }
 
 }  // namespace

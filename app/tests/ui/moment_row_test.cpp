@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/action_host.hpp"
-#include "app/frame/pane_frame.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/state/app.hpp"
 #include "app/tests/test_record.hpp"

@@ -1,7 +1,7 @@
 // The pane's tooltip in the headless UI harness: shown only over an item,
 // texts as they stand, two items under the pointer in order.
 
-#include "app/frame/pane_tooltip.hpp"
+#include "app/ui/map_pane/pane_tooltip.hpp"
 
 #include <gtest/gtest.h>
 

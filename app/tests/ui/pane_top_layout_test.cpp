@@ -11,7 +11,7 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/pane_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/frame/workspace.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/tests/frame/loaded_screen.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/pane_tooltip.hpp"
+#include "app/ui/map_pane/pane_tooltip.hpp"
 #include "app/pane/pane_layout.hpp"
 #include "app/tiles/cache_trim.hpp"
 #include "app/ui/panel/app_menu.hpp"

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "app/ui/warning_cards/warning_cards_apply.hpp"
-#include "app/frame/map_input.hpp"
+#include "app/frame/map_area.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/ui_state.hpp"

@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
@@ -14,12 +13,10 @@
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 namespace {
-
-using nlohmann::json;
 
 constexpr std::string_view kActiveAlertsLog = "dezova::alerts";
 
@@ -193,46 +190,88 @@ std::optional<std::vector<Polygon>> lookup_zone_polygons(const base::HttpClient&
   return std::move(*polygons);
 }
 
-void expand_zone_alerts(const base::HttpClient& client, std::string_view text, std::size_t budget,
-                        ZonePassState& state, std::vector<GeoFeature>& out, ZoneStore& store) {
-  const json doc = dezova::parse_json_or_discarded(text);
-  if (!doc.is_object()) return;
-  const auto features = doc.find("features");
-  if (features == doc.end() || !features->is_array()) return;
+namespace {
 
-  const std::size_t full_budget = budget;
-  std::size_t skipped_zones = 0;
-  for (const json& feature : *features) {
-    if (!feature.is_object()) continue;
-    if (const auto g = feature.find("geometry"); g != feature.end() && !g->is_null()) continue;
-    const auto props = feature.find("properties");
-    if (props == feature.end() || !props->is_object()) continue;
-    const auto alert = read_alert_properties(&*props);
-    if (!alert) continue;
-    if (!state.seen_alerts.insert(alert->info.id).second) continue;
+// One zone pass: the alerts without an outline of their own, each with the
+// outlines of the zones it names while the budget lasts.
+class ZonePass {
+ public:
+  ZonePass(const base::HttpClient& client, std::size_t budget, ZonePassState& state,
+           std::vector<GeoFeature>& out, ZoneStore& store)
+      : client_(client), budget_(budget), full_budget_(budget), state_(state), out_(out), store_(store) {}
 
-    const auto zones = props->find("affectedZones");
-    if (zones == props->end() || !zones->is_array()) continue;
-    for (const json& zone : *zones) {
-      if (!zone.is_string()) continue;
-      if (budget == 0) {
-        ++skipped_zones;
+  void log_skipped_zones() const {
+    if (skipped_zones_ > 0)
+      base::log_warn(kActiveAlertsLog, "zone look-up budget of {} spent; {} zones left without outline",
+                     full_budget_, skipped_zones_);
+  }
+
+  // The properties of a feature without geometry.
+  void alert(const base::json::Value& props) {
+    // An alert already made into features is passed over before its texts are read.
+    if (state_.seen_alerts.contains(std::string(props.string_at("id").value_or(std::string_view())))) return;
+    const auto alert = read_alert_properties(&props);
+    if (!alert) return;
+    if (!state_.seen_alerts.insert(alert->info.id).second) return;
+
+    const base::json::Value::Array* zones = props.array_at("affectedZones");
+    if (!zones) return;
+    for (const base::json::Value& zone : *zones) {
+      const std::string* address = zone.as_string();
+      if (!address) continue;
+      if (budget_ == 0) {
+        ++skipped_zones_;
         continue;
       }
-      const auto& address = zone.get_ref<const std::string&>();
-      if (state.failed_zones.contains(address)) continue;
-      --budget;
-      auto polygons = lookup_zone_polygons(client, address, store);
+      if (state_.failed_zones.contains(*address)) continue;
+      --budget_;
+      auto polygons = lookup_zone_polygons(client_, *address, store_);
       if (!polygons) {
-        state.failed_zones.insert(address);
+        state_.failed_zones.insert(*address);
         continue;
       }
-      for (auto& polygon : *polygons) out.push_back(alert_feature(*alert, std::move(polygon)));
+      for (auto& polygon : *polygons) out_.push_back(alert_feature(*alert, std::move(polygon)));
     }
   }
-  if (skipped_zones > 0)
-    base::log_warn(kActiveAlertsLog, "zone look-up budget of {} spent; {} zones left without outline",
-                   full_budget, skipped_zones);
+
+ private:
+  const base::HttpClient& client_;
+  std::size_t budget_;
+  const std::size_t full_budget_;
+  std::size_t skipped_zones_ = 0;
+  ZonePassState& state_;
+  std::vector<GeoFeature>& out_;
+  ZoneStore& store_;
+};
+
+// The zone pass over the nationwide document already read as GeoJSON, which
+// holds the same features with their properties: the text is not read twice.
+// Only a collection has them; any other document is passed over as the text.
+void expand_zone_alerts(const base::HttpClient& client, const GeoJsonDocument& doc, std::string_view text,
+                        std::size_t budget, ZonePassState& state, std::vector<GeoFeature>& out,
+                        ZoneStore& store) {
+  const auto* collection = std::get_if<GeoJsonFeatureCollection>(&doc);
+  if (!collection) return expand_zone_alerts(client, text, budget, state, out, store);
+  ZonePass pass(client, budget, state, out, store);
+  for (const auto& feature : collection->features)
+    if (!feature.geometry && feature.properties.is_object()) pass.alert(feature.properties);
+  pass.log_skipped_zones();
+}
+
+}  // namespace
+
+void expand_zone_alerts(const base::HttpClient& client, std::string_view text, std::size_t budget,
+                        ZonePassState& state, std::vector<GeoFeature>& out, ZoneStore& store) {
+  const auto doc = dezova::read_json_answer(text);
+  const base::json::Value::Array* features = doc ? doc->array_at("features") : nullptr;
+  if (!features) return;
+  ZonePass pass(client, budget, state, out, store);
+  for (const base::json::Value& feature : *features) {
+    if (!feature.is_object()) continue;
+    if (const auto* g = feature.find("geometry"); g && !g->is_null()) continue;
+    if (const base::json::Value* props = feature.object_at("properties")) pass.alert(*props);
+  }
+  pass.log_skipped_zones();
 }
 
 base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpClient& client,
@@ -255,7 +294,7 @@ base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpCl
   for (const auto& f : out) state.seen_alerts.insert(f.alert->id);
 
   if (points.empty()) {
-    expand_zone_alerts(client, *nationwide, kNationwideZoneBudget, state, out, store);
+    expand_zone_alerts(client, *doc, *nationwide, kNationwideZoneBudget, state, out, store);
     return out;
   }
   const std::size_t n = std::min(points.size(), kMaxAlertPoints);
@@ -266,7 +305,7 @@ base::Result<std::vector<GeoFeature>> fetch_nws_active_alerts(const base::HttpCl
     } else {
       base::log_warn(kActiveAlertsLog, "scoped alert fetch failed ({}); using nationwide zone pass",
                      scoped.error());
-      expand_zone_alerts(client, *nationwide, kNationwideZoneBudget, state, out, store);
+      expand_zone_alerts(client, *doc, *nationwide, kNationwideZoneBudget, state, out, store);
     }
   }
   return out;

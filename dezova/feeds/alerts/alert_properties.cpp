@@ -1,6 +1,6 @@
 #include "dezova/feeds/alerts/alert_properties.hpp"
 
-#include <nlohmann/json.hpp>
+#include <fmt/core.h>
 
 #include "base/ascii.hpp"
 #include "base/number_text.hpp"
@@ -10,7 +10,7 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
 std::string lowercase(std::string_view s) {
   std::string out(s);
@@ -22,10 +22,22 @@ bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-std::string alert_properties_text_member(const json& obj, std::string_view name) {
-  const auto it = obj.find(name);
-  if (it == obj.end() || !it->is_string()) return {};
-  return it->get<std::string>();
+// A view into the properties, which outlive the read.
+std::string_view alert_properties_text_member(const Value& obj, std::string_view name) {
+  return obj.string_at(name).value_or(std::string_view());
+}
+
+// The first element of `parameters[name]` when that is a string.
+std::optional<std::string_view> parameter_view(const Value& properties, std::string_view name) {
+  const Value* params = properties.object_at("parameters");
+  const Value::Array* list = params ? params->array_at(name) : nullptr;
+  if (!list || list->empty()) return std::nullopt;
+  return list->front().string();
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 struct NamedColour {
@@ -77,15 +89,8 @@ EventStyle classify_event_name(std::string_view event) {
   return style;
 }
 
-std::optional<std::string> alert_parameter_text(const json& properties, std::string_view name) {
-  if (!properties.is_object()) return std::nullopt;
-  const auto params = properties.find("parameters");
-  if (params == properties.end() || !params->is_object()) return std::nullopt;
-  const auto list = params->find(name);
-  if (list == params->end() || !list->is_array() || list->empty()) return std::nullopt;
-  const auto& first = list->front();
-  if (!first.is_string()) return std::nullopt;
-  return first.get<std::string>();
+std::optional<std::string> alert_parameter_text(const Value& properties, std::string_view name) {
+  return owned(parameter_view(properties, name));
 }
 
 std::optional<StormMotion> parse_event_motion(std::string_view text) {
@@ -116,10 +121,10 @@ std::optional<StormMotion> parse_event_motion(std::string_view text) {
   return StormMotion{*deg, *kt, std::move(points)};
 }
 
-std::optional<ParsedAlert> read_alert_properties(const json* properties) {
+std::optional<ParsedAlert> read_alert_properties(const Value* properties) {
   if (!properties || !properties->is_object()) return std::nullopt;
-  const json& p = *properties;
-  const std::string event = alert_properties_text_member(p, "event");
+  const Value& p = *properties;
+  const std::string_view event = alert_properties_text_member(p, "event");
   if (event.empty()) return std::nullopt;
 
   ParsedAlert out;
@@ -127,14 +132,14 @@ std::optional<ParsedAlert> read_alert_properties(const json* properties) {
   out.kind = style.kind;
   out.colour = style.colour;
 
-  const std::string headline = alert_properties_text_member(p, "headline");
-  const std::string effective = alert_properties_text_member(p, "effective");
-  const std::string expires = alert_properties_text_member(p, "expires");
-  const std::string area = alert_properties_text_member(p, "areaDesc");
-  const std::string description = alert_properties_text_member(p, "description");
-  const std::string instruction = alert_properties_text_member(p, "instruction");
-  out.detail = headline + "\n\n" + event + "\n\nEffective: " + effective + "\nExpires: " + expires +
-               "\nArea: " + area + "\n\n" + description + "\n\n" + instruction;
+  const std::string_view headline = alert_properties_text_member(p, "headline");
+  const std::string_view effective = alert_properties_text_member(p, "effective");
+  const std::string_view expires = alert_properties_text_member(p, "expires");
+  const std::string_view area = alert_properties_text_member(p, "areaDesc");
+  const std::string_view description = alert_properties_text_member(p, "description");
+  const std::string_view instruction = alert_properties_text_member(p, "instruction");
+  out.detail = fmt::format("{}\n\n{}\n\nEffective: {}\nExpires: {}\nArea: {}\n\n{}\n\n{}", headline, event,
+                           effective, expires, area, description, instruction);
 
   AlertInfo& a = out.info;
   a.id = alert_properties_text_member(p, "id");
@@ -145,15 +150,15 @@ std::optional<ParsedAlert> read_alert_properties(const json* properties) {
   a.instruction = instruction;
   if (auto t = base::parse_rfc3339_strict(expires)) a.expires = *t;
   // The whole trimmed text must be a number: "1.75 IN" is no hail size.
-  if (auto hail = alert_parameter_text(p, "maxHailSize"))
-    a.max_hail_in = base::parse_f32(trim_whitespace(*hail));
-  a.max_wind = alert_parameter_text(p, "maxWindGust");
-  a.tornado_detection = alert_parameter_text(p, "tornadoDetection");
-  a.damage_threat = alert_parameter_text(p, "thunderstormDamageThreat");
-  if (!a.damage_threat) a.damage_threat = alert_parameter_text(p, "tornadoDamageThreat");
-  if (!a.damage_threat) a.damage_threat = alert_parameter_text(p, "snowSquallImpact");
-  a.vtec = alert_parameter_text(p, "VTEC");
-  const auto motion_text = alert_parameter_text(p, "eventMotionDescription");
+  if (auto hail = parameter_view(p, "maxHailSize")) a.max_hail_in = base::parse_f32(trim_whitespace(*hail));
+  a.max_wind = owned(parameter_view(p, "maxWindGust"));
+  a.tornado_detection = owned(parameter_view(p, "tornadoDetection"));
+  auto damage = parameter_view(p, "thunderstormDamageThreat");
+  if (!damage) damage = parameter_view(p, "tornadoDamageThreat");
+  if (!damage) damage = parameter_view(p, "snowSquallImpact");
+  a.damage_threat = owned(damage);
+  a.vtec = owned(parameter_view(p, "VTEC"));
+  const auto motion_text = parameter_view(p, "eventMotionDescription");
   a.source = motion_text.value_or("Radar indicated");
   if (motion_text) a.motion = parse_event_motion(*motion_text);
   return out;
@@ -179,7 +184,7 @@ GeoFeature alert_feature(const ParsedAlert& alert, Polygon rings) {
 }
 
 void build_alert_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                          const json* properties) {
+                          const Value* properties) {
   const auto alert = read_alert_properties(properties);
   if (!alert) return;
   for (auto& polygon : geometry_to_polygon_rings(geometry))

@@ -14,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "base/json_value.hpp"
 #include "dezova/features/geo_feature.hpp"
 
 namespace dezova {
@@ -42,7 +41,7 @@ struct ParsedAlert {
 };
 
 // First element of `parameters[name]` when that is a string.
-std::optional<std::string> alert_parameter_text(const nlohmann::json& properties, std::string_view name);
+std::optional<std::string> alert_parameter_text(const base::json::Value& properties, std::string_view name);
 
 // "...250DEG...36KT...3640,9800 3655,9760": direction, speed and the storm's
 // positions; nothing unless all three are there.
@@ -50,7 +49,7 @@ std::optional<StormMotion> parse_event_motion(std::string_view text);
 
 // Nothing when `properties` is not an object or its "event" is not a
 // non-empty string.
-std::optional<ParsedAlert> read_alert_properties(const nlohmann::json* properties);
+std::optional<ParsedAlert> read_alert_properties(const base::json::Value* properties);
 
 // Fill and stroke of an alert feature: its colour at alpha 45 and 235.
 Rgba alert_fill(const Rgb& colour);
@@ -62,7 +61,7 @@ GeoFeature alert_feature(const ParsedAlert& alert, Polygon rings);
 // Appends one feature per polygon of `geometry` (Polygon or MultiPolygon) for
 // an alert whose properties read; nothing otherwise.
 void build_alert_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                          const nlohmann::json* properties);
+                          const base::json::Value* properties);
 
 // 3 for a tornado emergency or a particularly dangerous situation (headline or
 // description), 2 for a destructive or catastrophic damage threat or an

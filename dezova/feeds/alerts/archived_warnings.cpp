@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -11,23 +9,20 @@
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
-std::string archived_warnings_text_member(const json* obj, std::string_view name) {
-  if (!obj || !obj->is_object()) return {};
-  const auto it = obj->find(name);
-  if (it == obj->end() || !it->is_string()) return {};
-  return it->get<std::string>();
+std::string archived_warnings_text_member(const Value* obj, std::string_view name) {
+  const auto text = obj ? obj->string_at(name) : std::nullopt;
+  return std::string(text.value_or(std::string_view()));
 }
 
 // The event number as the identifier shows it: a string unchanged, any other
 // value as its compact JSON text.
-std::string event_id_text(const json* obj) {
-  if (!obj || !obj->is_object()) return {};
-  const auto it = obj->find("eventid");
-  if (it == obj->end()) return {};
-  if (it->is_string()) return it->get<std::string>();
-  return it->dump(-1, ' ', false, json::error_handler_t::replace);
+std::string event_id_text(const Value* obj) {
+  const Value* id = obj ? obj->find("eventid") : nullptr;
+  if (!id) return {};
+  if (const std::string* text = id->as_string()) return *text;
+  return id->dump();
 }
 
 struct CodeName {
@@ -49,7 +44,7 @@ std::string_view archived_warning_name(std::string_view phenomena) {
 }
 
 void build_archived_warning_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                                     const json* properties) {
+                                     const Value* properties) {
   const std::string phenomena = archived_warnings_text_member(properties, "phenomena");
   const std::string event = std::string(archived_warning_name(phenomena)) + " Warning";
   const EventStyle style = classify_event_name(event);

@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 
@@ -24,11 +23,11 @@ std::string_view archived_warning_name(std::string_view phenomena);
 // alert record built from the archive's wfo, phenomena, eventid, issue and
 // expire members. `properties` may be absent or null.
 void build_archived_warning_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                                     const nlohmann::json* properties);
+                                     const base::json::Value* properties);
 
 // GET /geojson/sbw.py?ts=<time> on the archive; `time` is sent unchanged.
 // A status from 400 to 599 is the client's status error; a body that is not
-// GeoJSON fails "geojson parse: <reader's message>".
+// GeoJSON fails "the answer is no GeoJSON document: <reader's message>".
 base::Result<std::vector<GeoFeature>> fetch_archived_warnings(const base::HttpClient& client,
                                                               std::string_view time);
 

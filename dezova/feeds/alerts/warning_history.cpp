@@ -4,20 +4,15 @@
 #include <map>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "dezova/feeds/feed.hpp"
-#include "base/exception_words.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 namespace {
 
-using nlohmann::json;
-
-std::string warning_history_text_of(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string warning_history_text_of(const base::json::Value& object, std::string_view key) {
+  return std::string(object.string_at(key).value_or(std::string_view()));
 }
 
 template <class Key>
@@ -32,21 +27,17 @@ std::optional<std::pair<Key, std::size_t>> greatest_count(const std::map<Key, st
 }  // namespace
 
 base::Result<WarningEventList> read_warning_events(std::string_view body) {
-  json doc;
-  try {
-    doc = dezova::parse_json(body);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
+  const auto doc = dezova::read_json_answer(body);
+  if (!doc) return base::fail(doc.error());
   WarningEventList out;
-  const auto events = doc.is_object() ? doc.find("events") : doc.end();
-  if (!doc.is_object() || events == doc.end() || !events->is_array()) return out;
+  const base::json::Value::Array* events = doc->array_at("events");
+  if (!events) return out;
   for (const auto& e : *events) {
     if (!e.is_object()) continue;
     std::optional<base::UtcTime> issue;
-    if (const auto it = e.find("issue"); it != e.end() && it->is_string()) {
+    if (const auto at = e.string_at("issue")) {
       // A blank may stand between date and time, as RFC 3339 allows.
-      std::string text = it->get<std::string>();
+      std::string text(*at);
       if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
       if (auto t = base::parse_rfc3339_strict(text)) issue = *t;
     }

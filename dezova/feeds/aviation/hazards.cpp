@@ -5,9 +5,7 @@
 #include <limits>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "dezova/features/geojson.hpp"
@@ -15,13 +13,13 @@
 #include "dezova/feeds/observations/station_json.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
 #include "dezova/feeds/reply_checks.hpp"
+#include "dezova/text/json_answer.hpp"
 #include "dezova/text/tokens.hpp"
-#include "dezova/text/json_text.hpp"
 
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 using station_json::member;
 
 std::string flight_level(std::int64_t feet) {
@@ -29,7 +27,7 @@ std::string flight_level(std::int64_t feet) {
 }
 
 // The first key of the two that holds an integer.
-std::optional<std::int64_t> first_integer(const json* object, std::string_view a, std::string_view b) {
+std::optional<std::int64_t> first_integer(const Value* object, std::string_view a, std::string_view b) {
   if (auto v = json_int64(member(object, a))) return v;
   return json_int64(member(object, b));
 }
@@ -38,7 +36,7 @@ Rgba hazards_with_alpha(HazardColour c, std::uint8_t alpha) {
   return {c.r, c.g, c.b, alpha};
 }
 
-void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry, const json* properties) {
+void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry, const Value* properties) {
   const std::string hazard = json_text_or_empty(member(properties, "hazard"));
   const std::string type = json_text_or_empty(member(properties, "airSigmetType"));
   if (hazard.empty() && type.empty()) return;
@@ -92,21 +90,18 @@ base::Result<std::vector<GeoFeature>> fetch_airsigmet_features(const base::HttpC
 }
 
 base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view text) {
-  json root;
-  try {
-    root = dezova::parse_json(text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-  if (!root.is_array()) return base::fail("G-AIRMET payload is not an array");
+  const auto root = dezova::read_json_answer(text);
+  if (!root) return base::fail(root.error());
+  const Value::Array* entries = root->as_array();
+  if (!entries) return base::fail("G-AIRMET payload is not an array");
   std::vector<GeoFeature> out;
-  for (const json& e : root) {
-    if (!e.is_object() || e.empty()) continue;
+  for (const Value& e : *entries) {
+    if (!e.is_object() || e.as_object()->empty()) continue;
     const std::string hazard = json_text_or_empty(member(&e, "hazard"));
-    const json* coords = member(&e, "coords");
-    if (!coords || !coords->is_array()) continue;
+    const Value::Array* coords = e.array_at("coords");
+    if (!coords) continue;
     Ring ring;
-    for (const json& c : *coords) {
+    for (const Value& c : *coords) {
       if (!c.is_object()) continue;
       const auto lon = station_json::number_or_text(member(&c, "lon"));
       const auto lat = station_json::number_or_text(member(&c, "lat"));

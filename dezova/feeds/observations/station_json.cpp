@@ -1,55 +1,18 @@
 #include "dezova/feeds/observations/station_json.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "base/number_text.hpp"
 #include "base/rfc3339.hpp"
 #include "dezova/text/json_text.hpp"
 
 namespace dezova::station_json {
 
-const nlohmann::json* member(const nlohmann::json* value, std::string_view key) {
-  if (!value || !value->is_object()) return nullptr;
-  const auto it = value->find(key);
-  return it == value->end() ? nullptr : &*it;
-}
-
-std::optional<std::string> text_member(const nlohmann::json* value, std::string_view key) {
-  const auto* m = member(value, key);
-  if (!m || !m->is_string()) return std::nullopt;
-  return m->get<std::string>();
-}
-
-std::optional<double> number_member(const nlohmann::json* value, std::string_view key) {
-  const auto* m = member(value, key);
-  if (!m || !m->is_number()) return std::nullopt;
-  return m->get<double>();
-}
-
-std::optional<double> number_or_text(const nlohmann::json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_number()) return value->get<double>();
-  if (value->is_string()) return base::parse_f64(value->get_ref<const std::string&>());
-  return std::nullopt;
-}
-
-namespace {
-
-std::string_view without_byte_order_mark(std::string_view text) {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
-  return text;
-}
-
-}  // namespace
-
 base::json::Value parse_value_or_null(std::string_view text) {
-  auto v = dezova::parse_json_value(without_byte_order_mark(text));
+  auto v = dezova::parse_json_value(text);
   return v ? std::move(*v) : base::json::Value();
 }
 
 base::Result<base::json::Value> parse_reply(std::string_view text) {
-  auto v = dezova::parse_json_value(without_byte_order_mark(text));
+  auto v = dezova::parse_json_value(text);
   if (!v) return base::fail("not valid JSON: " + v.error());
   return v;
 }

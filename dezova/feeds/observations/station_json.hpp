@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/json_value.hpp"
 #include "base/result.hpp"
 
@@ -28,12 +26,6 @@ std::optional<std::string> text_member(const base::json::Value* value, std::stri
 std::optional<double> number_member(const base::json::Value* value, std::string_view key);
 // A number, or a text that reads as a decimal number.
 std::optional<double> number_or_text(const base::json::Value* value);
-
-// The same looks at a library tree, for the readers that still walk one.
-const nlohmann::json* member(const nlohmann::json* value, std::string_view key);
-std::optional<std::string> text_member(const nlohmann::json* value, std::string_view key);
-std::optional<double> number_member(const nlohmann::json* value, std::string_view key);
-std::optional<double> number_or_text(const nlohmann::json* value);
 
 // RFC 3339 text to whole seconds; nothing when unparsable.
 std::optional<std::chrono::sys_seconds> rfc3339_seconds(const std::optional<std::string>& text);

@@ -5,7 +5,7 @@
 namespace dezova::outlooks {
 
 namespace {
-const nlohmann::json* properties_of(const GeoJsonFeature& f) {
+const base::json::Value* properties_of(const GeoJsonFeature& f) {
   return f.properties.is_object() ? &f.properties : nullptr;
 }
 }  // namespace
@@ -24,7 +24,7 @@ void walk_features(const GeoJsonDocument& doc, BareGeometry bare, const FeatureV
 std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
                                          const FeatureReader& read) {
   std::vector<GeoFeature> out;
-  walk_features(doc, bare, [&](const GeoJsonGeometry& g, const nlohmann::json* p) { read(out, g, p); });
+  walk_features(doc, bare, [&](const GeoJsonGeometry& g, const base::json::Value* p) { read(out, g, p); });
   return out;
 }
 
@@ -40,10 +40,8 @@ base::Result<GeoJsonDocument> fetch_geojson(const base::HttpClient& client, cons
   return read_geojson_body(*text);
 }
 
-const nlohmann::json* property_member(const nlohmann::json* properties, std::string_view key) {
-  if (!properties || !properties->is_object()) return nullptr;
-  const auto it = properties->find(key);
-  return it == properties->end() ? nullptr : &*it;
+const base::json::Value* property_member(const base::json::Value* properties, std::string_view key) {
+  return properties ? properties->find(key) : nullptr;
 }
 
 std::optional<GeoPoint> point_lon_lat(const GeoJsonGeometry& geometry) {
@@ -52,11 +50,9 @@ std::optional<GeoPoint> point_lon_lat(const GeoJsonGeometry& geometry) {
   return GeoPoint{point->position[0], point->position[1]};
 }
 
-std::string string_property(const nlohmann::json* properties, std::string_view key) {
-  if (!properties || !properties->is_object()) return {};
-  auto it = properties->find(key);
-  if (it == properties->end() || !it->is_string()) return {};
-  return it->get<std::string>();
+std::string string_property(const base::json::Value* properties, std::string_view key) {
+  const auto text = properties ? properties->string_at(key) : std::nullopt;
+  return std::string(text.value_or(std::string_view()));
 }
 
 }  // namespace dezova::outlooks

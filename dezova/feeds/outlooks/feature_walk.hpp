@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/feed.hpp"
@@ -18,7 +17,7 @@ namespace dezova::outlooks {
 
 // Called per used geometry with the feature's properties object, or null
 // when the feature has none.
-using FeatureVisit = std::function<void(const GeoJsonGeometry&, const nlohmann::json* properties)>;
+using FeatureVisit = std::function<void(const GeoJsonGeometry&, const base::json::Value* properties)>;
 
 enum class BareGeometry : bool { Skip, Visit };
 
@@ -28,12 +27,12 @@ enum class BareGeometry : bool { Skip, Visit };
 void walk_features(const GeoJsonDocument& doc, BareGeometry bare, const FeatureVisit& visit);
 
 // The features a feed's reader appends for each used geometry, in walk order.
-using FeatureReader =
-    std::function<void(std::vector<GeoFeature>&, const GeoJsonGeometry&, const nlohmann::json* properties)>;
+using FeatureReader = std::function<void(std::vector<GeoFeature>&, const GeoJsonGeometry&,
+                                         const base::json::Value* properties)>;
 std::vector<GeoFeature> collect_features(const GeoJsonDocument& doc, BareGeometry bare,
                                          const FeatureReader& read);
 
-// The text read as GeoJSON; "geojson parse: <reader's message>" when it is not.
+// The text read as GeoJSON; "the answer is no GeoJSON document: <reader's message>" when it is not.
 base::Result<GeoJsonDocument> read_geojson_body(std::string_view text);
 
 // One GET with the weather-data User-Agent (a status from 400 to 599 is the
@@ -41,7 +40,7 @@ base::Result<GeoJsonDocument> read_geojson_body(std::string_view text);
 base::Result<GeoJsonDocument> fetch_geojson(const base::HttpClient& client, const FeedRequest& request);
 
 // A member of the properties, or null when they are absent or lack it.
-const nlohmann::json* property_member(const nlohmann::json* properties, std::string_view key);
+const base::json::Value* property_member(const base::json::Value* properties, std::string_view key);
 
 // The first two numbers of a Point geometry's position (longitude, latitude);
 // nothing for other geometries or a shorter position.
@@ -49,6 +48,6 @@ std::optional<GeoPoint> point_lon_lat(const GeoJsonGeometry& geometry);
 
 // A string property, or the empty text when the properties are absent, the
 // key is missing or the value is another JSON type.
-std::string string_property(const nlohmann::json* properties, std::string_view key);
+std::string string_property(const base::json::Value* properties, std::string_view key);
 
 }  // namespace dezova::outlooks

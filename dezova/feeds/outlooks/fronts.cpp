@@ -6,11 +6,9 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "dezova/feeds/feed.hpp"
 #include "base/exception_words.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/feeds/feed.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 
@@ -95,14 +93,6 @@ std::optional<std::int32_t> pressure_value(std::string_view t) {
   return static_cast<std::int32_t>(v);
 }
 
-base::Result<nlohmann::json> json_body(const std::string& text) {
-  try {
-    return dezova::parse_json(text);
-  } catch (const nlohmann::json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
-}
-
 }  // namespace
 
 SurfaceAnalysis decode_coded_surface_analysis(std::string_view text, base::SysTime now) {
@@ -173,30 +163,21 @@ base::Result<SurfaceAnalysis> fetch_coded_surface_fronts(const base::HttpClient&
   const std::string base = std::string(service::kNwsApi);
   auto list = fetch_nws_text(client, base + "/products/types/COD/locations/SUS", kLdJsonType);
   if (!list) return base::fail(list.error());
-  auto list_json = json_body(*list);
+  auto list_json = dezova::read_json_answer(*list);
   if (!list_json) return base::fail(list_json.error());
-  const auto first = nlohmann::json::json_pointer("/@graph/0/id");
-  const nlohmann::json* id = nullptr;
-  try {
-    if (list_json->contains(first)) id = &list_json->at(first);
-  } catch (const nlohmann::json::exception&) {
-    id = nullptr;
-  }
-  if (!id || !id->is_string()) return base::fail("no coded surface analysis available");
-  const std::string& product_id = id->get_ref<const std::string&>();
+  const base::json::Value* id = json_at_pointer(*list_json, "/@graph/0/id");
+  const auto product_id = id ? id->string() : std::nullopt;
   // The identifier comes from the reply and becomes a path segment.
-  if (!is_product_identifier(product_id)) return base::fail("no coded surface analysis available");
+  if (!product_id || !is_product_identifier(*product_id))
+    return base::fail("no coded surface analysis available");
 
-  auto product = fetch_nws_text(client, base + "/products/" + product_id, kLdJsonType);
+  auto product = fetch_nws_text(client, base + "/products/" + std::string(*product_id), kLdJsonType);
   if (!product) return base::fail(product.error());
-  auto product_json = json_body(*product);
+  auto product_json = dezova::read_json_answer(*product);
   if (!product_json) return base::fail(product_json.error());
-  if (!product_json->is_object() || product_json->empty())
-    return base::fail("coded surface analysis has no text");
-  const auto text = product_json->find("productText");
-  if (text == product_json->end() || !text->is_string())
-    return base::fail("coded surface analysis has no text");
-  return decode_coded_surface_analysis(text->get_ref<const std::string&>());
+  const auto text = product_json->string_at("productText");
+  if (!text) return base::fail("coded surface analysis has no text");
+  return decode_coded_surface_analysis(*text);
 }
 
 base::Result<SurfaceAnalysis> fetch_surface_fronts_job() {

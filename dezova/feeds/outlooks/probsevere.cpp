@@ -28,7 +28,7 @@ bool plain_file_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::uint8_t> read_percent_property(const nlohmann::json* properties, std::string_view key) {
+std::optional<std::uint8_t> read_percent_property(const base::json::Value* properties, std::string_view key) {
   const std::string text = outlooks::string_property(properties, key);
   // parse_u8 takes an optional "+" and digits only, and refuses what is over 255.
   return base::parse_u8(text);
@@ -42,7 +42,7 @@ Rgba probsevere_colour(std::uint8_t percent, std::uint8_t alpha) {
 }
 
 void parse_probsevere_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                               const nlohmann::json* properties) {
+                               const base::json::Value* properties) {
   const std::uint8_t severe = read_percent_property(properties, "ProbSevere").value_or(0);
   const std::uint8_t tor = read_percent_property(properties, "ProbTor").value_or(0);
   const std::uint8_t hail = read_percent_property(properties, "ProbHail").value_or(0);

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/geojson.hpp"
@@ -19,13 +18,13 @@ namespace dezova {
 
 // A JSON string holding 0..255 in decimal, an optional leading "+"; nothing
 // for any other value (JSON numbers included) or a missing key.
-std::optional<std::uint8_t> read_percent_property(const nlohmann::json* properties, std::string_view key);
+std::optional<std::uint8_t> read_percent_property(const base::json::Value* properties, std::string_view key);
 
 // The colour ramp of a probability: green at 0 through yellow at 50 to red at 100 and above.
 Rgba probsevere_colour(std::uint8_t percent, std::uint8_t alpha);
 
 void parse_probsevere_features(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                               const nlohmann::json* properties);
+                               const base::json::Value* properties);
 
 // The newest ProbSevere file a directory page names: the greatest piece
 // between quotes and angle brackets that begins "MRMS_PROBSEVERE_" and ends

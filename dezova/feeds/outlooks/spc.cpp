@@ -108,7 +108,7 @@ void push_outlook_polygons(std::vector<GeoFeature>& out, const GeoJsonGeometry& 
 }
 
 void parse_spc_outlook_features(const OutlookLayer& layer, const GeoJsonGeometry& geometry,
-                                const nlohmann::json* properties) {
+                                const base::json::Value* properties) {
   const std::string fill_text = string_property(properties, "fill");
   const std::string valid = string_property(properties, "VALID");
   if (layer.kind == 0) {
@@ -174,7 +174,7 @@ std::optional<std::string> discussion_text_url(std::string_view popupinfo) {
 }
 
 void parse_mesoscale_discussions(std::vector<DiscussionFeature>& out, const GeoJsonGeometry& geometry,
-                                 const nlohmann::json* properties) {
+                                 const base::json::Value* properties) {
   const std::string name = string_property(properties, "name");
   const std::string popupinfo = string_property(properties, "popupinfo");
   const std::string title = name.empty() ? "Mesoscale Discussion" : "Mesoscale Discussion " + name;
@@ -209,9 +209,10 @@ base::Result<std::vector<GeoFeature>> fetch_mesoscale_discussions(const base::Ht
   auto doc = outlooks::fetch_geojson(client, req);
   if (!doc) return base::fail(doc.error());
   std::vector<DiscussionFeature> pending;
-  outlooks::walk_features(
-      *doc, outlooks::BareGeometry::Visit,
-      [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_mesoscale_discussions(pending, g, p); });
+  outlooks::walk_features(*doc, outlooks::BareGeometry::Visit,
+                          [&](const GeoJsonGeometry& g, const base::json::Value* p) {
+                            parse_mesoscale_discussions(pending, g, p);
+                          });
 
   // The text link comes from the document; only pages of the SPC site itself are fetched.
   const std::string own_site = std::string(service::kSpc) + "/";

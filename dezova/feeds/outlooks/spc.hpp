@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/geojson.hpp"
@@ -46,7 +45,7 @@ struct OutlookLayer {
 };
 
 void parse_spc_outlook_features(const OutlookLayer& layer, const GeoJsonGeometry& geometry,
-                                const nlohmann::json* properties);
+                                const base::json::Value* properties);
 
 // A whole outlook file's features, in document order.
 std::vector<GeoFeature> spc_outlook_features(const GeoJsonDocument& doc, std::uint8_t day,
@@ -66,7 +65,7 @@ struct DiscussionFeature {
 std::optional<std::string> discussion_text_url(std::string_view popupinfo);
 
 void parse_mesoscale_discussions(std::vector<DiscussionFeature>& out, const GeoJsonGeometry& geometry,
-                                 const nlohmann::json* properties);
+                                 const base::json::Value* properties);
 
 // The part of a discussion's text page shown before the feature's detail:
 // from the first line that begins "Mesoscale Discussion", trailing white space removed.

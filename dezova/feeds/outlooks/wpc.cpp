@@ -9,7 +9,7 @@
 #include "dezova/feeds/feed.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
 #include "dezova/feeds/outlooks/spc.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 
@@ -53,7 +53,7 @@ void push_polygons(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry
 }  // namespace
 
 void parse_ero_features(std::vector<GeoFeature>& out, std::uint8_t day, const GeoJsonGeometry& geometry,
-                        const nlohmann::json* properties) {
+                        const base::json::Value* properties) {
   const std::string outlook = string_property(properties, "outlook");
   if (outlook.empty()) return;
   const RainRisk risk = rain_risk(outlook);
@@ -64,7 +64,7 @@ void parse_ero_features(std::vector<GeoFeature>& out, std::uint8_t day, const Ge
 }
 
 void parse_wssi_features(std::vector<GeoFeature>& out, std::uint8_t day, const GeoJsonGeometry& geometry,
-                         const nlohmann::json* properties) {
+                         const base::json::Value* properties) {
   const std::string impact = string_property(properties, "impact");
   const std::string valid = string_property(properties, "valid_time");
   push_polygons(
@@ -80,19 +80,19 @@ std::uint8_t clamp_wssi_day(std::uint8_t day) {
 }
 
 std::optional<std::uint64_t> find_map_layer_id(std::string_view description, std::string_view name) {
-  const auto j = dezova::parse_json_or_discarded(description);
-  if (!j.is_object()) return std::nullopt;
-  const auto layers = j.find("layers");
-  if (layers == j.end() || !layers->is_array()) return std::nullopt;
+  const auto j = dezova::read_json_answer(description);
+  if (!j) return std::nullopt;
+  const base::json::Value::Array* layers = j->array_at("layers");
+  if (!layers) return std::nullopt;
   for (const auto& layer : *layers) {
-    if (!layer.is_object()) continue;
-    const auto n = layer.find("name");
-    if (n == layer.end() || !n->is_string() || n->get_ref<const std::string&>() != name) continue;
-    const auto id = layer.find("id");
-    if (id != layer.end() && id->is_number_unsigned()) return id->get<std::uint64_t>();
+    if (layer.string_at("name") != name) continue;
+    const base::json::Value* id_value = layer.find("id");
+    const base::json::Number* id = id_value ? id_value->as_number() : nullptr;
+    if (!id) continue;
+    if (id->kind == base::json::Number::Kind::U64) return id->u;
     // A float id counts only when it is a whole number of its own.
-    if (id != layer.end() && id->is_number_float()) {
-      const double v = id->get<double>();
+    if (id->kind == base::json::Number::Kind::F64) {
+      const double v = id->f;
       if (v >= 0 && v < 9.0e15 && v == static_cast<double>(static_cast<std::uint64_t>(v)))
         return static_cast<std::uint64_t>(v);
     }

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/geojson.hpp"
@@ -19,9 +18,9 @@
 namespace dezova {
 
 void parse_ero_features(std::vector<GeoFeature>& out, std::uint8_t day, const GeoJsonGeometry& geometry,
-                        const nlohmann::json* properties);
+                        const base::json::Value* properties);
 void parse_wssi_features(std::vector<GeoFeature>& out, std::uint8_t day, const GeoJsonGeometry& geometry,
-                         const nlohmann::json* properties);
+                         const base::json::Value* properties);
 
 // The day as the requests use it: 0 is 1, then at most 5 (rainfall) or 3 (winter).
 std::uint8_t clamp_ero_day(std::uint8_t day);

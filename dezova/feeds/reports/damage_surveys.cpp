@@ -5,10 +5,7 @@
 
 #include <chrono>
 #include <future>
-#include <limits>
 #include <mutex>
-
-#include <nlohmann/json.hpp>
 
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
@@ -25,51 +22,48 @@ constexpr std::string_view kDamageViewerPath =
 
 using outlooks::property_member;
 
-std::string text_rule(const nlohmann::json* props, std::string_view key) {
+std::string text_rule(const base::json::Value* props, std::string_view key) {
   const auto* v = property_member(props, key);
-  if (!v || !v->is_string()) return {};
-  auto s = v->get<std::string>();
+  const auto s = v ? v->string() : std::nullopt;
   // The service writes absent texts as the word "null".
-  if (s == "null") return {};
-  return s;
+  if (!s || *s == "null") return {};
+  return std::string(*s);
 }
 
-std::optional<std::string> optional_text_rule(const nlohmann::json* props, std::string_view key) {
+std::optional<std::string> optional_text_rule(const base::json::Value* props, std::string_view key) {
   auto s = text_rule(props, key);
   if (s.empty() || s == "None") return std::nullopt;
   return s;
 }
 
 // A JSON number, or a string that holds one after trimming.
-std::optional<double> damage_surveys_number_of(const nlohmann::json* v) {
+std::optional<double> damage_surveys_number_of(const base::json::Value* v) {
   if (!v) return std::nullopt;
-  if (v->is_number()) return v->get<double>();
-  if (v->is_string()) return base::parse_f64(trim_whitespace(v->get_ref<const std::string&>()));
+  if (const auto n = v->number()) return n;
+  if (const auto s = v->string()) return base::parse_f64(trim_whitespace(*s));
   return std::nullopt;
 }
 
-std::optional<std::int32_t> optional_whole_rule(const nlohmann::json* props, std::string_view key) {
+std::optional<std::int32_t> optional_whole_rule(const base::json::Value* props, std::string_view key) {
   const auto n = damage_surveys_number_of(property_member(props, key));
   if (!n) return std::nullopt;
   return base::sat_cast<std::int32_t>(*n);
 }
 
-std::int32_t whole_rule(const nlohmann::json* props, std::string_view key) {
+std::int32_t whole_rule(const base::json::Value* props, std::string_view key) {
   return optional_whole_rule(props, key).value_or(0);
 }
 
-std::optional<double> optional_real_rule(const nlohmann::json* props, std::string_view key) {
+std::optional<double> optional_real_rule(const base::json::Value* props, std::string_view key) {
   return damage_surveys_number_of(property_member(props, key));
 }
 
 // Milliseconds since 1970 as a JSON integer, within the calendar's years.
-std::optional<base::SysTime> time_rule(const nlohmann::json* props, std::string_view key) {
+std::optional<base::SysTime> time_rule(const base::json::Value* props, std::string_view key) {
   const auto* v = property_member(props, key);
-  if (!v || !v->is_number_integer()) return std::nullopt;
-  if (v->is_number_unsigned() &&
-      v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return std::nullopt;
-  const std::int64_t ms = v->get<std::int64_t>();
+  const auto whole = v ? v->integer() : std::nullopt;
+  if (!whole) return std::nullopt;
+  const std::int64_t ms = *whole;
   using namespace std::chrono;
   const auto lo = time_point_cast<milliseconds>(sys_days(year::min() / January / 1));
   const auto hi = time_point_cast<milliseconds>(sys_days(year::max() / December / 31) + days(1));
@@ -85,7 +79,7 @@ std::string window_time_text(base::SysTime t) {
 }  // namespace
 
 void parse_damage_point_properties(std::vector<DamagePoint>& out, const GeoJsonGeometry& geometry,
-                                   const nlohmann::json* p) {
+                                   const base::json::Value* p) {
   const auto at = outlooks::point_lon_lat(geometry);
   if (!at) return;
   DamagePoint d;
@@ -105,7 +99,7 @@ void parse_damage_point_properties(std::vector<DamagePoint>& out, const GeoJsonG
 }
 
 void parse_damage_track(std::vector<DamageTrack>& out, const GeoJsonGeometry& geometry,
-                        const nlohmann::json* p) {
+                        const base::json::Value* p) {
   std::vector<const std::vector<GeoPosition>*> lines;
   if (const auto* ls = std::get_if<GeoLineString>(&geometry.shape))
     lines.push_back(&ls->positions);
@@ -193,7 +187,7 @@ base::Result<DamageAssessments> fetch_damage_assessments(const base::HttpClient&
     auto doc = outlooks::read_geojson_body(page);
     if (!doc) return base::fail(doc.error());
     outlooks::walk_features(*doc, outlooks::BareGeometry::Visit,
-                            [&](const GeoJsonGeometry& g, const nlohmann::json* p) {
+                            [&](const GeoJsonGeometry& g, const base::json::Value* p) {
                               parse_damage_point_properties(out.points, g, p);
                             });
   }
@@ -202,7 +196,7 @@ base::Result<DamageAssessments> fetch_damage_assessments(const base::HttpClient&
     if (!doc) return base::fail(doc.error());
     outlooks::walk_features(
         *doc, outlooks::BareGeometry::Visit,
-        [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_damage_track(out.tracks, g, p); });
+        [&](const GeoJsonGeometry& g, const base::json::Value* p) { parse_damage_track(out.tracks, g, p); });
   }
   return out;
 }

@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/clock.hpp"
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/feeds/arcgis.hpp"
 
@@ -53,10 +52,10 @@ struct DamageTrack {
 
 // One point for a Point geometry whose position has two numbers; nothing otherwise.
 void parse_damage_point_properties(std::vector<DamagePoint>& out, const GeoJsonGeometry& geometry,
-                                   const nlohmann::json* properties);
+                                   const base::json::Value* properties);
 // One track per line of a LineString or MultiLineString that keeps two positions.
 void parse_damage_track(std::vector<DamageTrack>& out, const GeoJsonGeometry& geometry,
-                        const nlohmann::json* properties);
+                        const base::json::Value* properties);
 
 // "EF0" .. "EF5" (digits after "EF", up to the first other character) as 0..5.
 std::optional<std::uint8_t> parse_ef_rating(std::string_view text);
@@ -84,7 +83,7 @@ struct DamageAssessments {
 
 // Both layers at once; either layer's failure fails the call (and stops the
 // other layer's paging), and a page that is not GeoJSON fails it with
-// "geojson parse: ...".
+// "the answer is no GeoJSON document: ...".
 base::Result<DamageAssessments> fetch_damage_assessments(const base::HttpClient& client, const LonLatBox& box,
                                                          base::SysTime start, base::SysTime end);
 

@@ -1,5 +1,3 @@
-#include <nlohmann/json.hpp>
-
 #include "dezova/feeds/tropical/tropical.hpp"
 
 namespace dezova {
@@ -14,11 +12,7 @@ std::array<std::uint8_t, 3> band_colour(std::string_view band) {
 }
 
 std::string band_name(const GeoJsonFeature& feature) {
-  if (feature.properties.is_object()) {
-    const auto it = feature.properties.find("name");
-    if (it != feature.properties.end() && it->is_string()) return it->get<std::string>();
-  }
-  return "Storm surge";
+  return std::string(feature.properties.string_at("name").value_or("Storm surge"));
 }
 
 }  // namespace

@@ -3,18 +3,16 @@
 #include <cmath>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
-#include "base/exception_words.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "dezova/feeds/feed.hpp"
-#include "dezova/text/json_text.hpp"
+#include "dezova/text/json_answer.hpp"
 
 namespace dezova {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
 constexpr std::string_view kLogTarget = "dezova::tropical";
 constexpr std::string_view kWeatherLayers = "/tropical/rest/services/tropical/NHC_tropical_weather/MapServer";
@@ -28,43 +26,31 @@ base::Result<std::string> fetch_text(const base::HttpClient& client, std::string
   return fetch_feed_text(client, request);
 }
 
-base::Result<json> fetch_json(const base::HttpClient& client, std::string url) {
+base::Result<Value> fetch_json(const base::HttpClient& client, std::string url) {
   auto text = fetch_text(client, std::move(url));
   if (!text) return base::fail(text.error());
-  try {
-    return dezova::parse_json(*text);
-  } catch (const json::exception& e) {
-    return base::fail(base::exception_words(e));
-  }
+  return dezova::read_json_answer(*text);
 }
 
-const json* tropical_member(const json& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
+std::string string_member(const Value& object, std::string_view name) {
+  return std::string(object.string_at(name).value_or(std::string_view()));
 }
 
-std::string string_member(const json& object, std::string_view name) {
-  const json* m = tropical_member(object, name);
-  return m && m->is_string() ? m->get<std::string>() : std::string();
+double number_member(const Value& object, std::string_view name) {
+  return object.number_at(name).value_or(0.0);
 }
 
-double number_member(const json& object, std::string_view name) {
-  const json* m = tropical_member(object, name);
-  return m && m->is_number() ? m->get<double>() : 0.0;
+std::optional<std::string> url_of(const Value& storm, std::string_view product) {
+  const Value* p = storm.find(product);
+  const auto url = p ? p->string_at("url") : std::nullopt;
+  if (!url) return std::nullopt;
+  return std::string(*url);
 }
 
-std::optional<std::string> url_of(const json& storm, std::string_view product) {
-  const json* p = tropical_member(storm, product);
-  const json* url = p ? tropical_member(*p, "url") : nullptr;
-  if (!url || !url->is_string()) return std::nullopt;
-  return url->get<std::string>();
-}
-
-std::optional<float> tropical_intensity_of(const json& storm) {
-  const json* m = tropical_member(storm, "intensity");
-  if (!m || !m->is_string()) return std::nullopt;
-  const auto v = base::parse_f32(m->get_ref<const std::string&>());
+std::optional<float> tropical_intensity_of(const Value& storm) {
+  const auto text = storm.string_at("intensity");
+  if (!text) return std::nullopt;
+  const auto v = base::parse_f32(*text);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
@@ -78,11 +64,11 @@ std::string whole_number(double v) {
 // (an empty object when missing). Only a collection has usable features.
 struct UsableFeature {
   const GeoJsonGeometry* geometry;
-  const json* properties;
+  const Value* properties;
 };
 
 std::vector<UsableFeature> usable_features(const GeoJsonDocument& doc) {
-  static const json kEmpty = json::object();
+  static const Value kEmpty = Value::Object{};
   std::vector<UsableFeature> out;
   const auto* fc = std::get_if<GeoJsonFeatureCollection>(&doc);
   if (!fc) return out;
@@ -93,7 +79,7 @@ std::vector<UsableFeature> usable_features(const GeoJsonDocument& doc) {
   return out;
 }
 
-std::optional<GeoJsonDocument> storm_layer(const base::HttpClient& client, std::span<const json> layers,
+std::optional<GeoJsonDocument> storm_layer(const base::HttpClient& client, std::span<const Value> layers,
                                            std::string_view bin, std::string_view title) {
   const auto id = find_layer_id(layers, bin, title);
   if (!id) return std::nullopt;
@@ -119,15 +105,15 @@ std::array<std::uint8_t, 3> radii_colour(std::uint8_t kt) {
   return {70, 200, 220};
 }
 
-double radii_of(const json& properties) {
-  const json* r = tropical_member(properties, "radii");
+double radii_of(const Value& properties) {
+  const Value* r = properties.find("radii");
   if (!r) return 0;
-  if (r->is_number()) return r->get<double>();
-  if (r->is_string()) return base::parse_f64(r->get_ref<const std::string&>()).value_or(0.0);
+  if (const auto n = r->number()) return *n;
+  if (const auto text = r->string()) return base::parse_f64(*text).value_or(0.0);
   return 0;
 }
 
-void add_storm(const base::HttpClient& client, std::span<const json> layers, const json& value,
+void add_storm(const base::HttpClient& client, std::span<const Value> layers, const Value& value,
                bool with_wind_radii, std::uint8_t wind_radii_kt, TropicalProducts& out) {
   TropicalStorm storm;
   const std::string bin = string_member(value, "binNumber");
@@ -200,15 +186,14 @@ std::optional<std::string_view> storm_category_label(float kt) {
   return "Cat 5";
 }
 
-std::optional<std::uint64_t> find_layer_id(std::span<const json> layers, std::string_view bin,
+std::optional<std::uint64_t> find_layer_id(std::span<const Value> layers, std::string_view bin,
                                            std::string_view title) {
   const std::string wanted = fmt::format("{} {}", bin, title);
   for (const auto& layer : layers) {
-    if (!layer.is_object()) continue;
-    const json* name = tropical_member(layer, "name");
-    if (!name || !name->is_string() || name->get_ref<const std::string&>() != wanted) continue;
-    const json* id = tropical_member(layer, "id");
-    if (id && id->is_number_unsigned()) return id->get<std::uint64_t>();
+    if (layer.string_at("name") != wanted) continue;
+    const Value* id = layer.find("id");
+    const base::json::Number* n = id ? id->as_number() : nullptr;
+    if (n && n->kind == base::json::Number::Kind::U64) return n->u;
   }
   return std::nullopt;
 }
@@ -227,16 +212,16 @@ base::Result<TropicalProducts> fetch_tropical_products(const base::HttpClient& c
   auto list = fetch_json(client, fmt::format("{}/CurrentStorms.json", service::kNhc));
   if (!list) return base::fail(list.error());
   TropicalProducts out;
-  const json* storms = tropical_member(*list, "activeStorms");
-  if (!storms || !storms->is_array() || storms->empty()) return out;
+  const Value::Array* storms = list->array_at("activeStorms");
+  if (!storms || storms->empty()) return out;
 
   auto layer_list =
       fetch_json(client, fmt::format("{}{}/layers?f=json", service::kNoaaMapServices, kWeatherLayers));
   if (!layer_list) return base::fail(layer_list.error());
-  static const json kNoLayers = json::array();
-  const json* layers = tropical_member(*layer_list, "layers");
-  if (!layers || !layers->is_array()) layers = &kNoLayers;
-  const std::span<const json> layer_span(layers->get_ref<const json::array_t&>());
+  static const Value::Array kNoLayers;
+  const Value::Array* layers = layer_list->array_at("layers");
+  if (!layers) layers = &kNoLayers;
+  const std::span<const Value> layer_span(*layers);
 
   for (const auto& storm : *storms) add_storm(client, layer_span, storm, with_wind_radii, wind_radii_kt, out);
 

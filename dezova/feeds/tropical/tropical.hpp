@@ -12,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/channel.hpp"
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/features/geojson.hpp"
@@ -64,7 +63,7 @@ base::Result<TropicalProducts> fetch_tropical_products(const base::HttpClient& c
                                                        std::uint8_t wind_radii_kt, bool with_storm_surge);
 
 // The number of the map-service layer named bin + " " + title (exactly).
-std::optional<std::uint64_t> find_layer_id(std::span<const nlohmann::json> layers, std::string_view bin,
+std::optional<std::uint64_t> find_layer_id(std::span<const base::json::Value> layers, std::string_view bin,
                                            std::string_view title);
 
 // One layer of the tropical map service as GeoJSON; "tropical geojson: ..."

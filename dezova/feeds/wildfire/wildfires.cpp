@@ -2,8 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <nlohmann/json.hpp>
-
 #include "base/number_text.hpp"
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/outlooks/feature_walk.hpp"
@@ -22,27 +20,27 @@ constexpr Rgba kPerimeterStroke{235, 110, 40, 230};
 using outlooks::property_member;
 
 // Only JSON numbers count: the service's texts are not sizes.
-std::optional<double> json_number(const nlohmann::json* props, std::string_view key) {
+std::optional<double> json_number(const base::json::Value* props, std::string_view key) {
   const auto* v = property_member(props, key);
-  if (!v || !v->is_number()) return std::nullopt;
-  return v->get<double>();
+  return v ? v->number() : std::nullopt;
 }
 
-std::optional<std::string> nonempty_text(const nlohmann::json* props, std::string_view key) {
+std::optional<std::string> nonempty_text(const base::json::Value* props, std::string_view key) {
   const auto* v = property_member(props, key);
-  if (!v || !v->is_string() || v->get_ref<const std::string&>().empty()) return std::nullopt;
-  return v->get<std::string>();
+  const auto text = v ? v->string() : std::nullopt;
+  if (!text || text->empty()) return std::nullopt;
+  return std::string(*text);
 }
 
 }  // namespace
 
 void parse_wildfire_incidents(std::vector<WildfireIncident>& out, const GeoJsonGeometry& geometry,
-                              const nlohmann::json* p) {
+                              const base::json::Value* p) {
   const auto at = outlooks::point_lon_lat(geometry);
   if (!at) return;
   WildfireIncident i;
   const auto* name = property_member(p, "IncidentName");
-  i.name = name && name->is_string() ? name->get<std::string>() : "Fire";
+  i.name = (name ? name->string() : std::nullopt).value_or("Fire");
   i.size_acres = json_number(p, "IncidentSize");
   i.percent_contained = json_number(p, "PercentContained");
   i.lon = at->first;
@@ -51,7 +49,7 @@ void parse_wildfire_incidents(std::vector<WildfireIncident>& out, const GeoJsonG
 }
 
 void parse_wfigs_incident(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                          const nlohmann::json* p) {
+                          const base::json::Value* p) {
   auto name = nonempty_text(p, "poly_IncidentName");
   if (!name) name = nonempty_text(p, "attr_IncidentName");
   const std::string title = name ? *name + " Fire" : std::string("Fire perimeter");
@@ -113,7 +111,7 @@ base::Result<std::vector<GeoFeature>> fetch_wildfire_features(const base::HttpCl
     if (!doc) return base::fail(doc.error());
     outlooks::walk_features(
         *doc, outlooks::BareGeometry::Visit,
-        [&](const GeoJsonGeometry& g, const nlohmann::json* p) { parse_wfigs_incident(out, g, p); });
+        [&](const GeoJsonGeometry& g, const base::json::Value* p) { parse_wfigs_incident(out, g, p); });
   }
   return out;
 }

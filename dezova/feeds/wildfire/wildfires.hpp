@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/http.hpp"
+#include "base/json_value.hpp"
 #include "base/result.hpp"
 #include "dezova/features/geo_feature.hpp"
 #include "dezova/feeds/arcgis.hpp"
@@ -30,11 +29,11 @@ struct WildfireIncident {
 
 // One incident for a Point geometry with two numbers; nothing otherwise.
 void parse_wildfire_incidents(std::vector<WildfireIncident>& out, const GeoJsonGeometry& geometry,
-                              const nlohmann::json* properties);
+                              const base::json::Value* properties);
 
 // One perimeter feature per polygon of a Polygon or MultiPolygon.
 void parse_wfigs_incident(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry,
-                          const nlohmann::json* properties);
+                          const base::json::Value* properties);
 
 inline constexpr std::size_t kWildfirePageSize = 400;
 inline constexpr std::size_t kWildfireMaxPages = 8;
@@ -53,7 +52,7 @@ base::Result<std::vector<std::string>> fetch_wildfire_perimeters(const base::Htt
                                                                  const LonLatBox& box);
 
 // The perimeters over the box as features, pages in order; a page that is
-// not GeoJSON fails the call with "geojson parse: ...".
+// not GeoJSON fails the call with "the answer is no GeoJSON document: ...".
 base::Result<std::vector<GeoFeature>> fetch_wildfire_features(const base::HttpClient& client,
                                                               const LonLatBox& box);
 

@@ -24,8 +24,11 @@ TEST(GeoJson, AlertCollectionGivesItsPolygonsInDocumentOrder) {
   EXPECT_EQ(dezova::geojson_string_property(fc.features[1], "areaDesc"), "");
   EXPECT_EQ(dezova::geojson_string_property(fc.features[3], "event"), "");
   EXPECT_TRUE(fc.features[3].id.is_number());
-  EXPECT_EQ(fc.features[0].properties["parameters"]["VTEC"][0],
-            "/O.NEW.KOUN.TO.W.0042.240507T0232Z-240507T0315Z/");
+  const auto* parameters = fc.features[0].properties.object_at("parameters");
+  ASSERT_TRUE(parameters);
+  const auto* vtec = parameters->array_at("VTEC");
+  ASSERT_TRUE(vtec && !vtec->empty());
+  EXPECT_EQ((*vtec)[0].string(), "/O.NEW.KOUN.TO.W.0042.240507T0232Z-240507T0315Z/");
 
   // The walk skips the feature without geometry; the point gives no polygon.
   EXPECT_EQ(dezova::geojson_geometries(*doc).size(), 3u);
@@ -84,6 +87,8 @@ TEST(GeoJson, TextAndShapeErrors) {
   const char* good = R"({"type":"Point","coordinates":[1,2]})";
   EXPECT_TRUE(dezova::parse_geojson(std::string(good) + "\n"));
   EXPECT_TRUE(dezova::parse_geojson(std::string(" \t\r\n") + good + " \r\n\t"));
+  // Some services lead with a byte-order mark.
+  EXPECT_TRUE(dezova::parse_geojson(std::string("\xEF\xBB\xBF") + good));
   const char* bad[] = {
       "",
       "   \n",

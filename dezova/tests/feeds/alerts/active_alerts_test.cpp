@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "base/fs.hpp"
+#include "dezova/features/geojson.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "test-support/alerts_service.hpp"
@@ -176,6 +177,48 @@ TEST_F(ActiveAlerts, ASpentBudgetStopsEveryLaterZoneAndIsLogged) {
   for (const char* text : {"[]", "<html></html>", R"({"features":{}})", ""}) {
     dezova::expand_zone_alerts(client, text, 5, state, out, store);
     EXPECT_EQ(out.size(), 3u) << text;
+  }
+}
+
+// The fetch's nationwide pass walks the document it read as GeoJSON; it makes
+// the features a pass over the text makes, alert for alert.
+TEST_F(ActiveAlerts, TheNationwidePassMakesWhatAPassOverTheTextMakes) {
+  const std::string doc = R"({"type":"FeatureCollection","features":[
+    {"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[-97,35],[-96,35],[-96,36],[-97,35]]]},
+     "properties":{"id":"p","event":"Tornado Warning","affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}},
+    {"type":"Feature","geometry":null,"properties":{"id":"p","event":"Tornado Warning",
+     "affectedZones":["https://api.weather.gov/zones/forecast/OKZ025"]}},
+    {"type":"Feature","geometry":null,"properties":{"id":"z","event":"Flood Watch",
+     "affectedZones":["https://api.weather.gov/zones/forecast/OKZ025",7,"https://api.weather.gov/zones/fire/OKZ025"]}},
+    {"type":"Feature","properties":{"id":"z","event":"Flood Watch",
+     "affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}},
+    {"type":"Feature","geometry":null,"properties":{"id":"n","affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}},
+    {"type":"Feature","geometry":null,"properties":null},
+    {"type":"Feature","geometry":{"type":"Point","coordinates":[-97,35]},"properties":{"id":"c","event":"Flood Watch",
+     "affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}},
+    {"type":"Feature","geometry":null,"properties":{"id":"w","event":"Wind Advisory",
+     "affectedZones":["https://api.weather.gov/zones/forecast/OKZ026"]}}]})";
+  serve("/alerts/active", doc);
+  const auto fetched = dezova::fetch_nws_active_alerts(client, {}, store);
+  ASSERT_TRUE(fetched) << fetched.error();
+
+  std::vector<dezova::GeoFeature> want;
+  dezova::ZonePassState state;
+  const auto geojson = dezova::parse_geojson(doc);
+  ASSERT_TRUE(geojson) << geojson.error();
+  for (const auto& f : std::get<dezova::GeoJsonFeatureCollection>(*geojson).features)
+    if (f.geometry) dezova::build_alert_features(want, *f.geometry, &f.properties);
+  state.seen_alerts.insert("p");
+  dezova::expand_zone_alerts(client, doc, dezova::kNationwideZoneBudget, state, want, store);
+
+  // The warning's own polygon (its zone-only twin is passed over), the watch
+  // once over its two zones (2 + 1 polygons), the advisory over OKZ026.
+  EXPECT_EQ(titles(*fetched), (std::vector<std::string>{"Tornado Warning", "Flood Watch", "Flood Watch",
+                                                        "Flood Watch", "Wind Advisory"}));
+  ASSERT_EQ(fetched->size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ((*fetched)[i].rings, want[i].rings) << i;
+    EXPECT_EQ((*fetched)[i].alert, want[i].alert) << i;
   }
 }
 

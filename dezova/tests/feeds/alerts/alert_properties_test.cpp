@@ -2,34 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_value.hpp"
 #include "dezova/features/geojson.hpp"
 
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
+using Object = base::json::Value::Object;
+using Array = base::json::Value::Array;
 
-std::optional<dezova::ParsedAlert> alert_properties_read(const json& props) {
+std::optional<dezova::ParsedAlert> alert_properties_read(const Value& props) {
   return dezova::read_alert_properties(&props);
 }
 
-json with_parameter(std::string name, json value) {
-  return json{{"event", "Severe Thunderstorm Warning"},
-              {"parameters", {{std::move(name), std::move(value)}}}};
+Value with_parameter(std::string name, Value value) {
+  return Object{{"event", "Severe Thunderstorm Warning"},
+                {"parameters", Object{{std::move(name), std::move(value)}}}};
 }
 
 TEST(AlertProperties, AnAlertNeedsANonEmptyEventText) {
-  for (const json& props : {json::object(), json{{"event", nullptr}}, json{{"event", 5}}, json{{"event", ""}},
-                            json{{"event", json::array({"Tornado Warning"})}}})
+  for (const Value& props :
+       {Value(Object{}), Value(Object{{"event", nullptr}}), Value(Object{{"event", Value::u64(5)}}),
+        Value(Object{{"event", ""}}), Value(Object{{"event", Array{"Tornado Warning"}}})})
     EXPECT_FALSE(alert_properties_read(props)) << props.dump();
   EXPECT_FALSE(dezova::read_alert_properties(nullptr));
-  const json not_object = json::array();
+  const Value not_object = Array{};
   EXPECT_FALSE(alert_properties_read(not_object));
 }
 
 TEST(AlertProperties, OnlyAnEventGivesEmptyTextsAndTheDefaultSource) {
-  const auto a = alert_properties_read(json{{"event", "Tornado Warning"}});
+  const auto a = alert_properties_read(Object{{"event", "Tornado Warning"}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->detail, "\n\nTornado Warning\n\nEffective: \nExpires: \nArea: \n\n\n\n");
   dezova::AlertInfo want;
@@ -41,7 +43,7 @@ TEST(AlertProperties, OnlyAnEventGivesEmptyTextsAndTheDefaultSource) {
 }
 
 TEST(AlertProperties, TextsAndTimesOfAFullAlert) {
-  const json props = {
+  const Object props = {
       {"id", "urn:oid:2.49.0.1.840.0.5f1e.001.1"},
       {"event", "Severe Thunderstorm Warning"},
       {"headline", "Severe Thunderstorm Warning issued May 6"},
@@ -51,11 +53,11 @@ TEST(AlertProperties, TextsAndTimesOfAFullAlert) {
       {"description", "At 910 PM CDT, a severe thunderstorm was located near Pauls Valley."},
       {"instruction", nullptr},
       {"parameters",
-       {{"maxWindGust", {"60 MPH", "70 MPH"}},
-        {"tornadoDetection", {"POSSIBLE"}},
-        {"VTEC", {"/O.NEW.KOUN.SV.W.0210.240507T0210Z-240507T0630Z/"}},
-        {"eventMotionDescription",
-         {"2024-05-07T02:10:00-00:00...storm...250DEG...36KT...3640,9800 3655,9760"}}}},
+       Object{{"maxWindGust", Array{"60 MPH", "70 MPH"}},
+              {"tornadoDetection", Array{"POSSIBLE"}},
+              {"VTEC", Array{"/O.NEW.KOUN.SV.W.0210.240507T0210Z-240507T0630Z/"}},
+              {"eventMotionDescription",
+               Array{"2024-05-07T02:10:00-00:00...storm...250DEG...36KT...3640,9800 3655,9760"}}}},
   };
   const auto a = alert_properties_read(props);
   ASSERT_TRUE(a);
@@ -87,17 +89,17 @@ TEST(AlertProperties, TextsAndTimesOfAFullAlert) {
 }
 
 TEST(AlertProperties, HailSizeIsTheWholeTrimmedTextReadAsANumber) {
-  const std::pair<json, std::optional<float>> cases[] = {
-      {json::array({" 1.75 "}), 1.75f},
-      {json::array({"1.75\u00a0"}), 1.75f},  // no-break space is white space too
-      {json::array({"0.00"}), 0.0f},
-      {json::array({"1.75 IN"}), std::nullopt},
-      {json::array({"1.75in"}), std::nullopt},
-      {json::array({"1,75"}), std::nullopt},
-      {json::array({""}), std::nullopt},
-      {json::array(), std::nullopt},
-      {json::array({1.75}), std::nullopt},
-      {json("1.75"), std::nullopt},  // not an array
+  const std::pair<Value, std::optional<float>> cases[] = {
+      {Array{" 1.75 "}, 1.75f},
+      {Array{"1.75\u00a0"}, 1.75f},  // no-break space is white space too
+      {Array{"0.00"}, 0.0f},
+      {Array{"1.75 IN"}, std::nullopt},
+      {Array{"1.75in"}, std::nullopt},
+      {Array{"1,75"}, std::nullopt},
+      {Array{""}, std::nullopt},
+      {Array{}, std::nullopt},
+      {Array{Value::f64(1.75)}, std::nullopt},
+      {Value("1.75"), std::nullopt},  // not an array
   };
   for (const auto& [value, want] : cases)
     EXPECT_EQ(alert_properties_read(with_parameter("maxHailSize", value))->info.max_hail_in, want)
@@ -105,26 +107,26 @@ TEST(AlertProperties, HailSizeIsTheWholeTrimmedTextReadAsANumber) {
 }
 
 TEST(AlertProperties, ParameterTextIsTheFirstElementWhenItIsAString) {
-  EXPECT_EQ(dezova::alert_parameter_text(with_parameter("x", {"a", "b"}), "x"), "a");
-  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", {5, "b"}), "x"));
-  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", json::array()), "x"));
-  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", {"a"}), "y"));
-  EXPECT_FALSE(dezova::alert_parameter_text(json{{"parameters", json::array({"x"})}}, "x"));
-  EXPECT_FALSE(dezova::alert_parameter_text(json::array(), "x"));
+  EXPECT_EQ(dezova::alert_parameter_text(with_parameter("x", Array{"a", "b"}), "x"), "a");
+  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", Array{Value::u64(5), "b"}), "x"));
+  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", Array{}), "x"));
+  EXPECT_FALSE(dezova::alert_parameter_text(with_parameter("x", Array{"a"}), "y"));
+  EXPECT_FALSE(dezova::alert_parameter_text(Object{{"parameters", Array{"x"}}}, "x"));
+  EXPECT_FALSE(dezova::alert_parameter_text(Array{}, "x"));
 }
 
 TEST(AlertProperties, DamageThreatTakesTheFirstOfThreeParameters) {
-  auto both = json{{"event", "Tornado Warning"},
-                   {"parameters",
-                    {{"tornadoDamageThreat", {"CONSIDERABLE"}},
-                     {"thunderstormDamageThreat", {"DESTRUCTIVE"}},
-                     {"snowSquallImpact", {"SIGNIFICANT"}}}}};
+  Object both{{"event", "Tornado Warning"},
+              {"parameters", Object{{"tornadoDamageThreat", Array{"CONSIDERABLE"}},
+                                    {"thunderstormDamageThreat", Array{"DESTRUCTIVE"}},
+                                    {"snowSquallImpact", Array{"SIGNIFICANT"}}}}};
+  Object& parameters = *both["parameters"].as_object();
   EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "DESTRUCTIVE");
-  both["parameters"].erase("thunderstormDamageThreat");
+  parameters.erase("thunderstormDamageThreat");
   EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "CONSIDERABLE");
-  both["parameters"].erase("tornadoDamageThreat");
+  parameters.erase("tornadoDamageThreat");
   EXPECT_EQ(alert_properties_read(both)->info.damage_threat, "SIGNIFICANT");
-  both["parameters"].erase("snowSquallImpact");
+  parameters.erase("snowSquallImpact");
   EXPECT_FALSE(alert_properties_read(both)->info.damage_threat);
 }
 
@@ -180,7 +182,7 @@ TEST(AlertProperties, EveryPolygonOfTheGeometryCarriesTheWholeAlert) {
       [[[-94,36],[-93,36],[-93,37],[-94,36]]]]})");
   ASSERT_TRUE(doc);
   const auto& geometry = std::get<dezova::GeoJsonGeometry>(*doc);
-  const json props = {{"event", "Flash Flood Warning"}, {"id", "urn:ff"}, {"headline", "FFW"}};
+  const Value props = Object{{"event", "Flash Flood Warning"}, {"id", "urn:ff"}, {"headline", "FFW"}};
   std::vector<dezova::GeoFeature> out;
   dezova::build_alert_features(out, geometry, &props);
   ASSERT_EQ(out.size(), 3u);

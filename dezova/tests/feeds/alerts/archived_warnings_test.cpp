@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_value.hpp"
 #include "dezova/features/geojson.hpp"
 #include "dezova/feeds/feed.hpp"
 #include "test-support/http_server.hpp"
 
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
+using Object = base::json::Value::Object;
 using test_support::FixtureRequest;
 using test_support::FixtureResponse;
 
@@ -20,7 +20,7 @@ const dezova::GeoJsonGeometry& archived_warnings_square() {
   return std::get<dezova::GeoJsonGeometry>(*doc);
 }
 
-std::vector<dezova::GeoFeature> build(const json* props,
+std::vector<dezova::GeoFeature> build(const Value* props,
                                       const dezova::GeoJsonGeometry& g = archived_warnings_square()) {
   std::vector<dezova::GeoFeature> out;
   dezova::build_archived_warning_features(out, g, props);
@@ -28,12 +28,12 @@ std::vector<dezova::GeoFeature> build(const json* props,
 }
 
 TEST(ArchivedWarnings, ATornadoWarningOfTheArchive) {
-  const json props = {{"phenomena", "TO"},
-                      {"wfo", "OUN"},
-                      {"eventid", 23},
-                      {"issue", "2024-05-06T23:15:00Z"},
-                      {"expire", "2024-05-07T00:00:00Z"},
-                      {"significance", "W"}};
+  const Value props = Object{{"phenomena", "TO"},
+                             {"wfo", "OUN"},
+                             {"eventid", Value::u64(23)},
+                             {"issue", "2024-05-06T23:15:00Z"},
+                             {"expire", "2024-05-07T00:00:00Z"},
+                             {"significance", "W"}};
   const auto out = build(&props);
   ASSERT_EQ(out.size(), 1u);
   const auto& f = out[0];
@@ -57,7 +57,7 @@ TEST(ArchivedWarnings, ATornadoWarningOfTheArchive) {
 }
 
 TEST(ArchivedWarnings, NamesAndColoursByPhenomenonCode) {
-  const std::tuple<json, const char*, dezova::Rgba> cases[] = {
+  const std::tuple<Value, const char*, dezova::Rgba> cases[] = {
       {"SV", "Severe Thunderstorm Warning", {255, 165, 0, 45}},
       {"FF", "Flash Flood Warning", {0, 200, 0, 45}},
       {"SQ", "Snow Squall Warning", {199, 21, 133, 45}},
@@ -66,17 +66,17 @@ TEST(ArchivedWarnings, NamesAndColoursByPhenomenonCode) {
       {"DS", "Dust Storm Warning", {230, 60, 60, 45}},
       {"to", "Special Weather Warning", {230, 60, 60, 45}},
       {"TOR", "Special Weather Warning", {230, 60, 60, 45}},
-      {7, "Special Weather Warning", {230, 60, 60, 45}},
+      {Value::u64(7), "Special Weather Warning", {230, 60, 60, 45}},
   };
   for (const auto& [code, title, fill] : cases) {
-    const json props = {{"phenomena", code}, {"wfo", "OUN"}, {"eventid", "0023"}, {"issue", "i"}};
+    const Value props = Object{{"phenomena", code}, {"wfo", "OUN"}, {"eventid", "0023"}, {"issue", "i"}};
     const auto out = build(&props);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].title, title) << code.dump();
     EXPECT_EQ(out[0].fill, fill) << code.dump();
     EXPECT_EQ(out[0].kind, dezova::FeatureKind::Warning);
     // The identifier carries the code as sent (nothing for a number) and the event id's leading zeros.
-    EXPECT_EQ(out[0].alert->id, "OUN-" + (code.is_string() ? code.get<std::string>() : "") + "-0023-i");
+    EXPECT_EQ(out[0].alert->id, "OUN-" + std::string(code.string().value_or("")) + "-0023-i");
     EXPECT_FALSE(out[0].alert->expires);  // no expire member
   }
 }
@@ -91,7 +91,8 @@ TEST(ArchivedWarnings, MissingPropertiesStillGiveAWarningOfEachPolygon) {
   EXPECT_EQ(out[0].alert, out[1].alert);
   EXPECT_NE(out[0].rings, out[1].rings);
 
-  const json odd = {{"wfo", 12}, {"eventid", json::array({1, 2})}, {"expire", "soon"}};
+  const Value odd = Object{
+      {"wfo", Value::u64(12)}, {"eventid", Value::Array{Value::u64(1), Value::u64(2)}}, {"expire", "soon"}};
   const auto o = build(&odd);
   EXPECT_EQ(o.at(0).alert->id, "--[1,2]-");
   EXPECT_FALSE(o.at(0).alert->expires);

@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
+#include "base/json_value.hpp"
 
 #include "base/rfc3339.hpp"
 #include "dezova/features/geojson.hpp"
@@ -216,23 +216,30 @@ TEST_F(DamageSurveys, RecordsOfTheServicePages) {
 
 TEST(DamageSurveyRecords, WholeNumberAndTimeRules) {
   const dezova::GeoJsonGeometry point{dezova::GeoPointGeom{{-97.0, 35.0}}, std::nullopt};
+  using base::json::Value;
   struct Case {
-    nlohmann::json deaths;
+    Value deaths;
     std::int32_t want;
   } cases[] = {
-      {2.9, 2},  {-2.9, -2}, {" 7 ", 7}, {"1e3", 1000}, {-1e12, std::numeric_limits<std::int32_t>::min()},
-      {true, 0}, {"", 0},    {"nan", 0},
+      {Value::f64(2.9), 2},
+      {Value::f64(-2.9), -2},
+      {" 7 ", 7},
+      {"1e3", 1000},
+      {Value::f64(-1e12), std::numeric_limits<std::int32_t>::min()},
+      {true, 0},
+      {"", 0},
+      {"nan", 0},
   };
   for (const auto& c : cases) {
     std::vector<DamagePoint> out;
-    const nlohmann::json props{{"deaths", c.deaths}};
+    const Value props = Value::Object{{"deaths", c.deaths}};
     dezova::parse_damage_point_properties(out, point, &props);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].deaths, c.want) << c.deaths.dump();
   }
   // Beyond the calendar's years is no time; a feature without properties reads as empty.
   std::vector<DamagePoint> out;
-  const nlohmann::json far{{"stormdate", std::int64_t{1} << 62}};
+  const Value far = Value::Object{{"stormdate", Value::i64(std::int64_t{1} << 62)}};
   dezova::parse_damage_point_properties(out, point, &far);
   dezova::parse_damage_point_properties(out, point, nullptr);
   ASSERT_EQ(out.size(), 2u);

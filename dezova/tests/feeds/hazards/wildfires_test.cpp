@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "base/json_value.hpp"
 
 #include "dezova/features/geojson.hpp"
 #include "dezova/tests/feeds/hazards/hazard_server.hpp"
@@ -111,15 +111,20 @@ TEST_F(Wildfires, FailuresOfThePages) {
 
 TEST(WildfireRecords, PerimeterSizesRound) {
   const dezova::GeoJsonGeometry square{dezova::GeoPolygon{{{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}}, std::nullopt};
+  using base::json::Value;
   struct Case {
-    nlohmann::json props;
+    Value props;
     std::string detail;
   } cases[] = {
-      {{{"poly_IncidentName", "Creek"}, {"poly_GISAcres", 12.6}, {"attr_PercentContained", 45}},
+      {Value::Object{{"poly_IncidentName", "Creek"},
+                     {"poly_GISAcres", Value::f64(12.6)},
+                     {"attr_PercentContained", Value::u64(45)}},
        "Creek Fire\n13 acres\n45% contained"},
-      {{{"poly_GISAcres", "12"}, {"attr_IncidentSize", 7}}, "Fire perimeter\n7 acres"},
-      {{{"poly_GISAcres", "12"}}, "Fire perimeter"},
-      {{{"attr_IncidentName", 12}, {"attr_PercentContained", 100.0}}, "Fire perimeter\n100% contained"},
+      {Value::Object{{"poly_GISAcres", "12"}, {"attr_IncidentSize", Value::u64(7)}},
+       "Fire perimeter\n7 acres"},
+      {Value::Object{{"poly_GISAcres", "12"}}, "Fire perimeter"},
+      {Value::Object{{"attr_IncidentName", Value::u64(12)}, {"attr_PercentContained", Value::f64(100.0)}},
+       "Fire perimeter\n100% contained"},
   };
   for (const auto& c : cases) {
     std::vector<dezova::GeoFeature> out;

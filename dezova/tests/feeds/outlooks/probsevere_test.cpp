@@ -13,18 +13,24 @@ const dezova::GeoJsonGeometry kProbsevereSquare{
     dezova::GeoPolygon{{{{-97.5, 35.4}, {-97.4, 35.4}, {-97.4, 35.3}, {-97.5, 35.4}}}}, {}};
 const std::string kDir = "/data/ProbSevere/PROBSEVERE/";
 
-std::vector<dezova::GeoFeature> objects(const nlohmann::json& props) {
+using base::json::Value;
+
+std::vector<dezova::GeoFeature> objects(const Value* props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_probsevere_features(out, kProbsevereSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_probsevere_features(out, kProbsevereSquare, props);
   return out;
 }
+std::vector<dezova::GeoFeature> objects(const Value::Object& props) {
+  const Value v(props);
+  return objects(&v);
+}
 
-nlohmann::json probs(const char* severe, const char* tor, const char* hail, const char* wind) {
+Value::Object probs(const char* severe, const char* tor, const char* hail, const char* wind) {
   return {{"ProbSevere", severe}, {"ProbTor", tor}, {"ProbHail", hail}, {"ProbWind", wind}, {"ID", "1"}};
 }
 
 TEST(ProbSevereReader, PercentTextsReadWholeWithAnOptionalPlus) {
-  const std::pair<nlohmann::json, std::optional<std::uint8_t>> cases[] = {
+  const std::pair<Value, std::optional<std::uint8_t>> cases[] = {
       {"62", 62},
       {"+7", 7},
       {"0", 0},
@@ -38,20 +44,20 @@ TEST(ProbSevereReader, PercentTextsReadWholeWithAnOptionalPlus) {
       {"7.5", std::nullopt},
       {" 7", std::nullopt},
       {"7%", std::nullopt},
-      {62, std::nullopt},
+      {Value::u64(62), std::nullopt},
       {nullptr, std::nullopt},
   };
   for (const auto& [value, want] : cases) {
-    const nlohmann::json props = {{"P", value}};
+    const Value props(Value::Object{{"P", value}});
     EXPECT_EQ(dezova::read_percent_property(&props, "P"), want) << value.dump();
   }
-  const nlohmann::json props = {{"P", "5"}};
+  const Value props(Value::Object{{"P", "5"}});
   EXPECT_FALSE(dezova::read_percent_property(&props, "Q"));
   EXPECT_FALSE(dezova::read_percent_property(nullptr, "P"));
 }
 
 TEST(ProbSevereReader, LeadingHazardTiesGoToTheLaterOne) {
-  const std::pair<nlohmann::json, const char*> cases[] = {
+  const std::pair<Value::Object, const char*> cases[] = {
       {probs("62", "12", "62", "30"), "Svr 62%"},  {probs("20", "45", "45", "10"), "Hail 45%"},
       {probs("80", "80", "20", "30"), "Svr 80%"},  {probs("80", "81", "20", "30"), "Tor 81%"},
       {probs("10", "30", "20", "30"), "Wind 30%"}, {probs("0", "0", "0", "0"), "Svr 0%"},
@@ -60,7 +66,7 @@ TEST(ProbSevereReader, LeadingHazardTiesGoToTheLaterOne) {
   for (const auto& [props, title] : cases) {
     auto f = objects(props);
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].title, title) << props.dump();
+    EXPECT_EQ(f[0].title, title) << Value(props).dump();
   }
   auto f = objects(probs("62", "12", "62", "30"));
   EXPECT_EQ(f[0].detail, "ProbSevere storm 1\nSevere: 62%\nTornado: 12%\nHail: 62%\nWind: 30%");
@@ -68,7 +74,8 @@ TEST(ProbSevereReader, LeadingHazardTiesGoToTheLaterOne) {
   EXPECT_FALSE(f[0].alert);
 
   // Numbers instead of texts count as 0; no properties leaves the identifier empty.
-  auto numbers = objects({{"ProbSevere", 62}, {"ProbTor", 5}, {"ID", 724551}});
+  auto numbers =
+      objects({{"ProbSevere", Value::u64(62)}, {"ProbTor", Value::u64(5)}, {"ID", Value::u64(724551)}});
   EXPECT_EQ(numbers[0].title, "Svr 0%");
   EXPECT_EQ(numbers[0].fill, (dezova::Rgba{60, 200, 60, 22}));
   EXPECT_EQ(numbers[0].detail, "ProbSevere storm \nSevere: 0%\nTornado: 0%\nHail: 0%\nWind: 0%");

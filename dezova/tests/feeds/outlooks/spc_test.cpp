@@ -25,11 +25,18 @@ dezova::GeoJsonGeometry three_polygons() {
   return dezova::GeoJsonGeometry{mp, {}};
 }
 
-std::vector<GeoFeature> outlook(std::uint8_t kind, std::uint8_t day, const nlohmann::json& props,
+using base::json::Value;
+
+std::vector<GeoFeature> outlook(std::uint8_t kind, std::uint8_t day, const Value* props,
                                 const dezova::GeoJsonGeometry& g = spc_square()) {
   std::vector<GeoFeature> out;
-  dezova::parse_spc_outlook_features({kind, day, &out}, g, props.is_object() ? &props : nullptr);
+  dezova::parse_spc_outlook_features({kind, day, &out}, g, props);
   return out;
+}
+std::vector<GeoFeature> outlook(std::uint8_t kind, std::uint8_t day, const Value::Object& props,
+                                const dezova::GeoJsonGeometry& g = spc_square()) {
+  const Value v(props);
+  return outlook(kind, day, &v, g);
 }
 
 TEST(SpcOutlookReader, CategoricalTitleDetailAndColours) {
@@ -51,7 +58,7 @@ TEST(SpcOutlookReader, CategoricalTitleDetailAndColours) {
             (dezova::Rgba{150, 150, 150, 70}));
   EXPECT_EQ(outlook(0, 1, {{"LABEL", "EXTREME"}})[0].fill, (dezova::Rgba{150, 150, 150, 70}));
   // LABEL2 of another type or empty gives way to LABEL; neither gives nothing.
-  EXPECT_EQ(outlook(0, 3, {{"LABEL", "TSTM"}, {"LABEL2", 7}})[0].title, "Day 3: TSTM");
+  EXPECT_EQ(outlook(0, 3, {{"LABEL", "TSTM"}, {"LABEL2", Value::u64(7)}})[0].title, "Day 3: TSTM");
   EXPECT_EQ(outlook(0, 3, {{"LABEL", "TSTM"}, {"LABEL2", ""}})[0].title, "Day 3: TSTM");
   EXPECT_TRUE(outlook(0, 1, {{"LABEL", ""}, {"LABEL2", nullptr}}).empty());
   EXPECT_TRUE(outlook(0, 1, nullptr).empty());
@@ -192,11 +199,16 @@ TEST(SpcOutlookFetch, MissingFilesAndErrorPagesAreErrors) {
   EXPECT_TRUE(page.error().starts_with("the answer is no GeoJSON document: ")) << page.error();
 }
 
-std::vector<dezova::DiscussionFeature> discussions(const nlohmann::json& props,
+std::vector<dezova::DiscussionFeature> discussions(const Value* props,
                                                    const dezova::GeoJsonGeometry& g = spc_square()) {
   std::vector<dezova::DiscussionFeature> out;
-  dezova::parse_mesoscale_discussions(out, g, props.is_object() ? &props : nullptr);
+  dezova::parse_mesoscale_discussions(out, g, props);
   return out;
+}
+std::vector<dezova::DiscussionFeature> discussions(const Value::Object& props,
+                                                   const dezova::GeoJsonGeometry& g = spc_square()) {
+  const Value v(props);
+  return discussions(&v, g);
 }
 
 TEST(MesoscaleDiscussionReader, TitlesDetailsAndTextLinks) {
@@ -221,7 +233,7 @@ TEST(MesoscaleDiscussionReader, TitlesDetailsAndTextLinks) {
     EXPECT_EQ(b.feature.detail, "\n\n");
     EXPECT_FALSE(b.text_url);
   }
-  EXPECT_EQ(discussions({{"name", 2345}})[0].feature.title, "Mesoscale Discussion");
+  EXPECT_EQ(discussions({{"name", Value::u64(2345)}})[0].feature.title, "Mesoscale Discussion");
 
   EXPECT_EQ(dezova::cut_discussion_text("header\nMesoscale Discussion 1\nbody \n\n"),
             "Mesoscale Discussion 1\nbody");

@@ -14,15 +14,25 @@ const dezova::GeoJsonGeometry kWpcSquare{dezova::GeoPolygon{{{{-95, 30}, {-94, 3
 const std::string kEroLayer = "/vector/rest/services/hazards/wpc_precip_hazards/MapServer/";
 const std::string kWssi = "/vector/rest/services/outlooks/wpc_wssi/MapServer";
 
-std::vector<dezova::GeoFeature> ero(std::uint8_t day, const nlohmann::json& props) {
+using base::json::Value;
+
+std::vector<dezova::GeoFeature> ero(std::uint8_t day, const Value* props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_ero_features(out, day, kWpcSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_ero_features(out, day, kWpcSquare, props);
   return out;
 }
-std::vector<dezova::GeoFeature> wssi(std::uint8_t day, const nlohmann::json& props) {
+std::vector<dezova::GeoFeature> ero(std::uint8_t day, const Value::Object& props) {
+  const Value v(props);
+  return ero(day, &v);
+}
+std::vector<dezova::GeoFeature> wssi(std::uint8_t day, const Value* props) {
   std::vector<dezova::GeoFeature> out;
-  dezova::parse_wssi_features(out, day, kWpcSquare, props.is_object() ? &props : nullptr);
+  dezova::parse_wssi_features(out, day, kWpcSquare, props);
   return out;
+}
+std::vector<dezova::GeoFeature> wssi(std::uint8_t day, const Value::Object& props) {
+  const Value v(props);
+  return wssi(day, &v);
 }
 
 TEST(RainfallOutlookReader, RiskCodesColoursAndTexts) {
@@ -55,7 +65,7 @@ TEST(RainfallOutlookReader, RiskCodesColoursAndTexts) {
     EXPECT_EQ(g[0].detail,
               fmt::format("Excessive Rainfall Outlook \u2014 Day 2\nRisk: {}\nValid: ", c.outlook));
   }
-  EXPECT_TRUE(ero(1, {{"outlook", 3}}).empty());
+  EXPECT_TRUE(ero(1, {{"outlook", Value::u64(3)}}).empty());
   EXPECT_TRUE(ero(1, {{"outlook", ""}}).empty());
   EXPECT_TRUE(ero(1, {{"valid_time", "x"}}).empty());
   EXPECT_TRUE(ero(1, nullptr).empty());

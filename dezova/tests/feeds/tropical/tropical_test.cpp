@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "base/json_value.hpp"
 
 #include "dezova/tests/feeds/tropical/tropical_fixtures.hpp"
 #include "test-support/log_capture.hpp"
@@ -129,8 +129,7 @@ TEST(TropicalProducts, TheStormAndLayerListsFailTheCall) {
   });
   p = dezova::fetch_tropical_products(s.client, false, 0, false);
   ASSERT_FALSE(p);
-  EXPECT_TRUE(p.error().starts_with("not valid JSON: parse error at line 1, column 1"))
-      << p.error();
+  EXPECT_EQ(p.error(), "not valid JSON: parse error: expected value at line 1 column 1") << p.error();
 
   s.nhc.file("/CurrentStorms.json", fixture("tropical/CurrentStorms.json"));
   s.maps.route("GET", std::string(tropical_test::kLayers) + "/layers", [](const FixtureRequest&) {
@@ -296,12 +295,13 @@ TEST(TropicalProducts, OnlyCollectionsGiveConesAndEveryPolygonIsOne) {
 }
 
 TEST(FindLayerId, ExactNameAndANonNegativeWholeId) {
-  const auto layers = nlohmann::json::parse(R"([
+  const auto layers = base::json::parse_document(R"([
     "AT1 Forecast Cone", {"id":1,"name":"at1 forecast cone"}, {"id":2,"name":"AT1  Forecast Cone"},
     {"id":-3,"name":"AT1 Forecast Cone"}, {"id":4.0,"name":"AT1 Forecast Cone"}, {"id":"5","name":"AT1 Forecast Cone"},
     {"name":"AT1 Forecast Cone"}, {"id":6,"name":"AT1 Forecast Cone"}, {"id":7,"name":"AT1 Forecast Cone"},
     {"id":9,"name":"AT1 Forecast Points"}])");
-  const auto& list = layers.get_ref<const nlohmann::json::array_t&>();
+  ASSERT_TRUE(layers && layers->is_array());
+  const auto& list = *layers->as_array();
   EXPECT_EQ(dezova::find_layer_id(list, "AT1", "Forecast Cone"), 6u);
   EXPECT_EQ(dezova::find_layer_id(list, "AT1", "Forecast Points"), 9u);
   EXPECT_FALSE(dezova::find_layer_id(list, "AT2", "Forecast Cone"));

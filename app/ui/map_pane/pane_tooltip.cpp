@@ -1,4 +1,4 @@
-#include "app/frame/pane_tooltip.hpp"
+#include "app/ui/map_pane/pane_tooltip.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

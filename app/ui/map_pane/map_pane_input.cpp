@@ -1,4 +1,4 @@
-#include "app/frame/map_input.hpp"
+#include "app/ui/map_pane/map_pane_input.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,13 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/fetch_starters.hpp"
-#include "app/ui/climatology/climatology_apply.hpp"
-#include "app/ui/point_windows/point_windows_apply.hpp"
-#include "app/state/app.hpp"
 #include "app/pane/map_pick.hpp"
-#include "app/ui/radar_tools/radar_tools_apply.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/platform/folders.hpp"
+#include "app/state/app_feeds.hpp"
+#include "app/state/app_map.hpp"
+#include "app/state/app_settings.hpp"
+#include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/text/tokens.hpp"
@@ -41,14 +40,15 @@ std::optional<std::size_t> nearest_within(std::span<const LonLat> points, const 
   return nearest;
 }
 
-bool guard_open(const App& app, const PaneInput& in) {
+bool guard_open(const AppMapState& map, const PaneInput& in) {
   if (in.gesture) return false;
-  if (!app.last_pinch_at) return true;
-  return in.now - *app.last_pinch_at >= kPinchQuiet;
+  if (!map.last_pinch_at) return true;
+  return in.now - *map.last_pinch_at >= kPinchQuiet;
 }
 
-void finish_zone(App& app) {
-  std::vector<LonLat> taken = std::exchange(app.zone_vertices, {});
+void finish_zone(const PaneInputParts& p) {
+  AppMapState& map = p.map;
+  std::vector<LonLat> taken = std::exchange(map.zone_vertices, {});
   std::vector<LonLat> merged;
   for (const LonLat& v : taken) {
     if (!merged.empty() && std::fabs(merged.back()[0] - v[0]) < 1e-9 &&
@@ -56,36 +56,37 @@ void finish_zone(App& app) {
       continue;
     merged.push_back(v);
   }
-  app.ui->place_windows.pending_zone =
-      PendingZone{std::move(merged), fmt::format("Zone {}", app.settings.alert_polygons.size() + 1)};
-  set_map_tool(app, MapTool::Interrogate);
+  p.ui.ui->place_windows.pending_zone =
+      PendingZone{std::move(merged), fmt::format("Zone {}", p.settings.settings.alert_polygons.size() + 1)};
+  set_map_tool(map, MapTool::Interrogate);
 }
 
 }  // namespace
 
-bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const PaneInput& in) {
-  Pane& pane = app.panes.at(index);
-  if (in.gesture) app.last_pinch_at = in.now;
-  const bool open = guard_open(app, in);
+bool run_pane_input(const PaneInputParts& p, std::size_t index, const PaneRect& rect, const PaneInput& in) {
+  AppMapState& map = p.map;
+  Pane& pane = map.panes.at(index);
+  if (in.gesture) map.last_pinch_at = in.now;
+  const bool open = guard_open(map, in);
 
   const bool double_clicked = in.clicked && std::find(in.primary_releases.begin(), in.primary_releases.end(),
                                                       2) != in.primary_releases.end();
-  if (app.tool == MapTool::AlertZone && app.zone_vertices.size() >= 3 && (double_clicked || in.enter_pressed))
-    finish_zone(app);
+  if (map.tool == MapTool::AlertZone && map.zone_vertices.size() >= 3 && (double_clicked || in.enter_pressed))
+    finish_zone(p);
 
-  if (app.tool == MapTool::Draw) {
+  if (map.tool == MapTool::Draw) {
     if (open && in.dragging && in.pointer) {
-      app.active_pane = index;
+      map.active_pane = index;
       const LonLatPoint p = screen_to_lonlat(pane, rect, in.pointer->x, in.pointer->y);
       const LonLat point{p.lon, p.lat};
-      if (in.drag_started || app.draw_strokes.empty()) {
-        app.draw_strokes.push_back({{point}, app.draw_color});
-      } else if (auto& last = app.draw_strokes.back().points; last.empty() || last.back() != point) {
+      if (in.drag_started || map.draw_strokes.empty()) {
+        map.draw_strokes.push_back({{point}, map.draw_color});
+      } else if (auto& last = map.draw_strokes.back().points; last.empty() || last.back() != point) {
         last.push_back(point);
       }
     }
   } else if (open && in.dragging) {
-    app.active_pane = index;
+    map.active_pane = index;
     double dx = in.pointer_delta.x, dy = in.pointer_delta.y;
     if (in.layer_scale && *in.layer_scale != 0) {
       dx /= *in.layer_scale;
@@ -97,23 +98,23 @@ bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const Pan
   if (in.hovered && in.hover && rect.contains(in.hover->x, in.hover->y)) {
     if (!in.gesture && std::fabs(in.zoom_factor - 1.0f) > kZoomEpsilon) {
       zoom_view_about(pane, rect, pane.zoom + std::log2(in.zoom_factor), in.hover->x, in.hover->y);
-      app.active_pane = index;
+      map.active_pane = index;
     }
     if (in.scroll_y != 0) {
       zoom_view_about(pane, rect, pane.zoom + 0.005 * in.scroll_y, in.hover->x, in.hover->y);
-      app.active_pane = index;
+      map.active_pane = index;
     }
     if (in.scroll_x != 0) {
       pan_view(pane, in.scroll_x, 0);
-      app.active_pane = index;
+      map.active_pane = index;
     }
   }
   if (in.gesture && in.gesture->over_map && rect.contains(in.gesture->centre.x, in.gesture->centre.y)) {
     bool over_widget = false;
-    for (const PaneRect& r : app.map_overlay_rects)
+    for (const PaneRect& r : map.map_overlay_rects)
       over_widget = over_widget || r.contains(in.gesture->centre.x, in.gesture->centre.y);
     if (!over_widget) {
-      app.active_pane = index;
+      map.active_pane = index;
       if (std::fabs(in.gesture->zoom - 1.0f) > kZoomEpsilon)
         zoom_view_about(pane, rect, pane.zoom + std::log2(in.gesture->zoom), in.gesture->centre.x,
                         in.gesture->centre.y);
@@ -133,75 +134,82 @@ bool cells_pickable(const AppMapState& map, const AppFeeds& feeds, const Pane& p
 
 namespace {
 
-void interrogate_under_click(App& app, const Pane& pane, const PaneRect& rect, ScreenPoint click) {
-  const FeedStores& f = app.feeds;
+void interrogate_under_click(const MapClickParts& p, const Pane& pane, const PaneRect& rect, ScreenPoint click,
+                             const MapClickStarts& starts) {
+  const AppMapState& map = p.map;
+  const FeedStores& f = p.feeds.feeds;
   InterrogateInput in{.pane = &pane, .rect = rect, .click = click};
-  in.tropical_on = overlay_on(app.overlays, OverlayKind::Tropical) && f.tropical.has_value();
+  in.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && f.tropical.has_value();
   if (f.tropical) in.storms = f.tropical->storms;
-  in.storm_reports_on = overlay_on(app.overlays, OverlayKind::StormReports);
+  in.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
   const std::vector<dezova::StormReport>* archived =
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
   in.storm_reports = archived ? *archived : f.storm_reports;
-  in.fires_on = overlay_on(app.overlays, OverlayKind::Fires);
+  in.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
   in.fires = f.wildfires.incidents;
-  in.aqi_on = overlay_on(app.overlays, OverlayKind::Aqi);
+  in.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
   in.air_quality = f.air_quality;
-  in.cells_pickable = cells_pickable(app, app, pane);
+  in.cells_pickable = cells_pickable(map, p.feeds, pane);
   in.cells = f.cells.cells;
   in.features = f.visible_warnings.get();
-  in.units = app.settings.velocity_unit;
-  apply_interrogate_pick(app, pick_under_click(in), click);
+  in.units = p.settings.settings.velocity_unit;
+  apply_interrogate_pick(p, pick_under_click(in), click, starts);
 }
 
 }  // namespace
 
-void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click) {
+void apply_interrogate_pick(const MapClickParts& p, InterrogatePick pick, ScreenPoint click,
+                            const MapClickStarts& starts) {
+  AppUi& ui = p.ui;
   const auto popup = [&](FeatureDetail detail) {
-    app.ui->feature_details.card = std::move(detail);
-    app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
+    ui.ui->feature_details.card = std::move(detail);
+    ui.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   };
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
-    app.ui->point_windows.selected_tropical_storm = storm->key;
-    app.ui->point_windows.tropical_open = true;
-    open_tropical_product(app, app, app, storm->key, app.ui->point_windows.tropical_product_kind);
+    ui.ui->point_windows.selected_tropical_storm = storm->key;
+    ui.ui->point_windows.tropical_open = true;
+    if (starts.tropical_product) starts.tropical_product(storm->key);
   } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
-    app.ui->storm_cells_window.card.reset();
-    app.ui->active_warnings.at_point.reset();
+    ui.ui->storm_cells_window.card.reset();
+    ui.ui->active_warnings.at_point.reset();
     popup(std::move(point->detail));
   } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
-    if (card->index < app.feeds.cells.cells.size()) {
-      StormCellWindowState& window = app.ui->storm_cells_window;
-      window.card = app.feeds.cells.cells[card->index];
+    if (card->index < p.feeds.feeds.cells.cells.size()) {
+      StormCellWindowState& window = ui.ui->storm_cells_window;
+      window.card = p.feeds.feeds.cells.cells[card->index];
       window.popover_at.reset();
       window.picked_at = std::array<float, 2>{click.x, click.y};
       // A card open for another cell opens again beside this one.
-      std::erase_if(app.ui->popovers.entries, [](const PopoverEntry& e) { return e.key == "cell"; });
+      std::erase_if(ui.ui->popovers.entries, [](const PopoverEntry& e) { return e.key == "cell"; });
     }
-    app.ui->feature_details.card.reset();
+    ui.ui->feature_details.card.reset();
   } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
-    app.ui->storm_cells_window.card.reset();
+    ui.ui->storm_cells_window.card.reset();
     popup(std::move(cell->detail));
   } else if (auto* features = std::get_if<interrogate_pick::Features>(&pick)) {
     if (!features->alerts.empty()) {
-      app.ui->active_warnings.at_point = std::move(features->alerts);
-      app.ui->feature_details.card.reset();
-      app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
+      ui.ui->active_warnings.at_point = std::move(features->alerts);
+      ui.ui->feature_details.card.reset();
+      ui.ui->popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
     } else {
-      app.ui->active_warnings.at_point.reset();
+      ui.ui->active_warnings.at_point.reset();
       if (features->detail)
         popup(std::move(*features->detail));
       else
-        app.ui->feature_details.card.reset();
+        ui.ui->feature_details.card.reset();
     }
   }
 }
 
-MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
-                                const MapClickLayers& layers) {
-  app.active_pane = index;
-  Pane& pane = app.panes.at(index);
+MapClickResult handle_map_click(const MapClickParts& p, std::size_t index, const PaneRect& rect, ScreenPoint click,
+                                const MapClickLayers& layers, const MapClickStarts& starts) {
+  AppMapState& map = p.map;
+  AppSettings& settings = p.settings;
+  AppUi& ui = p.ui;
+  map.active_pane = index;
+  Pane& pane = map.panes.at(index);
   const LonLatPoint at = screen_to_lonlat(pane, rect, click.x, click.y);
-  const MapTool tool = app.tool;
+  const MapTool tool = map.tool;
   const bool interrogate = tool == MapTool::Interrogate;
   const auto d2_of = [&](const LonLat& p) {
     const ScreenPoint s = project_to_screen(pane, rect, p[0], p[1]);
@@ -216,9 +224,9 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
 
   if (interrogate || tool == MapTool::Marker) {
     std::vector<LonLat> positions;
-    for (const Marker& m : app.settings.markers) positions.push_back({m.lon, m.lat});
+    for (const Marker& m : settings.settings.markers) positions.push_back({m.lon, m.lat});
     if (const auto nearest = nearest_within(positions, d2_of, kMarkerClickRadius2)) {
-      app.ui->place_windows.selected_marker = nearest;
+      ui.ui->place_windows.selected_marker = nearest;
       return {MapClick::selected_marker, *nearest};
     }
   }
@@ -235,7 +243,7 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
                               {at.lon + 1e-6, at.lat - 1e-6},
                               {at.lon + 1e-6, at.lat + 1e-6},
                               {at.lon - 1e-6, at.lat + 1e-6}};
-    const auto& zones = app.settings.alert_polygons;
+    const auto& zones = settings.settings.alert_polygons;
     for (std::size_t i = 0; i < zones.size() && !zone; ++i) {
       dezova::Ring ring;
       for (const LonLat& v : zones[i].ring) ring.emplace_back(v[0], v[1]);
@@ -243,20 +251,20 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
     }
   }
   bool site_changed = false;
-  if (interrogate && overlay_on(app.overlays, OverlayKind::RadarSites)) {
+  if (interrogate && overlay_on(map.overlays, OverlayKind::RadarSites)) {
     const bool report_under =
-        overlay_on(app.overlays, OverlayKind::StormReports) && first_within(layers.storm_reports, 144.0f);
+        overlay_on(map.overlays, OverlayKind::StormReports) && first_within(layers.storm_reports, 144.0f);
     const bool cell_under = first_within(layers.storm_cells, 196.0f).has_value();
     // The pin takes only a click on its own mark: round it, a warning drawn
     // over the pin opens its cards and the radar stays.
     if (!report_under && !cell_under && pick_radar_site(pane, rect, click) == SitePick::changed) {
-      app.radar_build_keys.erase(index);
+      map.radar_build_keys.erase(index);
       site_changed = true;
     }
   }
   if (interrogate && !site_changed) {
-    if (overlay_on(app.overlays, OverlayKind::Webcams)) webcam = first_within(layers.webcams, 144.0f);
-    if (overlay_on(app.overlays, OverlayKind::Stations)) {
+    if (overlay_on(map.overlays, OverlayKind::Webcams)) webcam = first_within(layers.webcams, 144.0f);
+    if (overlay_on(map.overlays, OverlayKind::Stations)) {
       // Any station of another source beats a METAR station; the nearest
       // within a class, the earlier on equal distance.
       float best_d2 = 0;
@@ -273,14 +281,14 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
       }
       if (station) webcam.reset();
     }
-    if (overlay_on(app.overlays, OverlayKind::Dat) && !webcam)
+    if (overlay_on(map.overlays, OverlayKind::Dat) && !webcam)
       survey = first_within(layers.survey_points, 100.0f);
   }
 
   if (station) return {MapClick::station_card, *station};
   if (peer) return {MapClick::peer_link, *peer};
   if (zone) {
-    app.ui->place_windows.selected_zone = zone;
+    ui.ui->place_windows.selected_zone = zone;
     return {MapClick::selected_zone, *zone};
   }
   if (site_changed) return {MapClick::changed_site, 0};
@@ -290,42 +298,42 @@ MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rec
   const LonLat point{at.lon, at.lat};
   switch (tool) {
     case MapTool::Measure:
-      if (app.measure_points.size() >= 2) app.measure_points.clear();
-      app.measure_points.push_back(point);
+      if (map.measure_points.size() >= 2) map.measure_points.clear();
+      map.measure_points.push_back(point);
       break;
     case MapTool::Marker: {
       Marker m;
       m.id = new_short_id();
-      m.name = fmt::format("Marker {}", app.settings.markers.size() + 1);
+      m.name = fmt::format("Marker {}", settings.settings.markers.size() + 1);
       m.lat = at.lat;
       m.lon = at.lon;
-      app.settings.markers.push_back(std::move(m));
+      settings.settings.markers.push_back(std::move(m));
       break;
     }
     case MapTool::CrossSection:
-      if (app.section_points.size() >= 2) app.section_points.clear();
-      app.section_points.push_back(point);
-      if (app.section_points.size() == 2) show_cross_section_tool(app, app, app, app, index);
+      if (map.section_points.size() >= 2) map.section_points.clear();
+      map.section_points.push_back(point);
+      if (map.section_points.size() == 2 && starts.cross_section) starts.cross_section(index);
       break;
     case MapTool::Chase:
-      app.chase_mode = true;
-      app.chase_position = point;
+      map.chase_mode = true;
+      map.chase_position = point;
       break;
     case MapTool::AlertZone:
-      app.zone_vertices.push_back(point);
+      map.zone_vertices.push_back(point);
       break;
     case MapTool::Interrogate:
-      interrogate_under_click(app, pane, rect, click);
+      interrogate_under_click(p, pane, rect, click, starts);
       break;
     case MapTool::Sounding:
-      start_sounding_at(app, app, app, at.lon, at.lat);
+      if (starts.sounding) starts.sounding(at.lon, at.lat);
       break;
     case MapTool::Forecast:
-      app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
-      start_point_forecast(app, app, at.lon, at.lat, app.frame_times.now);
+      ui.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
+      if (starts.forecast) starts.forecast(at.lon, at.lat);
       break;
     case MapTool::Climatology:
-      start_climatology_at(app, app, at.lon, at.lat, app.frame_times.wall);
+      if (starts.climatology) starts.climatology(at.lon, at.lat);
       break;
     default:
       // The Draw tool works by dragging.

@@ -12,10 +12,10 @@
 #include "app/pane/map_pick.hpp"
 #include "app/platform/instant.hpp"
 #include "app/settings/records.hpp"
+#include "app/ui/map_pane/map_pane_parts.hpp"
 
 namespace gustline {
 
-struct App;
 struct AppFeeds;
 struct AppMapState;
 
@@ -47,7 +47,7 @@ struct PaneInput {
 inline constexpr std::chrono::milliseconds kPinchQuiet{150};
 
 // Steps 3 to 8 of a pane's frame. Returns whether a click passed the gate.
-bool run_pane_input(App& app, std::size_t index, const PaneRect& rect, const PaneInput& in);
+bool run_pane_input(const PaneInputParts& app, std::size_t index, const PaneRect& rect, const PaneInput& in);
 
 // What a click on the map did.
 enum class MapClick : std::uint8_t {
@@ -96,17 +96,17 @@ struct MapClickResult {
   std::size_t index = 0;
 };
 
-// Shows what the Interrogate cascade picked: a storm's product, the details
-// popup beside the click, the storm-cell card or the warnings at the point.
-void apply_interrogate_pick(App& app, InterrogatePick pick, ScreenPoint click);
+// Shows what the Interrogate cascade picked: a storm's product (through
+// `starts`), the details popup beside the click, the storm-cell card or the
+// warnings at the point.
+void apply_interrogate_pick(const MapClickParts& app, InterrogatePick pick, ScreenPoint click,
+                            const MapClickStarts& starts);
 
 // The click search (markers, peers, alert zones, radar sites, webcams,
 // stations, survey points, in that order), the outcome by precedence, and
-// otherwise the map tool.
-MapClickResult handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
-                                const MapClickLayers& layers);
-inline MapClick handle_map_click(App& app, std::size_t index, const PaneRect& rect, ScreenPoint click) {
-  return handle_map_click(app, index, rect, click, MapClickLayers{}).kind;
-}
+// otherwise the map tool; a tool that opens another window does so through
+// `starts`.
+MapClickResult handle_map_click(const MapClickParts& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
+                                const MapClickLayers& layers, const MapClickStarts& starts);
 
 }  // namespace gustline

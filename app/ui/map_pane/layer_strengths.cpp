@@ -1,4 +1,4 @@
-#include "app/frame/layer_strengths.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_services.hpp"
