@@ -43,6 +43,7 @@
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
+#include "app/frame/unit_rows.hpp"
 #include "app/frame/windows.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/folders.hpp"
@@ -68,7 +69,6 @@
 #include "app/ui/widgets/shortcut_rows.hpp"
 #include "app/ui/notices/notices_body.hpp"
 #include "app/ui/tour/tour_body.hpp"
-#include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
@@ -90,9 +90,6 @@
 #include "app/ui/notices/notices_apply.hpp"
 #include "app/ui/palette_editor/palette_editor_apply.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
-#include "app/ui/placefile_manager/placefile_manager_apply.hpp"
-#include "app/ui/placefile_manager/placefile_manager_body.hpp"
-#include "app/ui/placefile_manager/placefile_manager_view.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/sensors/sensors_apply.hpp"
 #include "app/ui/sensors/sensors_body.hpp"
@@ -109,16 +106,11 @@
 #include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
-#include "app/ui/site_dialog/site_dialog_apply.hpp"
-#include "app/ui/site_dialog/site_dialog_body.hpp"
-#include "app/ui/site_dialog/site_dialog_view.hpp"
 #include "app/ui/tour/tour_apply.hpp"
 #include "app/ui/video_window/video_window_apply.hpp"
 #include "app/ui/video_window/video_window_body.hpp"
 #include "app/ui/video_window/video_window_view.hpp"
 #include "app/ui/ui_state.hpp"
-#include "app/ui/verification/verification_apply.hpp"
-#include "app/ui/warning_cards/warning_cards_apply.hpp"
 #include "base/clock.hpp"
 
 namespace gustline {
@@ -184,7 +176,8 @@ milliseconds seconds_as_pace(double seconds) {
   return duration_cast<milliseconds>(std::chrono::duration<double>(seconds));
 }
 
-constexpr FramePhase kFramePhases[] = {
+constexpr auto kFramePhases = join_phase_rows(
+    std::to_array<FramePhase>({
     {"first steps", P::Intake, [](FrameContext& c) { first_steps(c.app, c.in); }},
     {"settings key capture", P::Intake,
      [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
@@ -328,42 +321,13 @@ constexpr FramePhase kFramePhases[] = {
        ChaseReplayState& replay = c.app.ui->chase_replay;
        if (replay.open) c.windows.chase_replay = draw_chase_replay_window(chase_replay_view(replay, c.app), replay.open);
      }},
-    // The radar site dialog.
-    {"site dialog", P::Draw,
-     [](FrameContext& c) {
-       if (c.app.ui->site_dialog)
-         c.windows.site_dialog = draw_site_dialog(c.app.ui->site_dialog, site_dialog_rows_of(c.app, c.app, c.app));
-     }},
-    // The Placefile Manager page.
-    {"placefile manager", P::Draw,
-     [](FrameContext& c) {
-       PlacefileManagerState& state = c.app.ui->placefile_manager;
-       if (state.open)
-         c.windows.placefile_manager =
-             draw_placefile_manager_window(placefile_manager_view(c.app, c.app, c.app), state, c.app.ui->drawer);
-     }},
-    // The warning windows: the verification (its reply taken each frame), the
-    // warning cards (the warnings an Interrogate click picked taken first).
-    {"verification reply", P::Intake, [](FrameContext& c) { take_verification_reply(c.app); }},
-    {"verification", P::Draw,
-     [](FrameContext& c) {
-       if (c.app.ui->verification.open)
-         c.windows.verification = draw_verification_window(verification_view(c.app, c.app, c.app),
-                                                           c.app.ui->verification, c.app.ui->drawer);
-     }},
-    {"warnings at point", P::Intake, [](FrameContext& c) { take_warnings_at_point(c.app); }},
-    {"active warnings", P::Draw,
-     [](FrameContext& c) {
-       if (const auto view = active_warnings_view(c.app, c.app))
-         c.windows.active_warnings =
-             draw_active_warnings_window(*view, c.app.ui->active_warnings.open, c.app.ui->popovers);
-     }},
-    {"alert rules", P::Draw,
-     [](FrameContext& c) {
-       if (c.app.ui->alert_rules.open)
-         c.windows.alert_rules =
-             draw_alert_rules_window(alert_rules_view(c.app, c.app), c.app.ui->alert_rules.open, c.app.ui->drawer);
-     }},
+    }),
+    // The site dialog, the Placefile Manager page and the warning windows
+    // (the verification with its reply, the active warnings with the
+    // warnings an Interrogate click picked, the alert rules), then every
+    // window added since: the units that run their rows from the list.
+    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_DRAW_ROWS)
+    std::to_array<FramePhase>({
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
      [](FrameContext& c) {
@@ -489,16 +453,6 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);
      }},
-    {"site dialog outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.site_dialog) apply_site_dialog_outcome(c.app, c.app, c.app, *c.windows.site_dialog, c.in.now);
-     }},
-    {"placefile manager outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.placefile_manager)
-         apply_placefile_manager_outcome(c.app.settings, c.app.ui->placefile_manager.buffers,
-                                         *c.windows.placefile_manager);
-     }},
     {"feature details outcome", P::Apply,
      [](FrameContext& c) {
        if (c.windows.feature_details) apply_feature_details_outcome(c.app, *c.windows.feature_details, c.host);
@@ -507,20 +461,10 @@ constexpr FramePhase kFramePhases[] = {
      [](FrameContext& c) {
        if (c.windows.video_window) apply_video_window_outcome(c.app, *c.windows.video_window, c.host);
      }},
-    {"verification outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.verification) apply_verification_outcome(c.app, c.app, c.app, *c.windows.verification);
-     }},
-    {"active warnings outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.active_warnings) apply_active_warnings_outcome(c.app, *c.windows.active_warnings);
-     }},
-    // The rule backtest the rule window asked for starts with its outcome.
-    {"alert rules outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.alert_rules) apply_alert_rules_outcome(c.app, c.app, *c.windows.alert_rules);
-       start_rule_backtest(c.app, c.app, c.app, c.app);
-     }},
+    }),
+    // The outcomes of the list's units, in the list's order.
+    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_APPLY_ROWS)
+    std::to_array<FramePhase>({
     // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
     {"storm cells outcome", P::Apply,
      [](FrameContext& c) {
@@ -780,7 +724,7 @@ constexpr FramePhase kFramePhases[] = {
        // idle pace.
        if (std::ranges::any_of(ImGui::GetIO().MouseClicked, std::identity{})) out.next_frame_within = milliseconds(0);
      }},
-};
+}));
 
 }  // namespace
 

@@ -247,8 +247,8 @@ TEST(FolderLayers, IncludesFromOneUnitsFolderIntoAnothersAreRefused) {
 }
 
 // A header of app/ui includes at most five headers of other units' folders
-// (the shared folders not counted); the one hub still allowed must stay a
-// hub, or leave the list.
+// (the shared folders not counted), none allowed more: only the unit list's
+// folder names every unit, and no unit reaches the others through it.
 TEST(FolderLayers, AHeaderOfTheWindowsIncludesAtMostFiveUnitsHeaders) {
   const std::string five =
       "#include \"app/ui/tour/tour_state.hpp\"\n#include \"app/ui/help/help_state.hpp\"\n"
@@ -264,10 +264,20 @@ TEST(FolderLayers, AHeaderOfTheWindowsIncludesAtMostFiveUnitsHeaders) {
       {"a header on five units' headers, the shared ones and one of them twice",
        {{"app/ui/probe_hub.hpp", five + shared}},
        {}},
-      {"the allowed hub that is no hub any more",
-       {{"app/ui/ui_state.hpp", "#include \"app/ui/tour/tour_state.hpp\"\n"}},
-       {"app/ui/ui_state.hpp: includes 1 headers of other unit folders of app/ui, no hub any more; drop it from "
-        "HUB_HEADERS_ALLOWED"}},
+      {"the record of the windows' state on six units' headers",
+       {{"app/ui/ui_state.hpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
+       {"app/ui/ui_state.hpp: includes 6 headers of other unit folders of app/ui (at most 5)"}},
+      {"the unit list's folder on six units' headers",
+       {{"app/ui/units/probe_rows.hpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
+       {}},
+      {"a unit and a shared folder reaching every unit through the list",
+       {{"app/ui/tour/tour_probe.cpp", "#include \"app/ui/units/unit_states.hpp\"\n"},
+        {"app/ui/widgets/probe.hpp", "\n#include \"app/ui/units/window_units.hpp\"\n"}},
+       {"app/ui/tour/tour_probe.cpp:1: app/ui/tour includes app/ui/units/unit_states.hpp, the unit list",
+        "app/ui/widgets/probe.hpp:2: app/ui/widgets includes app/ui/units/window_units.hpp, the unit list"}},
+      {"a unit file in the list's folder",
+       {{"app/ui/units/probe_state.hpp", ""}},
+       {"app/ui/units/: the unit list's folder holds a unit file (probe_state.hpp)"}},
   };
   expect_layer_cases(cases);
 }

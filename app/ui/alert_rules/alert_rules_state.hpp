@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "app/settings/enums.hpp"
 
 namespace gustline {
 
@@ -21,5 +22,11 @@ struct AlertRulesState {
   std::size_t backtest_rule_index = 0;
   std::shared_ptr<BacktestProgress> backtest_status;
 };
+
+// The open flag of `WindowKind::AlertRules` (none for another kind): every
+// way that opens a window by its kind sets it.
+inline bool* window_flag(AlertRulesState& s, WindowKind kind) {
+  return kind == WindowKind::AlertRules ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/settings/enums.hpp"
 #include "app/share/gpx.hpp"
 
 namespace gustline {
@@ -22,5 +23,11 @@ struct ChaseReplayState {
   double clock = 0.0;
   double carry = 0.0;
 };
+
+// The open flag of `WindowKind::ChaseReplay` (none for another kind): every
+// way that opens a window by its kind sets it.
+inline bool* window_flag(ChaseReplayState& s, WindowKind kind) {
+  return kind == WindowKind::ChaseReplay ? &s.open : nullptr;
+}
 
 }  // namespace gustline

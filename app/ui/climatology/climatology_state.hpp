@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/tasks/point_tasks.hpp"
 
@@ -22,5 +23,11 @@ struct ClimatologyState {
   std::optional<dezova::WarningHistory> history;
   std::shared_ptr<base::Channel<WarningHistoryReply>> history_reply;
 };
+
+// The open flag of `WindowKind::Climatology` (none for another kind): every
+// way that opens a window by its kind sets it.
+inline bool* window_flag(ClimatologyState& s, WindowKind kind) {
+  return kind == WindowKind::Climatology ? &s.open : nullptr;
+}
 
 }  // namespace gustline

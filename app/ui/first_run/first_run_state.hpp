@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/platform/gps.hpp"
+#include "app/settings/enums.hpp"
 
 namespace gustline {
 
@@ -34,6 +35,12 @@ inline void restart_first_run(FirstRunState& state) {
   state.highlight = 0;
   state.fix.reset();
   state.no_gpsd = false;
+}
+
+// The open flag of `WindowKind::Setup` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(FirstRunState& s, WindowKind kind) {
+  return kind == WindowKind::Setup ? &s.open : nullptr;
 }
 
 }  // namespace gustline

@@ -3,6 +3,7 @@
 // search being typed (kept while it is shut).
 
 #include <string>
+#include "app/settings/enums.hpp"
 
 namespace gustline {
 
@@ -13,5 +14,11 @@ struct HelpState {
   bool open = false;
   std::string query;
 };
+
+// The open flag of `WindowKind::Help` (none for another kind): every way that
+// opens a window by its kind sets it.
+inline bool* window_flag(HelpState& s, WindowKind kind) {
+  return kind == WindowKind::Help ? &s.open : nullptr;
+}
 
 }  // namespace gustline

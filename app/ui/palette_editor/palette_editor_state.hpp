@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/render/colormap.hpp"
+#include "app/settings/enums.hpp"
 #include "base/channel.hpp"
 
 namespace gustline {
@@ -31,5 +32,11 @@ struct PaletteEditorState {
   std::optional<std::string> picked_text;
   std::shared_ptr<base::Channel<PaletteSaveAnswer>> saves = base::make_channel<PaletteSaveAnswer>();
 };
+
+// The open flag of `WindowKind::Palettes` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(PaletteEditorState& s, WindowKind kind) {
+  return kind == WindowKind::Palettes ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 
 namespace gustline {
@@ -24,5 +25,11 @@ struct PlaceWindowsState {
   std::optional<std::size_t> selected_zone;
   std::optional<PendingZone> pending_zone;
 };
+
+// The open flag of `WindowKind::Markers` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(PlaceWindowsState& s, WindowKind kind) {
+  return kind == WindowKind::Markers ? &s.markers_open : nullptr;
+}
 
 }  // namespace gustline

@@ -3,6 +3,7 @@
 // add rows, kept from frame to frame so a half-typed entry survives.
 
 #include <string>
+#include "app/settings/enums.hpp"
 
 namespace gustline {
 
@@ -15,5 +16,11 @@ struct PlacefileManagerState {
   bool open = false;
   PlacefileManagerBuffers buffers;
 };
+
+// The open flag of `WindowKind::Placefiles` (none for another kind): every
+// way that opens a window by its kind sets it.
+inline bool* window_flag(PlacefileManagerState& s, WindowKind kind) {
+  return kind == WindowKind::Placefiles ? &s.open : nullptr;
+}
 
 }  // namespace gustline

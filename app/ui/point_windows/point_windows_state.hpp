@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/tasks/point_forecast_tasks.hpp"
 #include "app/tasks/point_tasks.hpp"
@@ -104,5 +105,11 @@ struct PointWindowsState {
   std::optional<std::string> product_text_error;
   std::optional<dezova::ProductText> product_text;
 };
+
+// The open flag of `WindowKind::Afd` (none for another kind): every way that
+// opens a window by its kind sets it.
+inline bool* window_flag(PointWindowsState& s, WindowKind kind) {
+  return kind == WindowKind::Afd ? &s.discussion_open : nullptr;
+}
 
 }  // namespace gustline

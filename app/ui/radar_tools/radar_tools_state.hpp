@@ -18,6 +18,7 @@
 #include "app/render/raymarch.hpp"
 #include "app/render/ui_texture.hpp"
 #include "app/render/volume3d.hpp"
+#include "app/settings/enums.hpp"
 #include "app/tasks/off_frame.hpp"
 #include "base/channel.hpp"
 #include "dezova/analysis/cross_section.hpp"
@@ -95,5 +96,21 @@ struct RadarToolsState {
   CappiSliceState cappi;
   LayerManagerState layer_manager;
 };
+
+// The open flag of `WindowKind::Cappi`, `WindowKind::Volume3d`,
+// `WindowKind::LayerManager` (none for another kind): every way that opens a
+// window by its kind sets it.
+inline bool* window_flag(RadarToolsState& s, WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Cappi:
+      return &s.cappi.open;
+    case WindowKind::Volume3d:
+      return &s.volume3d.open;
+    case WindowKind::LayerManager:
+      return &s.layer_manager.open;
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace gustline

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/enums.hpp"
 #include "app/settings/records.hpp"
 #include "app/settings/settings.hpp"
 #include "app/tiles/cache_trim.hpp"
@@ -98,5 +99,11 @@ struct SettingsWindowState {
   std::optional<std::string> conflict_note;
   bool capturing_key = false;
 };
+
+// The open flag of `WindowKind::Settings` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(SettingsWindowState& s, WindowKind kind) {
+  return kind == WindowKind::Settings ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/settings/enums.hpp"
 #include "dezova/products/level3/storm_cell.hpp"
 
 namespace gustline {
@@ -29,5 +30,11 @@ struct StormCellWindowState {
   // beside it, not over it; taken with `popover_at`.
   std::optional<std::array<float, 2>> picked_at;
 };
+
+// The open flag of `WindowKind::StormTable` (none for another kind): every
+// way that opens a window by its kind sets it.
+inline bool* window_flag(StormCellWindowState& s, WindowKind kind) {
+  return kind == WindowKind::StormTable ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/settings/enums.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
 
@@ -21,5 +22,11 @@ struct StormDigestState {
   bool enhanced = false;
   std::shared_ptr<base::Channel<DigestReply>> reply;
 };
+
+// The open flag of `WindowKind::Digest` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(StormDigestState& s, WindowKind kind) {
+  return kind == WindowKind::Digest ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/settings/enums.hpp"
 #include "app/ui/widgets/tour_anchor.hpp"
 #include "dezova/radar/moment.hpp"
 
@@ -65,6 +66,12 @@ inline void start_tour(TourState& tour) {
   tour.open = true;
   tour.step = 0;
   tour.baseline.reset();
+}
+
+// The open flag of `WindowKind::Tour` (none for another kind): every way that
+// opens a window by its kind sets it.
+inline bool* window_flag(TourState& s, WindowKind kind) {
+  return kind == WindowKind::Tour ? &s.open : nullptr;
 }
 
 }  // namespace gustline

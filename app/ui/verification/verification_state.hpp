@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings/enums.hpp"
 #include "base/channel.hpp"
 #include "base/result.hpp"
 #include "dezova/feeds/reports/verification.hpp"
@@ -29,5 +30,11 @@ struct VerificationState {
   std::optional<dezova::VerificationStats> report;
   std::shared_ptr<base::Channel<VerificationReply>> reply;
 };
+
+// The open flag of `WindowKind::Verify` (none for another kind): every way
+// that opens a window by its kind sets it.
+inline bool* window_flag(VerificationState& s, WindowKind kind) {
+  return kind == WindowKind::Verify ? &s.open : nullptr;
+}
 
 }  // namespace gustline

@@ -1,0 +1,69 @@
+#pragma once
+// The rows of the phase table made from the unit list
+// (app/ui/units/window_units.hpp): for each unit of the list that names its
+// unit type, an Intake row (when the unit takes answers before it draws) and
+// a Draw row at the place of the list's draws, and an Apply row at the place
+// of its applies. Each row builds the unit's `Parts` from the record, so a
+// unit reads and writes what its parts name; the outcome waits in the
+// unit's slot of `WindowOutcomes` between the two.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "app/frame/phases.hpp"
+#include "app/ui/units/unit_rows.hpp"
+#include "app/ui/units/window_units.hpp"
+#include "app/ui/widgets/unit_frame.hpp"
+
+namespace gustline {
+
+inline UnitFrame unit_frame_of(const FrameContext& c) {
+  return {c.in.now, c.in.ui_time, c.accent, c.dark, &c.host};
+}
+
+template <class Unit, auto Slot>
+constexpr auto unit_draw_rows() {
+  constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
+                              typename Unit::Parts parts(c.app);
+                              c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
+                            }};
+  if constexpr (requires { &Unit::intake; }) {
+    constexpr FramePhase intake{Unit::rows.intake, PhaseKind::Intake, [](FrameContext& c) {
+                                  typename Unit::Parts parts(c.app);
+                                  Unit::intake(parts, unit_frame_of(c));
+                                }};
+    return std::array{intake, draw};
+  } else {
+    return std::array{draw};
+  }
+}
+
+template <class Unit, auto Slot>
+constexpr auto unit_apply_rows() {
+  return std::array{FramePhase{Unit::rows.apply, PhaseKind::Apply, [](FrameContext& c) {
+                                 typename Unit::Parts parts(c.app);
+                                 const UnitFrame frame = unit_frame_of(c);
+                                 if (const auto& outcome = c.windows.*Slot)
+                                   Unit::apply(parts, *outcome, frame);
+                                 if constexpr (requires { Unit::settle(parts, frame); })
+                                   Unit::settle(parts, frame);
+                               }}};
+}
+
+// One table of rows from several: the hand-written ones and the list's.
+template <std::size_t... N>
+constexpr auto join_phase_rows(const std::array<FramePhase, N>&... parts) {
+  std::array<FramePhase, (N + ...)> out{};
+  std::size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + at), at += N), ...);
+  return out;
+}
+
+}  // namespace gustline
+
+// The list's rows, each followed by a comma, for `join_phase_rows`.
+#define GUSTLINE_UNIT_DRAW_ROWS(member, State, slot, Outcome, Unit) \
+  GUSTLINE_UNIT_IF_SOME(Unit, unit_draw_rows<Unit, &WindowOutcomes::slot>(), )
+#define GUSTLINE_UNIT_APPLY_ROWS(member, State, slot, Outcome, Unit) \
+  GUSTLINE_UNIT_IF_SOME(Unit, unit_apply_rows<Unit, &WindowOutcomes::slot>(), )

@@ -1,0 +1,34 @@
+#pragma once
+// The radar site dialog as a unit of the list (app/ui/units): the parts of
+// the record it reads and writes, and its rows.
+
+#include "app/state/app_parts.hpp"
+#include "app/ui/site_dialog/site_dialog_apply.hpp"
+#include "app/ui/site_dialog/site_dialog_view.hpp"
+#include "app/ui/widgets/unit_frame.hpp"
+
+namespace gustline {
+
+struct SiteDialogUnit {
+  using Outcome = SiteDialogOutcome;
+  static constexpr UnitRowNames rows{{}, "site dialog", "site dialog outcome"};
+
+  struct Parts {
+    std::optional<SiteDialogState>& dialog;  // open while it holds a state
+    AppUi& ui;
+    AppMapState& map;
+    AppSettings& settings;
+    template <class Record>
+    explicit Parts(Record& r) : dialog(r.ui->site_dialog), ui(r), map(r), settings(r) {}
+  };
+
+  static std::optional<Outcome> draw(Parts& p, const UnitFrame&) {
+    if (!p.dialog) return std::nullopt;
+    return draw_site_dialog(p.dialog, site_dialog_rows_of(p.ui, p.map, p.settings));
+  }
+  static void apply(Parts& p, const Outcome& outcome, const UnitFrame& frame) {
+    apply_site_dialog_outcome(p.ui, p.map, p.settings, outcome, frame.now);
+  }
+};
+
+}  // namespace gustline

@@ -1,0 +1,35 @@
+#pragma once
+// The header of every window unit of the list (window_units.hpp) that holds
+// its outcome type, for the frame's outcome slots (app/frame/windows.hpp);
+// a unit whose rows come from the list brings its outcome with its unit
+// header (unit_rows.hpp).
+
+#include "app/ui/units/unit_rows.hpp"
+#include "app/ui/about/about_body.hpp"
+#include "app/ui/chase_replay/chase_replay_body.hpp"
+#include "app/ui/chrome/chrome_body.hpp"
+#include "app/ui/climatology/climatology_body.hpp"
+#include "app/ui/crash_notice/crash_notice_body.hpp"
+#include "app/ui/drawer_strip/drawer_strip_body.hpp"
+#include "app/ui/event_library/event_library_body.hpp"
+#include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/first_run/first_run_body.hpp"
+#include "app/ui/help/help_body.hpp"
+#include "app/ui/map_pane/map_pane_body.hpp"
+#include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
+#include "app/ui/mini_loop/mini_loop_body.hpp"
+#include "app/ui/notices/notices_body.hpp"
+#include "app/ui/palette_editor/palette_editor_body.hpp"
+#include "app/ui/panel/panel_body.hpp"
+#include "app/ui/place_windows/place_windows_body.hpp"
+#include "app/ui/point_windows/point_windows_body.hpp"
+#include "app/ui/radar_tools/radar_tools_body.hpp"
+#include "app/ui/sensors/sensors_body.hpp"
+#include "app/ui/station_cards/station_cards_body.hpp"
+#include "app/ui/storm_cells/storm_cells_body.hpp"
+#include "app/ui/storm_digest/storm_digest_body.hpp"
+#include "app/ui/storm_follow/storm_follow_body.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
+#include "app/ui/tour/tour_body.hpp"
+#include "app/ui/video_window/video_window_body.hpp"
+#include "app/ui/widgets/basemap_picker.hpp"

@@ -1,0 +1,37 @@
+#pragma once
+// The active warnings popover as a unit of the list (app/ui/units): the
+// parts of the record it reads and writes, and its rows (the warnings an
+// Interrogate click picked taken before it draws).
+
+#include "app/state/app_parts.hpp"
+#include "app/ui/warning_cards/warning_cards_apply.hpp"
+#include "app/ui/warning_cards/warning_cards_view.hpp"
+#include "app/ui/widgets/unit_frame.hpp"
+
+namespace gustline {
+
+struct ActiveWarningsUnit {
+  using Outcome = ActiveWarningsOutcome;
+  static constexpr UnitRowNames rows{"warnings at point", "active warnings", "active warnings outcome"};
+
+  struct Parts {
+    ActiveWarningsState& state;
+    PopoverState& popovers;
+    AppUi& ui;
+    AppSettings& settings;
+    template <class Record>
+    explicit Parts(Record& r) : state(r.ui->active_warnings), popovers(r.ui->popovers), ui(r), settings(r) {}
+  };
+
+  static void intake(Parts& p, const UnitFrame&) { take_warnings_at_point(p.ui); }
+  static std::optional<Outcome> draw(Parts& p, const UnitFrame&) {
+    const auto view = active_warnings_view(p.ui, p.settings);
+    if (!view) return std::nullopt;
+    return draw_active_warnings_window(*view, p.state.open, p.popovers);
+  }
+  static void apply(Parts& p, const Outcome& outcome, const UnitFrame&) {
+    apply_active_warnings_outcome(p.ui, outcome);
+  }
+};
+
+}  // namespace gustline
