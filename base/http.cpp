@@ -93,6 +93,8 @@ size_t on_stream(char* data, size_t size, size_t n, void* user) {
 }
 
 constexpr auto kQuietTellEvery = std::chrono::milliseconds(500);
+// curl calls the progress watch about once a second while nothing moves.
+constexpr auto kStallWatchEvery = std::chrono::milliseconds(1500);
 
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
@@ -613,6 +615,12 @@ Result<HopOutcome> perform_hop(const HttpClientOptions& options, CURLSH* share, 
   if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
   const CURLcode rc = curl_easy_perform(h);
+  // A whole-request limit no longer than the stall limit strikes in the same
+  // second as the watch, often just before it: a transfer silent all that
+  // time stalled, and is named as such, not as a slow answer.
+  if (rc == CURLE_OPERATION_TIMEDOUT && !t.stalled && t.stall_limit.count() > 0 && t.moved >= 0 &&
+      std::chrono::steady_clock::now() - t.moved_at + kStallWatchEvery >= t.stall_limit)
+    t.stalled = true;
   if (t.status() > 0) {
     g_answered.fetch_add(1);
   } else if (!t.cancelled && !t.stalled) {

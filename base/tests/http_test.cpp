@@ -234,7 +234,9 @@ TEST(HttpClient, TheCapCountsTheBytesOffTheWireAndTheDecodedOnes) {
 // A peer that sends nothing (no head, or a body that stops half-way) ends
 // the request at the stall limit, long before its whole time-out; one that
 // keeps sending, however slowly, does not. The process-wide limit, the
-// executable's test seam, replaces the client's.
+// executable's test seam, replaces the client's. A whole time-out as long as
+// the stall limit strikes at the same moment; the silence is still what is
+// named.
 TEST(HttpClient, ATransferThatStopsMovingFailsAtTheStallLimit) {
   FixtureServer server;
   server.route("GET", "/silent", [](const FixtureRequest&) { return FixtureResponse{200, {}, "late", 1h}; });
@@ -252,9 +254,10 @@ TEST(HttpClient, ATransferThatStopsMovingFailsAtTheStallLimit) {
     const char* path;
     bool process_wide;
     bool fails;
+    std::chrono::milliseconds timeout = 600s;
   };
   for (const Case c : {Case{"/silent", false, true}, Case{"/half", false, true}, Case{"/silent", true, true},
-                       Case{"/slow", false, false}}) {
+                       Case{"/slow", false, false}, Case{"/silent", false, true, 2s}}) {
     SCOPED_TRACE(std::string(c.path) + (c.process_wide ? " (process-wide)" : ""));
     base::HttpClientOptions o;
     o.stall_timeout = c.process_wide ? 1h : 2s;
@@ -262,7 +265,7 @@ TEST(HttpClient, ATransferThatStopsMovingFailsAtTheStallLimit) {
     const base::HttpClient client(std::move(o));
     base::HttpRequest req;
     req.url = server.base_url() + c.path;
-    req.timeout = 600s;
+    req.timeout = c.timeout;
     const auto r = client.send(req);
     base::set_process_stall_timeout(std::nullopt);
     if (!c.fails) {
