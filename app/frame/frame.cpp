@@ -134,6 +134,12 @@ void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {
   app.applied_style = wanted;
 }
 
+void start_requests_before_window(App& app) {
+  const FrameThreadMark frame_thread;
+  FrameActionHost host(app);
+  (void)run_pane_data_step(app, std::chrono::steady_clock::now(), host);
+}
+
 FrameOutcome update_frame(App& app, const FrameInput& in) {
   const FrameThreadMark frame_thread;
   FrameOutcome out;
