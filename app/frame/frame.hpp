@@ -76,6 +76,12 @@ FrameOutcome update_frame(App& app, const FrameInput& input);
 // way and asks nothing twice.
 void start_requests_before_window(App& app);
 
+// Before the first frame, once the window is up: the radar answers that came
+// meanwhile taken as the first frame's intake takes them, and each pane's
+// sweep image asked for off the frame, so the first frame, drawn after the
+// rasteriser's warm-up, finds it built and shows the sweep.
+void take_answers_before_first_frame(App& app);
+
 // The frame's first steps and the phases the record alone decides, for
 // tests: the wake-up after the machine slept or a return of focus, and a
 // link handed over by a later start (taken in the frame its word wakes). A wake is a sleep longer than kWakeGap between two frames: the

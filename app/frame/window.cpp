@@ -651,6 +651,19 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   } link_wake_off;
   app->marker_texture_upload = gl_marker_texture_upload(app->marker_icon_handles);
 
+  // Before the first frame, so neither the first sweep nor the first switch
+  // waits for the rasteriser's compiles: a sweep in the look the panes start
+  // with (nearest or smoothed). The radar's answers of the start are taken
+  // first and its sweep images asked for, so they are built meanwhile and
+  // the first frame shows the sweep.
+  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
+  take_answers_before_first_frame(*app);
+  if (app->renderer) {
+    warmed_looks = starting_radar_looks(*app);
+    warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
+    startup.mark("radar draws warmed");
+  }
+
   install_end_signals();
   const auto opened = std::chrono::steady_clock::now();
   OffFrameWriter ui_memory_writer;
@@ -658,7 +671,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
   // The radar look the panes did not start with is not warmed yet.
-  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
@@ -732,15 +744,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
     if (first_frame) startup.mark("first frame's work");
-    // Before the first paint, so neither the first sweep nor the first switch
-    // waits for the rasteriser's compiles: a sweep in the look the panes
-    // start with (nearest or smoothed). After the first frame's own work,
-    // which sent the radar's requests, so the volume downloads meanwhile.
-    if (first_frame && app->renderer) {
-      warmed_looks = starting_radar_looks(*app);
-      warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
-      startup.mark("radar draws warmed");
-    }
     const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
