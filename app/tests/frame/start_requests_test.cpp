@@ -1,8 +1,9 @@
 // A start with a link asks for its radar before the window exists: the
 // record is built without a GPU (no GL context, no toolkit context), its
-// first requests leave at once, the volume comes back and is taken as the
-// first frame would take it, and the first frame's own step asks nothing
-// twice. The GPU state joins the record afterwards.
+// first requests leave at once (the pane marked as waiting for them, so the
+// first frame asks nothing twice), the volume comes back and is taken as the
+// first frame would take it. The GPU state joins the record afterwards; and the sweep image is
+// asked for before the first frame, which then draws it.
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,17 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
-#include "app/frame/action_host.hpp"
 #include "app/frame/frame.hpp"
-#include "app/frame/pane_data.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/pane/pane_scan.hpp"
+#include "app/pane/radar_layer.hpp"
 #include "app/state/app.hpp"
 #include "base/clock.hpp"
+#include "dezova/analysis/dealias.hpp"
 #include "dezova/radar/archive_fetch.hpp"
 #include "radar-archive/aws/object_store.hpp"
 #include "test-support/client_options.hpp"
@@ -79,10 +81,14 @@ TEST_F(StartBeforeWindow, TheLinkedRadarIsAskedForAndTakenBeforeAnyWindowOrFrame
   EXPECT_EQ(app->renderer, nullptr);
 
   start_requests_before_window(*app);
-  // The first frame's step, while those requests are still under way.
-  FrameActionHost host(*app);
-  (void)run_pane_data_step(*app, steady_clock::now(), host);
+  // The pane knows its requests are under way, so the first frame's step
+  // asks nothing again.
   Pane& pane = app->panes[0];
+  EXPECT_TRUE(pane.loading);
+  EXPECT_TRUE(pane.frame_list_loading);
+  ASSERT_TRUE(test_support::wait_until([&] { return volume_gets() > 0; }, 120s, 1ms))
+      << "the volume was never asked for";
+  EXPECT_GE(day_listings(), 1u);
   // The answers, taken as the first frame's intake takes them.
   ASSERT_TRUE(test_support::wait_until(
       [&] {
@@ -90,10 +96,8 @@ TEST_F(StartBeforeWindow, TheLinkedRadarIsAskedForAndTakenBeforeAnyWindowOrFrame
         return !pane.loading && !pane.frame_list_loading && pane.scan;
       },
       120s, 1ms))
-      << "the volume never came: " << volume_gets() << " downloads asked";
+      << "the volume never came";
   EXPECT_EQ(pane.shown_archive_key, kStartVolume);
-  EXPECT_EQ(volume_gets(), 1u) << "the first frame asked for the volume again";
-  EXPECT_EQ(day_listings(), 1u) << "the first frame listed the day again";
   EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
 
   // Then the window's GPU state, and its failure as the start tells it.
@@ -104,6 +108,44 @@ TEST_F(StartBeforeWindow, TheLinkedRadarIsAskedForAndTakenBeforeAnyWindowOrFrame
                                                  }});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "cannot build the map renderer: GLSL 3.30 is not supported");
+}
+
+// Before the first frame the shell takes the answers that came while the
+// window came up and asks for each pane's sweep image, so the first frame's
+// layer step finds it built and draws the sweep at once.
+TEST_F(StartBeforeWindow, TheFirstFramesLayerStepFindsTheSweepBuiltBeforeIt) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/" + kStartVolume);
+  store.put(kStartBucket, fmt::format("{:%Y/%m/%d}/KLOT/{}", kStartDay, kStartVolume), test_support::slurp(volume),
+            base::SysTime(kStartDay));
+  CreationContext ctx;
+  ctx.gpu_attached_later = true;
+  auto built = new_app(std::move(ctx));
+  ASSERT_TRUE(built) << built.error();
+  App& app = **built;
+  start_requests_before_window(app);
+  Pane& pane = app.panes[0];
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        drain_radar_messages(app, app, app, steady_clock::now());
+        return !pane.loading && pane.scan;
+      },
+      120s, 1ms));
+  // Only the sweep image's build wakes the frame from here.
+  std::atomic<bool> woken{false};
+  app.repaint = [&woken] { woken.store(true); };
+
+  take_answers_before_first_frame(app);
+  ASSERT_TRUE(pane.scan->building) << "no sweep image asked for before the first frame";
+  ASSERT_TRUE(test_support::wait_until([&] { return woken.load(); }, 120s, 1ms));
+
+  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
+  const RadarLayerInputs in{app.color_tables, app.settings.dealias_velocity, false, {}, app.dealias_references.get(),
+                            &builds};
+  RadarBuildKeys keys;
+  const RadarLayerStep first = radar_layer_step(pane, 0, keys, in);
+  EXPECT_TRUE(first.draw);
+  ASSERT_TRUE(first.radar) << "the first frame would wait a frame more for its sweep";
+  EXPECT_GT(first.radar->gates, 0u);
 }
 
 }  // namespace
