@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -169,27 +168,8 @@ bool input_active(const ImGuiIO& io) {
   return false;
 }
 
-// The record's threads ask for a frame from the start, before the toolkit
-// is up and while it goes down: a wake reaches the event wait only while
-// the toolkit lives (a frame not yet begun drains what they sent anyway).
-std::mutex g_wake_mutex;
-bool g_toolkit_up = false;
-
-void wake_frame() {
-  const std::scoped_lock lock(g_wake_mutex);
-  if (g_toolkit_up) glfwPostEmptyEvent();
-}
-
 struct Glfw {
-  Glfw() {
-    const std::scoped_lock lock(g_wake_mutex);
-    g_toolkit_up = true;
-  }
-  ~Glfw() {
-    const std::scoped_lock lock(g_wake_mutex);
-    g_toolkit_up = false;
-    glfwTerminate();
-  }
+  ~Glfw() { glfwTerminate(); }
 };
 struct WindowHolder {
   GLFWwindow* window = nullptr;
@@ -544,12 +524,20 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   } catch (const std::system_error&) {
     build_atlas();  // no thread to be had: built here, before the window
   }
-  // The record first, and the requests its first frame would make: the
-  // radar's listing and volume download and decode while the window and its
-  // context come up, which on a software rasteriser is most of the start.
+  const WindowOptions options = window_options(decorated);
+  // Outlives the window, whose callbacks reach it.
+  ShellEvents events;
+  glfwSetErrorCallback(on_glfw_error);
+  if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
+  Glfw glfw_session;
+  startup.mark("toolkit");
+  // With a display to open the window on, the record, and the requests its
+  // first frame would make: the radar's listing and volume download and
+  // decode run while the window and its context come up, which on a software
+  // rasteriser is most of the start.
   CreationContext ctx;
   ctx.gpu_attached_later = true;
-  ctx.repaint = wake_frame;
+  ctx.repaint = [] { glfwPostEmptyEvent(); };
   auto built = new_app(std::move(ctx));
   if (!built) return base::fail(built.error());
   std::unique_ptr<App> app = std::move(*built);
@@ -561,14 +549,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     std::unique_ptr<App>& app;
     ~RecordFirst() { app.reset(); }
   };
-
-  const WindowOptions options = window_options(decorated);
-  // Outlives the window, whose callbacks reach it.
-  ShellEvents events;
-  glfwSetErrorCallback(on_glfw_error);
-  if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
-  Glfw glfw_session;
-  startup.mark("toolkit");
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
