@@ -588,8 +588,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   }
 
   IMGUI_CHECKVERSION();
-  // 1. Fonts, before anything else of the record (the toolkit's allocations
-  // count into its context, which must not exist while the atlas builds).
+  // The fonts' atlas, whole before the toolkit's context exists: the toolkit
+  // counts every allocation into its current context, the atlas's too.
   if (atlas_builder.joinable()) atlas_builder.join();
   startup.mark("fonts");
   ImGui::CreateContext(atlas.get());
