@@ -62,11 +62,14 @@ class GlWindowShell {
   bool end_frame(const gustline::FrameOutcome& out) {
     ImDrawData& data = *ImGui::GetDrawData();
     const std::optional<gustline::DrawnArea> at = drawn_.changed_area(data);
-    const std::optional<gustline::DrawnArea> changed = at ? gustline::drawn_area_in_display(*at, data) : std::nullopt;
+    const std::optional<gustline::DrawnArea> changed = gustline::drawn_area_union(
+        at ? gustline::drawn_area_in_display(*at, data) : std::nullopt,
+        out.map_layers_area ? gustline::drawn_area_in_display(*out.map_layers_area, data) : std::nullopt);
     last_area_.reset();
     map_redraws_ += out.map_layers_redraw;
-    if (!changed && !out.map_layers_redraw) return false;
-    const bool whole = out.map_layers_redraw || painting_ == Painting::whole;
+    const bool map_whole = out.map_layers_redraw && !out.map_layers_area;
+    if (!changed && !map_whole) return false;
+    const bool whole = map_whole || painting_ == Painting::whole;
     if (painting_ == Painting::kept_picture) {
       // The window shown by swaps: its picture painted where it changed,
       // then copied whole onto a back buffer that holds nothing.
