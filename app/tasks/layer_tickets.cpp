@@ -46,7 +46,9 @@ LayerSlot layer_slot_of(const LayerRequest& request) {
 
 LayerTicket LayerInFlight::issue(const LayerSlot& slot, std::string_view name) {
   Slot& s = slots_[slot];
-  if (!name.empty()) s.name = std::string(name);
+  // The slots made of a kind's or an overlay's number say nothing to a
+  // reader; the others already name their source ("placefile/<address>").
+  if (!name.empty() && (slot.starts_with("kind/") || slot.starts_with("grid/"))) s.name = std::string(name);
   if (s.cell) s.cell->stop.request_stop();  // superseded: not run, or its answer not sent
   s.cell = std::make_shared<LayerRequestCell>();
   s.failure_noted = false;

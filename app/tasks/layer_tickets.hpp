@@ -80,7 +80,8 @@ class LayerInFlight {
   // A ticket for a new request to `slot`: a fresh id and the slot's next
   // generation. The slot's earlier request, if still in flight, is
   // superseded: its stop is requested and its answer will be dropped.
-  // `name`: the feed as the user knows it ("Warnings"), for the log.
+  // `name`: the feed as the user knows it ("Warnings"), for the log where
+  // the slot is only a number ("kind/0").
   LayerTicket issue(const LayerSlot& slot, std::string_view name = {});
 
   // The staleness check of one answer: true when it answers the newest

@@ -148,6 +148,15 @@ TEST(LayerInFlight, TheBackoffLogNamesTheFeed) {
   EXPECT_TRUE(in_flight.accept(answered.id));
   EXPECT_EQ(log.count("Warnings answers again after 2 failed tries"), 1u);
   EXPECT_EQ(log.count(slot), 0u) << "the slot's own name reached the log";
+
+  // A placefile's slot names its address, which says more than "Placefile".
+  const rq::Placefile placefile{"https://example.com/storms.txt"};
+  const auto slot_of_file = gustline::layer_slot_of(placefile);
+  const auto ticket = in_flight.issue(slot_of_file, gustline::layer_feed_name(placefile));
+  ticket.cell->failure = "Couldn't connect to server";
+  ticket.cell->ended = true;
+  in_flight.note_failures(now);
+  EXPECT_EQ(log.count("placefile/https://example.com/storms.txt failed: Couldn't connect to server"), 1u);
 }
 
 // The failure is listed once for the toast and told to the window, which
