@@ -103,7 +103,7 @@ struct Apply {
     // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
   }
-  void operator()(pl::Fronts& p) { f.fronts = std::move(p.analysis); }
+  void operator()(pl::Fronts& p) { f.fronts.hand(std::move(p.analysis)); }
   void operator()(pl::SpcOutlook& p) {
     if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
   }

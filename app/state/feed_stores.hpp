@@ -28,6 +28,7 @@
 #include "app/alerts/visible_overlays.hpp"
 #include "app/cam/camera_player.hpp"
 #include "app/image/image.hpp"
+#include "app/pane/overlays/layer_feed.hpp"
 #include "app/pictures/image_tasks.hpp"
 #include "app/render/ui_texture.hpp"
 #include "app/tiles/camera_still.hpp"
@@ -129,7 +130,7 @@ inline std::function<void(const std::string&)> bound_speak(const AlertOutputs& o
 }
 
 struct FeedStores {
-  std::optional<dezova::SurfaceAnalysis> fronts;
+  LayerFeed<dezova::SurfaceAnalysis> fronts;  // read by the fronts layer alone
   std::array<Features, 8> outlook_slots;  // by outlook day from day 1
   Features discussions, winter_severity, excessive_rainfall, probsevere, aviation_hazards;
   std::vector<dezova::MpingReport> mping;

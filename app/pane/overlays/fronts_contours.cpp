@@ -191,6 +191,18 @@ ShapeList surface_front_shapes(const Pane& pane, const PaneRect& rect, const dez
   return shapes;
 }
 
+FrontsPicture fronts_picture(const FrontsSnapshot& in) {
+  FrontsPicture out{.view = in.view};
+  if (!in.analysis) return out;
+  Pane camera;
+  camera.center_x = in.view.center_x;
+  camera.center_y = in.view.center_y;
+  camera.zoom = in.view.zoom;
+  out.shapes = surface_front_shapes(camera, in.view.rect, *in.analysis);
+  fade_shapes(out.shapes, 0, in.strength);
+  return out;
+}
+
 ShapeColour contour_colour(dezova::ContourKind kind) {
   using K = dezova::ContourKind;
   static constexpr std::array<std::array<std::uint8_t, 3>, 14> kColours{{{0, 0, 0},

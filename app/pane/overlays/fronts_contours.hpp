@@ -3,12 +3,14 @@
 // highs and lows) and the HRRR contour lines with their labels and caption.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/pane/camera.hpp"
+#include "app/pane/overlays/map_layer.hpp"
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 #include "dezova/analysis/contours.hpp"
@@ -20,6 +22,21 @@ namespace gustline {
 // Symbols every 34 points from 17 points along each front; only on segments
 // that meet the pane, so a long front at a deep zoom costs its visible part.
 ShapeList surface_front_shapes(const Pane& pane, const PaneRect& rect, const dezova::SurfaceAnalysis& analysis);
+
+// The fronts as their layer copies them on the frame: the analysis by its
+// identity (none: nothing is drawn, the layer is off or nothing came), the
+// view, and the strength of its feed (a stale one is drawn weaker).
+struct FrontsSnapshot {
+  std::shared_ptr<const dezova::SurfaceAnalysis> analysis;
+  PaneView view;
+  float strength = 1;
+};
+struct FrontsPicture {
+  ShapeList shapes;
+  PaneView view;  // what the shapes were made under
+};
+// Reads only the snapshot: built off the frame.
+FrontsPicture fronts_picture(const FrontsSnapshot& in);
 
 ShapeColour contour_colour(dezova::ContourKind kind);
 

@@ -100,7 +100,7 @@ TEST(MapLayerStrengths, StaleFrontsAndContoursAreDrawnWeakerOverTheMap) {
          overlay_on(app.overlays, OverlayKind::Fronts) = true;
          dezova::SurfaceAnalysis analysis;
          analysis.fronts = {{{{w.lon, w.lat}, {e.lon, e.lat}}, dezova::FrontKind::Occluded}};
-         app.feeds.fronts = std::move(analysis);
+         app.feeds.fronts.hand(std::move(analysis));
        },
        {160, 80, 210, 255},
        {80, 40, 105, 127}},

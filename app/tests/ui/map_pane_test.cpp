@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/frame/action_host.hpp"
@@ -141,11 +142,17 @@ TEST_F(MapPaneDraw, EachPaneDrawsWithTheFramesPiecesItIsHanded) {
   std::optional<PaneRect> notes;
   MapPaneHooks hooks;
   hooks.grid_layers = [&](MapFrame&, const Pane&, bool first_pane) { grids.push_back(first_pane); };
+  // Radar overlays that draw nothing and hand back the notes box.
+  struct NotesOnly : RadarOverlayFrame {
+    std::optional<PaneRect> box;
+    ShapeList section(RadarSection) override { return {}; }
+    std::optional<PaneRect> notes_box() const override { return box; }
+  };
   hooks.radar_overlays = [&](std::size_t index, const PaneRect& rect, BasemapKind, const PaneInput&,
                              const MeasureText&) {
     overlays.push_back({index, rect});
-    RadarOverlaySections out;
-    if (index == 0) out.notes_box = notes;
+    auto out = std::make_unique<NotesOnly>();
+    if (index == 0) out->box = notes;
     return out;
   };
   hooks.items = [&](std::size_t index, const PaneRect& rect, const PaneInput&) {

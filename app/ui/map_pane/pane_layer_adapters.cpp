@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/pane/overlays/field_observers.hpp"
+#include "app/pane/overlays/fronts_contours.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/station_plots.hpp"
@@ -63,19 +64,83 @@ class HoveredShapesLayer : public ShapesLayer {
   std::vector<HoverText> hovers_;
 };
 
-// The nowcast, the detections with the alerts raised from them, the place
-// labels, lightning, wind, fronts, contours and the storm cells.
-class RadarOverlaysLayer : public ShapesLayer {
+// The nowcast, the detectors with the alerts raised from them, the readout
+// and the storm cells' label places: nothing drawn yet, what the radar
+// layers after it draw (their labels give way to the cells' ones).
+class RadarAnalysisLayer : public PaneLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    RadarOverlaySections radar =
-        in.hooks.radar_overlays
-            ? in.hooks.radar_overlays(in.index, in.rect, in.basemap, in.input, pane_overlay_text_size)
-            : RadarOverlaySections{};
-    shapes_ = std::move(radar.under);
-    in.notes_box = radar.notes_box;
-    in.readout = std::move(radar.readout);
+    in.radar = in.hooks.radar_overlays
+                   ? in.hooks.radar_overlays(in.index, in.rect, in.basemap, in.input, pane_overlay_text_size)
+                   : nullptr;
+    if (in.radar) in.readout = in.radar->readout();
   }
+};
+
+// A section of the radar overlays, as the frame works it out this frame:
+// it reads the pointer, the clock or the label register, so it has no key.
+template <RadarSection Section>
+class RadarSectionLayer : public ShapesLayer {
+ public:
+  void prepare(PaneLayerInputs& in) override {
+    shapes_ = in.radar ? in.radar->section(Section) : ShapeList{};
+    if constexpr (Section == RadarSection::Detections)
+      if (in.radar) in.notes_box = in.radar->notes_box();
+  }
+};
+using PlaceLabelsLayer = RadarSectionLayer<RadarSection::Labels>;
+using LightningLayer = RadarSectionLayer<RadarSection::Lightning>;
+using WindLayer = RadarSectionLayer<RadarSection::Wind>;
+using ContoursLayer = RadarSectionLayer<RadarSection::Contours>;
+using CellConesLayer = RadarSectionLayer<RadarSection::CellCones>;
+using NowcastLayer = RadarSectionLayer<RadarSection::Nowcast>;
+using DetectionsLayer = RadarSectionLayer<RadarSection::Detections>;
+using CellSymbolsLayer = RadarSectionLayer<RadarSection::CellSymbols>;
+
+// The surface analysis: made off the frame from the feed's answer by its
+// identity and the view, so a pane that holds still builds it once per
+// answer; while a new one is built the one before is drawn, moved with the
+// map.
+class FrontsLayer : public OffFrameLayer<PaneLayerInputs, FrontsSnapshot, FrontsPicture, fronts_picture> {
+ public:
+  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
+    const FrontsSnapshot s = snapshot(in);
+    LayerKeyHash h;
+    h.add(s.analysis.get()).add(s.strength);
+    h.add(s.view.center_x).add(s.view.center_y).add(s.view.zoom);
+    h.add(s.view.rect.min_x).add(s.view.rect.min_y).add(s.view.rect.max_x).add(s.view.rect.max_y);
+    return h.value();
+  }
+  void prepare(PaneLayerInputs& in) override {
+    // Held while its key is: no later answer can take its address.
+    keyed_ = snapshot(in).analysis;
+    OffFrameLayer::prepare(in);
+  }
+  void receive(const PaneLayerInputs& in) override {
+    const std::uint64_t before = taken();
+    OffFrameLayer::receive(in);
+    const PaneView now = pane_view_of(in.pane, in.rect);
+    if (!picture() || (taken() == before && shown_view_ == now)) return;
+    shown_ = shapes_under_view(picture()->shapes, picture()->view, now);
+    shown_view_ = now;
+  }
+  void draw(const PaneLayerInputs&, PaneDrawList& out) const override { out.add(shown_); }
+
+ private:
+  OffFrameRunner runner(const PaneLayerInputs& in) const override {
+    return {in.parts.services.runtime.get(), in.parts.services.repaint};
+  }
+  FrontsSnapshot snapshot(const PaneLayerInputs& in) const override {
+    const AppFeeds& feeds = in.parts.feeds;
+    FrontsSnapshot s{.view = pane_view_of(in.pane, in.rect)};
+    if (overlay_on(in.parts.map.overlays, OverlayKind::Fronts)) s.analysis = feeds.feeds.fronts.answer();
+    // A stale feed's fronts are drawn weaker, as every stale layer is.
+    s.strength = map_layer_strengths(feeds, in.parts.services).fronts;
+    return s;
+  }
+  std::shared_ptr<const dezova::SurfaceAnalysis> keyed_;
+  ShapeList shown_;
+  PaneView shown_view_;
 };
 
 // The point feeds of the record as the point layers read them.
@@ -344,7 +409,16 @@ ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
   std::unique_ptr<PaneLayer> make_##name##_layer() { \
     return std::make_unique<name##Layer>();           \
   }
-GUSTLINE_LAYER_MAKER(RadarOverlays)
+GUSTLINE_LAYER_MAKER(RadarAnalysis)
+GUSTLINE_LAYER_MAKER(PlaceLabels)
+GUSTLINE_LAYER_MAKER(Lightning)
+GUSTLINE_LAYER_MAKER(Wind)
+GUSTLINE_LAYER_MAKER(Fronts)
+GUSTLINE_LAYER_MAKER(Contours)
+GUSTLINE_LAYER_MAKER(CellCones)
+GUSTLINE_LAYER_MAKER(Nowcast)
+GUSTLINE_LAYER_MAKER(Detections)
+GUSTLINE_LAYER_MAKER(CellSymbols)
 GUSTLINE_LAYER_MAKER(PointFeeds)
 GUSTLINE_LAYER_MAKER(FieldObservers)
 GUSTLINE_LAYER_MAKER(WarningEmphasis)
