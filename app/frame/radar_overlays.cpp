@@ -105,9 +105,11 @@ class AppRadarOverlayFrame final : public RadarOverlayFrame {
         basemap_(basemap),
         measure_(measure),
         pane_(app.panes.at(index)),
-        active_(index == app.active_pane),
-        strengths_(map_layer_strengths(app, app)) {
+        active_(index == app.active_pane) {
     analyse(input);
+    // After the analysis, which may start a fetch: the strengths the layers
+    // after it are drawn at.
+    strengths_ = map_layer_strengths(app, app);
   }
 
   ShapeList section(RadarSection which) override {
