@@ -263,7 +263,7 @@ struct Apply {
   void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
   // What the feed holds stays on screen, marked stale (process_alert_feed_results).
   void operator()(pl::LayerFailed&) {}
-  void operator()(pl::Contours& p) { f.contours = std::move(p); }
+  void operator()(pl::Contours& p) { f.contours.hand(std::move(p)); }
   void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
   void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
   void operator()(pl::FlightRestrictions& p) {

@@ -118,7 +118,8 @@ class AppRadarOverlayFrame final : public RadarOverlayFrame {
       case RadarSection::Lightning: return lightning();
       case RadarSection::Wind: return wind();
       case RadarSection::Fronts: return fronts();
-      case RadarSection::Contours: return contours();
+      case RadarSection::ContourLines: return contour_lines();
+      case RadarSection::ContourCaption: return weaker(contour_caption_shapes(contours()), strengths_.contours);
       // Cells of a failed poll are the last good ones: drawn, and dimmed.
       case RadarSection::CellCones: return weaker(cell_cone_shapes(cells_), strengths_.storm_cells);
       case RadarSection::Nowcast:
@@ -308,22 +309,30 @@ class AppRadarOverlayFrame final : public RadarOverlayFrame {
     return fronts_picture({app_.feeds.fronts.answer(), pane_view_of(pane_, rect_), strengths_.fronts}).shapes;
   }
 
-  ShapeList contours() const {
+  ShapeList contour_lines() const {
+    const auto& answer = app_.feeds.contours.answer();
+    if (!answer) return {};
+    return weaker(contour_line_shapes(pane_, rect_, app_.contour_field, answer->lines), strengths_.contours);
+  }
+
+  ContourOverlayInput contours() const {
     const App& app = app_;
     ContourOverlayInput ci;
+    const auto& answer = app.feeds.contours.answer();
+    if (!answer) return ci;
     ci.pane = &pane_;
     ci.rect = rect_;
     ci.active = active_;
     ci.kind = app.contour_field;
-    ci.lines = app.feeds.contours.lines;
-    if (app.feeds.contours.valid_time != base::SysTime{})
-      ci.valid_text = format_feature_time_and_gpx(std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
+    ci.lines = answer->lines;
+    if (answer->valid_time != base::SysTime{})
+      ci.valid_text = format_feature_time_and_gpx(std::chrono::floor<std::chrono::seconds>(answer->valid_time),
                                                   site_time_zone(pane_.site, app.settings.time_display), false);
     ci.measure = measure_;
     if (active_)
       for (const std::string& name : {std::string("##pill"), fmt::format("pane moments {}", index_)})
         if (const auto box = shown_window_rect(name.c_str())) ci.keep_clear.push_back(*box);
-    return weaker(contour_shapes(ci), strengths_.contours);
+    return ci;
   }
 
   ShapeList detections() {

@@ -181,7 +181,8 @@ struct FeedStores {
   std::vector<std::string> mosaic_sites;
   std::chrono::sys_time<std::chrono::nanoseconds> mosaic_oldest{};  // the epoch: not known
   std::vector<dezova::RiverGauge> river_gauges;
-  layer_payload::Contours contours;
+  // Read by the contours layer alone; the fetch start drops it on a new field.
+  LayerFeed<layer_payload::Contours> contours;
   std::optional<dezova::TropicalProducts> tropical;
   std::map<std::string, dezova::GeoFeature> flight_restrictions;
   std::uint64_t tfr_pending = 0;  // the last restriction answer left this many unfetched: ask again soon

@@ -31,12 +31,8 @@ struct FrontsSnapshot {
   PaneView view;
   float strength = 1;
 };
-struct FrontsPicture {
-  ShapeList shapes;
-  PaneView view;  // what the shapes were made under
-};
 // Reads only the snapshot: built off the frame.
-FrontsPicture fronts_picture(const FrontsSnapshot& in);
+ViewPicture fronts_picture(const FrontsSnapshot& in);
 
 ShapeColour contour_colour(dezova::ContourKind kind);
 
@@ -53,6 +49,24 @@ struct ContourOverlayInput {
   std::vector<PaneRect> keep_clear;
 };
 
+// The lines with their level labels, then the active pane's caption.
 ShapeList contour_shapes(const ContourOverlayInput& in);
+// The lines with their labels alone: the caption, measured with the
+// toolkit's font and kept clear of the window's boxes, stays on the frame.
+ShapeList contour_line_shapes(const Pane& pane, const PaneRect& rect, dezova::ContourKind kind,
+                              std::span<const dezova::ContourLine> lines);
+ShapeList contour_caption_shapes(const ContourOverlayInput& in);
+
+// The contour lines as their layer copies them on the frame: the answer's
+// lines by its identity (none: nothing drawn), their kind, the view and the
+// strength of the feed.
+struct ContoursSnapshot {
+  std::shared_ptr<const std::vector<dezova::ContourLine>> lines;
+  dezova::ContourKind kind = dezova::ContourKind::Off;
+  PaneView view;
+  float strength = 1;
+};
+// Reads only the snapshot: built off the frame.
+ViewPicture contour_lines_picture(const ContoursSnapshot& in);
 
 }  // namespace gustline

@@ -146,6 +146,12 @@ struct PaneView {
   bool operator==(const PaneView&) const = default;
 };
 
+// Shapes in pane points and the view they were made under.
+struct ViewPicture {
+  ShapeList shapes;
+  PaneView view;
+};
+
 inline PaneView pane_view_of(const Pane& pane, const PaneRect& rect) {
   return {pane.center_x, pane.center_y, pane.zoom, rect};
 }

@@ -113,7 +113,9 @@ TEST(MapLayerStrengths, StaleFrontsAndContoursAreDrawnWeakerOverTheMap) {
          line.min = {w.lon, w.lat};
          line.max = {e.lon, e.lat + 0.2};
          line.level = 1012;
-         app.feeds.contours.lines = {line};
+         layer_payload::Contours contours;
+         contours.lines = {line};
+         app.feeds.contours.hand(std::move(contours));
        },
        contour_colour(dezova::ContourKind::Mslp),
        {}},

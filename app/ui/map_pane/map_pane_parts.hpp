@@ -97,16 +97,17 @@ enum class RadarSection : std::uint8_t {
   Lightning,
   Wind,
   Fronts,
-  Contours,
+  ContourLines,    // with their level labels
+  ContourCaption,  // the active pane's
   CellCones,    // the storm cells' tracks and arrival cones
   Nowcast,
   Detections,   // with the detectors' notes
   CellSymbols,  // the storm cells' marks and labels
 };
 inline constexpr RadarSection kRadarSections[] = {
-    RadarSection::Labels,   RadarSection::Lightning, RadarSection::Wind,       RadarSection::Fronts,
-    RadarSection::Contours, RadarSection::CellCones, RadarSection::Nowcast,    RadarSection::Detections,
-    RadarSection::CellSymbols};
+    RadarSection::Labels,         RadarSection::Lightning, RadarSection::Wind,    RadarSection::Fronts,
+    RadarSection::ContourLines,   RadarSection::ContourCaption, RadarSection::CellCones, RadarSection::Nowcast,
+    RadarSection::Detections,     RadarSection::CellSymbols};
 
 // The radar overlays of one pane frame as the frame works them out: made by
 // the first radar layer (the nowcast, the detectors with the alerts they

@@ -91,45 +91,61 @@ class RadarSectionLayer : public ShapesLayer {
 using PlaceLabelsLayer = RadarSectionLayer<RadarSection::Labels>;
 using LightningLayer = RadarSectionLayer<RadarSection::Lightning>;
 using WindLayer = RadarSectionLayer<RadarSection::Wind>;
-using ContoursLayer = RadarSectionLayer<RadarSection::Contours>;
 using CellConesLayer = RadarSectionLayer<RadarSection::CellCones>;
 using NowcastLayer = RadarSectionLayer<RadarSection::Nowcast>;
 using DetectionsLayer = RadarSectionLayer<RadarSection::Detections>;
 using CellSymbolsLayer = RadarSectionLayer<RadarSection::CellSymbols>;
 
-// The surface analysis: made off the frame from the feed's answer by its
-// identity and the view, so a pane that holds still builds it once per
-// answer; while a new one is built the one before is drawn, moved with the
-// map.
-class FrontsLayer : public OffFrameLayer<PaneLayerInputs, FrontsSnapshot, FrontsPicture, fronts_picture> {
+// A layer built off the frame into shapes under a view: while the next
+// picture is built the one before stands in, placed where the map moved it,
+// so a drag never shows it a frame behind the map.
+template <class Snapshot, ViewPicture (*Build)(const Snapshot&)>
+class ViewPictureLayer : public OffFrameLayer<PaneLayerInputs, Snapshot, ViewPicture, Build> {
+  using Base = OffFrameLayer<PaneLayerInputs, Snapshot, ViewPicture, Build>;
+
+ public:
+  void receive(const PaneLayerInputs& in) override {
+    const std::uint64_t before = this->taken();
+    Base::receive(in);
+    const PaneView now = pane_view_of(in.pane, in.rect);
+    if (!this->picture() || (this->taken() == before && shown_view_ == now)) return;
+    shown_ = shapes_under_view(this->picture()->shapes, this->picture()->view, now);
+    shown_view_ = now;
+  }
+  void draw(const PaneLayerInputs&, PaneDrawList& out) const override { out.add(shown_); }
+
+ protected:
+  OffFrameRunner runner(const PaneLayerInputs& in) const override {
+    return {in.parts.services.runtime.get(), in.parts.services.repaint};
+  }
+  static void add_view(LayerKeyHash& h, const PaneView& view) {
+    h.add(view.center_x).add(view.center_y).add(view.zoom);
+    h.add(view.rect.min_x).add(view.rect.min_y).add(view.rect.max_x).add(view.rect.max_y);
+  }
+
+ private:
+  ShapeList shown_;
+  PaneView shown_view_;
+};
+
+// The surface analysis, from the feed's answer by its identity: a pane that
+// holds still builds it once per answer.
+class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
  public:
   std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
     const FrontsSnapshot s = snapshot(in);
     LayerKeyHash h;
     h.add(s.analysis.get()).add(s.strength);
-    h.add(s.view.center_x).add(s.view.center_y).add(s.view.zoom);
-    h.add(s.view.rect.min_x).add(s.view.rect.min_y).add(s.view.rect.max_x).add(s.view.rect.max_y);
+    add_view(h, s.view);
     return h.value();
   }
   void prepare(PaneLayerInputs& in) override {
     // Held while its key is: no later answer can take its address.
     keyed_ = snapshot(in).analysis;
-    OffFrameLayer::prepare(in);
+    ViewPictureLayer::prepare(in);
   }
-  void receive(const PaneLayerInputs& in) override {
-    const std::uint64_t before = taken();
-    OffFrameLayer::receive(in);
-    const PaneView now = pane_view_of(in.pane, in.rect);
-    if (!picture() || (taken() == before && shown_view_ == now)) return;
-    shown_ = shapes_under_view(picture()->shapes, picture()->view, now);
-    shown_view_ = now;
-  }
-  void draw(const PaneLayerInputs&, PaneDrawList& out) const override { out.add(shown_); }
 
  private:
-  OffFrameRunner runner(const PaneLayerInputs& in) const override {
-    return {in.parts.services.runtime.get(), in.parts.services.repaint};
-  }
   FrontsSnapshot snapshot(const PaneLayerInputs& in) const override {
     const AppFeeds& feeds = in.parts.feeds;
     FrontsSnapshot s{.view = pane_view_of(in.pane, in.rect)};
@@ -139,8 +155,58 @@ class FrontsLayer : public OffFrameLayer<PaneLayerInputs, FrontsSnapshot, Fronts
     return s;
   }
   std::shared_ptr<const dezova::SurfaceAnalysis> keyed_;
-  ShapeList shown_;
-  PaneView shown_view_;
+};
+
+// The contour lines with their level labels, from the feed's answer by its
+// identity, built off the frame.
+class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_lines_picture> {
+ public:
+  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
+    const ContoursSnapshot s = snapshot(in);
+    LayerKeyHash h;
+    h.add(s.lines.get()).add(s.kind).add(s.strength);
+    add_view(h, s.view);
+    return h.value();
+  }
+  void prepare(PaneLayerInputs& in) override {
+    keyed_ = snapshot(in).lines;
+    ViewPictureLayer::prepare(in);
+  }
+
+ private:
+  ContoursSnapshot snapshot(const PaneLayerInputs& in) const override {
+    const AppFeeds& feeds = in.parts.feeds;
+    ContoursSnapshot s{.kind = in.parts.map.contour_field, .view = pane_view_of(in.pane, in.rect)};
+    if (const auto& answer = feeds.feeds.contours.answer())
+      s.lines = std::shared_ptr<const std::vector<dezova::ContourLine>>(answer, &answer->lines);
+    // The contours of a stale feed are drawn weaker, as every stale layer is.
+    s.strength = map_layer_strengths(feeds, in.parts.services).contours;
+    return s;
+  }
+  std::shared_ptr<const std::vector<dezova::ContourLine>> keyed_;
+};
+
+// The contours: the lines off the frame, their caption on it each frame
+// (measured with the toolkit's font, below the window's boxes of the frame
+// before), drawn after them.
+class ContoursLayer : public PaneLayer {
+ public:
+  void prepare(PaneLayerInputs& in) override {
+    const std::optional<std::uint64_t> k = lines_.key(in);
+    if (k != lines_key_) lines_.prepare(in);
+    lines_key_ = k;
+    lines_.receive(in);
+    caption_ = in.radar ? in.radar->section(RadarSection::ContourCaption) : ShapeList{};
+  }
+  void draw(const PaneLayerInputs& in, PaneDrawList& out) const override {
+    lines_.draw(in, out);
+    out.add(caption_);
+  }
+
+ private:
+  ContourLinesLayer lines_;
+  std::optional<std::uint64_t> lines_key_;
+  ShapeList caption_;
 };
 
 // The point feeds of the record as the point layers read them.
