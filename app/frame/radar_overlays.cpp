@@ -265,7 +265,7 @@ class AppRadarOverlayFrame final : public RadarOverlayFrame {
       // Place names give way to the radar-site marks and the attribution.
       std::vector<LabelBox> keep_clear;
       if (overlay_on(on, OverlayKind::RadarSites))
-        for (const RadarSiteMark& mark : radar_site_marks(pane_, rect_)) {
+        for (const RadarSiteMark& mark : radar_site_marks(pane_, rect_, measure_)) {
           keep_clear.push_back(mark.mark);
           if (mark.label) keep_clear.push_back(*mark.label);
         }
