@@ -5,9 +5,9 @@
 // state, the frame's outcome slots, the open flag of each window kind and
 // the uniform Draw/Apply rows of the phase table are all made from this
 // list, so a new window is its folder plus its line here (and its headers'
-// include lines beside the list: its state in unit_states.hpp, its unit in
-// unit_rows.hpp, or the outcome of a unit of hand-written rows in
-// unit_outcomes.hpp).
+// include lines beside the list: its state in unit_holds.cpp and
+// window_flags.cpp, its unit in unit_rows.hpp, its outcome in
+// app/frame/windows.hpp; its state's declaration in app/ui/ui_state.hpp).
 //
 // X(state member, state type, outcome slot, outcome type, unit)
 // - unit: the unit's type (`<unit>_unit.hpp`: the record parts it reads and

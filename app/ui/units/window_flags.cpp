@@ -1,11 +1,8 @@
-#pragma once
-// The state header of every window unit of the list (window_units.hpp): the
-// one file besides the list that names every unit, so the record of the
-// windows' state (app/ui/ui_state.hpp) is made without a header of app/ui
-// naming them all.
+#include "app/ui/window_flags.hpp"
 
 #include <optional>
 
+#include "app/ui/ui_state.hpp"
 #include "app/ui/about/about_state.hpp"
 #include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/basemap_popup/basemap_popup_state.hpp"
@@ -32,3 +29,27 @@
 #include "app/ui/tour/tour_state.hpp"
 #include "app/ui/verification/verification_state.hpp"
 #include "app/ui/warning_cards/warning_cards_state.hpp"
+
+namespace gustline {
+
+bool* window_open_flag(UiState& ui, WindowKind kind) {
+  bool* flag = nullptr;
+  const auto ask = [&](auto& state) {
+    if constexpr (requires { window_flag(state, kind); })
+      if (!flag) flag = window_flag(state, kind);
+  };
+#define GUSTLINE_WINDOW_FLAG_OF(member, State, slot, Outcome, rows) \
+  GUSTLINE_UNIT_IF_SOME(member, ask(static_cast<State&>(ui.member));)
+  GUSTLINE_WINDOW_UNITS(GUSTLINE_WINDOW_FLAG_OF)
+#undef GUSTLINE_WINDOW_FLAG_OF
+  return flag;
+}
+
+bool window_open(const UiState& ui, WindowKind kind) {
+  if (kind == WindowKind::Site) return ui.site_dialog.has_value();
+  // Only read: the flags of the record as the window kinds name them.
+  const bool* flag = window_open_flag(const_cast<UiState&>(ui), kind);
+  return flag && *flag;
+}
+
+}  // namespace gustline
