@@ -3,9 +3,10 @@
 // buffers, scroll, sort), in one record the application holds behind the
 // forward-declared handle of app/state/ui_handle.hpp, so the record never
 // depends on what draws it. Each unit's member comes from its line of the
-// unit list (app/ui/units/window_units.hpp) and is only declared here: the
+// unit list (app/ui/units/window_units.hpp) and is only declared here (the
+// declarations the build makes from the list): the
 // unit's state is held through a `UnitHold`, made in the list's folder
-// (app/ui/units/ui_state.cpp), so a file that reads a unit's state includes
+// (app/ui/units/unit_holds.cpp), so a file that reads a unit's state includes
 // that unit's state header itself and a change of one state rebuilds its
 // readers alone. What is written here is the shell's own state, shared by
 // the units.
@@ -21,6 +22,7 @@
 
 #include "app/pane/feature_detail.hpp"
 #include "app/platform/instant.hpp"
+#include "app/ui/units/unit_declarations.hpp"  // made from the list
 #include "app/ui/units/window_units.hpp"
 #include "app/ui/widgets/window_stacks.hpp"
 #include "base/channel.hpp"
@@ -74,34 +76,6 @@ class UnitHold<std::optional<State>> {
   std::unique_ptr<std::optional<State>> state_;
 };
 
-// The units' state types, declared for the holds below.
-struct AboutState;
-struct AlertRulesState;
-struct BasemapPopupState;
-struct ChaseReplayState;
-struct CheatSheetState;
-struct ClimatologyState;
-struct EventLibraryState;
-struct FeatureDetailsState;
-struct FirstRunState;
-struct HelpState;
-struct MiniLoopState;
-struct NoticesState;
-struct PaletteEditorState;
-struct PanelState;
-struct PlaceWindowsState;
-struct PlacefileManagerState;
-struct PointWindowsState;
-struct RadarToolsState;
-struct SettingsWindowState;
-struct SiteDialogState;
-struct StormCellWindowState;
-struct StormDigestState;
-struct StormFollowState;
-struct TourState;
-struct VerificationState;
-struct ActiveWarningsState;
-
 struct UiState {
   // Made in the list's folder, where every unit's state is complete.
   UiState();
@@ -130,7 +104,7 @@ struct UiState {
   // Set by the settings window's "Download a voice" button; the frame takes it.
   bool voice_download_requested = false;
 
-#define GUSTLINE_UI_STATE_MEMBER(member, State, slot, Outcome, rows) \
+#define GUSTLINE_UI_STATE_MEMBER(folder, member, State, slot, Outcome, rows) \
   GUSTLINE_UNIT_IF_SOME(member, UnitHold<State> member;)
   GUSTLINE_WINDOW_UNITS(GUSTLINE_UI_STATE_MEMBER)
 #undef GUSTLINE_UI_STATE_MEMBER
