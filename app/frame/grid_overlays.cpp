@@ -28,18 +28,10 @@ void store_overlay(AppMapState& map, std::shared_ptr<const GridUpload> overlay, 
   entry->second = std::move(overlay);
 }
 
-// Everything of `grid` but its codes: what a named grid the renderer holds
-// needs to be shown again.
+// The grid's description alone: what a named grid the renderer holds needs
+// to be shown again.
 GridUpload without_codes(const GridUpload& grid) {
-  GridUpload out;
-  out.kind = grid.kind;
-  out.lut = grid.lut;
-  out.quad = grid.quad;
-  out.mrms = grid.mrms;
-  out.nx = grid.nx;
-  out.ny = grid.ny;
-  out.id = grid.id;
-  return out;
+  return GridUpload{static_cast<const GridDescription&>(grid), {}};
 }
 
 // The fetch starts pace each field by when it last started; a field shown

@@ -205,7 +205,7 @@ RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const P
     // Place names give way to the radar-site marks and the attribution.
     std::vector<LabelBox> keep_clear;
     if (overlay_on(on, OverlayKind::RadarSites))
-      for (const RadarSiteMark& mark : radar_site_marks(pane, rect)) {
+      for (const RadarSiteMark& mark : radar_site_marks(pane, rect, measure)) {
         keep_clear.push_back(mark.mark);
         if (mark.label) keep_clear.push_back(*mark.label);
       }

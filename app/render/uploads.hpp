@@ -15,9 +15,10 @@ namespace gustline {
 // Four RGBA bytes per entry, entry i at byte 4i.
 using Lut256 = std::array<std::uint8_t, 256 * 4>;
 
-struct GridUpload {
+// A grid apart from its codes: all the renderer needs to show again a
+// named grid whose codes it holds.
+struct GridDescription {
   GridOverlayKind kind = GridOverlayKind::Mrms;
-  std::vector<std::uint8_t> codes;  // nx × ny, row 0 at the north edge
   Lut256 lut{};
   std::array<float, 4> quad{};  // west x, north y, east x, south y (Web-Mercator)
   Mrms mrms;
@@ -27,6 +28,10 @@ struct GridUpload {
   // stepping back onto a frame) is shown without a new texture, and the
   // pictures drawn with it stand. 0: not known, every hand-off is new.
   std::uint64_t id = 0;
+};
+
+struct GridUpload : GridDescription {
+  std::vector<std::uint8_t> codes;  // nx × ny, row 0 at the north edge
 };
 
 struct RadarUpload {

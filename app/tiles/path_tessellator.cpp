@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
+#include <set>
+#include <unordered_map>
 #include <numbers>
 
 namespace gustline {
@@ -60,9 +63,180 @@ void GLAPIENTRY on_error(GLenum, void* state) {
   static_cast<FillState*>(state)->failed = true;
 }
 
-}  // namespace
+// The even-odd fill as trapezoids of a sweep from top to bottom. The active
+// edges are kept in a balanced tree, so a ring of n points costs n log n
+// however many edges a scanline meets (the GLU tessellator searches its
+// active edges in a list, which is quadratic on a jagged ring). The sweep
+// relies on edges never crossing; rings that cross, or that run along
+// themselves, are left to the GLU tessellator, which splits crossings.
+class TrapezoidSweep {
+ public:
+  TrapezoidSweep(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) : out_(out) {
+    for (const auto& ring : rings)
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const PathPoint& a = ring[i];
+        const PathPoint& b = ring[(i + 1) % ring.size()];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y)) finite_ = false;
+        if (a == b) continue;
+        // Points are ordered by y, then x: a level edge runs from left to right.
+        if (before(a, b)) edges_.push_back({a, b});
+        else edges_.push_back({b, a});
+      }
+  }
 
-bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
+  // False when the rings are beyond the sweep (crossings, overlaps, non-finite points).
+  bool run() {
+    if (!finite_) return false;
+    std::vector<Event> events;
+    events.reserve(edges_.size() * 2);
+    for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+      events.push_back({edges_[i].top, i, true});
+      events.push_back({edges_[i].bottom, i, false});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& l, const Event& r) {
+      if (!(l.at == r.at)) return before(l.at, r.at);
+      return l.starts < r.starts;  // edges ending at a point leave before others start there
+    });
+    Active active{EdgeOrder{&edges_}};
+    where_.assign(edges_.size(), active.end());
+    points_.reserve(edges_.size() * 2);
+    for (std::size_t i = 0; i < events.size();) {
+      std::size_t j = i;
+      while (j < events.size() && events[j].at == events[i].at) ++j;
+      if (!at_point(active, std::span(events).subspan(i, j - i))) return false;
+      i = j;
+    }
+    return true;
+  }
+
+ private:
+  struct Edge {
+    PathPoint top, bottom;
+    double open_y = 0;  // top of the trapezoid open right of the edge
+    bool inside_right = false;
+    std::uint32_t last_point = 0;  // the point last written on the edge, and its y
+    double last_y = std::numeric_limits<double>::quiet_NaN();
+  };
+  struct Event {
+    PathPoint at;
+    std::uint32_t edge;
+    bool starts;
+  };
+
+  static bool before(const PathPoint& a, const PathPoint& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+  // Positive when p is left of the edge run from top to bottom, negative right of it.
+  static double side(const Edge& e, const PathPoint& p) {
+    return (e.bottom.x - e.top.x) * (p.y - e.top.y) - (e.bottom.y - e.top.y) * (p.x - e.top.x);
+  }
+
+  // Active edges from left to right along the sweep. Two edges are compared
+  // where the later of them begins, so the order holds while no two cross;
+  // edges along one line compare equal and are refused by the tree.
+  struct EdgeOrder {
+    using is_transparent = void;
+    const std::vector<Edge>* edges;
+    bool operator()(std::uint32_t l, std::uint32_t r) const {
+      const Edge& a = (*edges)[l];
+      const Edge& b = (*edges)[r];
+      if (before(b.top, a.top)) {
+        const double s = side(b, a.top);
+        return s != 0 ? s > 0 : side(b, a.bottom) > 0;
+      }
+      const double s = before(a.top, b.top) ? side(a, b.top) : 0;
+      return s != 0 ? s < 0 : side(a, b.bottom) < 0;
+    }
+    bool operator()(std::uint32_t l, const PathPoint& p) const { return side((*edges)[l], p) < 0; }
+    bool operator()(const PathPoint& p, std::uint32_t r) const { return side((*edges)[r], p) > 0; }
+  };
+  using Active = std::set<std::uint32_t, EdgeOrder>;
+
+  static double x_at(const Edge& e, double y) {
+    if (y <= e.top.y) return e.top.x;
+    if (y >= e.bottom.y) return e.bottom.x;
+    return e.top.x + (e.bottom.x - e.top.x) * ((y - e.top.y) / (e.bottom.y - e.top.y));
+  }
+  // One point for each place, shared by the trapezoids and edges that meet
+  // there, so a trapezoid narrowed to a point gives one triangle, not two.
+  std::uint32_t point_on(Edge& e, double y) {
+    if (y == e.last_y) return e.last_point;
+    const PathPoint at{x_at(e, y), y};
+    const auto [it, fresh] = points_.try_emplace(at, static_cast<std::uint32_t>(out_.points.size()));
+    if (fresh) out_.points.push_back(at);
+    e.last_y = y;
+    e.last_point = it->second;
+    return e.last_point;
+  }
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    if (a != b && b != c && c != a) out_.indices.insert(out_.indices.end(), {a, b, c});
+  }
+  // Writes the inside trapezoid right of `left`, from where it opened down to y.
+  void close(std::uint32_t left, std::uint32_t right, double y) {
+    Edge& l = edges_[left];
+    Edge& r = edges_[right];
+    if (!l.inside_right || !(y > l.open_y)) return;
+    const std::uint32_t tl = point_on(l, l.open_y), tr = point_on(r, l.open_y);
+    const std::uint32_t br = point_on(r, y), bl = point_on(l, y);
+    triangle(tl, tr, br);
+    triangle(tl, br, bl);
+  }
+
+  bool crosses(std::uint32_t l, std::uint32_t r) const {
+    const Edge& a = edges_[l];
+    const Edge& b = edges_[r];
+    const double s1 = side(a, b.top), s2 = side(a, b.bottom);
+    const double s3 = side(b, a.top), s4 = side(b, a.bottom);
+    return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
+  }
+
+  // Everything that changes where edges meet one point: the trapezoids
+  // touching it close, its edges leave and enter, and the gaps between its
+  // left and right neighbours open afresh.
+  bool at_point(Active& active, std::span<const Event> events) {
+    const PathPoint p = events.front().at;
+    const auto [first, last] = active.equal_range(p);
+    const bool has_left = first != active.begin();
+    const auto left = has_left ? std::prev(first) : active.end();
+    const auto right = last;  // stays put: only edges at p leave or enter
+    // Two edges running on through p cross there (or lie along each other).
+    int through = 0;
+    for (auto it = first; it != last; ++it)
+      if (!(edges_[*it].top == p) && !(edges_[*it].bottom == p) && ++through > 1) return false;
+    for (auto it = has_left ? left : first; it != right; ++it)
+      if (std::next(it) != active.end()) close(*it, *std::next(it), p.y);
+    for (const Event& e : events)
+      if (!e.starts) active.erase(where_[e.edge]);
+    for (const Event& e : events) {
+      if (!e.starts) continue;
+      const auto [at, fresh] = active.insert(e.edge);
+      if (!fresh) return false;
+      where_[e.edge] = at;
+    }
+    bool inside = has_left && edges_[*left].inside_right;
+    if (has_left) edges_[*left].open_y = p.y;
+    for (auto it = has_left ? std::next(left) : active.begin(); it != right; ++it) {
+      inside = !inside;
+      edges_[*it].inside_right = inside;
+      edges_[*it].open_y = p.y;
+    }
+    // The neighbours new to each other at the ends of the point's run.
+    if (has_left && std::next(left) != active.end() && crosses(*left, *std::next(left))) return false;
+    if (right != active.end() && right != active.begin() && crosses(*std::prev(right), *right)) return false;
+    return true;
+  }
+
+  TessellatedPath& out_;
+  std::vector<Edge> edges_;
+  std::vector<Active::iterator> where_;
+  struct PointHash {
+    std::size_t operator()(const PathPoint& p) const {
+      return std::hash<double>{}(p.x) * 31 + std::hash<double>{}(p.y);
+    }
+  };
+  std::unordered_map<PathPoint, std::uint32_t, PointHash> points_;
+  bool finite_ = true;
+};
+
+bool tessellate_fill_glu(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
   GLUtesselator* tess = gluNewTess();
   if (!tess) return false;
   TessellationWriter w{out, 0};
@@ -93,6 +267,16 @@ bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, Tes
   }
   out.indices.insert(out.indices.end(), state.corners.begin(), state.corners.end());
   return true;
+}
+
+}  // namespace
+
+bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
+  const std::size_t points_before = out.points.size(), indices_before = out.indices.size();
+  if (TrapezoidSweep(rings, out).run()) return true;
+  out.points.resize(points_before);
+  out.indices.resize(indices_before);
+  return tessellate_fill_glu(rings, out);
 }
 
 void tessellate_stroke(std::span<const PathPoint> points, double half, double tolerance,

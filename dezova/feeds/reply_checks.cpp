@@ -20,23 +20,10 @@ base::Status refuse_html_page(std::string_view body, std::string_view what) {
   return {};
 }
 
-std::optional<std::int64_t> json_int64(const base::json::Value* value) {
-  return value ? value->integer() : std::nullopt;
-}
-
 std::optional<std::uint64_t> json_uint64(const base::json::Value* value) {
   const base::json::Number* n = value ? value->as_number() : nullptr;
   if (!n || n->kind != base::json::Number::Kind::U64) return std::nullopt;
   return n->u;
-}
-
-std::optional<double> json_number(const base::json::Value* value) {
-  return value ? value->number() : std::nullopt;
-}
-
-std::string json_text_or_empty(const base::json::Value* value) {
-  const std::string* s = value ? value->as_string() : nullptr;
-  return s ? *s : std::string();
 }
 
 }  // namespace dezova

@@ -19,12 +19,9 @@ bool looks_like_html_page(std::string_view body);
 // "<what> answered with an HTML page instead of data" when it does.
 base::Status refuse_html_page(std::string_view body, std::string_view what);
 
-// A JSON integer that fits a signed 64-bit value (a floating-point number,
-// even a whole one, does not count); one that is not negative; any number as
-// a 64-bit float; a string's text, or the empty text.
-std::optional<std::int64_t> json_int64(const base::json::Value* value);
+// A JSON integer that is not negative, up to the unsigned 64-bit range (a
+// floating-point number, even a whole one, does not count); the value's own
+// looks (`integer()`, `number()`, `string_at()` ...) read the rest.
 std::optional<std::uint64_t> json_uint64(const base::json::Value* value);
-std::optional<double> json_number(const base::json::Value* value);
-std::string json_text_or_empty(const base::json::Value* value);
 
 }  // namespace dezova

@@ -203,6 +203,41 @@ TEST(DecodeVolume, NoVolumeDataBlockMeansNoSite) {
   EXPECT_FALSE(decode_volume_records_to_scan(chunks_of({{radial(1)}}))->site.has_value());
 }
 
+// An archived volume with no radial is said to be partial, whatever the
+// first-sweep path picks; a live volume's start chunk alone is no loss.
+TEST(DecodeVolume, AnArchivedVolumeWithoutRadialsIsPartialAndSaysSo) {
+  const w::Bytes metadata = w::record(w::concat({w::padding_slot(), pattern_message()}));
+  const struct {
+    const char* name;
+    w::Bytes file;
+    const char* warning;
+  } cases[] = {
+      {"header only", w::volume_header(), "no radials: the volume has no records"},
+      {"metadata record only", w::volume({metadata}), "no radials in the volume's 1 record"},
+      {"empty records", w::volume({metadata, w::record(w::padding_slot()), w::record(w::padding_slot())}),
+       "no radials in the volume's 3 records"},
+  };
+  for (const auto& c : cases) {
+    const auto scan = decode_archive_volume(c.file);
+    ASSERT_TRUE(scan.has_value()) << c.name;
+    EXPECT_TRUE(scan->sweeps.empty()) << c.name;
+    EXPECT_TRUE(scan->partial) << c.name;
+    EXPECT_EQ(scan->warning, c.warning) << c.name;
+    bool first_called = false;
+    const auto swept = decode_archive_volume_sweep_first(
+        c.file, [](const CoveragePattern& p) { return first_cuts_at_tilt(p, 0); },
+        [&](const RadarScan&) {
+          first_called = true;
+          return AfterFirstSweep::Stop;
+        });
+    ASSERT_TRUE(swept.has_value()) << c.name;
+    EXPECT_FALSE(first_called) << c.name << ": no first sweep is handed over";
+    EXPECT_TRUE(swept->partial) << c.name;
+    EXPECT_EQ(swept->warning, c.warning) << c.name;
+  }
+  EXPECT_FALSE(decode_archive_volume(volume_of({{radial(1)}}))->partial) << "one radial is a volume";
+}
+
 TEST(DecodeVolume, AHeaderOnlyVolumeIsAnEmptyScan) {
   const auto scan = decode_archive_volume(w::volume_header());
   ASSERT_TRUE(scan.has_value());
@@ -215,6 +250,8 @@ TEST(DecodeVolumeChunks, StartChunkAloneGivesThePatternAndNoSweeps) {
   ASSERT_TRUE(scan.has_value());
   EXPECT_EQ(scan->coverage_pattern.number, 35);
   EXPECT_TRUE(scan->sweeps.empty());
+  EXPECT_FALSE(scan->partial) << "a live volume's first chunk holds no radials yet";
+  EXPECT_TRUE(scan->warning.empty());
 }
 
 // Chunks are named as the volume's bucket numbers them, the start chunk

@@ -631,6 +631,15 @@ RadarResult<RadarScan> finish_archive_scan(ByteView file, std::span<const Volume
     return std::unexpected(std::move(ok.error()));
   if (!scan.warning.empty()) base::log_warn("radar_archive::volume", "{}", scan.warning);
   if (auto ok = account_for_cut(scan, file, records); !ok) return std::unexpected(std::move(ok.error()));
+  // An archived volume is whole: records that all read but hold no radial
+  // leave nothing to show, which the user is told as for a partial volume.
+  if (scan.sweeps.empty()) {
+    const std::string none = records.empty() ? std::string("no radials: the volume has no records")
+                                             : fmt::format("no radials in the volume's {} record{}", records.size(),
+                                                           records.size() == 1 ? "" : "s");
+    base::log_warn("radar_archive::volume", "{}", none);
+    add_warning(scan, none);
+  }
   return scan;
 }
 
@@ -801,6 +810,8 @@ RadarResult<RadarScan> decode_archive_volume_sweep_first(ByteView file, const Wa
       if (std::ranges::find(*numbers, sweep.elevation_number) != numbers->end())
         scan.sweeps.push_back(std::move(sweep));
     }
+    // Picked cuts without a radial are no first sweep: the whole volume's answer says what is.
+    if (scan.sweeps.empty()) return true;
     if (!scan.site) scan.site = cuts.site;
     if (!scan.volume_time) scan.volume_time = cuts.volume_time;
     // The pattern came with record 0, or no cut would have been picked.

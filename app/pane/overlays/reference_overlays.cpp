@@ -22,6 +22,8 @@ constexpr ShapeColour kSiteColour{120, 190, 255, 255};
 constexpr ShapeColour kWhite{255, 255, 255, 255};
 constexpr ShapeColour kOwnColour{60, 140, 255, 255};
 constexpr ShapeColour kOwnStaleColour{150, 150, 150, 255};
+// A site's identifier: its size in points and its gap from the site's centre.
+constexpr float kSiteLabelSize = 10, kSiteLabelGap = 6;
 
 ScreenPoint reference_project(const ReferenceOverlayInput& in, double lon, double lat) {
   return project_to_screen(*in.pane, in.rect, lon, lat);
@@ -69,14 +71,14 @@ void reference_rings(const ReferenceOverlayInput& in, ShapeList& shapes) {
 
 void reference_sites(const ReferenceOverlayInput& in, ShapeList& shapes, LabelRegister& labels) {
   if (!in.radar_sites) return;
-  for (const RadarSiteMark& m : radar_site_marks(*in.pane, in.rect)) {
+  for (const RadarSiteMark& m : radar_site_marks(*in.pane, in.rect, in.measure)) {
     const bool current = in.pane->site && *in.pane->site == m.site->id;
     const ShapeColour colour = current ? in.accent : kSiteColour;
     shapes.push_back(CircleShape{m.at.x, m.at.y, current ? kOwnSitePinRing : kSitePinRing, colour, kSitePinStroke});
     shapes.push_back(CircleShape{m.at.x, m.at.y, 1.5f, colour, 0});
     if (m.label && register_label_box(labels, label_id(m.site->id), *m.label, 4))
-      shapes.push_back(TextShape{m.at.x + 6, m.at.y, std::string(m.site->id), colour, 10, TextAnchor::LeftMiddle,
-                                 TextFont::Monospace});
+      shapes.push_back(TextShape{m.at.x + kSiteLabelGap, m.at.y, std::string(m.site->id), colour, kSiteLabelSize,
+                                 TextAnchor::LeftMiddle, TextFont::Monospace});
   }
 }
 
@@ -146,7 +148,7 @@ std::int64_t peer_age_seconds(std::int64_t now_unix, std::int64_t ts) {
   return age;
 }
 
-std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect) {
+std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect, const MeasureText& measure) {
   std::vector<RadarSiteMark> out;
   for (const auto table : {dezova::nexrad_sites(), dezova::tdwr_sites(), dezova::dwd_sites()}) {
     for (const dezova::RadarSite& site : table) {
@@ -155,8 +157,11 @@ std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& re
       // The current site's ring is the larger (5), with its stroke.
       RadarSiteMark m{&site, p, LabelBox{p.x - 6, p.y - 6, p.x + 6, p.y + 6}, std::nullopt};
       if (pane.zoom >= 5) {
-        const float n = static_cast<float>(site.id.size());
-        m.label = LabelBox{p.x + 6 - 1, p.y - 6 - 1, p.x + 6 + 6.5f * n + 1, p.y + 6 + 1};
+        // The identifier's extent as it is drawn: at a larger interface zoom
+        // the text grows while the sites stay as far apart.
+        const ScreenPoint e = measure ? measure(site.id, kSiteLabelSize)
+                                      : ScreenPoint{6.5f * static_cast<float>(site.id.size()), 12};
+        m.label = LabelBox{p.x + kSiteLabelGap - 1, p.y - e.y / 2 - 1, p.x + kSiteLabelGap + e.x + 1, p.y + e.y / 2 + 1};
       }
       out.push_back(m);
     }

@@ -11,6 +11,7 @@
 
 #include "app/pane/camera.hpp"
 #include "app/pane/label_register.hpp"
+#include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/pane/shape_list.hpp"
 #include "app/settings/settings.hpp"
 #include "app/share/peer.hpp"
@@ -33,6 +34,9 @@ struct ReferenceOverlayInput {
   bool range_rings = false;
   VelocityUnit units = VelocityUnit::MetersPerSecond;  // the rings' spacing and labels
   bool radar_sites = false;
+  // The size the sites' identifiers are drawn at, the interface's zoom in it;
+  // none: ten points a letter wide as 6.5.
+  MeasureText measure{};
   std::span<const Marker> markers{};
   ShapeColour accent{77, 163, 255, 255};
   // The uploaded texture of an icon name, none while it is not uploaded.
@@ -51,13 +55,14 @@ std::optional<LonLatPoint> own_position_marker(bool share_position, bool chase_m
 ShapeList reference_overlay_shapes(const ReferenceOverlayInput& in, LabelRegister& labels);
 
 // A radar site's mark in view: the ring's box and, from zoom 5, the box of
-// its identifier beside it; place names keep clear of both.
+// its identifier beside it as drawn (by `measure`, which holds the
+// interface's zoom); place names keep clear of both.
 struct RadarSiteMark {
   const dezova::RadarSite* site = nullptr;
   ScreenPoint at;
   LabelBox mark;
   std::optional<LabelBox> label;
 };
-std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect);
+std::vector<RadarSiteMark> radar_site_marks(const Pane& pane, const PaneRect& rect, const MeasureText& measure);
 
 }  // namespace gustline

@@ -82,5 +82,25 @@ TEST_F(DamagedVolumeJobs, EveryRadarJobNamesTheLossAndFails) {
   }
 }
 
+// The real volume's header and its metadata record alone: every record
+// reads, none holds a radial. The job says so as for any partial volume.
+TEST_F(DamagedVolumeJobs, AVolumeOfNoRadialsIsNamedAsSuch) {
+  GUSTLINE_REQUIRE_DATA(volume, "level2/KLOT20220317_000842_V06");
+  const std::string whole = slurp(volume);
+  const radar_archive::Bytes bytes(whole.begin(), whole.end());
+  const auto records = radar_archive::volume_records(bytes);
+  ASSERT_TRUE(records && !records->empty());
+  const auto& metadata = records->front();
+  const auto end = static_cast<std::size_t>(metadata.data() - bytes.data()) + metadata.size();
+  put_object(kKlot.day_path, kKlot.site, kKlot.name, whole.substr(0, end));
+  const auto r = run({"--headless", "r.png", "KLOT"}, "2022-03-17T00:30:00Z");
+  EXPECT_NE(r.status, 0) << r.err;
+  bool named = false;
+  for (const auto& line : lines_of(r.err))
+    named = named || line == "partial volume: no radials in the volume's 1 record";
+  EXPECT_TRUE(named) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(at("r.png")));
+}
+
 }  // namespace
 }  // namespace radar_jobs

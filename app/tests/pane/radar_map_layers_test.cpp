@@ -484,7 +484,7 @@ TEST(MapLabels, PlaceNamesGiveWayToRadarSiteMarksAndTheAttribution) {
     return std::pair{static_cast<float>(pane.center_x + (sx - 500) / world_points(8)),
                      static_cast<float>(pane.center_y + (sy - 400) / world_points(8))};
   };
-  const auto marks = radar_site_marks(pane, rect);
+  const auto marks = radar_site_marks(pane, rect, layers_measure);
   const auto site = std::ranges::find_if(marks, [](const RadarSiteMark& m) { return m.site->id == "KLOT"; });
   ASSERT_NE(site, marks.end());
   ASSERT_TRUE(site->label) << "its identifier is drawn from zoom 5";

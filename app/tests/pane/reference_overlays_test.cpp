@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/alerts/cell_tracking.hpp"
@@ -137,6 +138,38 @@ TEST(ReferenceOverlays, SitesTheCurrentOneInTheAccentAndLabelsThatCollideDropped
   shapes = reference_overlay_shapes(in, labels);
   EXPECT_TRUE(test_support::shapes_of<TextShape>(shapes).empty());
   EXPECT_FALSE(test_support::shapes_of<CircleShape>(shapes).empty());
+}
+
+// The identifiers are drawn at the interface's zoom, so their boxes are
+// measured at it: KTLX and TOKC, 42 points apart at zoom 8, both stand at
+// zoom 1, and at zoom 2 one gives way (the box of a text drawn
+// twice as large, as the painter draws it).
+TEST(ReferenceOverlays, SiteIdentifiersNeverOverlapAtTheInterfacesZoom) {
+  const Pane pane = reference_pane(std::nullopt, -97.40, 35.30, 8);
+  for (const float zoom : {1.0f, 2.0f}) {
+    // A monospaced face: each letter 0.6 of the size wide, the size tall.
+    const auto drawn = [zoom](std::string_view text, float size) {
+      return ScreenPoint{0.6f * size * zoom * static_cast<float>(text.size()), size * zoom};
+    };
+    ReferenceOverlayInput in{.pane = &pane, .rect = kReferenceRect, .radar_sites = true, .measure = drawn};
+    LabelRegister labels;
+    const auto texts = test_support::shapes_of<TextShape>(reference_overlay_shapes(in, labels));
+    std::vector<LabelBox> boxes;
+    for (const TextShape& t : texts) {
+      const ScreenPoint e = drawn(t.text, t.size);
+      const auto [x, y] = text_top_left(t.anchor, t.x, t.y, e.x, e.y);
+      boxes.push_back({x, y, x + e.x, y + e.y});
+    }
+    const auto shown = [&](std::string_view id) { return std::ranges::count(texts, id, &TextShape::text); };
+    EXPECT_EQ(shown("KTLX") + shown("TOKC"), zoom == 1.0f ? 2 : 1) << zoom;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const LabelBox& a = boxes[i];
+        const LabelBox& b = boxes[j];
+        EXPECT_FALSE(a.max_x > b.min_x && b.max_x > a.min_x && a.max_y > b.min_y && b.max_y > a.min_y)
+            << zoom << ": " << texts[i].text << " over " << texts[j].text;
+      }
+  }
 }
 
 TEST(ReferenceOverlays, SavedPlacesHomeCircleBoundsAndIcons) {

@@ -270,7 +270,8 @@ class ReferenceLayer : public ShapesLayer {
                             .rect = in.rect,
                             .range_rings = overlay_on(map.overlays, OverlayKind::RangeRings),
                             .units = settings.velocity_unit,
-                            .radar_sites = overlay_on(map.overlays, OverlayKind::RadarSites)};
+                            .radar_sites = overlay_on(map.overlays, OverlayKind::RadarSites),
+                            .measure = pane_overlay_text_size};
     r.markers = settings.markers;
     r.accent = overlay_accent(settings.theme, settings.accent);
     if (map.gps_fix)

@@ -27,9 +27,9 @@ std::string flight_level(std::int64_t feet) {
 }
 
 // The first key of the two that holds an integer.
-std::optional<std::int64_t> first_integer(const Value* object, std::string_view a, std::string_view b) {
-  if (auto v = json_int64(member(object, a))) return v;
-  return json_int64(member(object, b));
+std::optional<std::int64_t> first_integer(const Value& object, std::string_view a, std::string_view b) {
+  if (auto v = object.integer_at(a)) return v;
+  return object.integer_at(b);
 }
 
 Rgba hazards_with_alpha(HazardColour c, std::uint8_t alpha) {
@@ -37,22 +37,24 @@ Rgba hazards_with_alpha(HazardColour c, std::uint8_t alpha) {
 }
 
 void read_airsigmet(std::vector<GeoFeature>& out, const GeoJsonGeometry& geometry, const Value* properties) {
-  const std::string hazard = json_text_or_empty(member(properties, "hazard"));
-  const std::string type = json_text_or_empty(member(properties, "airSigmetType"));
+  static const Value kNoProperties;
+  const Value& p = properties ? *properties : kNoProperties;
+  const std::string hazard(p.string_at("hazard").value_or(""));
+  const std::string type(p.string_at("airSigmetType").value_or(""));
   if (hazard.empty() && type.empty()) return;
   const HazardColour color = aviation_hazard_color(hazard);
   const std::string title(trim_whitespace(fmt::format("{} {}", type, hazard)));
-  const auto low = first_integer(properties, "altitudeLow1", "altitudeLow2");
-  const auto high = first_integer(properties, "altitudeHi1", "altitudeHi2");
+  const auto low = first_integer(p, "altitudeLow1", "altitudeLow2");
+  const auto high = first_integer(p, "altitudeHi1", "altitudeHi2");
   std::string altitude;
   if (low && high)
     altitude = fmt::format("{}\u2013{}", flight_level(*low), flight_level(*high));
   else if (high)
     altitude = "to " + flight_level(*high);
   const std::string detail = fmt::format("{}\n\n{}\nValid: {} \u2192 {}\n\n{}", title, altitude,
-                                         json_text_or_empty(member(properties, "validTimeFrom")),
-                                         json_text_or_empty(member(properties, "validTimeTo")),
-                                         json_text_or_empty(member(properties, "rawAirSigmet")));
+                                         p.string_at("validTimeFrom").value_or(""),
+                                         p.string_at("validTimeTo").value_or(""),
+                                         p.string_at("rawAirSigmet").value_or(""));
   for (auto& rings : geometry_to_polygon_rings(geometry)) {
     GeoFeature f;
     f.rings = std::move(rings);
@@ -97,7 +99,7 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
   std::vector<GeoFeature> out;
   for (const Value& e : *entries) {
     if (!e.is_object() || e.as_object()->empty()) continue;
-    const std::string hazard = json_text_or_empty(member(&e, "hazard"));
+    const std::string hazard(e.string_at("hazard").value_or(""));
     const Value::Array* coords = e.array_at("coords");
     if (!coords) continue;
     Ring ring;
@@ -109,10 +111,10 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
     }
     if (ring.size() < 3 || hazard.empty()) continue;
     const HazardColour color = aviation_hazard_color(hazard);
-    const std::int64_t hour = json_int64(member(&e, "forecastHour")).value_or(0);
+    const std::int64_t hour = e.integer_at("forecastHour").value_or(0);
     const std::string title = fmt::format("G-AIRMET {} +{}h", hazard, hour);
-    const auto base_ft = json_int64(member(&e, "base"));
-    const auto top_ft = json_int64(member(&e, "top"));
+    const auto base_ft = e.integer_at("base");
+    const auto top_ft = e.integer_at("top");
     std::string altitude;
     if (base_ft && top_ft)
       altitude = fmt::format("\n{}\u2013{}", flight_level(*base_ft), flight_level(*top_ft));
@@ -124,8 +126,8 @@ base::Result<std::vector<GeoFeature>> parse_gairmet_features(std::string_view te
     f.stroke = hazards_with_alpha(color, 150);
     f.kind = FeatureKind::Sigmet;
     f.detail = fmt::format(
-        "{}{}\nValid {}\n\nProduct: {}\n\n{}", title, altitude, json_text_or_empty(member(&e, "validTime")),
-        json_text_or_empty(member(&e, "product")), json_text_or_empty(member(&e, "due_to")));
+        "{}{}\nValid {}\n\nProduct: {}\n\n{}", title, altitude, e.string_at("validTime").value_or(""),
+        e.string_at("product").value_or(""), e.string_at("due_to").value_or(""));
     f.title = title;
     out.push_back(std::move(f));
   }

@@ -18,8 +18,8 @@ using station_json::member;
 
 std::optional<std::string_view> pireps_intensity_of(const Value& e, std::string_view first,
                                                     std::string_view second) {
-  if (auto level = parse_pirep_intensity(json_text_or_empty(member(&e, first)))) return level;
-  return parse_pirep_intensity(json_text_or_empty(member(&e, second)));
+  if (auto level = parse_pirep_intensity(e.string_at(first).value_or(""))) return level;
+  return parse_pirep_intensity(e.string_at(second).value_or(""));
 }
 
 std::string summary_of(std::optional<std::string_view> turbulence, std::optional<std::string_view> icing) {
@@ -58,22 +58,22 @@ base::Result<std::vector<PirepReport>> read_pirep_reports(std::string_view text,
   std::vector<PirepReport> out;
   for (const Value& e : *reports) {
     if (const auto* o = e.as_object(); !o || o->empty()) continue;
-    const auto lat = json_number(member(&e, "lat"));
-    const auto lon = json_number(member(&e, "lon"));
+    const auto lat = e.number_at("lat");
+    const auto lon = e.number_at("lon");
     if (!lat || !lon) continue;
     PirepReport p;
     p.summary =
         summary_of(pireps_intensity_of(e, "tbInt1", "tbInt2"), pireps_intensity_of(e, "icgInt1", "icgInt2"));
-    const auto seconds = json_int64(member(&e, "obsTime"));
+    const auto seconds = e.integer_at("obsTime");
     const auto when = seconds ? time_of_seconds(*seconds) : std::nullopt;
     p.time = when.value_or(now);
-    if (const auto level = json_int64(member(&e, "fltLvl"));
+    if (const auto level = e.integer_at("fltLvl");
         level && *level <= std::numeric_limits<std::int64_t>::max() / 100 &&
         *level >= std::numeric_limits<std::int64_t>::min() / 100)
       p.altitude_ft = *level * 100;
-    p.aircraft = json_text_or_empty(member(&e, "acType"));
-    p.urgent = base::ascii_iequals(json_text_or_empty(member(&e, "pirepType")), "urgent pirep");
-    p.raw_text = json_text_or_empty(member(&e, "rawOb"));
+    p.aircraft = e.string_at("acType").value_or("");
+    p.urgent = base::ascii_iequals(e.string_at("pirepType").value_or(""), "urgent pirep");
+    p.raw_text = e.string_at("rawOb").value_or("");
     p.lat = *lat;
     p.lon = *lon;
     out.push_back(std::move(p));

@@ -14,7 +14,7 @@ using base::json::Value;
 using station_json::member;
 
 std::optional<float> float_member(const Value& object, std::string_view key) {
-  const auto v = json_number(member(&object, key));
+  const auto v = object.number_at(key);
   if (!v) return std::nullopt;
   return static_cast<float>(*v);
 }
@@ -45,15 +45,15 @@ std::vector<MetarObs> read_metar_reports(std::string_view text) {
   if (!reports) return out;
   for (const Value& e : *reports) {
     if (const auto* o = e.as_object(); !o || o->empty()) continue;
-    const auto lat = json_number(member(&e, "lat"));
-    const auto lon = json_number(member(&e, "lon"));
+    const auto lat = e.number_at("lat");
+    const auto lon = e.number_at("lon");
     if (!lat || !lon) continue;
     MetarObs m;
-    m.obs_time = json_int64(member(&e, "obsTime"));
-    m.station = json_text_or_empty(member(&e, "icaoId"));
-    m.name = json_text_or_empty(member(&e, "name"));
-    m.flight_category = json_text_or_empty(member(&e, "fltCat"));
-    m.raw_text = json_text_or_empty(member(&e, "rawOb"));
+    m.obs_time = e.integer_at("obsTime");
+    m.station = e.string_at("icaoId").value_or("");
+    m.name = e.string_at("name").value_or("");
+    m.flight_category = e.string_at("fltCat").value_or("");
+    m.raw_text = e.string_at("rawOb").value_or("");
     m.temperature = float_member(e, "temp");
     m.dewpoint = float_member(e, "dewp");
     m.wind_dir = float_member(e, "wdir");
@@ -94,11 +94,11 @@ TafMap read_taf_reports(std::string_view text) {
   if (!forecasts) return out;
   for (const Value& e : *forecasts) {
     if (!e.is_object()) continue;
-    const auto station = json_text_or_empty(member(&e, "icaoId"));
-    const auto raw = json_text_or_empty(member(&e, "rawTAF"));
+    const std::string station(e.string_at("icaoId").value_or(""));
+    const std::string raw(e.string_at("rawTAF").value_or(""));
     if (station.empty() || raw.empty()) continue;
     // A forecast marked as not the most recent only fills a gap.
-    const auto most_recent = json_int64(member(&e, "mostRecent"));
+    const auto most_recent = e.integer_at("mostRecent");
     if (most_recent == 0 && out.contains(station)) continue;
     out.insert_or_assign(station, raw);
   }

@@ -40,8 +40,8 @@ constexpr std::array<District, 12> kDistricts{{
     {"Caltrans D12", "/data/d12/cctv/cctvStatusD12.json"},
 }};
 
-std::string trimmed_text(const Value* object, std::string_view key) {
-  return std::string(trim_whitespace(json_text_or_empty(member(object, key))));
+std::string trimmed_text(const Value& object, std::string_view key) {
+  return std::string(trim_whitespace(object.string_at(key).value_or("")));
 }
 
 std::optional<double> dotcams_coordinate(const Value* location, std::string_view key) {
@@ -76,10 +76,10 @@ std::vector<TrafficCamera> read_dot_cameras(std::string_view text, std::string_v
     if (!lat || !lon || (*lat == 0 && *lon == 0)) continue;
     const Value* image = member(cctv, "imageData");
     TrafficCamera c;
-    c.id = fmt::format("{}:{}", label, trimmed_text(cctv, "index"));
+    c.id = fmt::format("{}:{}", label, trimmed_text(*cctv, "index"));
     c.source = std::string(label);
-    c.location_name = trimmed_text(location, "locationName");
-    c.nearby_place = trimmed_text(location, "nearbyPlace");
+    c.location_name = trimmed_text(*location, "locationName");
+    c.nearby_place = trimmed_text(*location, "nearbyPlace");
     c.stream_url = camera_address(image, "streamingVideoURL");
     c.image_url = camera_address(member(image, "static"), "currentImageURL");
     c.lat = *lat;

@@ -29,9 +29,9 @@ std::optional<Webcam> read_faa_camera(const Value& c) {
   if (!c.is_object() || !id) return std::nullopt;
   Webcam w;
   w.id = *id;
-  w.name = json_text_or_empty(member(&c, "cameraName"));
-  w.direction = json_text_or_empty(member(&c, "cameraDirection"));
-  if (const auto b = json_number(member(&c, "cameraBearing"))) w.bearing = static_cast<float>(*b);
+  w.name = c.string_at("cameraName").value_or("");
+  w.direction = c.string_at("cameraDirection").value_or("");
+  if (const auto b = c.number_at("cameraBearing")) w.bearing = static_cast<float>(*b);
   w.out_of_order = is_true(member(&c, "cameraOutOfOrder")) || is_true(member(&c, "cameraInMaintenance"));
   return w;
 }
@@ -44,8 +44,8 @@ std::vector<WebcamSite> read_faa_weathercams(std::string_view text) {
   const auto* payload = root.array_at("payload");
   if (!payload) return out;
   for (const Value& s : *payload) {
-    const auto lat = json_number(member(&s, "latitude"));
-    const auto lon = json_number(member(&s, "longitude"));
+    const auto lat = s.number_at("latitude");
+    const auto lon = s.number_at("longitude");
     if (!lat || !lon) continue;
     if (s.boolean_at("siteActive") == false) continue;
     if (is_true(member(&s, "siteInMaintenance"))) continue;
@@ -56,10 +56,10 @@ std::vector<WebcamSite> read_faa_weathercams(std::string_view text) {
       if (auto cam = read_faa_camera(c)) site.cameras.push_back(std::move(*cam));
     if (site.cameras.empty()) continue;
     site.id = json_uint64(member(&s, "siteId")).value_or(0);
-    site.name = json_text_or_empty(member(&s, "siteName"));
-    site.identifier = json_text_or_empty(member(&s, "siteIdentifier"));
-    site.icao = json_text_or_empty(member(&s, "icao"));
-    site.region = json_text_or_empty(member(&s, "state"));
+    site.name = s.string_at("siteName").value_or("");
+    site.identifier = s.string_at("siteIdentifier").value_or("");
+    site.icao = s.string_at("icao").value_or("");
+    site.region = s.string_at("state").value_or("");
     site.lat = *lat;
     site.lon = *lon;
     out.push_back(std::move(site));
@@ -89,14 +89,15 @@ std::vector<WebcamSite> parse_webcam_directory(std::string_view bytes) {
   if (!webcams) return out;
   for (const Value& e : *webcams) {
     const Value* location = member(&e, "location");
-    const auto lat = json_number(member(location, "latitude"));
-    const auto lon = json_number(member(location, "longitude"));
-    if (!location || !location->is_object() || !lat || !lon) continue;
+    if (!location || !location->is_object()) continue;
+    const auto lat = location->number_at("latitude");
+    const auto lon = location->number_at("longitude");
+    if (!lat || !lon) continue;
     const std::uint64_t id = json_uint64(member(&e, "webcamId")).value_or(0);
-    const std::string title = json_text_or_empty(member(&e, "title"));
+    const std::string title(e.string_at("title").value_or(""));
     WebcamSite site;
     site.name = title.empty() ? fmt::format("Webcam {}", id) : title;
-    site.region = json_text_or_empty(member(location, "country"));
+    site.region = location->string_at("country").value_or("");
     site.link = web_address(member(member(&e, "urls"), "detail"));
     site.id = id;
     site.lat = *lat;

@@ -17,7 +17,7 @@ using station_json::member;
 
 std::optional<base::UtcTime> reading_time(const Value& t) {
   if (const auto* n = t.as_number(); n && n->kind != base::json::Number::Kind::F64) {
-    const auto s = json_int64(&t);
+    const auto s = t.integer();
     constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
     if (!s || *s > kLimit || *s < -kLimit) return std::nullopt;
     const std::chrono::sys_seconds at{std::chrono::seconds(*s)};
@@ -100,7 +100,7 @@ std::optional<FieldMillReading> next_field_mill_reading(std::span<const Value> c
     if (!c.is_object()) continue;
     std::optional<double> value;
     for (const char* key : {"kv_per_m", "kvm", "field"})
-      if ((value = json_number(member(&c, key)))) break;
+      if ((value = c.number_at(key))) break;
     if (!value) continue;
     const Value* t = member(&c, "time");
     if (!t) t = member(&c, "timestamp");

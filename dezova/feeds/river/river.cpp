@@ -14,7 +14,7 @@ using station_json::member;
 
 // The service writes -999 (and lower) for "no value".
 std::optional<double> primary_of(const Value* value) {
-  const auto v = json_number(member(value, "primary"));
+  const auto v = value ? value->number_at("primary") : std::nullopt;
   if (!v || !(*v > -900)) return std::nullopt;
   return v;
 }
@@ -57,8 +57,8 @@ std::vector<RiverGauge> read_river_gauges(std::string_view text) {
   const auto* gauges = root.array_at("gauges");
   if (!gauges) return out;
   for (const Value& g : *gauges) {
-    const auto lat = json_number(member(&g, "latitude"));
-    const auto lon = json_number(member(&g, "longitude"));
+    const auto lat = g.number_at("latitude");
+    const auto lon = g.number_at("longitude");
     if (!lat || !lon) continue;
     const Value* status = member(&g, "status");
     const Value* observed = member(status, "observed");
@@ -66,8 +66,8 @@ std::vector<RiverGauge> read_river_gauges(std::string_view text) {
     RiverGauge r;
     r.observed_primary = primary_of(observed);
     r.forecast_primary = primary_of(forecast);
-    r.lid = json_text_or_empty(member(&g, "lid"));
-    r.name = json_text_or_empty(member(&g, "name"));
+    r.lid = g.string_at("lid").value_or("");
+    r.name = g.string_at("name").value_or("");
     r.lat = *lat;
     r.lon = *lon;
     r.observed_category = river_flood_category(observed);
