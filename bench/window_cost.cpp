@@ -43,7 +43,8 @@
 // window closed, its peer through the same loopback store: the executable's
 // headless job rendering the newest KLOT volume (`--headless OUT.png KLOT`,
 // a process of its own on the same cores, a cache folder of its own), from
-// its spawn to its picture on disk, and the window's first sweep over it.
+// its spawn to its picture on disk, and the window's first sweep over it;
+// and the phases of the window's start as its log tells them, where it does.
 //
 // With --loop it times the 6-frame loop's step in each window (the pointer
 // off the map, every frame fetched and shown once first): the frames drawn
@@ -631,14 +632,21 @@ std::string measure_start(const std::string& exe, const std::string& klot) {
   for (std::size_t i = 0; i < std::min<std::size_t>(3, frames.size()); ++i)
     first_frames += fmt::format("{}{:.0f}", i ? ", " : "", frames[i].ms);
   const auto or_none = [](std::optional<double> v) { return v ? fmt::format("{:.0f}", *v) : std::string("-"); };
+  // The window's own account of its start's phases, where it gives one.
+  std::smatch phases;
+  const std::string phase_text =
+      std::regex_search(log, phases, std::regex(R"(window: start-up in ms: ([^;\n]*))"))
+          ? "; phases: " + phases[1].str()
+          : std::string();
   // The peer through the same store, with the window gone from the cores.
   window.close();
   const auto headless = window.headless_render();
   return fmt::format("first frame {} ms, first sweep {} ms (download {} + decode {} ms; draws warmed in {} ms); "
-                     "{} frames before it, the first {} ms; headless job {} ms: {}x",
+                     "{} frames before it, the first {} ms; headless job {} ms: {}x{}",
                      or_none(first_frame), or_none(first_sweep), or_none(download), or_none(decode), or_none(warmed),
                      frames.size(), first_frames, or_none(headless),
-                     first_sweep && headless ? fmt::format("{:.2f}", *first_sweep / *headless) : std::string("-"));
+                     first_sweep && headless ? fmt::format("{:.2f}", *first_sweep / *headless) : std::string("-"),
+                     phase_text);
 }
 
 // A loop's step as the window's log tells it over a span: the frames drawn

@@ -40,6 +40,8 @@
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
 #include "app/frame/windows.hpp"
+#include "app/pane/pane_scan.hpp"
+#include "app/pane/radar_layer.hpp"
 #include "app/notify/quiet_hours.hpp"
 #include "app/platform/version.hpp"
 #include "app/state/app.hpp"
@@ -61,6 +63,7 @@
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
+#include "dezova/analysis/dealias.hpp"
 #include "base/failure_words.hpp"
 #include "base/log.hpp"
 #include "base/thread_turns.hpp"
@@ -132,6 +135,21 @@ void apply_theme_and_scale(App& app, bool os_dark, float content_scale) {
   style.ScaleAllSizes(app.ui_zoom);
   ImGui::GetIO().FontGlobalScale = app.ui_zoom * density_text_sizes(s.density).body / kUiFontPixels;
   app.applied_style = wanted;
+}
+
+void start_requests_before_window(App& app) {
+  const FrameThreadMark frame_thread;
+  FrameActionHost host(app);
+  (void)run_pane_data_step(app, std::chrono::steady_clock::now(), host);
+}
+
+void take_answers_before_first_frame(App& app) {
+  const FrameThreadMark frame_thread;
+  drain_radar_messages(app, app, app, std::chrono::steady_clock::now());
+  if (!app.runtime) return;
+  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
+  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
+  for (Pane& pane : app.panes) ask_radar_layer_sweep(pane, app.settings.dealias_velocity, builds);
 }
 
 FrameOutcome update_frame(App& app, const FrameInput& in) {

@@ -69,6 +69,19 @@ struct FrameOutcome {
 
 FrameOutcome update_frame(App& app, const FrameInput& input);
 
+// What the first frame's pane data step would ask for (each pane's day
+// listing and newest volume), asked now: the window calls it before its
+// window and GL context exist, so the volume downloads and decodes while
+// they come up. The first frame's own step then finds those requests under
+// way and asks nothing twice.
+void start_requests_before_window(App& app);
+
+// Before the first frame, once the window is up: the radar answers that came
+// meanwhile taken as the first frame's intake takes them, and each pane's
+// sweep image asked for off the frame, so the first frame, drawn after the
+// rasteriser's warm-up, finds it built and shows the sweep.
+void take_answers_before_first_frame(App& app);
+
 // The frame's first steps and the phases the record alone decides, for
 // tests: the wake-up after the machine slept or a return of focus, and a
 // link handed over by a later start (taken in the frame its word wakes). A wake is a sleep longer than kWakeGap between two frames: the

@@ -4,6 +4,8 @@
 // once more when the window closes. SIGTERM, SIGINT and SIGHUP close the
 // window the same way, so the settings are saved before the process ends.
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include <algorithm>
@@ -12,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -452,15 +457,98 @@ std::vector<std::uint8_t> starting_radar_looks(const App& app) {
   return looks;
 }
 
+// The milliseconds since this process began (the kernel's start time, to its
+// clock tick), so the start-up's phases count what the user waits for,
+// the loader's part included; none where /proc cannot tell.
+std::optional<double> ms_since_process_start() {
+  std::string stat;
+  std::getline(std::ifstream("/proc/self/stat"), stat);
+  // The fields after the command's name, which may hold spaces and brackets.
+  const auto close = stat.rfind(')');
+  const auto boot = base::boot_clock_now();
+  if (close == std::string::npos || !boot) return std::nullopt;
+  std::size_t at = close + 2;
+  // The start time is the 22nd field, the 20th after the name's close.
+  for (int field = 3; field < 22 && at != std::string::npos; ++field) {
+    at = stat.find(' ', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return std::nullopt;
+  const long ticks_per_s = ::sysconf(_SC_CLK_TCK);
+  const double started_ms = std::strtod(stat.c_str() + at, nullptr) * 1000.0 / static_cast<double>(ticks_per_s);
+  return std::chrono::duration<double, std::milli>(*boot).count() - started_ms;
+}
+
+// The start-up's phases up to the first frame shown, told in one line then:
+// each phase's milliseconds, after the time from the process's start to the
+// window's.
+class StartupMarks {
+ public:
+  StartupMarks() : began_(std::chrono::steady_clock::now()), before_(ms_since_process_start()) {}
+  void mark(std::string_view phase) {
+    const auto now = std::chrono::steady_clock::now();
+    phases_.emplace_back(std::string(phase), std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+  void tell() const {
+    std::string text = before_ ? fmt::format("process start to the window {:.0f} ms", *before_) : "";
+    for (const auto& [phase, ms] : phases_) text += fmt::format("{}{} {:.0f}", text.empty() ? "" : ", ", phase, ms);
+    base::log_info(kWindowLog, "window: start-up in ms: {}; first frame shown {:.0f} ms after the process started",
+                   text,
+                   std::chrono::duration<double, std::milli>(last_ - began_).count() + before_.value_or(0.0));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point began_, last_ = began_;
+  std::optional<double> before_;
+  std::vector<std::pair<std::string, double>> phases_;
+};
+
 }  // namespace
 
 base::Status run_window(bool decorated, const std::function<void()>& on_closing) {
+  StartupMarks startup;
+  // The UI's font atlas is rasterised on a thread of its own meanwhile (it
+  // takes no toolkit context); the context made later shares it, and it
+  // outlives that context.
+  const auto atlas = std::make_unique<ImFontAtlas>();
+  const auto build_atlas = [&atlas = *atlas] {
+    install_ui_fonts(atlas, kUiFontPixels);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  };
+  std::jthread atlas_builder;
+  try {
+    atlas_builder = std::jthread(build_atlas);
+  } catch (const std::system_error&) {
+    build_atlas();  // no thread to be had: built here, before the window
+  }
   const WindowOptions options = window_options(decorated);
   // Outlives the window, whose callbacks reach it.
   ShellEvents events;
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) return base::fail("cannot open the window: " + g_glfw_error);
   Glfw glfw_session;
+  startup.mark("toolkit");
+  // With a display to open the window on, the record, and the requests its
+  // first frame would make: the radar's listing and volume download and
+  // decode run while the window and its context come up, which on a software
+  // rasteriser is most of the start.
+  CreationContext ctx;
+  ctx.gpu_attached_later = true;
+  ctx.repaint = [] { glfwPostEmptyEvent(); };
+  auto built = new_app(std::move(ctx));
+  if (!built) return base::fail(built.error());
+  std::unique_ptr<App> app = std::move(*built);
+  start_requests_before_window(*app);
+  startup.mark("record and its first requests");
+  // Closes the record before the toolkit's UI, the window and the toolkit
+  // go, on every way out: its renderer's GL resources need the context.
+  struct RecordFirst {
+    std::unique_ptr<App>& app;
+    ~RecordFirst() { app.reset(); }
+  };
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -483,6 +571,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   WindowHolder window_session{window};
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  startup.mark("window and context");
   const SubBufferPresent sub_buffer = find_sub_buffer_present(window);
   if (sub_buffer)
     base::log_info(kWindowLog, "window: frames shown by copies of what changed");
@@ -499,8 +588,13 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   }
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  // The fonts' atlas, whole before the toolkit's context exists: the toolkit
+  // counts every allocation into its current context, the atlas's too.
+  if (atlas_builder.joinable()) atlas_builder.join();
+  startup.mark("fonts");
+  ImGui::CreateContext(atlas.get());
   ImGuiSession imgui;
+  const RecordFirst record_first{app};
   attach_ui_context_state(imgui.ui);
   DrawnTextLog drawn_text;
   drawn_text.attach(imgui.ui);
@@ -508,10 +602,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   io.IniFilename = nullptr;  // saved by us, atomically
   enable_keyboard_navigation(io);
   load_ui_memory();
-  // 1. Fonts, before anything else of the record.
-  install_ui_fonts(*io.Fonts, kUiFontPixels);
   imgui.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
   imgui.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  startup.mark("ui backends");
   // Replaces the backend's own key and character callbacks (they chain to
   // nothing, since none was installed before).
   glfwSetWindowUserPointer(window, &events);
@@ -521,18 +614,15 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   GLFWcursor* crosshair = nullptr;  // made at first use; the library frees it at its end
   if (!imgui.glfw || !imgui.gl) return base::fail("cannot open the window: the UI cannot draw on this GPU");
 
-  CreationContext ctx;
   const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  ctx.gpu = GpuState{renderer_name ? renderer_name : "unknown adapter", gl::max_texture_edge(),
+  const GpuState gpu{renderer_name ? renderer_name : "unknown adapter", gl::max_texture_edge(),
                      []() -> base::Result<std::shared_ptr<MapRenderer>> {
                        auto r = build_map_renderer(TargetFormat::rgba8_srgb);
                        if (!r) return base::fail(std::move(r.error()));
                        return std::make_shared<MapRenderer>(std::move(*r));
                      }};
-  ctx.repaint = [] { glfwPostEmptyEvent(); };
-  auto built = new_app(std::move(ctx));
-  if (!built) return base::fail(built.error());
-  std::unique_ptr<App> app = std::move(*built);
+  if (auto attached = attach_gpu(*app, gpu); !attached) return attached;
+  startup.mark("map renderer");
   // A link handed over by a later start wakes the event wait at once; the
   // wake goes before the window does.
   set_link_wake([] { glfwPostEmptyEvent(); });
@@ -541,6 +631,19 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   } link_wake_off;
   app->marker_texture_upload = gl_marker_texture_upload(app->marker_icon_handles);
 
+  // Before the first frame, so neither the first sweep nor the first switch
+  // waits for the rasteriser's compiles: a sweep in the look the panes start
+  // with (nearest or smoothed). The radar's answers of the start are taken
+  // first and its sweep images asked for, so they are built meanwhile and
+  // the first frame shows the sweep.
+  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
+  take_answers_before_first_frame(*app);
+  if (app->renderer) {
+    warmed_looks = starting_radar_looks(*app);
+    warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
+    startup.mark("radar draws warmed");
+  }
+
   install_end_signals();
   const auto opened = std::chrono::steady_clock::now();
   OffFrameWriter ui_memory_writer;
@@ -548,7 +651,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
   // The radar look the panes did not start with is not warmed yet.
-  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
@@ -618,16 +720,10 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     in.maximised = glfwGetWindowAttrib(window, GLFW_MAXIMIZED) != 0;
     in.keys = events.keys.frame;
     const auto shell_done = std::chrono::steady_clock::now();
+    if (first_frame) startup.mark("until the first frame");
     const FrameOutcome out = update_frame(*app, in);
     const auto frame_updated = std::chrono::steady_clock::now();
-    // Before the first paint, so neither the first sweep nor the first switch
-    // waits for the rasteriser's compiles: a sweep in the look the panes
-    // start with (nearest or smoothed). After the first frame's own work,
-    // which sent the radar's requests, so the volume downloads meanwhile.
-    if (first_frame && app->renderer) {
-      warmed_looks = starting_radar_looks(*app);
-      warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
-    }
+    if (first_frame) startup.mark("first frame's work");
     const long switches_in_frame = frame_times ? base::this_threads_switches().preempted - switches_before : 0;
     // The toolkit knows no crosshair: the shell sets it and keeps the
     // toolkit's hands off the cursor while a tool is active.
@@ -733,6 +829,8 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     }
     release_held_keys(window);
     if (first_frame) {
+      startup.mark("first frame painted and shown");
+      startup.tell();
       base::log_info(kWindowLog, "window: first frame drawn");
       first_frame = false;
     }

@@ -101,6 +101,32 @@ std::array<float, 2> storm_motion_components(float direction_deg, float speed_kt
   return {speed * std::sin(angle), speed * std::cos(angle)};
 }
 
+namespace {
+
+// The moment the layer shows of `entry`: the pane's product, else the first
+// the scan holds; none when it holds none.
+std::optional<std::uint8_t> radar_layer_moment(const Pane& pane, const PaneScan& entry) {
+  if (const auto shown = static_cast<std::uint8_t>(dezova::moment_index(pane.product)); entry.moments[shown])
+    return shown;
+  for (std::uint8_t m = 0; m < entry.moments.size(); ++m)
+    if (entry.moments[m]) return m;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ask_radar_layer_sweep(Pane& pane, bool dealias_velocity, const SweepBuilds& builds) {
+  PaneScan* first = first_sweep_on_screen(pane);
+  if ((!pane.scan && !first) || !pane.radar_on) return;
+  PaneScan& entry = first ? *first : *pane.scan;
+  if (!first) hold_pane_tilt(pane, entry.tilt_count);
+  const std::size_t tilt = first ? 0 : static_cast<std::size_t>(pane.tilt);
+  const auto moment = radar_layer_moment(pane, entry);
+  if (!moment) return;
+  (void)pane_sweep_image_off_frame(entry, *moment, tilt, radar_moment_dealiased(pane.site, *moment, dealias_velocity),
+                                   builds);
+}
+
 RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
                                 const RadarLayerInputs& in) {
   PaneScan* first = first_sweep_on_screen(pane);
@@ -115,13 +141,7 @@ RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys&
   if (!first) hold_pane_tilt(pane, entry.tilt_count);
   const std::size_t entry_tilt = first ? 0 : static_cast<std::size_t>(pane.tilt);
 
-  std::optional<std::uint8_t> moment;
-  if (const auto shown = static_cast<std::uint8_t>(dezova::moment_index(pane.product)); entry.moments[shown]) {
-    moment = shown;
-  } else {
-    for (std::uint8_t m = 0; m < entry.moments.size() && !moment; ++m)
-      if (entry.moments[m]) moment = m;
-  }
+  const std::optional<std::uint8_t> moment = radar_layer_moment(pane, entry);
   // Nothing drawable in the scan: keep what the renderer was last given;
   // there is no picture to wait for.
   if (!moment) {

@@ -67,6 +67,11 @@ struct RadarLayerStep {
 RadarLayerStep radar_layer_step(Pane& pane, std::uint64_t index, RadarBuildKeys& keys,
                                 const RadarLayerInputs& in);
 
+// Asks for the sweep image the next radar_layer_step of `pane` draws, built
+// off the frame through `builds`, so that step finds it ready (the window
+// asks before its first frame, while it warms the rasteriser's draws).
+void ask_radar_layer_sweep(Pane& pane, bool dealias_velocity, const SweepBuilds& builds);
+
 // Whether a sweep of `moment` at `site` is drawn and read dealiased: a moment
 // that can be, the setting on, and not a TDWR, whose short unambiguous range
 // the dealiaser does not unfold.

@@ -70,6 +70,9 @@ struct CreationContext {
   std::optional<GpuState> gpu;         // none: the window has no GPU rendering
   HttpClientFactory make_http_client;  // empty: the real client
   std::function<void()> repaint;       // asks the window for another frame
+  // No `gpu` yet: the window makes its context after the record and gives
+  // the GPU state with attach_gpu before the first frame.
+  bool gpu_attached_later = false;
 };
 
 // The record is its owners' sub-records side by side, each in its own light
@@ -92,5 +95,9 @@ struct App : AppServices, AppSettings, AppMapState, AppFeeds, AppAlerts, AppShar
 // rendering or an HTTP client that cannot be built is the one failure,
 // reported as a text for the user.
 base::Result<std::unique_ptr<App>> new_app(CreationContext context);
+
+// The GPU state and the map renderer built in the current GL context, for a
+// record made with `gpu_attached_later`; fails as new_app fails for them.
+base::Status attach_gpu(App& app, const GpuState& gpu);
 
 }  // namespace gustline

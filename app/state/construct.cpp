@@ -1,6 +1,7 @@
 // new_app: the application constructor. The window shell calls it once, on
-// the main thread, after it has made the window, its GL context and the UI
-// fonts, and before the first frame. The steps run in a fixed order; each
+// the main thread, before it makes the window (so the record's first requests
+// leave while the window and its GL context come up), and gives it the GPU
+// state (attach_gpu) once the context is there, before the first frame. The steps run in a fixed order; each
 // one names what it builds. Steps of subsystems that have not landed yet
 // (the 3D view's GPU record, terrain, MQTT, speech, the standing feeds) are
 // not taken.
@@ -120,16 +121,12 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
   rt.blocking_threads = kWindowBlockingThreads;
   a.runtime = std::make_unique<base::Runtime>(rt);
 
-  // 3. GPU state.
-  if (!ctx.gpu) return base::fail("no GPU rendering: the window has no OpenGL 3.3 context");
-  base::log_info(kAppStateLog, "gpu: {} (OpenGL 3.3 core)", ctx.gpu->adapter);
-  a.max_texture_side = ctx.gpu->max_texture_side;
-
-  // 4. The map renderer, kept with the record and drawn by every pane.
-  if (ctx.gpu->build_renderer) {
-    auto renderer = ctx.gpu->build_renderer();
-    if (!renderer) return base::fail("cannot build the map renderer: " + renderer.error());
-    a.renderer = std::move(*renderer);
+  // 3, 4. GPU state and the map renderer, unless the window gives them once
+  // its context is up (attach_gpu).
+  if (ctx.gpu) {
+    if (auto attached = attach_gpu(a, *ctx.gpu); !attached) return std::unexpected(std::move(attached.error()));
+  } else if (!ctx.gpu_attached_later) {
+    return base::fail("no GPU rendering: the window has no OpenGL 3.3 context");
   }
 
   // 5, 6. Settings, with the default workspaces on a first start.
@@ -277,6 +274,18 @@ base::Result<std::unique_ptr<App>> construct(CreationContext& ctx) {
 }
 
 }  // namespace
+
+base::Status attach_gpu(App& a, const GpuState& gpu) {
+  base::log_info(kAppStateLog, "gpu: {} (OpenGL 3.3 core)", gpu.adapter);
+  a.max_texture_side = gpu.max_texture_side;
+  // The map renderer, kept with the record and drawn by every pane.
+  if (gpu.build_renderer) {
+    auto renderer = gpu.build_renderer();
+    if (!renderer) return base::fail("cannot build the map renderer: " + renderer.error());
+    a.renderer = std::move(*renderer);
+  }
+  return {};
+}
 
 App::~App() {
   dialog_stop.request_stop();

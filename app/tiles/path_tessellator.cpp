@@ -271,11 +271,22 @@ bool tessellate_fill_glu(std::span<const std::vector<PathPoint>> rings, Tessella
 
 }  // namespace
 
-bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
+bool tessellate_fill_swept(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
   const std::size_t points_before = out.points.size(), indices_before = out.indices.size();
   if (TrapezoidSweep(rings, out).run()) return true;
   out.points.resize(points_before);
   out.indices.resize(indices_before);
+  return false;
+}
+
+bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out) {
+  // Below this the GLU tessellator is fast (about 3 ms at 1,000 points) and
+  // gives fewer triangles (one per point against the sweep's one and a
+  // half), so the tiles and placefiles of every day keep their meshes.
+  constexpr std::size_t kSweepFromPoints = 2048;
+  std::size_t points = 0;
+  for (const auto& ring : rings) points += ring.size();
+  if (points >= kSweepFromPoints && tessellate_fill_swept(rings, out)) return true;
   return tessellate_fill_glu(rings, out);
 }
 

@@ -25,6 +25,11 @@ struct TessellatedPath {
 // it was and false comes back.
 bool tessellate_fill_even_odd(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out);
 
+// The fill above as trapezoids of one sweep, n log n however jagged the
+// rings; false (and `out` as it was) for rings that cross or run along each
+// other. `tessellate_fill_even_odd` takes it for rings of many points.
+bool tessellate_fill_swept(std::span<const std::vector<PathPoint>> rings, TessellatedPath& out);
+
 // Appends a stroke of `half_width` either side of the open line through
 // `points`. Non-finite points and repeats are dropped; a line of one place
 // becomes a dot.

@@ -129,10 +129,19 @@ TEST(PathTessellator, FillsCoverTheEvenOddInsideOnce) {
       {"crossing at another edge's end", {{{3, 2}, {0, 2}, {0, 3}}, {{3, 1}, {0, 0}, {2, 2}, {1, 3}}}, -1, -1, 4, 4},
       {"rings along one edge", {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{2, 0}, {4, 0}, {4, 2}, {2, 2}}}, -1, -1, 5, 3},
   };
-  for (const Case& c : cases) {
+  // The first cases are within the sweep, which must take them; the rest it
+  // may refuse, and the whole fill then goes to GLU.
+  const std::size_t within_sweep = 10;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     TessellatedPath m;
     ASSERT_TRUE(tessellate_fill_even_odd(c.rings, m)) << c.name;
     expect_even_odd_coverage(c.rings, m, c.x0, c.y0, c.x1, c.y1, 120, c.name);
+    TessellatedPath swept;
+    const bool took = tessellate_fill_swept(c.rings, swept);
+    if (i < within_sweep) EXPECT_TRUE(took) << c.name << ": refused by the sweep";
+    if (took) expect_even_odd_coverage(c.rings, swept, c.x0, c.y0, c.x1, c.y1, 120, c.name + " (swept)");
+    else EXPECT_TRUE(swept.points.empty() && swept.indices.empty()) << c.name << ": a refused sweep left points";
   }
 }
 
@@ -152,15 +161,18 @@ TEST(PathTessellator, AJaggedRingsAreaIsKeptWithoutOverlaps) {
 }
 
 TEST(PathTessellator, AFillIsAppendedAfterWhatThePathHeld) {
-  TessellatedPath m;
-  m.points = {{100, 100}, {101, 100}, {100, 101}};
-  m.indices = {0, 1, 2};
-  const Rings rings{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}};
-  ASSERT_TRUE(tessellate_fill_even_odd(rings, m));
-  ASSERT_GT(m.indices.size(), 3u);
-  EXPECT_EQ((std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 3)), (std::vector<std::uint32_t>{0, 1, 2}));
-  for (std::size_t i = 3; i < m.indices.size(); ++i) EXPECT_GE(m.indices[i], 3u);
-  EXPECT_NEAR(triangle_area(m, true), 16 + 0.5, 1e-9);
+  for (const auto fill : {&tessellate_fill_even_odd, &tessellate_fill_swept}) {
+    TessellatedPath m;
+    m.points = {{100, 100}, {101, 100}, {100, 101}};
+    m.indices = {0, 1, 2};
+    const Rings rings{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}};
+    ASSERT_TRUE(fill(rings, m));
+    ASSERT_GT(m.indices.size(), 3u);
+    EXPECT_EQ((std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 3)),
+              (std::vector<std::uint32_t>{0, 1, 2}));
+    for (std::size_t i = 3; i < m.indices.size(); ++i) EXPECT_GE(m.indices[i], 3u);
+    EXPECT_NEAR(triangle_area(m, true), 16 + 0.5, 1e-9);
+  }
 }
 
 }  // namespace
