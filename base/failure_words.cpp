@@ -51,7 +51,8 @@ std::string failure_words(std::string_view error) {
     return "a web page came back, not data";
   if (is_body_read_error(error) || contains_any(error, {"broke off", "closed before", "Recv failure"}))
     return "the answer broke off";
-  if (contains_any(error, {"timed out", "Timeout", "timeout", "no data for"})) return "no answer in time";
+  if (contains_any(error, {"timed out", "Timeout", "timeout", "no data for", "stalled: nothing moved"}))
+    return "no answer in time";
   if (contains_any(error, {"Couldn't connect", "Could not resolve", "Failed to connect", "refused",
                            "not rewritten to a loopback", "no server answered", "unreachable"}))
     return "the service could not be reached";

@@ -40,7 +40,9 @@ const FetchBackoff::Failure* FetchBackoff::failure(std::string_view key) const {
   return it == failing_.end() ? nullptr : &it->second;
 }
 
-FetchBackoff::Instant FetchBackoff::failed(std::string_view key, std::string_view status, Instant now) {
+FetchBackoff::Instant FetchBackoff::failed(std::string_view key, std::string_view status, Instant now,
+                                           std::string_view shown) {
+  const std::string_view named = shown.empty() ? key : shown;
   auto it = failing_.find(key);
   if (it == failing_.end()) it = failing_.emplace(std::string(key), Failure{}).first;
   Failure& f = it->second;
@@ -52,17 +54,18 @@ FetchBackoff::Instant FetchBackoff::failed(std::string_view key, std::string_vie
   f.next_try = now + wait;
   const auto seconds = std::chrono::duration<double>(wait).count();
   if (f.failures == 1 || f.status != status)
-    log_warn(log_target_, "{} failed: {}; asking again in {:.0f} s", key, status, seconds);
+    log_warn(log_target_, "{} failed: {}; asking again in {:.0f} s", named, status, seconds);
   else
-    log_debug(log_target_, "{} failed again ({} in a row); asking again in {:.0f} s", key, f.failures, seconds);
+    log_debug(log_target_, "{} failed again ({} in a row); asking again in {:.0f} s", named, f.failures, seconds);
   f.status = std::string(status);
   return f.next_try;
 }
 
-void FetchBackoff::succeeded(std::string_view key) {
+void FetchBackoff::succeeded(std::string_view key, std::string_view shown) {
   const auto it = failing_.find(key);
   if (it == failing_.end()) return;
-  log_info(log_target_, "{} answers again after {} failed tries", key, it->second.failures);
+  log_info(log_target_, "{} answers again after {} failed tries", shown.empty() ? key : shown,
+           it->second.failures);
   failing_.erase(it);
 }
 

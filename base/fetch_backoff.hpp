@@ -59,10 +59,11 @@ class FetchBackoff {
   const Failure* failure(std::string_view key) const;
 
   // A failed try: the next one waits the schedule's wait with its jitter.
-  // Returns the time of the next try.
-  Instant failed(std::string_view key, std::string_view status, Instant now);
+  // Returns the time of the next try. The log names the key as `shown`
+  // when given (a key of the caller's making means nothing to a reader).
+  Instant failed(std::string_view key, std::string_view status, Instant now, std::string_view shown = {});
   // An answer: the key is asked freely again.
-  void succeeded(std::string_view key);
+  void succeeded(std::string_view key, std::string_view shown = {});
   // The user asked again: every failing key that `matches` is forgotten
   // (no log line; the next try is the user's).
   void forget_if(const std::function<bool(std::string_view key)>& matches);

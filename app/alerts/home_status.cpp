@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/number_text.hpp"
 #include "base/numeric.hpp"
@@ -63,6 +64,35 @@ std::vector<Spot> configured_spots(const Settings& settings, std::optional<std::
   const dezova::RadarSite* site = dezova::find_radar_site(settings.default_site);
   if (!site) site = dezova::find_radar_site("KTLX");
   if (site) spots.push_back({std::string(site->id), site->lat, site->lon, 20.0, true});
+  return spots;
+}
+
+std::optional<std::vector<Spot>> named_spots(const Settings& settings, std::string_view places, std::string& bad) {
+  if (const auto point = point_spot(places)) {
+    if (std::isfinite(point->lat) && std::isfinite(point->lon) && std::abs(point->lat) <= 90.0 &&
+        std::abs(point->lon) <= 180.0)
+      return std::vector<Spot>{*point};
+    bad = std::string(dezova::trim_whitespace(places));
+    return std::nullopt;
+  }
+  std::vector<Spot> spots;
+  for (std::string_view rest = places;;) {
+    const auto comma = rest.find(',');
+    const std::string_view piece = dezova::trim_whitespace(rest.substr(0, comma));
+    const auto marker = std::ranges::find_if(
+        settings.markers, [&](const auto& m) { return !piece.empty() && base::ascii_iequals(m.name, piece); });
+    if (marker != settings.markers.end()) {
+      spots.push_back({marker->name, marker->lat, marker->lon, marker->alert_radius_mi, marker->home});
+    } else if (const dezova::RadarSite* site = dezova::find_radar_site(base::ascii_uppercase(piece));
+               site && !piece.empty()) {
+      spots.push_back({std::string(site->id), site->lat, site->lon, 20.0, true});
+    } else {
+      bad = std::string(piece);
+      return std::nullopt;
+    }
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
   return spots;
 }
 

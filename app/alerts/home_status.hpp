@@ -72,6 +72,11 @@ struct StatusReport {
 // "35.200,-97.440", radius 20 mi, home), else the markers with home spots
 // first, else the default radar site (or KTLX when that is unknown).
 std::vector<Spot> configured_spots(const Settings& settings, std::optional<std::string_view> lat_lon);
+// The spots a PLACES text names: the one point of a "LAT,LON" on the earth,
+// else each comma-separated piece a radar site ("KLOT", any case) or the
+// name of a marker (any case). None when a piece is neither; `bad` then
+// holds it, so the job can name it rather than report other places.
+std::optional<std::vector<Spot>> named_spots(const Settings& settings, std::string_view places, std::string& bad);
 
 // What a collection fetches, one function per service, so the pass itself can
 // be driven by a test; `live_status_sources` wires the real feeds.

@@ -5,6 +5,7 @@
 // and a frame where only a pulsing outline or the pointer's readout moved
 // need only draw again the area those cover.
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,13 @@ class DrawnFrame {
 // `area` grown to whole framebuffer pixels and cut to the display; none when
 // nothing of it is left.
 std::optional<DrawnArea> drawn_area_in_display(const DrawnArea& area, const ImDrawData& data);
+
+// The smallest area holding both (either may be none).
+inline std::optional<DrawnArea> drawn_area_union(const std::optional<DrawnArea>& a, const std::optional<DrawnArea>& b) {
+  if (!a || !b) return a ? a : b;
+  return DrawnArea{std::min(a->min_x, b->min_x), std::min(a->min_y, b->min_y), std::max(a->max_x, b->max_x),
+                   std::max(a->max_y, b->max_y)};
+}
 
 // Every command of `data` clipped to `area` (display coordinates), so the
 // toolkit's painter touches no pixel outside it; a command left with no area

@@ -103,7 +103,7 @@ struct Apply {
     // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
   }
-  void operator()(pl::Fronts& p) { f.fronts = std::move(p.analysis); }
+  void operator()(pl::Fronts& p) { f.fronts.hand(std::move(p.analysis)); }
   void operator()(pl::SpcOutlook& p) {
     if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
   }
@@ -263,7 +263,7 @@ struct Apply {
   void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
   // What the feed holds stays on screen, marked stale (process_alert_feed_results).
   void operator()(pl::LayerFailed&) {}
-  void operator()(pl::Contours& p) { f.contours = std::move(p); }
+  void operator()(pl::Contours& p) { f.contours.hand(std::move(p)); }
   void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
   void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
   void operator()(pl::FlightRestrictions& p) {

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "app/actions/key_actions.hpp"
+#include "app/frame/drawn_frame.hpp"
 #include "app/image/image.hpp"
 #include "app/platform/instant.hpp"
 #include "app/ui/chrome/window_requests.hpp"
@@ -65,6 +66,14 @@ struct FrameOutcome {
   // A pane's map layers must be drawn again: the window cannot keep the
   // frame it shows even when the toolkit draws what it drew last time.
   bool map_layers_redraw = false;
+  // Where those layers change what the window shows (points), when every
+  // pane that redraws tells (a loop's step onto kept pictures); none with a
+  // redraw: everywhere. It may be empty: the pictures differ in no pixel.
+  std::optional<DrawnArea> map_layers_area;
+  // While the panes' loops play from kept pictures: which pictures the
+  // frame shows (the same for the same), so the shell can keep the window
+  // as it showed them; 0 otherwise.
+  std::uint64_t map_pictures = 0;
 };
 
 FrameOutcome update_frame(App& app, const FrameInput& input);

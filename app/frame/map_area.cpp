@@ -51,7 +51,7 @@ MapPaneHooks map_pane_hooks(App& app) {
   };
   hooks.radar_overlays = [&app](std::size_t index, const PaneRect& rect, BasemapKind basemap, const PaneInput& input,
                                 const MeasureText& measure) {
-    return radar_overlay_sections(app, index, rect, basemap, input, measure);
+    return radar_overlay_frame(app, index, rect, basemap, input, measure);
   };
   hooks.items = [&app](std::size_t index, const PaneRect& rect, const PaneInput& input) {
     return pane_items_section(app, index, rect, input);

@@ -31,6 +31,7 @@
 #include "app/frame/pane_data.hpp"
 #include "app/frame/map_area.hpp"
 #include "app/frame/palette_run.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/frame/panel_phase.hpp"
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
@@ -701,6 +702,9 @@ constexpr auto kFramePhases = join_phase_rows(
        c.out.want_screenshot = c.captures.want_screenshot;
        c.out.map_layers_redraw =
            std::ranges::any_of(c.app.pane_paints, [](const auto& paint) { return paint->redraw_layers; });
+       if (const auto area = pane_paints_redraw_area(c.app.pane_paints))
+         c.out.map_layers_area = DrawnArea{area->min_x, area->min_y, area->max_x, area->max_y};
+       c.out.map_pictures = pane_paints_picture_key(c.app.pane_paints);
      }},
     // The next frame's pace.
     {"pace", P::After,

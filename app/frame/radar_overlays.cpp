@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include <imgui_internal.h>
 
@@ -85,190 +87,294 @@ std::vector<PaneRect> map_floating_boxes(const App& app) {
   return boxes;
 }
 
-RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
-                                            const PaneInput& input, const MeasureText& measure) {
-  RadarOverlaySections out;
-  const Pane& pane = app.panes.at(index);
-  const bool active = index == app.active_pane;
-  const OverlaySwitches& on = app.overlays;
-  if (!app.radar_overlays) app.radar_overlays = std::make_shared<RadarOverlayState>();
-  RadarOverlayState& st = *app.radar_overlays;
-  if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
-  // Every image a reader here needs is built off the frame; the frame shows
-  // what is ready.
-  const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
-  const auto motion = mean_storm_motion(app.feeds.cells.cells);
+namespace {
 
-  // Nowcast, then the detections and the alerts raised from them.
-  std::vector<NowcastPoint> nowcast;
-  if (active && overlay_on(on, OverlayKind::Nowcast)) {
-    NowcastInput ni;
-    ni.key.volume = detection_cache_key(pane, index, std::nullopt);
-    ni.key.tilt = pane.tilt;
-    ni.key.minutes = app.nowcast_minutes;
-    ni.key.has_motion = motion.has_value();
-    if (motion) {
-      ni.key.direction_bits = std::bit_cast<std::uint64_t>(motion->direction_deg);
-      ni.key.speed_bits = std::bit_cast<std::uint64_t>(motion->speed_kt);
+// The radar overlays of one pane frame, worked out section by section in
+// the layers' order: made by the first radar layer, which runs the nowcast,
+// the detectors with the alerts they raise, the readout and the storm cells'
+// label places (the cells' labels go before the place names); each section
+// after reads what those before left (the notes keep clear of the
+// attribution the labels' section draws).
+class AppRadarOverlayFrame final : public RadarOverlayFrame {
+ public:
+  AppRadarOverlayFrame(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap, const PaneInput& input,
+                       const MeasureText& measure)
+      : app_(app),
+        index_(index),
+        rect_(rect),
+        basemap_(basemap),
+        measure_(measure),
+        pane_(app.panes.at(index)),
+        active_(index == app.active_pane) {
+    analyse(input);
+    // After the analysis, which may start a fetch: the strengths the layers
+    // after it are drawn at.
+    strengths_ = map_layer_strengths(app, app);
+  }
+
+  ShapeList section(RadarSection which) override {
+    switch (which) {
+      case RadarSection::Labels: return labels();
+      case RadarSection::Lightning: return lightning();
+      case RadarSection::Wind: return wind();
+      case RadarSection::Fronts: return fronts();
+      case RadarSection::ContourLines: return contour_lines();
+      case RadarSection::ContourCaption: return weaker(contour_caption_shapes(contours()), strengths_.contours);
+      // Cells of a failed poll are the last good ones: drawn, and dimmed.
+      case RadarSection::CellCones: return weaker(cell_cone_shapes(cells_), strengths_.storm_cells);
+      case RadarSection::Nowcast:
+        return nowcast_shapes(pane_, rect_, active_, nowcast_, app_.nowcast_minutes, measure_);
+      case RadarSection::Detections: return detections();
+      case RadarSection::CellSymbols: return weaker(cell_symbol_shapes(cells_), strengths_.storm_cells);
     }
-    ni.key.tables = app.color_tables;
-    ni.motion = motion;
-    ni.has_scan = pane.scan != nullptr;
-    ni.table = &app.color_tables->tables[0];
-    // Kept per volume once worked out: not before its image is there.
-    if (st.nowcast && st.nowcast->first == ni.key) {
-      nowcast = update_nowcast(ni, st.nowcast);
-    } else if (const auto reflectivity = radar_reflectivity_of(pane, builds)) {
-      ni.reflectivity = [image = *reflectivity] { return image; };
-      nowcast = update_nowcast(ni, st.nowcast);
-    }
+    return {};
   }
+  std::optional<std::string> readout() const override { return readout_; }
+  std::optional<PaneRect> notes_box() const override { return notes_box_; }
 
-  DetectorRunInput di;
-  di.pane = &pane;
-  di.index = index;
-  di.active = active;
-  di.needs = {overlay_on(on, OverlayKind::Tds) || radar_rule_enabled(app.settings, 0),
-              overlay_on(on, OverlayKind::Tbss) || radar_rule_enabled(app.settings, 1),
-              overlay_on(on, OverlayKind::ZdrColumns) || radar_rule_enabled(app.settings, 2),
-              overlay_on(on, OverlayKind::Couplets) || radar_rule_enabled(app.settings, 3)};
-  di.tuning = app.settings.detectors;
-  if (app.feeds.freezing_levels)
-    di.freezing_level = FreezingLevel{app.feeds.freezing_levels->site, app.feeds.freezing_levels->zero_c_m};
-  di.references = app.dealias_references.get();
-  di.builds = &builds;
-  const PaneDetections found = run_pane_detectors(di, st.detections);
-  if (found.wants_freezing_level) refresh_site_freezing_level(app, app, app, input.now);
-
-  if (active) {
-    std::optional<std::array<double, 2>> gps;
-    if (app.gps_fix) gps = std::array<double, 2>{app.gps_fix->longitude, app.gps_fix->latitude};
-    RuleContext rules{app.settings,
-                      app.feeds.rules,
-                      *app.clock,
-                      {},
-                      bound_notify(app.feeds.outputs, app.settings),
-                      app.feeds.outputs.play_sound,
-                      gps};
-    RadarAlertContext ctx{rules, st.alerts, app.feeds.outputs.bell};
-    std::optional<std::array<double, 2>> site;
-    if (pane.site)
-      if (const dezova::RadarSite* s = dezova::find_radar_site(*pane.site)) site = std::array<double, 2>{s->lon, s->lat};
-    if (found.tds_new) check_tds_alert(ctx, found.tds);
-    if (found.couplets_new && !found.couplets.empty()) {
-      const SharedSweep ref = radar_reflectivity_of(pane, builds).value_or(nullptr);
-      const double slon = site ? (*site)[0] : (ref ? ref->radar_lon : 0.0);
-      const double slat = site ? (*site)[1] : (ref ? ref->radar_lat : 0.0);
-      check_rotation_alerts(ctx, found.couplets, pane.site.value_or(""), slon, slat);
-    } else if (found.couplets_new) {
-      st.alerts.rotation_alerted = false;
-    }
-    RainCheckInput rain{detection_cache_key(pane, index, std::nullopt), pane.live, motion,
-                        [&] { return radar_reflectivity_of(pane, builds).value_or(nullptr); }};
-    check_rain_arrival(ctx, rain);
-    run_radar_rule_pass(ctx, detection_cache_key(pane, index, std::nullopt), found, site);
-  }
-
-  // The readout, the labels, the lightning.
-  CursorReadoutInput ri{&pane, rect, app.tool == MapTool::Interrogate, input.hovered, input.hover,
-                        app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
-                        &builds, app.settings.velocity_unit};
-  out.readout = build_cursor_readout(ri);
-
-  const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
-  CellOverlayInput cells;
-  cells.pane = &pane;
-  cells.rect = rect;
-  cells.active = active;
-  if (active_pane.live || !active_pane.scan) cells.cells = app.feeds.cells.cells;
-  cells.same_site = app.feeds.cells.cells_site == pane.site;
-  cells.cells_on = overlay_on(on, OverlayKind::Cells);
-  cells.tracks_on = overlay_on(on, OverlayKind::Tracks);
-  cells.cones_on = overlay_on(on, OverlayKind::ArrivalCones);
-  cells.markers = app.settings.markers;
-  cells.measure = measure;
-  const std::vector<ShapeColour> ring_colours =
-      storm_ring_colours(cells.cells, storm_cell_severities(app, app, cells.cells));
-  cells.ring_colours = ring_colours;
-  // The pill floats over the top-left pane; the arrival list goes below it.
-  if (const auto pill = shown_window_rect("##pill")) {
-    const PaneRect& box = *pill;
-    if (box.min_x < rect.min_x + 300 && box.max_x > rect.min_x && box.max_y > rect.min_y + 40 &&
-        box.min_y < rect.max_y)
-      cells.list_top = box.max_y + 8;
-  }
-  const auto labelled = place_cell_labels(cells, app.label_register);
-  cells.labelled = &labelled;
-  const std::size_t labels_from = out.under.size();
-  if (index < app.view_labels.size()) {
-    if (app.place_labels.size() <= index) app.place_labels.resize(index + 1);
-    // Place names give way to the radar-site marks and the attribution.
-    std::vector<LabelBox> keep_clear;
-    if (overlay_on(on, OverlayKind::RadarSites))
-      for (const RadarSiteMark& mark : radar_site_marks(pane, rect, measure)) {
-        keep_clear.push_back(mark.mark);
-        if (mark.label) keep_clear.push_back(*mark.label);
-      }
-    if (const auto line = attribution_box(rect, basemap, app.settings.custom_tile_attribution, measure))
-      keep_clear.push_back(*line);
-    radar_append(out.under, place_label_shapes(pane, rect, basemap, app.view_labels[index].sources, measure,
-                                               app.label_register, app.place_labels[index], keep_clear));
-  }
-  radar_append(out.under, attribution_shapes(rect, basemap, app.settings.custom_tile_attribution));
-  // The notes keep clear of the attribution lines and of what floats over the pane.
-  std::vector<PaneRect> notes_clear =
-      attribution_boxes(rect, std::span(out.under).subspan(labels_from), measure);
-  for (const PaneRect& box : map_floating_boxes(app)) notes_clear.push_back(box);
-  if (overlay_on(on, OverlayKind::GlmLightning) && app.glm_feed) {
-    std::lock_guard lock(app.glm_feed->mutex);
-    radar_append(out.under, lightning_strike_shapes(pane, rect, app.glm_feed->feed.flashes, app.frame_times.wall));
-  }
-
-  // Wind, fronts, contours, the storm cells with the nowcast and the detections.
-  WindParticleInput wi;
-  wi.pane = &pane;
-  wi.rect = rect;
-  wi.view_id = static_cast<std::int32_t>(index);
-  wi.wind_on = overlay_on(on, OverlayKind::Wind);
-  wi.gpu_wind = app.gpu_wind;
-  wi.u = app.wind_field.u.get();
-  wi.v = app.wind_field.v.get();
-  wi.dt = app.wind_dt;
-  wi.over_reflectivity = pane.radar_on && pane.product == dezova::Moment::Reflectivity && pane.scan;
-  wi.newest_frame = pane.live;
-  // The wind, the fronts and the contours of a stale feed are drawn
-  // weaker, as every stale layer is.
-  const MapLayerStrengths strengths = map_layer_strengths(app, app);
-  const auto weaker = [](ShapeList shapes, float strength) {
+ private:
+  static ShapeList weaker(ShapeList shapes, float strength) {
     fade_shapes(shapes, 0, strength);
     return shapes;
-  };
-  radar_append(out.under, weaker(wind_particle_shapes(wi, st.wind_particles), strengths.wind));
-  if (overlay_on(on, OverlayKind::Fronts) && app.feeds.fronts)
-    radar_append(out.under, weaker(surface_front_shapes(pane, rect, *app.feeds.fronts), strengths.fronts));
-  ContourOverlayInput ci;
-  ci.pane = &pane;
-  ci.rect = rect;
-  ci.active = active;
-  ci.kind = app.contour_field;
-  ci.lines = app.feeds.contours.lines;
-  if (app.feeds.contours.valid_time != base::SysTime{})
-    ci.valid_text = format_feature_time_and_gpx(
-        std::chrono::floor<std::chrono::seconds>(app.feeds.contours.valid_time),
-        site_time_zone(pane.site, app.settings.time_display), false);
-  ci.measure = measure;
-  if (active)
-    for (const std::string& name : {std::string("##pill"), fmt::format("pane moments {}", index)})
-      if (const auto box = shown_window_rect(name.c_str())) ci.keep_clear.push_back(*box);
-  radar_append(out.under, weaker(contour_shapes(ci), strengths.contours));
-  // Cells of a failed poll are the last good ones: drawn, and dimmed.
-  radar_append(out.under, weaker(cell_cone_shapes(cells), strengths.storm_cells));
-  radar_append(out.under, nowcast_shapes(pane, rect, active, nowcast, app.nowcast_minutes, measure));
-  const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),
-                               overlay_on(on, OverlayKind::ZdrColumns), overlay_on(on, OverlayKind::Couplets)};
-  radar_append(out.under,
-               detection_marker_shapes(pane, rect, active, layers, found, {notes_clear, measure}, &out.notes_box));
-  radar_append(out.under, weaker(cell_symbol_shapes(cells), strengths.storm_cells));
+  }
+
+  void analyse(const PaneInput& input) {
+    App& app = app_;
+    const Pane& pane = pane_;
+    const std::size_t index = index_;
+    const bool active = active_;
+    const OverlaySwitches& on = app.overlays;
+    if (!app.radar_overlays) app.radar_overlays = std::make_shared<RadarOverlayState>();
+    RadarOverlayState& st = *app.radar_overlays;
+    if (!app.dealias_references) app.dealias_references = std::make_shared<dezova::DealiasReferences>();
+    // Every image a reader here needs is built off the frame; the frame shows
+    // what is ready.
+    const SweepBuilds builds{{app.runtime.get(), app.repaint}, app.dealias_references};
+    const auto motion = mean_storm_motion(app.feeds.cells.cells);
+
+    // Nowcast, then the detections and the alerts raised from them.
+    if (active && overlay_on(on, OverlayKind::Nowcast)) {
+      NowcastInput ni;
+      ni.key.volume = detection_cache_key(pane, index, std::nullopt);
+      ni.key.tilt = pane.tilt;
+      ni.key.minutes = app.nowcast_minutes;
+      ni.key.has_motion = motion.has_value();
+      if (motion) {
+        ni.key.direction_bits = std::bit_cast<std::uint64_t>(motion->direction_deg);
+        ni.key.speed_bits = std::bit_cast<std::uint64_t>(motion->speed_kt);
+      }
+      ni.key.tables = app.color_tables;
+      ni.motion = motion;
+      ni.has_scan = pane.scan != nullptr;
+      ni.table = &app.color_tables->tables[0];
+      // Kept per volume once worked out: not before its image is there.
+      if (st.nowcast && st.nowcast->first == ni.key) {
+        nowcast_ = update_nowcast(ni, st.nowcast);
+      } else if (const auto reflectivity = radar_reflectivity_of(pane, builds)) {
+        ni.reflectivity = [image = *reflectivity] { return image; };
+        nowcast_ = update_nowcast(ni, st.nowcast);
+      }
+    }
+
+    DetectorRunInput di;
+    di.pane = &pane;
+    di.index = index;
+    di.active = active;
+    di.needs = {overlay_on(on, OverlayKind::Tds) || radar_rule_enabled(app.settings, 0),
+                overlay_on(on, OverlayKind::Tbss) || radar_rule_enabled(app.settings, 1),
+                overlay_on(on, OverlayKind::ZdrColumns) || radar_rule_enabled(app.settings, 2),
+                overlay_on(on, OverlayKind::Couplets) || radar_rule_enabled(app.settings, 3)};
+    di.tuning = app.settings.detectors;
+    if (app.feeds.freezing_levels)
+      di.freezing_level = FreezingLevel{app.feeds.freezing_levels->site, app.feeds.freezing_levels->zero_c_m};
+    di.references = app.dealias_references.get();
+    di.builds = &builds;
+    found_ = run_pane_detectors(di, st.detections);
+    const PaneDetections& found = found_;
+    if (found.wants_freezing_level) refresh_site_freezing_level(app, app, app, input.now);
+
+    if (active) {
+      std::optional<std::array<double, 2>> gps;
+      if (app.gps_fix) gps = std::array<double, 2>{app.gps_fix->longitude, app.gps_fix->latitude};
+      RuleContext rules{app.settings,
+                        app.feeds.rules,
+                        *app.clock,
+                        {},
+                        bound_notify(app.feeds.outputs, app.settings),
+                        app.feeds.outputs.play_sound,
+                        gps};
+      RadarAlertContext ctx{rules, st.alerts, app.feeds.outputs.bell};
+      std::optional<std::array<double, 2>> site;
+      if (pane.site)
+        if (const dezova::RadarSite* s = dezova::find_radar_site(*pane.site))
+          site = std::array<double, 2>{s->lon, s->lat};
+      if (found.tds_new) check_tds_alert(ctx, found.tds);
+      if (found.couplets_new && !found.couplets.empty()) {
+        const SharedSweep ref = radar_reflectivity_of(pane, builds).value_or(nullptr);
+        const double slon = site ? (*site)[0] : (ref ? ref->radar_lon : 0.0);
+        const double slat = site ? (*site)[1] : (ref ? ref->radar_lat : 0.0);
+        check_rotation_alerts(ctx, found.couplets, pane.site.value_or(""), slon, slat);
+      } else if (found.couplets_new) {
+        st.alerts.rotation_alerted = false;
+      }
+      RainCheckInput rain{detection_cache_key(pane, index, std::nullopt), pane.live, motion,
+                          [&] { return radar_reflectivity_of(pane, builds).value_or(nullptr); }};
+      check_rain_arrival(ctx, rain);
+      run_radar_rule_pass(ctx, detection_cache_key(pane, index, std::nullopt), found, site);
+    }
+
+    // The readout, then the storm cells with their labels placed.
+    CursorReadoutInput ri{&pane, rect_, app.tool == MapTool::Interrogate, input.hovered, input.hover,
+                          app.settings.dealias_velocity, app.dealias_references.get(), app.pointer_in_window,
+                          &builds, app.settings.velocity_unit};
+    readout_ = build_cursor_readout(ri);
+
+    const Pane& active_pane = app.panes.at(std::min(app.active_pane, app.panes.size() - 1));
+    CellOverlayInput& cells = cells_;
+    cells.pane = &pane;
+    cells.rect = rect_;
+    cells.active = active;
+    if (active_pane.live || !active_pane.scan) cells.cells = app.feeds.cells.cells;
+    cells.same_site = app.feeds.cells.cells_site == pane.site;
+    cells.cells_on = overlay_on(on, OverlayKind::Cells);
+    cells.tracks_on = overlay_on(on, OverlayKind::Tracks);
+    cells.cones_on = overlay_on(on, OverlayKind::ArrivalCones);
+    cells.markers = app.settings.markers;
+    cells.measure = measure_;
+    ring_colours_ = storm_ring_colours(cells.cells, storm_cell_severities(app, app, cells.cells));
+    cells.ring_colours = ring_colours_;
+    // The pill floats over the top-left pane; the arrival list goes below it.
+    if (const auto pill = shown_window_rect("##pill")) {
+      const PaneRect& box = *pill;
+      if (box.min_x < rect_.min_x + 300 && box.max_x > rect_.min_x && box.max_y > rect_.min_y + 40 &&
+          box.min_y < rect_.max_y)
+        cells.list_top = box.max_y + 8;
+    }
+    labelled_ = place_cell_labels(cells, app.label_register);
+    cells.labelled = &labelled_;
+  }
+
+  // The place labels and the attribution lines; the notes keep clear of
+  // the attribution and of what floats over the pane.
+  ShapeList labels() {
+    App& app = app_;
+    ShapeList out;
+    const OverlaySwitches& on = app.overlays;
+    if (index_ < app.view_labels.size()) {
+      if (app.place_labels.size() <= index_) app.place_labels.resize(index_ + 1);
+      // Place names give way to the radar-site marks and the attribution.
+      std::vector<LabelBox> keep_clear;
+      if (overlay_on(on, OverlayKind::RadarSites))
+        for (const RadarSiteMark& mark : radar_site_marks(pane_, rect_, measure_)) {
+          keep_clear.push_back(mark.mark);
+          if (mark.label) keep_clear.push_back(*mark.label);
+        }
+      if (const auto line = attribution_box(rect_, basemap_, app.settings.custom_tile_attribution, measure_))
+        keep_clear.push_back(*line);
+      out = place_label_shapes(pane_, rect_, basemap_, app.view_labels[index_].sources, measure_, app.label_register,
+                               app.place_labels[index_], keep_clear);
+    }
+    radar_append(out, attribution_shapes(rect_, basemap_, app.settings.custom_tile_attribution));
+    notes_clear_ = attribution_boxes(rect_, out, measure_);
+    for (const PaneRect& box : map_floating_boxes(app)) notes_clear_.push_back(box);
+    return out;
+  }
+
+  ShapeList lightning() const {
+    if (!overlay_on(app_.overlays, OverlayKind::GlmLightning) || !app_.glm_feed) return {};
+    std::lock_guard lock(app_.glm_feed->mutex);
+    return lightning_strike_shapes(pane_, rect_, app_.glm_feed->feed.flashes, app_.frame_times.wall);
+  }
+
+  // The wind, the fronts and the contours of a stale feed are drawn weaker,
+  // as every stale layer is.
+  ShapeList wind() {
+    App& app = app_;
+    WindParticleInput wi;
+    wi.pane = &pane_;
+    wi.rect = rect_;
+    wi.view_id = static_cast<std::int32_t>(index_);
+    wi.wind_on = overlay_on(app.overlays, OverlayKind::Wind);
+    wi.gpu_wind = app.gpu_wind;
+    wi.u = app.wind_field.u.get();
+    wi.v = app.wind_field.v.get();
+    wi.dt = app.wind_dt;
+    wi.over_reflectivity = pane_.radar_on && pane_.product == dezova::Moment::Reflectivity && pane_.scan;
+    wi.newest_frame = pane_.live;
+    return weaker(wind_particle_shapes(wi, app.radar_overlays->wind_particles), strengths_.wind);
+  }
+
+  ShapeList fronts() const {
+    if (!overlay_on(app_.overlays, OverlayKind::Fronts) || !app_.feeds.fronts) return {};
+    return fronts_picture({app_.feeds.fronts.answer(), pane_view_of(pane_, rect_), strengths_.fronts}).shapes;
+  }
+
+  ShapeList contour_lines() const {
+    const auto& answer = app_.feeds.contours.answer();
+    if (!answer) return {};
+    return weaker(contour_line_shapes(pane_, rect_, app_.contour_field, answer->lines), strengths_.contours);
+  }
+
+  ContourOverlayInput contours() const {
+    const App& app = app_;
+    ContourOverlayInput ci;
+    const auto& answer = app.feeds.contours.answer();
+    if (!answer) return ci;
+    ci.pane = &pane_;
+    ci.rect = rect_;
+    ci.active = active_;
+    ci.kind = app.contour_field;
+    ci.lines = answer->lines;
+    if (answer->valid_time != base::SysTime{})
+      ci.valid_text = format_feature_time_and_gpx(std::chrono::floor<std::chrono::seconds>(answer->valid_time),
+                                                  site_time_zone(pane_.site, app.settings.time_display), false);
+    ci.measure = measure_;
+    if (active_)
+      for (const std::string& name : {std::string("##pill"), fmt::format("pane moments {}", index_)})
+        if (const auto box = shown_window_rect(name.c_str())) ci.keep_clear.push_back(*box);
+    return ci;
+  }
+
+  ShapeList detections() {
+    const OverlaySwitches& on = app_.overlays;
+    const DetectionLayers layers{overlay_on(on, OverlayKind::Tds), overlay_on(on, OverlayKind::Tbss),
+                                 overlay_on(on, OverlayKind::ZdrColumns), overlay_on(on, OverlayKind::Couplets)};
+    return detection_marker_shapes(pane_, rect_, active_, layers, found_, {notes_clear_, measure_}, &notes_box_);
+  }
+
+  App& app_;
+  std::size_t index_;
+  PaneRect rect_;
+  BasemapKind basemap_;
+  MeasureText measure_;
+  const Pane& pane_;
+  bool active_;
+  MapLayerStrengths strengths_;
+  std::vector<NowcastPoint> nowcast_;
+  PaneDetections found_;
+  std::optional<std::string> readout_;
+  CellOverlayInput cells_;
+  std::vector<ShapeColour> ring_colours_;
+  std::unordered_set<std::string> labelled_;
+  std::vector<PaneRect> notes_clear_;
+  std::optional<PaneRect> notes_box_;
+};
+
+}  // namespace
+
+std::unique_ptr<RadarOverlayFrame> radar_overlay_frame(App& app, std::size_t index, const PaneRect& rect,
+                                                       BasemapKind basemap, const PaneInput& input,
+                                                       const MeasureText& measure) {
+  return std::make_unique<AppRadarOverlayFrame>(app, index, rect, basemap, input, measure);
+}
+
+RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                                            const PaneInput& input, const MeasureText& measure) {
+  const auto frame = radar_overlay_frame(app, index, rect, basemap, input, measure);
+  RadarOverlaySections out;
+  for (const RadarSection section : kRadarSections) radar_append(out.under, frame->section(section));
+  out.readout = frame->readout();
+  out.notes_box = frame->notes_box();
   return out;
 }
 

@@ -6,6 +6,7 @@
 // model-difference readout; the colour bar and the field legend.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ struct App;
 // lines keep clear of.
 std::vector<PaneRect> map_floating_boxes(const App& app);
 
-// Also raises the alerts and runs the rules pass of the active pane.
+// The radar overlays of pane `index` this frame, one section at a time in
+// the layers' order; made, it has raised the alerts and run the rules pass
+// of the active pane.
+std::unique_ptr<RadarOverlayFrame> radar_overlay_frame(App& app, std::size_t index, const PaneRect& rect,
+                                                       BasemapKind basemap, const PaneInput& input,
+                                                       const MeasureText& measure);
+
+// Every section of it, in order, at once.
 RadarOverlaySections radar_overlay_sections(App& app, std::size_t index, const PaneRect& rect, BasemapKind basemap,
                                             const PaneInput& input, const MeasureText& measure);
 

@@ -54,6 +54,7 @@
 #include "app/state/settings_copy.hpp"
 #include "app/state/state_files.hpp"
 #include "app/tasks/off_frame.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
@@ -656,6 +657,7 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   std::optional<PointerGrab> grab;
   DrawnFrame drawn;
   WindowPicture picture;
+  LoopWindowPictures loop_windows;
   // The back buffer holds the frame shown (it is shown by copies, not swaps).
   bool back_holds_shown = false;
   int drawn_width = -1, drawn_height = -1;
@@ -762,8 +764,11 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     // One where only some commands differ paints again only their area.
     ImDrawData& data = *ImGui::GetDrawData();
     const std::optional<DrawnArea> changed_at = drawn.changed_area(data);
-    const std::optional<DrawnArea> changed = changed_at ? drawn_area_in_display(*changed_at, data) : std::nullopt;
-    const bool whole = out.map_layers_redraw || out.want_screenshot ||
+    // A loop step onto kept pictures paints again only where they differ.
+    const std::optional<DrawnArea> changed = drawn_area_union(
+        changed_at ? drawn_area_in_display(*changed_at, data) : std::nullopt,
+        out.map_layers_area ? drawn_area_in_display(*out.map_layers_area, data) : std::nullopt);
+    const bool whole = (out.map_layers_redraw && !out.map_layers_area) || out.want_screenshot ||
                        std::exchange(events.redraw_requested, false) || w != drawn_width || h != drawn_height ||
                        present.settling();
     if (whole || changed) {
@@ -789,8 +794,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
         // painted onto it where it changed, and shown from it. A swap leaves
         // it undefined, so the frame after one paints it whole.
         const bool in_place = back_holds_shown && !whole;
+        bool from_kept = false;
         const auto [x, y, cw, ch] =
-            WindowPicture::paint_in_place(data, w, h, in_place ? changed : std::nullopt, 0);
+            loop_windows.paint(data, w, h, out.map_pictures, in_place ? changed : std::nullopt, from_kept, 0);
         if (present.next(w, h, in.content_scale) == PresentBy::Copy) {
           x11_present_errors::begin_present(sub_buffer.display);
           sub_buffer.copy(sub_buffer.display, sub_buffer.drawable, x, y, cw, ch);
@@ -827,6 +833,9 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
       }
       tell_first_sweeps_drawn();
     }
+    // The panes the painter passed over still show this frame's pictures.
+    settle_unpainted_panes(app->pane_paints, io.DisplaySize.y, io.DisplayFramebufferScale.x,
+                           io.DisplayFramebufferScale.y);
     release_held_keys(window);
     if (first_frame) {
       startup.mark("first frame painted and shown");

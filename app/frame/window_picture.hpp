@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/frame/drawn_frame.hpp"
 #include "app/render/gl_handle.hpp"
@@ -40,6 +41,42 @@ class WindowPicture {
   gl::Handle colour_, fbo_;
   int width_ = 0, height_ = 0;
   bool kept_ = false;
+};
+
+// The window as it showed each frame of a playing loop, kept while the loop
+// plays from the panes' kept pictures (`FrameOutcome::map_pictures` names
+// what a frame shows). A step onto a frame kept copies that frame's window
+// where the step changes the screen, then paints again only where the
+// toolkit now draws otherwise than it drew then (the scrubber, a pulse):
+// the chrome, the overlays and the legends over a pane are not painted
+// again each step, which on a software rasteriser cost more than the copy.
+// Needs the window's GL context current.
+class LoopWindowPictures {
+ public:
+  // Paints `data` onto the framebuffer `target` of `width` x `height`
+  // pixels, which shows the last frame where `area` is given (else all of
+  // it is painted), as `WindowPicture::paint_in_place` does, but through the
+  // window kept for `key` when there is one; keeps the window for `key`
+  // (none when it is 0: every kept window goes). `area` must hold every
+  // pixel where the frame differs from the last one shown. The pixels to
+  // show, as for `paint`; `from_kept` says whether the kept window served.
+  std::array<int, 4> paint(ImDrawData& data, int width, int height, std::uint64_t key,
+                           std::optional<DrawnArea> area, bool& from_kept, std::uint32_t target = 0);
+  // Windows kept, and steps served from one: for the tests.
+  std::size_t kept() const { return kept_.size(); }
+  std::uint64_t served() const { return served_; }
+  void forget() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    std::uint64_t key = 0;
+    gl::Handle colour, fbo;
+    DrawnFrame lists;  // what the toolkit drew into it
+    std::uint64_t used = 0;
+  };
+  std::vector<Kept> kept_;
+  int width_ = 0, height_ = 0;
+  std::uint64_t uses_ = 0, served_ = 0;
 };
 
 }  // namespace gustline

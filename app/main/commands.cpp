@@ -9,6 +9,7 @@
 #include "app/icon/logo.hpp"
 #include "app/main/modes.hpp"
 #include "app/platform/version.hpp"
+#include "app/settings/settings_file.hpp"
 #include "base/fs.hpp"
 
 namespace gustline {
@@ -34,8 +35,24 @@ int print_version() {
 }
 
 int run_status(const cmd::Status& status) {
+  const Settings settings = load_settings();
+  std::vector<Spot> spots;
+  if (status.value) {
+    // A place the job cannot find is a value that does not fit: the status
+    // of other places in its stead would read as the one asked for.
+    std::string bad;
+    auto named = named_spots(settings, *status.value, bad);
+    if (!named) {
+      fmt::print(stderr, "--status PLACES: '{}' is not a radar site, a LAT,LON point on the earth or a marker's name\n",
+                 bad);
+      return 2;
+    }
+    spots = std::move(*named);
+  } else {
+    spots = configured_spots(settings, std::nullopt);
+  }
   // As a job's failure line: a machine with no network is told so.
-  if (auto r = report_status(status.mode, status.value); !r)
+  if (auto r = report_status(status.mode, spots); !r)
     return failed("status failed",
                   fmt::format("{}{}", r.error(), nothing_answered() ? kOfflineHint : std::string_view()));
   return 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/alerts/home_status.hpp"
 #include "app/main/run_mode.hpp"
 #include "base/result.hpp"
 
@@ -21,7 +22,8 @@ int play_chime();
 
 // The status report for the spots that `value` names (or the saved markers,
 // or the radar site), printed in the chosen form.
-base::Status report_status(StatusMode mode, const std::optional<std::string>& value);
+// The status of `spots`, printed once in the given form.
+base::Status report_status(StatusMode mode, const std::vector<Spot>& spots);
 // The local server without a window; returns only when serving fails.
 base::Status serve_without_window(const cmd::Serve& serve);
 // Plays the built-in chime and waits for it.

@@ -6,14 +6,10 @@
 #include "app/alerts/status_text.hpp"
 #include "app/headless/frame.hpp"
 #include "app/main/modes.hpp"
-#include "app/settings/settings_file.hpp"
 
 namespace gustline {
 
-base::Status report_status(StatusMode mode, const std::optional<std::string>& value) {
-  const Settings settings = load_settings();
-  const std::vector<Spot> spots =
-      configured_spots(settings, value ? std::optional<std::string_view>(*value) : std::nullopt);
+base::Status report_status(StatusMode mode, const std::vector<Spot>& spots) {
   const StatusOutput form = mode == StatusMode::Json   ? StatusOutput::Json
                             : mode == StatusMode::Line ? StatusOutput::Line
                                                        : StatusOutput::Text;

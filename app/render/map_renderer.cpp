@@ -606,6 +606,58 @@ std::uint64_t map_view_key(const MapFrame& f, std::uint32_t width, std::uint32_t
 
 namespace {
 
+// Pixels of margin round a radar layer's box: its edges' rounding, and the
+// smoothed read's reach across a cell's edge stays within its quads.
+constexpr float kRadarBoxMargin = 2;
+
+// The union of two world boxes seen through `camera` on a view of `width` x
+// `height` pixels, with a margin, held to the view; empty when both are.
+PixelBox radar_boxes_in_view(const Camera& camera, const std::array<float, 4>& a, const std::array<float, 4>& b,
+                             std::uint32_t width, std::uint32_t height) {
+  std::array<float, 4> u{1, 1, 0, 0};
+  for (const auto* box : {&a, &b}) {
+    const auto& [x0, y0, x1, y1] = *box;
+    if (!(x0 <= x1 && y0 <= y1)) continue;
+    u = u[0] <= u[2] ? std::array<float, 4>{std::min(u[0], x0), std::min(u[1], y0), std::max(u[2], x1),
+                                            std::max(u[3], y1)}
+                     : *box;
+  }
+  if (!(u[0] <= u[2] && u[1] <= u[3])) return {};
+  // World to clip as the map's shaders place it, then to the viewport's pixels.
+  const auto px = [&](float world, float centre, float scale, std::uint32_t size) {
+    return ((world - centre) * scale + 1.0f) * 0.5f * static_cast<float>(size);
+  };
+  const float ax = px(u[0], camera.center_x, camera.scale_x, width), bx = px(u[2], camera.center_x, camera.scale_x, width);
+  const float ay = px(u[1], camera.center_y, camera.scale_y, height), by = px(u[3], camera.center_y, camera.scale_y, height);
+  const auto clamp_to = [](float v, std::uint32_t size) {
+    return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(size)));
+  };
+  if (!std::isfinite(ax) || !std::isfinite(bx) || !std::isfinite(ay) || !std::isfinite(by))
+    return {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  const std::int32_t x0 = clamp_to(std::floor(std::min(ax, bx) - kRadarBoxMargin), width);
+  const std::int32_t x1 = clamp_to(std::ceil(std::max(ax, bx) + kRadarBoxMargin), width);
+  const std::int32_t y0 = clamp_to(std::floor(std::min(ay, by) - kRadarBoxMargin), height);
+  const std::int32_t y1 = clamp_to(std::ceil(std::max(ay, by) + kRadarBoxMargin), height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The world box of the pixels the view's radar layer colours as it is drawn
+// now (empty when it draws none): its cover's, which colours what the whole
+// quad does.
+std::array<float, 4> drawn_radar_box(const ViewResources& view) {
+  std::array<float, 4> box{1, 1, 0, 0};
+  if (!view.draw_radar || !view.radar || view.radar->cover_vertices.empty()) return box;
+  box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const RadarCoverVertex& v : view.radar->cover_vertices) {
+    box[0] = std::min(box[0], v.world[0]);
+    box[1] = std::min(box[1], v.world[1]);
+    box[2] = std::max(box[2], v.world[0]);
+    box[3] = std::max(box[3], v.world[1]);
+  }
+  return box;
+}
+
 bool picture_stands(const LayerPicture& p, const MapRenderer& r, std::uint64_t key, std::uint32_t width,
                     std::uint32_t height) {
   return p.drawn && p.width == width && p.height == height && p.content == r.shared_content && p.key == key;
@@ -671,6 +723,43 @@ bool layers_need_redraw(const MapRenderer& r, const MapFrame& f, std::uint32_t w
 bool layer_picture_changes(const MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
   const auto found = picture_for(r, f, width, height);
   return !found || *found != -1;
+}
+
+std::optional<PixelBox> layer_picture_change(const MapRenderer& r, const MapFrame& f, std::uint32_t width,
+                                             std::uint32_t height) {
+  const PixelBox whole{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  const auto it = r.layer_caches.find(f.view_id);
+  if (it == r.layer_caches.end()) return whole;
+  const LayerCache& c = it->second;
+  const auto found = picture_for(r, c, f, width, height);
+  if (!found) return whole;
+  if (*found == -1) return std::nullopt;
+  const LayerPicture& next = c.held[static_cast<std::size_t>(*found)];
+  // The held picture stands for the view; the one on screen must too, with
+  // the same named grids, for the radar layers to be all that differs.
+  if (!picture_stands(c, r, next.key, width, height) || c.grids != next.grids) return whole;
+  return radar_boxes_in_view(f.camera, c.radar_box, next.radar_box, width, height);
+}
+
+std::uint64_t layer_picture_serial(const MapRenderer& r, const MapFrame& f, std::uint32_t width,
+                                   std::uint32_t height) {
+  const auto it = r.layer_caches.find(f.view_id);
+  if (it == r.layer_caches.end()) return 0;
+  const LayerCache& c = it->second;
+  const auto found = picture_for(r, c, f, width, height);
+  if (!found) return 0;
+  return *found == -1 ? c.serial : c.held[static_cast<std::size_t>(*found)].serial;
+}
+
+void show_layer_picture(MapRenderer& r, const MapFrame& f, std::uint32_t width, std::uint32_t height) {
+  prepare_map_callback(r, f);
+  const auto it = r.layer_caches.find(f.view_id);
+  if (it == r.layer_caches.end()) return;
+  LayerCache& c = it->second;
+  const auto found = picture_for(r, c, f, width, height);
+  if (!found) return;
+  if (*found >= 0) std::swap(static_cast<LayerPicture&>(c), c.held[static_cast<std::size_t>(*found)]);
+  c.used = ++r.view_paints;
 }
 
 void force_layer_redraw(MapRenderer& r, std::optional<std::int32_t> view_id) {
@@ -766,8 +855,10 @@ void paint_map_view_cached(MapRenderer& r, const MapFrame& f, std::int32_t x, st
     c.content = r.shared_content;
     if (f.radar) c.radar = f.radar->picture_key;
     c.grids = shown_grid_stamp(r, f);
+    const auto view = r.views.find(f.view_id);
+    c.radar_box = view != r.views.end() ? drawn_radar_box(view->second) : std::array<float, 4>{1, 1, 0, 0};
     c.drawn = true;
-    ++r.layer_draws;
+    c.serial = ++r.layer_draws;
   }
   c.used = ++r.view_paints;
   glDisable(GL_FRAMEBUFFER_SRGB);

@@ -100,6 +100,13 @@ struct LayerPicture {
   std::uint64_t radar = 0;              // `RadarUpload::picture_key` of its radar layer
   std::uint64_t grids = 0;              // `shown_grid_stamp` of its named grid layers
   std::uint64_t used = 0;               // the renderer's paint count when last shown
+  // The world box (x0, y0, x1, y1) holding every pixel its radar layer
+  // coloured; x0 > x1 when it coloured none. Two pictures of one view that
+  // differ only by their radar layer differ nowhere else.
+  std::array<float, 4> radar_box{1, 1, 0, 0};
+  // The renderer's `layer_draws` when it was drawn: which drawing of the
+  // view it holds, so a window kept with it knows it by this alone.
+  std::uint64_t serial = 0;
   bool drawn = false;
 };
 
@@ -202,6 +209,27 @@ bool layers_need_redraw(const MapRenderer& renderer, const MapFrame& frame, std:
 // drawn again, or the frame brings a radar layer whose picture is held.
 bool layer_picture_changes(const MapRenderer& renderer, const MapFrame& frame, std::uint32_t width,
                            std::uint32_t height);
+// A box of pixels from the bottom left of a framebuffer or view.
+struct PixelBox {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelBox&) const = default;
+};
+// Where those pixels may differ, in pixels from the view's bottom left: none
+// when the picture on screen stands; for a step onto a held picture that
+// differs from the one on screen only by its radar layer (a loop's next
+// frame), the box of both radar layers' pixels, so the window paints again
+// only that; else the whole view.
+std::optional<PixelBox> layer_picture_change(const MapRenderer& renderer, const MapFrame& frame,
+                                             std::uint32_t width, std::uint32_t height);
+// The `serial` of the view's picture that shows the frame, shown or held; 0
+// when none does (the layers are drawn for it).
+std::uint64_t layer_picture_serial(const MapRenderer& renderer, const MapFrame& frame, std::uint32_t width,
+                                   std::uint32_t height);
+// The frame prepared and its picture made the one shown, nothing drawn or
+// copied: for a frame whose pane the window did not paint, its pixels on
+// screen already (from a kept picture of the window, or the same as the
+// last). A frame no picture shows is only prepared.
+void show_layer_picture(MapRenderer& renderer, const MapFrame& frame, std::uint32_t width, std::uint32_t height);
 // The next paint of the view (of every view when none is named) draws its
 // layers again whatever changed: for measurements of a frame that redraws.
 // A loop's other pictures stay.
@@ -211,9 +239,6 @@ void force_layer_redraw(MapRenderer& renderer, std::optional<std::int32_t> view_
 // at (x, y) (pixels from the bottom left), only inside `clip` (x, y, width,
 // height in the same pixels) when one is given. Leaves the scissor test off
 // without a clip, on with the clip's box with one.
-struct PixelBox {
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
 void paint_map_view_cached(MapRenderer& renderer, const MapFrame& frame, std::int32_t x, std::int32_t y,
                            std::uint32_t width, std::uint32_t height, std::optional<PixelBox> clip = std::nullopt);
 

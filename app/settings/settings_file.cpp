@@ -387,7 +387,10 @@ std::string settings_read_notice(const SettingsReadReport& report) {
     cause = damage;
   std::vector<std::string> parts;
   if (report.keys_in_file == 0) parts.push_back("the defaults are used");
-  if (report.markers) {
+  // A file without markers has none to lose: "all 0 markers kept" would
+  // read as if they had gone.
+  const bool has_markers = report.markers && report.markers->second > 0;
+  if (has_markers) {
     const auto [kept, listed] = *report.markers;
     parts.push_back(kept == listed ? fmt::format("all {} marker{} kept", listed, listed == 1 ? "" : "s")
                                    : fmt::format("{} of {} markers kept", kept, listed));
@@ -409,7 +412,7 @@ std::string settings_read_notice(const SettingsReadReport& report) {
   }
   if (cause == "the file is cut short")
     parts.push_back(fmt::format("{} setting{} read before the cut", report.keys_kept, report.keys_kept == 1 ? "" : "s"));
-  else if (parts.empty() || (parts.size() == 1 && report.markers))
+  else if (parts.empty() || (parts.size() == 1 && has_markers))
     parts.push_back("every other setting kept");
   std::string text = "Settings were damaged";
   if (!cause.empty()) text += " (" + cause + ")";

@@ -16,7 +16,7 @@ void spawn_app_task(AppTasks tasks, LayerRequest request, std::optional<Instant>
   if (held_back) return;
   feeds.freshness.started(slot, layer_feed_name(request), services.clock->now());
   if (feeds.layer_task_hook) {
-    auto ticket = feeds.layer_requests.issue(layer_slot_of(request));
+    auto ticket = feeds.layer_requests.issue(layer_slot_of(request), layer_feed_name(request));
     feeds.layer_task_hook(std::move(request), std::move(ticket));
     return;
   }

@@ -28,6 +28,7 @@
 #include "app/alerts/visible_overlays.hpp"
 #include "app/cam/camera_player.hpp"
 #include "app/image/image.hpp"
+#include "app/pane/overlays/layer_feed.hpp"
 #include "app/pictures/image_tasks.hpp"
 #include "app/render/ui_texture.hpp"
 #include "app/tiles/camera_still.hpp"
@@ -129,7 +130,7 @@ inline std::function<void(const std::string&)> bound_speak(const AlertOutputs& o
 }
 
 struct FeedStores {
-  std::optional<dezova::SurfaceAnalysis> fronts;
+  LayerFeed<dezova::SurfaceAnalysis> fronts;  // read by the fronts layer alone
   std::array<Features, 8> outlook_slots;  // by outlook day from day 1
   Features discussions, winter_severity, excessive_rainfall, probsevere, aviation_hazards;
   std::vector<dezova::MpingReport> mping;
@@ -180,7 +181,8 @@ struct FeedStores {
   std::vector<std::string> mosaic_sites;
   std::chrono::sys_time<std::chrono::nanoseconds> mosaic_oldest{};  // the epoch: not known
   std::vector<dezova::RiverGauge> river_gauges;
-  layer_payload::Contours contours;
+  // Read by the contours layer alone; the fetch start drops it on a new field.
+  LayerFeed<layer_payload::Contours> contours;
   std::optional<dezova::TropicalProducts> tropical;
   std::map<std::string, dezova::GeoFeature> flight_restrictions;
   std::uint64_t tfr_pending = 0;  // the last restriction answer left this many unfetched: ask again soon

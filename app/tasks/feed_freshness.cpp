@@ -34,7 +34,7 @@ void follow_backoff(FeedFreshness& f, base::SysTime now) {
 
 void FeedFreshnessTable::asked(const LayerSlot& slot, base::SysTime now, bool held_back) {
   FeedFreshness& f = feeds_[slot];
-  f.previous_ask = f.last_ask;
+  if (!f.last_ask || now - *f.last_ask >= kSameAsk) f.previous_ask = f.last_ask;
   f.last_ask = now;
   // The first failure came before the schedule was known.
   if (held_back && f.backoff_next_try && !f.next_try) follow_backoff(f, now);
@@ -43,7 +43,7 @@ void FeedFreshnessTable::asked(const LayerSlot& slot, base::SysTime now, bool he
 void FeedFreshnessTable::started(const LayerSlot& slot, std::string_view name, base::SysTime now) {
   FeedFreshness& f = feeds_[slot];
   f.name = std::string(name);
-  f.previous_start = f.last_start;
+  if (!f.last_start || now - *f.last_start >= kSameAsk) f.previous_start = f.last_start;
   f.last_start = now;
   f.in_flight = true;
   // A retry of a failing feed keeps the row as it is until it ends.

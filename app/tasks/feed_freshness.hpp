@@ -31,6 +31,12 @@ inline constexpr std::chrono::seconds kStalledFetchAfter{60};
 inline constexpr std::chrono::seconds kOverdueSlack{60};
 // A feed asked for once and not since, after this long, is no longer shown.
 inline constexpr std::chrono::minutes kRetiredAfter{30};
+// Asks and starts of one feed this close together are one: a layer switched
+// on, a site chosen and the view moved at once each ask for it, and were the
+// time between them taken for the feed's cadence, a failing feed would look
+// asked for no longer (and its failure leave the screen) long before its
+// next poll.
+inline constexpr std::chrono::seconds kSameAsk{10};
 // A next try this close is told as "in under a minute", not as a time: a
 // feed retried at the fetch back-off's short waits keeps one row over its
 // retries instead of a new time at each.

@@ -338,7 +338,7 @@ void spawn_layer_fetch(base::Runtime& runtime, LayerReply reply, LayerRequest re
 void spawn_layer_fetch(base::Runtime& runtime, LayerInFlight& in_flight, LayerReply reply,
                        LayerRequest request, std::shared_ptr<const base::HttpClient> client,
                        std::uint32_t grid_limit) {
-  reply.ticket = in_flight.issue(layer_slot_of(request));
+  reply.ticket = in_flight.issue(layer_slot_of(request), layer_feed_name(request));
   spawn_layer_fetch(runtime, std::move(reply), std::move(request), std::move(client), grid_limit);
 }
 

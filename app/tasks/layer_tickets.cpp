@@ -44,8 +44,11 @@ LayerSlot layer_slot_of(const LayerRequest& request) {
   return std::visit(LayerSlotKey{request.index()}, request);
 }
 
-LayerTicket LayerInFlight::issue(const LayerSlot& slot) {
+LayerTicket LayerInFlight::issue(const LayerSlot& slot, std::string_view name) {
   Slot& s = slots_[slot];
+  // The slots made of a kind's or an overlay's number say nothing to a
+  // reader; the others already name their source ("placefile/<address>").
+  if (!name.empty() && (slot.starts_with("kind/") || slot.starts_with("grid/"))) s.name = std::string(name);
   if (s.cell) s.cell->stop.request_stop();  // superseded: not run, or its answer not sent
   s.cell = std::make_shared<LayerRequestCell>();
   s.failure_noted = false;
@@ -60,7 +63,7 @@ bool LayerInFlight::accept(const LayerRequestId& answer) {
   if (it == slots_.end() || it->second.wanted != answer.id) return false;
   it->second.wanted = 0;
   it->second.cell.reset();
-  backoff_.succeeded(answer.slot);
+  backoff_.succeeded(answer.slot, it->second.name);
   return true;
 }
 
@@ -73,7 +76,7 @@ bool LayerInFlight::wants(const LayerRequestId& answer) const {
 void LayerInFlight::note_failure(const LayerSlot& key, Slot& s, std::chrono::steady_clock::time_point now) {
   // Ended is stored after the failure is written, so it is read whole here.
   if (s.cell && s.wanted != 0 && !s.failure_noted && s.cell->ended.load() && s.cell->failure) {
-    backoff_.failed(key, *s.cell->failure, now);
+    backoff_.failed(key, *s.cell->failure, now, s.name);
     s.failure_noted = true;
   }
 }

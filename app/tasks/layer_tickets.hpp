@@ -80,7 +80,9 @@ class LayerInFlight {
   // A ticket for a new request to `slot`: a fresh id and the slot's next
   // generation. The slot's earlier request, if still in flight, is
   // superseded: its stop is requested and its answer will be dropped.
-  LayerTicket issue(const LayerSlot& slot);
+  // `name`: the feed as the user knows it ("Warnings"), for the log where
+  // the slot is only a number ("kind/0").
+  LayerTicket issue(const LayerSlot& slot, std::string_view name = {});
 
   // The staleness check of one answer: true when it answers the newest
   // request of its slot (which then leaves the table) or is untracked; false
@@ -120,6 +122,7 @@ class LayerInFlight {
     std::uint64_t wanted = 0;  // the id whose answer is wanted; 0 for none
     std::shared_ptr<LayerRequestCell> cell;
     bool failure_noted = false;
+    std::string name;  // the feed's, as the log names it
   };
   std::map<LayerSlot, Slot, std::less<>> slots_;
   std::uint64_t next_id_ = 1;

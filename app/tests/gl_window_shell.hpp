@@ -17,7 +17,9 @@
 #include <imgui_impl_opengl3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "app/headless/gpu_device.hpp"
 #include "app/render/gl.hpp"
 #include "app/render/map_renderer.hpp"
+#include "app/ui/map_pane/map_pane_draw.hpp"
 #include "test-support/data.hpp"
 
 namespace test_support {
@@ -59,14 +62,31 @@ class GlWindowShell {
   }
   void begin_frame() { ImGui_ImplOpenGL3_NewFrame(); }
   // Paints the frame as the shell does; true when anything was painted.
-  bool end_frame(const gustline::FrameOutcome& out) {
+  // `paints`: the panes' paints of the frame, settled after as the shell
+  // settles them.
+  bool end_frame(const gustline::FrameOutcome& out,
+                 std::span<const std::unique_ptr<gustline::PanePaint>> paints = {}) {
+    const bool painted = paint_frame(out);
+    if (const ImDrawData* data = ImGui::GetDrawData())
+      gustline::settle_unpainted_panes(paints, data->DisplaySize.y, data->FramebufferScale.x,
+                                       data->FramebufferScale.y);
+    return painted;
+  }
+  // The windows kept for a loop's frames (`changed_area` only).
+  const gustline::LoopWindowPictures& loop_windows() const { return loop_windows_; }
+
+ private:
+  bool paint_frame(const gustline::FrameOutcome& out) {
     ImDrawData& data = *ImGui::GetDrawData();
     const std::optional<gustline::DrawnArea> at = drawn_.changed_area(data);
-    const std::optional<gustline::DrawnArea> changed = at ? gustline::drawn_area_in_display(*at, data) : std::nullopt;
+    const std::optional<gustline::DrawnArea> changed = gustline::drawn_area_union(
+        at ? gustline::drawn_area_in_display(*at, data) : std::nullopt,
+        out.map_layers_area ? gustline::drawn_area_in_display(*out.map_layers_area, data) : std::nullopt);
     last_area_.reset();
     map_redraws_ += out.map_layers_redraw;
-    if (!changed && !out.map_layers_redraw) return false;
-    const bool whole = out.map_layers_redraw || painting_ == Painting::whole;
+    const bool map_whole = out.map_layers_redraw && !out.map_layers_area;
+    if (!changed && !map_whole) return false;
+    const bool whole = map_whole || painting_ == Painting::whole;
     if (painting_ == Painting::kept_picture) {
       // The window shown by swaps: its picture painted where it changed,
       // then copied whole onto a back buffer that holds nothing.
@@ -75,8 +95,9 @@ class GlWindowShell {
       // The target keeps what it shows, as the window's back buffer does
       // where it is shown by copies, and is painted on directly.
       const bool in_place = kept_ && !whole;
-      gustline::WindowPicture::paint_in_place(data, int(width_), int(height_), in_place ? changed : std::nullopt,
-                                              fbo_.id());
+      bool from_kept = false;
+      loop_windows_.paint(data, int(width_), int(height_), out.map_pictures, in_place ? changed : std::nullopt,
+                          from_kept, fbo_.id());
       kept_ = true;
     } else {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id());
@@ -94,6 +115,8 @@ class GlWindowShell {
     ++painted_;
     return true;
   }
+
+ public:
   const std::string& adapter() const { return device_.adapter_name(); }
   // Frames painted, frames that asked for a map redraw, and the area the last
   // painted frame painted again (none when it painted nothing).
@@ -107,6 +130,11 @@ class GlWindowShell {
     drawn_.forget();
     picture_.forget();
     kept_ = false;
+  }
+  // The same, and the windows kept for a loop's frames go.
+  void forget_all() {
+    forget();
+    loop_windows_.forget();
   }
   // The target's pixels, RGBA, bottom row first.
   std::vector<std::uint8_t> pixels() const {
@@ -129,6 +157,7 @@ class GlWindowShell {
   std::uint32_t width_ = 0, height_ = 0;
   gustline::DrawnFrame drawn_;
   gustline::WindowPicture picture_;
+  gustline::LoopWindowPictures loop_windows_;
   bool kept_ = false;
   int painted_ = 0, map_redraws_ = 0;
   double painted_share_ = 0;

@@ -20,6 +20,12 @@ TEST(FailureWords, TheLibrarysMessagesInAForecastersWords) {
       {"listing: not an object listing: <html><body>Sign in</body></html>", "a web page came back, not data"},
       {"reading the body from https://x.example/a failed: Transferred a partial file", "the answer broke off"},
       {"Operation timed out after 30000 milliseconds", "no answer in time"},
+      // A transfer that stopped moving, as the client names it.
+      {"downloading KLOT20220317_001342_V06: error requesting AWS S3 object: request to "
+       "https://unidata-nexrad-level2.s3.amazonaws.com/2022/03/17/KLOT/KLOT20220317_001342_V06 stalled: nothing "
+       "moved for 30 s",
+       "no answer in time"},
+      {"request to https://api.weather.gov/alerts/active stalled: nothing moved for 30 s", "no answer in time"},
       {"Failed to connect to 127.0.0.1 port 38615 after 0 ms: Couldn't connect to server",
        "the service could not be reached"},
       {"'https://unidata-nexrad-level3.s3.amazonaws.com/' is not rewritten to a loopback test server",

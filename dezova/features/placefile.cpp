@@ -101,6 +101,23 @@ class Parser {
   float threshold_ = 999.0f;
   std::optional<TimeRange> pending_;
 
+  // A point of this block: a place on the earth at the top, an offset in
+  // pixels inside an object. A place past a pole or the antimeridian, or a
+  // number that is not one, is left out as an unreadable point is.
+  std::optional<PlacefilePoint> point(std::string_view text) const {
+    return depth_ == 0 ? place(text) : finite_point(text);
+  }
+  static std::optional<PlacefilePoint> finite_point(std::string_view text) {
+    const auto p = parse_placefile_point(text);
+    if (!p || !std::isfinite(p->first) || !std::isfinite(p->second)) return std::nullopt;
+    return p;
+  }
+  static std::optional<PlacefilePoint> place(std::string_view text) {
+    const auto p = finite_point(text);
+    if (!p || std::abs(p->second) > 90.0 || std::abs(p->first) > 180.0) return std::nullopt;  // (lon, lat)
+    return p;
+  }
+
   void add(PlacefileShape shape) {
     out_.items.push_back(PlacefileItem{std::nullopt, std::move(shape), pending_, threshold_});
     pending_.reset();
@@ -170,10 +187,11 @@ class Parser {
   }
 
   void line_block(std::string_view value) {
-    const auto width = base::parse_f32(split_trimmed(value, ',').front()).value_or(1.0f);
-    ps::Line line{{}, color_, width};
+    float width = base::parse_f32(split_trimmed(value, ',').front()).value_or(1.0f);
+    if (std::isnan(width) || width <= 0.0f) width = 1.0f;
+    ps::Line line{{}, color_, std::min(width, kMaxPlacefileLineWidth)};
     for (auto l : block_lines())
-      if (auto p = parse_placefile_point(l)) line.points.push_back(*p);
+      if (auto p = point(l)) line.points.push_back(*p);
     if (line.points.size() >= 2)
       add(std::move(line));
     else
@@ -185,7 +203,7 @@ class Parser {
     for (auto l : block_lines()) {
       if (l.empty()) {
         if (!polygon.rings.back().empty()) polygon.rings.emplace_back();
-      } else if (auto p = parse_placefile_point(l)) {
+      } else if (auto p = point(l)) {
         polygon.rings.back().push_back(*p);
       }
     }
@@ -199,7 +217,7 @@ class Parser {
   void triangles_block() {
     ps::Triangles tri;
     for (auto l : block_lines()) {
-      const auto p = parse_placefile_point(l);
+      const auto p = point(l);
       if (!p) continue;
       Rgba color = color_;
       if (std::count(l.begin(), l.end(), ',') >= 4) {
@@ -216,7 +234,7 @@ class Parser {
   }
 
   void object_block(std::string_view value) {
-    const auto anchor = parse_placefile_point(value);
+    const auto anchor = place(value);
     std::string block;
     int depth = 1;
     while (cursor_ < lines_.size()) {
@@ -245,7 +263,7 @@ class Parser {
   }
 
   void text_item(std::string_view value) {
-    const auto p = parse_placefile_point(value);
+    const auto p = point(value);
     if (!p) return;
     const auto label = first_quoted_text(value);
     if (!label || label->empty()) return;
@@ -259,7 +277,7 @@ class Parser {
   }
 
   void icon_item(std::string_view value) {
-    const auto p = parse_placefile_point(value);
+    const auto p = point(value);
     if (!p) return;
     const auto fields = split_trimmed(value, ',');
     ps::Icon icon;

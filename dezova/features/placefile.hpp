@@ -102,6 +102,9 @@ struct Placefile {
 // Object blocks nest by re-parsing their own text; below this depth the
 // inner blocks are dropped, so a hostile file cannot exhaust the stack.
 inline constexpr int kMaxPlacefileObjectDepth = 8;
+// The widest line a placefile draws, in pixels: a wider one would cover
+// the map it is meant to mark.
+inline constexpr float kMaxPlacefileLineWidth = 32.0f;
 
 Placefile parse_placefile(std::string_view text);
 

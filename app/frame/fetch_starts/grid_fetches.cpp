@@ -48,14 +48,14 @@ void grid_fetches_hrrr_param(const AppMapState& map, AppFeeds& feeds, Instant no
   // The field the palette's "Contours: …" rows and the layer options set.
   const auto field = static_cast<std::uint8_t>(map.contour_field);
   if (field == 0) {
-    if (!result.lines.empty()) result = {};
+    result.clear();
     s.hrrr_param_last_model = kNeverRequested;
     return;
   }
   const bool changed = s.hrrr_param_last_model == kNeverRequested || field != s.hrrr_param_last_field ||
                        s.meso_model != s.hrrr_param_last_model;
   if (changed) {
-    result = {};
+    result.clear();
   } else if (!interval_passed(s.hrrr_param_at, now, std::chrono::seconds(900))) {
     return;
   }

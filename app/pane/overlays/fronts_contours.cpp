@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -191,6 +192,18 @@ ShapeList surface_front_shapes(const Pane& pane, const PaneRect& rect, const dez
   return shapes;
 }
 
+ViewPicture fronts_picture(const FrontsSnapshot& in) {
+  ViewPicture out{.view = in.view};
+  if (!in.analysis) return out;
+  Pane camera;
+  camera.center_x = in.view.center_x;
+  camera.center_y = in.view.center_y;
+  camera.zoom = in.view.zoom;
+  out.shapes = surface_front_shapes(camera, in.view.rect, *in.analysis);
+  fade_shapes(out.shapes, 0, in.strength);
+  return out;
+}
+
 ShapeColour contour_colour(dezova::ContourKind kind) {
   using K = dezova::ContourKind;
   static constexpr std::array<std::array<std::uint8_t, 3>, 14> kColours{{{0, 0, 0},
@@ -213,19 +226,40 @@ ShapeColour contour_colour(dezova::ContourKind kind) {
 }
 
 ShapeList contour_shapes(const ContourOverlayInput& in) {
+  if (!in.pane) return {};
+  ShapeList shapes = contour_line_shapes(*in.pane, in.rect, in.kind, in.lines);
+  ShapeList caption = contour_caption_shapes(in);
+  shapes.insert(shapes.end(), std::make_move_iterator(caption.begin()), std::make_move_iterator(caption.end()));
+  return shapes;
+}
+
+ViewPicture contour_lines_picture(const ContoursSnapshot& in) {
+  ViewPicture out{.view = in.view};
+  if (!in.lines) return out;
+  Pane camera;
+  camera.center_x = in.view.center_x;
+  camera.center_y = in.view.center_y;
+  camera.zoom = in.view.zoom;
+  out.shapes = contour_line_shapes(camera, in.view.rect, in.kind, *in.lines);
+  fade_shapes(out.shapes, 0, in.strength);
+  return out;
+}
+
+ShapeList contour_line_shapes(const Pane& pane, const PaneRect& rect, dezova::ContourKind kind,
+                              std::span<const dezova::ContourLine> lines) {
   ShapeList shapes;
-  if (!in.pane || in.kind == dezova::ContourKind::Off || in.lines.empty()) return shapes;
-  const LonLatPoint a = screen_to_lonlat(*in.pane, in.rect, in.rect.min_x, in.rect.min_y);
-  const LonLatPoint b = screen_to_lonlat(*in.pane, in.rect, in.rect.max_x, in.rect.max_y);
+  if (kind == dezova::ContourKind::Off || lines.empty()) return shapes;
+  const LonLatPoint a = screen_to_lonlat(pane, rect, rect.min_x, rect.min_y);
+  const LonLatPoint b = screen_to_lonlat(pane, rect, rect.max_x, rect.max_y);
   const double west = std::min(a.lon, b.lon), east = std::max(a.lon, b.lon);
   const double south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
-  const ShapeColour colour = contour_colour(in.kind);
-  for (const dezova::ContourLine& line : in.lines) {
+  const ShapeColour colour = contour_colour(kind);
+  for (const dezova::ContourLine& line : lines) {
     if (north < line.min.second || west > line.max.first || east < line.min.first || south > line.max.second)
       continue;
     PolylineShape path{{}, colour, 1.2f};
     for (const auto& [lon, lat] : line.points) {
-      const ScreenPoint p = front_project(*in.pane, in.rect, lon, lat);
+      const ScreenPoint p = front_project(pane, rect, lon, lat);
       path.points.insert(path.points.end(), {p.x, p.y});
     }
     std::optional<std::size_t> longest;
@@ -245,6 +279,12 @@ ShapeList contour_shapes(const ContourOverlayInput& in) {
       shapes.push_back(TextShape{mx, my, text, colour, 11, TextAnchor::Centre});
     }
   }
+  return shapes;
+}
+
+ShapeList contour_caption_shapes(const ContourOverlayInput& in) {
+  ShapeList shapes;
+  if (!in.pane || in.kind == dezova::ContourKind::Off || in.lines.empty()) return shapes;
   if (in.active) {
     const std::string text =
         fmt::format("HRRR {} contours — valid {}", dezova::contour_kind_label(in.kind), in.valid_text);

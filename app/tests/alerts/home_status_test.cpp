@@ -73,6 +73,22 @@ TEST(ConfiguredSpots, PointTextThenMarkersHomeFirstThenTheRadarSite) {
             std::vector<Spot>{(Spot{"KTLX", tlx->lat, tlx->lon, 20.0, true})});
 }
 
+TEST(ConfiguredSpots, NamedSpotsAreSitesMarkersOrOnePoint) {
+  gustline::Settings s;
+  s.markers = {home_status_marker("Cabin", 1, 2, false, 5), home_status_marker("Home", 3, 4, true)};
+  const auto* lot = dezova::find_radar_site("KLOT");
+  std::string bad;
+  EXPECT_EQ(gustline::named_spots(s, "cabin, klot,HOME", bad),
+            (std::vector<Spot>{{"Cabin", 1, 2, 5, false}, {"KLOT", lot->lat, lot->lon, 20.0, true}, {"Home", 3, 4, 20, true}}));
+  EXPECT_EQ(gustline::named_spots(s, " 35.2 , -97.44", bad), (std::vector<Spot>{{"35.200,-97.440", 35.2, -97.44, 20.0, true}}));
+  for (const auto& [given, named] : std::vector<std::pair<const char*, const char*>>{
+           {"Shed", "Shed"}, {"Cabin,Shed", "Shed"}, {"-90.5,0", "-90.5,0"}, {"0, 180.5", "0, 180.5"}, {"", ""}}) {
+    bad = "?";
+    EXPECT_FALSE(gustline::named_spots(s, given, bad)) << given;
+    EXPECT_EQ(bad, named) << given;
+  }
+}
+
 dezova::GeoFeature alert_feature(std::string id, std::string event, dezova::Polygon rings,
                                  std::string description = "", std::optional<dezova::UtcTime> expires = {}) {
   dezova::GeoFeature f;

@@ -100,7 +100,7 @@ TEST(MapLayerStrengths, StaleFrontsAndContoursAreDrawnWeakerOverTheMap) {
          overlay_on(app.overlays, OverlayKind::Fronts) = true;
          dezova::SurfaceAnalysis analysis;
          analysis.fronts = {{{{w.lon, w.lat}, {e.lon, e.lat}}, dezova::FrontKind::Occluded}};
-         app.feeds.fronts = std::move(analysis);
+         app.feeds.fronts.hand(std::move(analysis));
        },
        {160, 80, 210, 255},
        {80, 40, 105, 127}},
@@ -113,7 +113,9 @@ TEST(MapLayerStrengths, StaleFrontsAndContoursAreDrawnWeakerOverTheMap) {
          line.min = {w.lon, w.lat};
          line.max = {e.lon, e.lat + 0.2};
          line.level = 1012;
-         app.feeds.contours.lines = {line};
+         layer_payload::Contours contours;
+         contours.lines = {line};
+         app.feeds.contours.hand(std::move(contours));
        },
        contour_colour(dezova::ContourKind::Mslp),
        {}},

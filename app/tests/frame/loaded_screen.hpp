@@ -154,7 +154,7 @@ FrameOutcome painted_frame(LoadedScreen& s, Shell& shell, Adjust&& adjust) {
   });
   s.t0 += std::chrono::milliseconds(16);
   s.ui_time += 0.016;
-  shell.end_frame(out);
+  shell.end_frame(out, s.app.pane_paints);
   return out;
 }
 template <class Shell>

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/frame/fetch_starts/derived_layers.hpp"
 #include "app/frame/action_host.hpp"
 #include "app/frame/phases.hpp"
+#include "app/frame/window_picture.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tasks/archive_tasks.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
@@ -169,6 +171,98 @@ TEST(LoopFrames, AStepAfterTheFirstRoundDrawsNoMapLayerAndShowsWhatARedrawShows)
   pane.playing = false;
   frame();
   EXPECT_TRUE(renderer.layer_caches.at(0).held.empty());
+}
+
+// Once a round kept the window as it showed each frame, a step copies the
+// kept window where its picture differs from the last and paints nothing
+// else but what the toolkit draws otherwise than then (the time bar): no
+// layer drawn, less than the window painted, and what a redraw of
+// everything shows. A pan, a tile arriving or another moment draws anew,
+// and the kept windows go.
+TEST(LoopFrames, ALaterRoundsStepIsCopiedFromTheWindowKeptForItsFrame) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(volume);
+  LoadedScreen s(volume);
+  GUSTLINE_REQUIRE_GL_SHELL(shell, 1280, 800);
+  App& app = s.app;
+  loaded_screen::RecordRenderer record_renderer(app);
+  ASSERT_TRUE(record_renderer.start());
+  MapRenderer& renderer = *record_renderer;
+  Pane& pane = app.panes[0];
+  constexpr std::size_t kFrames = 3;
+  hold_distinct_frames(app, *volume, kFrames);
+  const auto frame = [&] { return loaded_screen::painted_frame(s, shell); };
+  start_loop(s, frame);
+  ASSERT_TRUE(pane.playing);
+  std::string last;
+  const auto stepped = [&] { return pane.scan && std::exchange(last, pane.scan->name) != pane.scan->name; };
+  const LoopWindowPictures& windows = shell.loop_windows();
+  // The first rounds draw every frame's picture, the next keeps the window
+  // as it showed each.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (windows.kept() < kFrames && std::chrono::steady_clock::now() < limit) {
+    frame();
+    stepped();
+  }
+  ASSERT_EQ(windows.kept(), kFrames) << "the loop's windows were not kept";
+  while (!(stepped() && pane.scan->name == pane.frame_keys.front()) && std::chrono::steady_clock::now() < limit)
+    frame();
+
+  const auto map_above_time_bar = [](std::vector<std::uint8_t> px) {
+    px.erase(px.begin(), px.begin() + 1280 * 4 * 100);  // rows from the bottom
+    return px;
+  };
+  std::map<std::string, std::vector<std::uint8_t>> shown;
+  std::size_t steps = 0;
+  while (steps < 2 * kFrames && std::chrono::steady_clock::now() < limit) {
+    const std::uint64_t draws = renderer.layer_draws, served = windows.served();
+    const FrameOutcome out = frame();
+    if (!stepped()) continue;
+    ++steps;
+    SCOPED_TRACE(pane.scan->name);
+    EXPECT_NE(out.map_pictures, 0u);
+    EXPECT_EQ(windows.served(), served + 1) << "the step was painted, not copied from its kept window";
+    EXPECT_EQ(renderer.layer_draws, draws) << "the step drew the map's layers";
+    ASSERT_TRUE(shell.last_area()) << "the step was shown";
+    const DrawnArea a = *shell.last_area();
+    EXPECT_LT((a.max_x - a.min_x) * (a.max_y - a.min_y), 1280.0f * 800.0f) << "the step painted the whole window";
+    shown[pane.scan->name] = map_above_time_bar(shell.pixels());
+  }
+  ASSERT_EQ(shown.size(), kFrames);
+  // Each frame's step against everything drawn again for that frame.
+  std::size_t compared = 0;
+  while (compared < kFrames && std::chrono::steady_clock::now() < limit) {
+    frame();
+    if (!stepped()) continue;
+    ++compared;
+    SCOPED_TRACE(pane.scan->name);
+    force_layer_redraw(renderer);
+    shell.forget_all();
+    const FrameOutcome out = frame();
+    ASSERT_FALSE(stepped()) << "the loop stepped again at once";
+    EXPECT_EQ(out.map_pictures, 0u) << "a redraw is no kept picture";
+    EXPECT_TRUE(shown[pane.scan->name] == map_above_time_bar(shell.pixels()))
+        << "the step showed other pixels than a redraw";
+  }
+  EXPECT_EQ(compared, kFrames);
+
+  // What shows the map anew ends the kept windows: they keep the old view.
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"a pan", [&] { pane.center_x += 1e-4; }},
+      {"another moment", [&] { s.press_slot(50); }},  // 2: velocity
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    while (windows.kept() < kFrames && std::chrono::steady_clock::now() < limit) frame();
+    ASSERT_EQ(windows.kept(), kFrames);
+    const std::uint64_t draws = renderer.layer_draws;
+    c.change();
+    while (renderer.layer_draws == draws && std::chrono::steady_clock::now() < limit) frame();
+    EXPECT_GT(renderer.layer_draws, draws) << "the map was not drawn anew";
+    EXPECT_EQ(windows.kept(), 0u) << "a window kept for the old map stayed";
+  }
 }
 
 TEST(LoopFrames, ADerivedLayerShowsEachFramesOwnGridsComputedOnceAndDrawnFromTheirPictures) {

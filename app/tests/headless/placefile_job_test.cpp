@@ -95,16 +95,17 @@ TEST_F(HeadlessPlacefile, DrawsTheDefaultFileCentredOnItsPositions) {
   EXPECT_EQ(server.request_count(), 0u);
 }
 
-// Positions that are no place on the earth (NaN, infinite, 1e308) are not
-// drawn, and they must not carry the centre with them: the picture is still
-// the one around the real positions, and a file with no other position fails.
+// Positions that are no place on the earth (NaN, infinite, 1e308, past a
+// pole) are left out as the file is read, and they must not carry the centre
+// with them: the picture is still the one around the real positions, and a
+// file with no other position fails.
 TEST_F(HeadlessPlacefile, PositionsOffTheEarthDoNotMoveTheCentre) {
   write("odd.txt", std::string(kHoleTest) +
                        "Line: 2, 0\nnan, nan\n1e308, -1e308\nEnd:\n"
                        "Place: inf, -inf, \"nowhere\"\nPlace: 95, 200, \"past the pole\"\n");
   auto r = run({"--headless-placefile", "odd.txt", "odd.png"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.out).front(), "placefile 'Hole test': 6 items, refresh 60s");
+  EXPECT_EQ(lines_of(r.out).front(), "placefile 'Hole test': 3 items, refresh 60s");
   const auto img = gustline::decode_image(test_support::slurp(dir.path() / "odd.png"));
   ASSERT_TRUE(img) << img.error();
   const std::array<std::uint8_t, 4> clear{63, 63, 80, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
@@ -117,7 +118,7 @@ TEST_F(HeadlessPlacefile, PositionsOffTheEarthDoNotMoveTheCentre) {
         "Place: inf, -inf, \"x\"\nPlace: nan, 10, \"y\"\nPlace: 1e308, 0, \"z\"\n");
   r = run({"--headless-placefile", "nowhere.txt", "nowhere.png"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "placefile 'nowhere': 3 items, refresh 30s\n");
+  EXPECT_EQ(r.out, "placefile 'nowhere': 0 items, refresh 30s\n");
   EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere.png"));
 }

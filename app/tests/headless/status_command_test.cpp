@@ -113,6 +113,34 @@ TEST_F(StatusCommand, AStationThatFailsLeavesTheSpotWithoutObservations) {
   EXPECT_EQ(r.out, "‼ Tornado Warning until 03:15\n");
 }
 
+// PLACES as the help gives them: a radar site is reported as itself (it
+// was the default's status instead); a place the job cannot find, or a
+// point off the earth, ends it with status 2 naming it before anything is asked.
+TEST_F(StatusCommand, ASiteIsReportedAndAPlaceThatIsNoneIsRefused) {
+  for (const char* site : {"KTLX", "ktlx"}) {
+    const auto r = run({"--status", site});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("KTLX: ")) << r.out;
+  }
+  const auto asked = server.request_count();
+  struct Bad {
+    const char* given;
+    const char* named;
+  };
+  for (const Bad& c : {Bad{"ZZZZ", "ZZZZ"}, Bad{"KTLX, nowhere", "nowhere"}, Bad{"91,0", "91,0"},
+                       Bad{"35.2,-200", "35.2,-200"}, Bad{"KTLX,", ""}}) {
+    SCOPED_TRACE(c.given);
+    const auto r = run({"--status", c.given, "--line"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(test_support::lines_of(r.err).back(),
+              fmt::format("--status PLACES: '{}' is not a radar site, a LAT,LON point on the earth or a marker's name",
+                          c.named));
+  }
+  EXPECT_EQ(server.request_count(), asked) << "a refused place was looked up";
+}
+
 TEST_F(StatusCommand, FeedsDownIsAFailureWithNothingOnStandardOutput) {
   test_support::ReservedPort refused;
   for (const auto& args : {std::vector<std::string>{"--status", "--json", "35.2,-97.44"},

@@ -376,6 +376,95 @@ TEST(LayerCache, ALoopStepOntoAFrameShownBeforeDrawsNothingAndShowsWhatARedrawSh
   EXPECT_TRUE(layers_need_redraw(r, unknown, 48, 48));
 }
 
+// The loop's sweep at a row a degree, with echoes in rows [r0, r1) and
+// gates [g0, g1) only (a sweep of fewer rows is one quad over its range).
+RadarUpload layer_cache_patch(std::uint32_t r0, std::uint32_t r1, std::uint32_t g0, std::uint32_t g1) {
+  RadarUpload up = layer_cache_sweep(0);
+  up.rows = 360;
+  up.radar.az_bins = 360;
+  up.codes.assign(std::size_t{up.rows} * up.gates, 120);
+  for (std::uint32_t row = 0; row < up.rows; ++row)
+    for (std::uint32_t gate = 0; gate < up.gates; ++gate)
+      if (row < r0 || row >= r1 || gate < g0 || gate >= g1) up.codes[row * up.gates + gate] = 0;
+  up.picture_key = radar_picture_key(up);
+  return up;
+}
+
+// A step onto a held picture changes the screen only within both radar
+// layers' box: the window paints that again, not the view. Anything else
+// than another held radar picture changes the whole view.
+TEST(LayerCache, AStepOntoAHeldPictureChangesOnlyWhereEitherRadarLayerColours) {
+  constexpr std::uint32_t kEdge = 48;
+  GUSTLINE_OFFSCREEN(off, kEdge);
+  MapRenderer& r = off.renderer();
+  // Two frames with echoes in two small patches: north-east and south of the site.
+  const RadarUpload north = layer_cache_patch(10, 50, 4, 10), south = layer_cache_patch(170, 210, 4, 10);
+  const auto frame_of = [&](const RadarUpload& up) {
+    MapFrame f = layer_cache_loop_view();
+    f.radar = up;
+    f.radar_pictures = 2;
+    return f;
+  };
+  const auto step = [&](const MapFrame& f) {
+    off.prepare(f);
+    return off.paint_with([&] { paint_map_view_cached(r, f, 0, 0, kEdge, kEdge); });
+  };
+  const PixelBox whole{0, 0, int(kEdge), int(kEdge)};
+  EXPECT_EQ(layer_picture_change(r, frame_of(north), kEdge, kEdge), whole) << "never drawn";
+  EXPECT_EQ(layer_picture_serial(r, frame_of(north), kEdge, kEdge), 0u);
+  step(frame_of(north));
+  step(frame_of(south));
+  const auto on_north = step(frame_of(north));
+  const std::uint64_t north_serial = layer_picture_serial(r, frame_of(north), kEdge, kEdge);
+  const std::uint64_t south_serial = layer_picture_serial(r, frame_of(south), kEdge, kEdge);
+  EXPECT_NE(north_serial, 0u);
+  EXPECT_NE(south_serial, 0u);
+  EXPECT_NE(north_serial, south_serial);
+  EXPECT_EQ(layer_picture_change(r, frame_of(north), kEdge, kEdge), std::nullopt) << "the picture shown";
+
+  const auto change = layer_picture_change(r, frame_of(south), kEdge, kEdge);
+  ASSERT_TRUE(change);
+  EXPECT_GT(change->width * change->height, 0);
+  EXPECT_LT(change->width * change->height, int(kEdge * kEdge) / 2) << "the step changes the whole view";
+  const std::uint64_t draws = r.layer_draws;
+  const auto on_south = step(frame_of(south));
+  EXPECT_EQ(r.layer_draws, draws) << "the held picture was drawn again";
+  std::size_t differ = 0;
+  for (std::uint32_t top = 0; top < kEdge; ++top)
+    for (std::uint32_t x = 0; x < kEdge; ++x) {
+      if (off.at(on_north, x, top) == off.at(on_south, x, top)) continue;
+      ++differ;
+      const int y = int(kEdge - 1 - top);  // from the bottom, as the box is
+      EXPECT_TRUE(int(x) >= change->x && int(x) < change->x + change->width && y >= change->y &&
+                  y < change->y + change->height)
+          << "pixel " << x << ", " << y << " changed outside the box";
+    }
+  EXPECT_GT(differ, 0u) << "the frames show the same pixels";
+
+  // Made the one shown without a paint (the window showed it from its own
+  // kept picture): nothing drawn, and stepping back changes the same box.
+  show_layer_picture(r, frame_of(north), kEdge, kEdge);
+  EXPECT_EQ(r.layer_draws, draws);
+  EXPECT_EQ(layer_picture_change(r, frame_of(north), kEdge, kEdge), std::nullopt);
+  EXPECT_EQ(layer_picture_change(r, frame_of(south), kEdge, kEdge), change);
+
+  const struct {
+    const char* name;
+    void (*change)(MapFrame&);
+  } anew[] = {
+      {"the view moved", [](MapFrame& f) { f.camera.center_x += 1e-5f; }},
+      {"a tile arrived", [](MapFrame& f) { f.tile_uploads.push_back({TileKey{0, 1, 3, 1}, {}}); }},
+      {"a sweep no picture holds", [](MapFrame& f) { f.radar = layer_cache_patch(90, 120, 4, 10); }},
+      {"the wind moves", [](MapFrame& f) { f.wind_params = WindParams{}; }},
+  };
+  for (const auto& c : anew) {
+    MapFrame f = frame_of(south);
+    c.change(f);
+    EXPECT_EQ(layer_picture_change(r, f, kEdge, kEdge), whole) << c.name;
+    EXPECT_EQ(layer_picture_serial(r, f, kEdge, kEdge), 0u) << c.name;
+  }
+}
+
 TEST(LayerCache, APicturesKeyFollowsEverythingTheRadarLayerDrawsFrom) {
   const RadarUpload base = layer_cache_sweep(0);
   const struct {

@@ -576,6 +576,11 @@ TEST(SettingsSalvage, TheNoticeSaysWhatWasKeptAndWhereTheOriginalIs) {
        "the bookmark “b”, the placefile number 1 and 1 more; 2 settings could not be read and are back to their "
        "defaults; the original is in /b"},
       {{false, "x", 7, 0, fs::path("/b"), 7, std::nullopt, {}}, "Settings were damaged: every other setting kept; the original is in /b"},
+      // A file that lists no markers has none kept or lost.
+      {{false, "x", 8, 0, fs::path("/b"), 12, Kept{{0, 0}}, {}},
+       "Settings were damaged: 4 settings could not be read and are back to their defaults; the original is in /b"},
+      {{false, "x", 7, 0, fs::path("/b"), 7, Kept{{0, 0}}, {}},
+       "Settings were damaged: every other setting kept; the original is in /b"},
   };
   for (const auto& c : cases) EXPECT_EQ(settings_read_notice(c.report), c.want);
 }

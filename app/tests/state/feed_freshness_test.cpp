@@ -111,6 +111,34 @@ TEST(FeedFreshness, OneRuleForEveryFeed) {
   EXPECT_EQ(stale_feed_text(*far, kT0 + 480s + 190s, nullptr), "Warnings: no new answer · last good 5 min ago");
 }
 
+// The storm cells at start: the layer and the site each ask at once, both
+// fail, and the next poll comes two minutes later. The two asks a second
+// apart are one ask, not a one-second schedule, so the failure stays on
+// screen until that poll (it left after a minute), and the schedule is
+// learnt from the polls.
+TEST(FeedFreshness, AsksAtOnceAreNotTheFeedsSchedule) {
+  FeedFreshnessTable table;
+  const LayerSlot slot = layer_slot_of(rq::StormCells{});
+  const auto ask = [&](std::chrono::milliseconds at) {
+    table.asked(slot, kT0 + at, false);
+    table.started(slot, "Storm cells", kT0 + at);
+    table.failed(slot, "HTTP status client error (404 Not Found) for url (x)", kT0 + at + 200ms);
+  };
+  ask(0ms);
+  ask(1200ms);
+  for (const auto at : {30s, 70s, 110s}) {
+    SCOPED_TRACE(fmt::format("{} s after the first ask", at.count()));
+    const auto stale = stale_feeds(table, kT0 + at);
+    ASSERT_EQ(stale.size(), 1u) << "the failing feed left the screen before its next poll";
+    EXPECT_EQ(stale[0].reason, StaleReason::Failed);
+    EXPECT_EQ(stale_feed_text(stale[0], kT0 + at, nullptr), "Storm cells: the service answered 404 · nothing received yet");
+  }
+  ask(120s);
+  EXPECT_EQ(stale_feeds(table, kT0 + 200s).size(), 1u);
+  EXPECT_EQ(stale_feeds(table, kT0 + 120s + 2 * 119s + 50s).size(), 1u) << "within twice the polls' cadence and a minute";
+  EXPECT_TRUE(stale_feeds(table, kT0 + 120s + 2 * 119s + 70s).empty()) << "its layer switched off: not asked for long";
+}
+
 // Ages and waits in steps of a minute or more, so a row that holds one stays
 // still while the window waits.
 // A list filled from a feed (the Alerts tab) says what its feed went

@@ -128,6 +128,37 @@ TEST(LayerFeedName, EachKindIsNamedAsTheUserKnowsTheFeed) {
   EXPECT_EQ(gustline::layer_feed_name(rq::HrrrWind{}), "HRRR wind");
 }
 
+// The back-off's log lines name the feed as the user knows it, not the slot
+// the window keeps it under ("kind/0 failed: …").
+TEST(LayerInFlight, TheBackoffLogNamesTheFeed) {
+  test_support::LogCapture log("debug");
+  gustline::LayerInFlight in_flight;
+  const rq::ActiveAlerts request;
+  const auto slot = gustline::layer_slot_of(request);
+  const auto now = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) {
+    const auto ticket = in_flight.issue(slot, gustline::layer_feed_name(request));
+    ticket.cell->failure = "HTTP status server error (500 Internal Server Error)";
+    ticket.cell->ended = true;
+    in_flight.note_failures(now + std::chrono::minutes(i));
+  }
+  EXPECT_EQ(log.count("Warnings failed: HTTP status server error (500 Internal Server Error); asking again in"), 1u);
+  EXPECT_EQ(log.count("Warnings failed again (2 in a row)"), 1u);
+  const auto answered = in_flight.issue(slot, gustline::layer_feed_name(request));
+  EXPECT_TRUE(in_flight.accept(answered.id));
+  EXPECT_EQ(log.count("Warnings answers again after 2 failed tries"), 1u);
+  EXPECT_EQ(log.count(slot), 0u) << "the slot's own name reached the log";
+
+  // A placefile's slot names its address, which says more than "Placefile".
+  const rq::Placefile placefile{"https://example.com/storms.txt"};
+  const auto slot_of_file = gustline::layer_slot_of(placefile);
+  const auto ticket = in_flight.issue(slot_of_file, gustline::layer_feed_name(placefile));
+  ticket.cell->failure = "Couldn't connect to server";
+  ticket.cell->ended = true;
+  in_flight.note_failures(now);
+  EXPECT_EQ(log.count("placefile/https://example.com/storms.txt failed: Couldn't connect to server"), 1u);
+}
+
 // The failure is listed once for the toast and told to the window, which
 // marks the feed stale and keeps what it had; no payload replaces it.
 TEST_F(LayerTask, AFailedFetchIsOneFailureOfItsFeedAndToldToTheWindow) {

@@ -77,10 +77,14 @@ TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
       {"the warnings feed gone stale", {.alerts_in_view = 3, .warnings_stale = true}, false, false, false,
        DrawerStripBadge{"3?", grey, "The warnings feed is not current: the count is what it last gave"},
        "Mute all alert sounds"},
-      // Failing from the start: no count was ever given, so none is claimed.
+      // Hanging from the start: no count was ever given, so none is claimed.
       {"the warnings feed never answered", {.warnings_stale = true, .warnings_never_answered = true}, false, false,
        false, DrawerStripBadge{"?", grey, "The warnings feed has not answered yet: no warnings are known"},
        "Mute all alert sounds"},
+      // Failing from the start: its errors are answers, so it is named as down.
+      {"the warnings feed failing from the start",
+       {.warnings_stale = true, .warnings_never_answered = true, .warnings_failing = true}, false, false, false,
+       DrawerStripBadge{"?", grey, "The warnings feed is failing: no warnings are known"}, "Mute all alert sounds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,6 +131,9 @@ TEST(DrawerStrip, TheBellTellsWhetherTheWarningsFeedEverAnswered) {
   DrawerStripInputs in = drawer_strip_inputs(app, app, app, app, app, app);
   EXPECT_TRUE(in.warnings_stale);
   EXPECT_TRUE(in.warnings_never_answered);
+  EXPECT_TRUE(in.warnings_failing);
+  EXPECT_EQ(drawer_strip_view(app, app, app, app, app, app, 0).badge->hover,
+            "The warnings feed is failing: no warnings are known");
   app.freshness.started(slot, "Warnings", now - std::chrono::minutes(2));
   app.freshness.answered(slot, now - std::chrono::minutes(2));
   app.freshness.started(slot, "Warnings", now - std::chrono::minutes(1));

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/frame/action_host.hpp"
@@ -16,6 +21,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/map_pane/map_pane_apply.hpp"
+#include "app/ui/map_pane/pane_layers.hpp"
 
 namespace gustline {
 namespace {
@@ -141,11 +147,17 @@ TEST_F(MapPaneDraw, EachPaneDrawsWithTheFramesPiecesItIsHanded) {
   std::optional<PaneRect> notes;
   MapPaneHooks hooks;
   hooks.grid_layers = [&](MapFrame&, const Pane&, bool first_pane) { grids.push_back(first_pane); };
+  // Radar overlays that draw nothing and hand back the notes box.
+  struct NotesOnly : RadarOverlayFrame {
+    std::optional<PaneRect> box;
+    ShapeList section(RadarSection) override { return {}; }
+    std::optional<PaneRect> notes_box() const override { return box; }
+  };
   hooks.radar_overlays = [&](std::size_t index, const PaneRect& rect, BasemapKind, const PaneInput&,
                              const MeasureText&) {
     overlays.push_back({index, rect});
-    RadarOverlaySections out;
-    if (index == 0) out.notes_box = notes;
+    auto out = std::make_unique<NotesOnly>();
+    if (index == 0) out->box = notes;
     return out;
   };
   hooks.items = [&](std::size_t index, const PaneRect& rect, const PaneInput&) {
@@ -172,6 +184,75 @@ TEST_F(MapPaneDraw, EachPaneDrawsWithTheFramesPiecesItIsHanded) {
   ui.frame(draw_with_hooks);
   ASSERT_TRUE(app.pane_error_line_top);
   EXPECT_LE(*app.pane_error_line_top + 24, notes->min_y) << "the error line stands above the notes";
+}
+
+
+// The fronts layer builds off the frame from the feed's answer by its
+// identity: a new answer under the same view is drawn once built, and the
+// layer turned off draws none.
+TEST(MapPaneLayers, TheFrontsAreBuiltOffTheFrameFromEachAnswerTheIntakeHandsOver) {
+  test_support::UiHarness ui{1000, 600};
+  TestRecord app({.panes = {"KLOT"}, .runtime = RuntimeThreads{1, 1}});
+  std::mutex mutex;
+  std::condition_variable woke;
+  int repaints = 0;
+  app.repaint = [&] {
+    std::lock_guard lock(mutex);
+    ++repaints;
+    woke.notify_all();
+  };
+  const PaneRect rect{0, 0, 1000, 600};
+  Pane& pane = app.panes[0];
+  pane.center_x = mercator_x(-90), pane.center_y = mercator_y(40), pane.zoom = 6;
+  overlay_on(app.overlays, OverlayKind::Fronts) = true;
+  const auto front = [](dezova::FrontKind kind) {
+    dezova::SurfaceAnalysis a;
+    a.fronts = {{{{-95, 40}, {-85, 41}}, kind}};
+    return a;
+  };
+  // The colours of the lines the pane's layers draw this frame.
+  const auto frame = [&] {
+    std::vector<ShapeColour> lines;
+    ui.frame([&] {
+      const MapPaneParts parts(app);
+      const MapPaneHooks hooks;
+      PaneLayerInputs in{.parts = parts, .hooks = hooks, .index = 0, .pane = pane, .rect = rect, .input = PaneInput{}};
+      PaneDrawList draw;
+      std::vector<PaneHover> hovers;
+      run_pane_layers(app.pane_layers, in, draw, hovers);
+      for (const auto& piece : draw.pieces)
+        for (const Shape& shape : *piece.shapes)
+          if (const auto* line = std::get_if<PolylineShape>(&shape)) lines.push_back(line->colour);
+          else if (const auto* mesh = std::get_if<ShapeMesh>(&shape))
+            for (const ShapeVertex& v : mesh->vertices) lines.push_back(v.colour);
+    });
+    return lines;
+  };
+  const auto has = [](const std::vector<ShapeColour>& lines, ShapeColour c) {
+    return std::ranges::find(lines, c) != lines.end();
+  };
+  // Frames until the build started by the first one is back.
+  const auto built = [&] {
+    const int before = [&] {
+      std::lock_guard lock(mutex);
+      return repaints;
+    }();
+    frame();
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(woke.wait_for(lock, std::chrono::seconds(60), [&] { return repaints > before; }));
+    lock.unlock();
+    return frame();
+  };
+  const ShapeColour cold{60, 120, 240, 255}, warm{225, 70, 70, 255};  // the fronts' colours
+  app.feeds.fronts.hand(front(dezova::FrontKind::Cold));
+  EXPECT_TRUE(has(built(), cold));
+  EXPECT_TRUE(has(frame(), cold)) << "drawn again while its key holds";
+  app.feeds.fronts.hand(front(dezova::FrontKind::Warm));
+  const auto second = built();
+  EXPECT_TRUE(has(second, warm)) << "a new answer under the same view";
+  EXPECT_FALSE(has(second, cold));
+  overlay_on(app.overlays, OverlayKind::Fronts) = false;
+  EXPECT_FALSE(has(built(), warm));
 }
 
 }  // namespace

@@ -33,11 +33,14 @@ DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accen
   v.basemap_selected = in.basemap_open;
   v.accent = accent;
   if (in.warnings_stale) {
+    // An error back is an answer: "not answered yet" would hide that the
+    // feed is down rather than slow.
+    const std::string_view hover =
+        !in.warnings_never_answered ? "The warnings feed is not current: the count is what it last gave"
+        : in.warnings_failing       ? "The warnings feed is failing: no warnings are known"
+                                    : "The warnings feed has not answered yet: no warnings are known";
     v.badge = DrawerStripBadge{in.alerts_in_view > 0 ? drawer_badge_text(in.alerts_in_view) + "?" : "?",
-                               IM_COL32(128, 128, 128, 255),
-                               in.warnings_never_answered
-                                   ? "The warnings feed has not answered yet: no warnings are known"
-                                   : "The warnings feed is not current: the count is what it last gave"};
+                               IM_COL32(128, 128, 128, 255), hover};
   } else if (in.alerts_in_view > 0) {
     v.badge = DrawerStripBadge{drawer_badge_text(in.alerts_in_view), drawer_badge_colour(in.highest_level), {}};
   }
@@ -56,7 +59,9 @@ DrawerStripInputs drawer_strip_inputs(const AppUi& ui, const AppMapState& map, c
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(alerts, map);
   in.mute = settings.settings.mute_alerts;
   if (const FeedFreshness* warnings = feeds.freshness.find(layer_slot_of(layer_request::ActiveAlerts{}))) {
-    in.warnings_stale = feed_staleness("", *warnings, services.clock->now()).has_value();
+    const auto stale = feed_staleness("", *warnings, services.clock->now());
+    in.warnings_stale = stale.has_value();
+    in.warnings_failing = stale && stale->reason == StaleReason::Failed;
     in.warnings_never_answered = !warnings->last_good.has_value();
   }
   return in;

@@ -60,6 +60,8 @@ struct DrawerStripInputs {
   // nothing at all while it has never answered.
   bool warnings_stale = false;
   bool warnings_never_answered = false;
+  // Its last try came back with an error (not one still hanging).
+  bool warnings_failing = false;
 };
 DrawerStripView build_drawer_strip_view(const DrawerStripInputs& in, ImU32 accent);
 

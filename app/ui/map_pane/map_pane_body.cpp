@@ -27,6 +27,7 @@ void paint_pane(const ImDrawList*, const ImDrawCmd* cmd) {
   const PanePixels px = pane_pixels(paint->rect, data->DisplayPos.x, data->DisplayPos.y, data->DisplaySize.y,
                                     data->FramebufferScale.x, data->FramebufferScale.y);
   prepare_map_callback(*paint->renderer, paint->frame);
+  paint->painted = true;
   // The layers come from the pane's own picture, drawn again only when
   // what it shows changed, and copied only inside the command's clip: a
   // frame that paints a small area again leaves the rest as it stands.

@@ -309,7 +309,15 @@ std::optional<MapPaneClick> draw_pane_frame(const MapPaneParts& parts, std::size
     const ImGuiIO& io = ImGui::GetIO();
     const PanePixels px =
         pane_pixels(rect, 0, 0, io.DisplaySize.y, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
-    paint->redraw_layers = layer_picture_changes(*paint->renderer, paint->frame, px.width, px.height);
+    const auto change = layer_picture_change(*paint->renderer, paint->frame, px.width, px.height);
+    paint->redraw_layers = change.has_value();
+    if (paint->frame.radar_pictures > 1)
+      paint->picture = layer_picture_serial(*paint->renderer, paint->frame, px.width, px.height);
+    if (change && (change->width != static_cast<std::int32_t>(px.width) ||
+                   change->height != static_cast<std::int32_t>(px.height)))
+      paint->redraw_area = pane_pixel_box_points(px, change->x, change->y, change->width, change->height,
+                                                 io.DisplaySize.y, io.DisplayFramebufferScale.x,
+                                                 io.DisplayFramebufferScale.y);
   }
   const bool uploads = !paint->frame.tile_uploads.empty() || !paint->frame.vector_uploads.empty() ||
                        !paint->frame.grid_uploads.empty();
@@ -356,6 +364,42 @@ std::optional<MapPaneClick> draw_pane_frame(const MapPaneParts& parts, std::size
     status_line(basemap_failure_line(*failure), IM_COL32(240, 190, 90, 255));
   map.pane_paints.push_back(std::move(paint));
   return click;
+}
+
+std::optional<PaneRect> pane_paints_redraw_area(std::span<const std::unique_ptr<PanePaint>> paints) {
+  std::optional<PaneRect> area;
+  bool any = false;
+  for (const auto& paint : paints) {
+    if (!paint->redraw_layers) continue;
+    if (!paint->redraw_area) return std::nullopt;
+    any = true;
+    const PaneRect& a = *paint->redraw_area;
+    if (!(a.width() > 0 && a.height() > 0)) continue;
+    area = area ? PaneRect{std::min(area->min_x, a.min_x), std::min(area->min_y, a.min_y),
+                           std::max(area->max_x, a.max_x), std::max(area->max_y, a.max_y)}
+                : a;
+  }
+  if (any && !area) return PaneRect{};
+  return area;
+}
+
+std::uint64_t pane_paints_picture_key(std::span<const std::unique_ptr<PanePaint>> paints) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const auto& paint : paints) {
+    if (paint->picture == 0) return 0;
+    h = (h ^ paint->picture) * 0x100000001b3ull;
+  }
+  return paints.empty() ? 0 : h;
+}
+
+void settle_unpainted_panes(std::span<const std::unique_ptr<PanePaint>> paints, float display_height,
+                            float scale_x, float scale_y) {
+  for (const auto& paint : paints) {
+    if (!paint->renderer || paint->painted || !paint->redraw_layers) continue;
+    const PanePixels px = pane_pixels(paint->rect, 0, 0, display_height, scale_x, scale_y);
+    show_layer_picture(*paint->renderer, paint->frame, px.width, px.height);
+    paint->painted = true;
+  }
 }
 
 void update_wind_clock(AppMapState& map, Instant now) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "app/pane/overlays/warning_emphasis.hpp"
 #include "app/platform/instant.hpp"
+#include "app/pane/pane_paint.hpp"
 #include "app/render/map_frame.hpp"
 #include "app/ui/map_pane/map_pane_body.hpp"
 #include "app/ui/map_pane/map_pane_parts.hpp"
@@ -81,6 +83,25 @@ std::optional<MapPaneClick> draw_pane_frame(const MapPaneParts& parts, std::size
 // the "map area outcome" row.
 MapPaneOutcome draw_map_area(const MapPaneParts& parts, std::span<const PlacefileSymbol> symbols,
                              const MapPaneHooks& hooks);
+
+// Where the panes' paints change what the window shows when each that
+// redraws its layers tells where (a loop's step onto kept pictures): the
+// union of those areas, empty when they change no pixel. None when one
+// changes everywhere it covers, or none redraws.
+std::optional<PaneRect> pane_paints_redraw_area(std::span<const std::unique_ptr<PanePaint>> paints);
+
+// What the panes show while their loops play, when a kept picture shows
+// each (a loop's later rounds): the same key for the same pictures; 0 when
+// a pane draws its layers or plays no loop.
+std::uint64_t pane_paints_picture_key(std::span<const std::unique_ptr<PanePaint>> paints);
+
+// After the window painted (or kept) the frame: each pane whose picture
+// changed but whose callback the painter skipped (its area was not painted
+// again, its pixels on screen already) is prepared and its picture made the
+// one shown, so the renderer knows what the screen shows and holds the
+// frame's layers. `display_height` in points, the scales pixels a point.
+void settle_unpainted_panes(std::span<const std::unique_ptr<PanePaint>> paints, float display_height,
+                            float scale_x, float scale_y);
 
 // The symbols into `list` over a pane, clipped to it.
 void paint_placefile_symbols(ImDrawList& list, const Pane& pane, const PaneRect& rect,

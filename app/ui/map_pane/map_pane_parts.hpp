@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,37 @@ struct RadarOverlaySections {
   std::optional<PaneRect> notes_box;
 };
 
+// The radar overlays' sections, each a layer of its own, in draw order.
+enum class RadarSection : std::uint8_t {
+  Labels,       // the place names and the attribution lines
+  Lightning,
+  Wind,
+  Fronts,
+  ContourLines,    // with their level labels
+  ContourCaption,  // the active pane's
+  CellCones,    // the storm cells' tracks and arrival cones
+  Nowcast,
+  Detections,   // with the detectors' notes
+  CellSymbols,  // the storm cells' marks and labels
+};
+inline constexpr RadarSection kRadarSections[] = {
+    RadarSection::Labels,         RadarSection::Lightning, RadarSection::Wind,    RadarSection::Fronts,
+    RadarSection::ContourLines,   RadarSection::ContourCaption, RadarSection::CellCones, RadarSection::Nowcast,
+    RadarSection::Detections,     RadarSection::CellSymbols};
+
+// The radar overlays of one pane frame as the frame works them out: made by
+// the first radar layer (the nowcast, the detectors with the alerts they
+// raise, the readout, the storm cells' label places), then asked for each
+// section in draw order, each reading what those before it left.
+class RadarOverlayFrame {
+ public:
+  virtual ~RadarOverlayFrame() = default;
+  virtual ShapeList section(RadarSection which) = 0;
+  virtual std::optional<std::string> readout() const { return std::nullopt; }
+  // After the detections' section.
+  virtual std::optional<PaneRect> notes_box() const { return std::nullopt; }
+};
+
 // The map items' shapes and hovers and the model-difference readout.
 struct PaneItemsSection {
   ShapeList shapes;
@@ -103,10 +135,10 @@ struct MapPaneHooks {
   // ones of a live scan, the stale ones weaker) and, for the first pane, the
   // grids that arrived or went since the last frame.
   std::function<void(MapFrame& frame, const Pane& pane, bool first_pane)> grid_layers;
-  // The radar overlays of a pane; also raises the alerts and runs the rules
-  // pass of the active pane.
-  std::function<RadarOverlaySections(std::size_t index, const PaneRect& rect, BasemapKind basemap,
-                                     const PaneInput& input, const MeasureText& measure)>
+  // The radar overlays of a pane frame; making them raises the alerts and
+  // runs the rules pass of the active pane.
+  std::function<std::unique_ptr<RadarOverlayFrame>(std::size_t index, const PaneRect& rect, BasemapKind basemap,
+                                                   const PaneInput& input, const MeasureText& measure)>
       radar_overlays;
   std::function<PaneItemsSection(std::size_t index, const PaneRect& rect, const PaneInput& input)> items;
   // The colour bar and the field legend.

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/pane/overlays/field_observers.hpp"
+#include "app/pane/overlays/fronts_contours.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/overlays/reference_overlays.hpp"
 #include "app/pane/overlays/station_plots.hpp"
@@ -65,19 +66,149 @@ class HoveredShapesLayer : public ShapesLayer {
   std::vector<HoverText> hovers_;
 };
 
-// The nowcast, the detections with the alerts raised from them, the place
-// labels, lightning, wind, fronts, contours and the storm cells.
-class RadarOverlaysLayer : public ShapesLayer {
+// The nowcast, the detectors with the alerts raised from them, the readout
+// and the storm cells' label places: nothing drawn yet, what the radar
+// layers after it draw (their labels give way to the cells' ones).
+class RadarAnalysisLayer : public PaneLayer {
  public:
   void prepare(PaneLayerInputs& in) override {
-    RadarOverlaySections radar =
-        in.hooks.radar_overlays
-            ? in.hooks.radar_overlays(in.index, in.rect, in.basemap, in.input, pane_overlay_text_size)
-            : RadarOverlaySections{};
-    shapes_ = std::move(radar.under);
-    in.notes_box = radar.notes_box;
-    in.readout = std::move(radar.readout);
+    in.radar = in.hooks.radar_overlays
+                   ? in.hooks.radar_overlays(in.index, in.rect, in.basemap, in.input, pane_overlay_text_size)
+                   : nullptr;
+    if (in.radar) in.readout = in.radar->readout();
   }
+};
+
+// A section of the radar overlays, as the frame works it out this frame:
+// it reads the pointer, the clock or the label register, so it has no key.
+template <RadarSection Section>
+class RadarSectionLayer : public ShapesLayer {
+ public:
+  void prepare(PaneLayerInputs& in) override {
+    shapes_ = in.radar ? in.radar->section(Section) : ShapeList{};
+    if constexpr (Section == RadarSection::Detections)
+      if (in.radar) in.notes_box = in.radar->notes_box();
+  }
+};
+using PlaceLabelsLayer = RadarSectionLayer<RadarSection::Labels>;
+using LightningLayer = RadarSectionLayer<RadarSection::Lightning>;
+using WindLayer = RadarSectionLayer<RadarSection::Wind>;
+using CellConesLayer = RadarSectionLayer<RadarSection::CellCones>;
+using NowcastLayer = RadarSectionLayer<RadarSection::Nowcast>;
+using DetectionsLayer = RadarSectionLayer<RadarSection::Detections>;
+using CellSymbolsLayer = RadarSectionLayer<RadarSection::CellSymbols>;
+
+// A layer built off the frame into shapes under a view: while the next
+// picture is built the one before stands in, placed where the map moved it,
+// so a drag never shows it a frame behind the map.
+template <class Snapshot, ViewPicture (*Build)(const Snapshot&)>
+class ViewPictureLayer : public OffFrameLayer<PaneLayerInputs, Snapshot, ViewPicture, Build> {
+  using Base = OffFrameLayer<PaneLayerInputs, Snapshot, ViewPicture, Build>;
+
+ public:
+  void receive(const PaneLayerInputs& in) override {
+    const std::uint64_t before = this->taken();
+    Base::receive(in);
+    const PaneView now = pane_view_of(in.pane, in.rect);
+    if (!this->picture() || (this->taken() == before && shown_view_ == now)) return;
+    shown_ = shapes_under_view(this->picture()->shapes, this->picture()->view, now);
+    shown_view_ = now;
+  }
+  void draw(const PaneLayerInputs&, PaneDrawList& out) const override { out.add(shown_); }
+
+ protected:
+  OffFrameRunner runner(const PaneLayerInputs& in) const override {
+    return {in.parts.services.runtime.get(), in.parts.services.repaint};
+  }
+  static void add_view(LayerKeyHash& h, const PaneView& view) {
+    h.add(view.center_x).add(view.center_y).add(view.zoom);
+    h.add(view.rect.min_x).add(view.rect.min_y).add(view.rect.max_x).add(view.rect.max_y);
+  }
+
+ private:
+  ShapeList shown_;
+  PaneView shown_view_;
+};
+
+// The surface analysis, from the feed's answer by its identity: a pane that
+// holds still builds it once per answer.
+class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
+ public:
+  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
+    const FrontsSnapshot s = snapshot(in);
+    LayerKeyHash h;
+    h.add(s.analysis.get()).add(s.strength);
+    add_view(h, s.view);
+    return h.value();
+  }
+  void prepare(PaneLayerInputs& in) override {
+    // Held while its key is: no later answer can take its address.
+    keyed_ = snapshot(in).analysis;
+    ViewPictureLayer::prepare(in);
+  }
+
+ private:
+  FrontsSnapshot snapshot(const PaneLayerInputs& in) const override {
+    const AppFeeds& feeds = in.parts.feeds;
+    FrontsSnapshot s{.view = pane_view_of(in.pane, in.rect)};
+    if (overlay_on(in.parts.map.overlays, OverlayKind::Fronts)) s.analysis = feeds.feeds.fronts.answer();
+    // A stale feed's fronts are drawn weaker, as every stale layer is.
+    s.strength = map_layer_strengths(feeds, in.parts.services).fronts;
+    return s;
+  }
+  std::shared_ptr<const dezova::SurfaceAnalysis> keyed_;
+};
+
+// The contour lines with their level labels, from the feed's answer by its
+// identity, built off the frame.
+class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_lines_picture> {
+ public:
+  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
+    const ContoursSnapshot s = snapshot(in);
+    LayerKeyHash h;
+    h.add(s.lines.get()).add(s.kind).add(s.strength);
+    add_view(h, s.view);
+    return h.value();
+  }
+  void prepare(PaneLayerInputs& in) override {
+    keyed_ = snapshot(in).lines;
+    ViewPictureLayer::prepare(in);
+  }
+
+ private:
+  ContoursSnapshot snapshot(const PaneLayerInputs& in) const override {
+    const AppFeeds& feeds = in.parts.feeds;
+    ContoursSnapshot s{.kind = in.parts.map.contour_field, .view = pane_view_of(in.pane, in.rect)};
+    if (const auto& answer = feeds.feeds.contours.answer())
+      s.lines = std::shared_ptr<const std::vector<dezova::ContourLine>>(answer, &answer->lines);
+    // The contours of a stale feed are drawn weaker, as every stale layer is.
+    s.strength = map_layer_strengths(feeds, in.parts.services).contours;
+    return s;
+  }
+  std::shared_ptr<const std::vector<dezova::ContourLine>> keyed_;
+};
+
+// The contours: the lines off the frame, their caption on it each frame
+// (measured with the toolkit's font, below the window's boxes of the frame
+// before), drawn after them.
+class ContoursLayer : public PaneLayer {
+ public:
+  void prepare(PaneLayerInputs& in) override {
+    const std::optional<std::uint64_t> k = lines_.key(in);
+    if (k != lines_key_) lines_.prepare(in);
+    lines_key_ = k;
+    lines_.receive(in);
+    caption_ = in.radar ? in.radar->section(RadarSection::ContourCaption) : ShapeList{};
+  }
+  void draw(const PaneLayerInputs& in, PaneDrawList& out) const override {
+    lines_.draw(in, out);
+    out.add(caption_);
+  }
+
+ private:
+  ContourLinesLayer lines_;
+  std::optional<std::uint64_t> lines_key_;
+  ShapeList caption_;
 };
 
 // The point feeds of the record as the point layers read them.
@@ -348,7 +479,16 @@ ScreenPoint pane_overlay_text_size(std::string_view text, float size) {
   std::unique_ptr<PaneLayer> make_##name##_layer() { \
     return std::make_unique<name##Layer>();           \
   }
-GUSTLINE_LAYER_MAKER(RadarOverlays)
+GUSTLINE_LAYER_MAKER(RadarAnalysis)
+GUSTLINE_LAYER_MAKER(PlaceLabels)
+GUSTLINE_LAYER_MAKER(Lightning)
+GUSTLINE_LAYER_MAKER(Wind)
+GUSTLINE_LAYER_MAKER(Fronts)
+GUSTLINE_LAYER_MAKER(Contours)
+GUSTLINE_LAYER_MAKER(CellCones)
+GUSTLINE_LAYER_MAKER(Nowcast)
+GUSTLINE_LAYER_MAKER(Detections)
+GUSTLINE_LAYER_MAKER(CellSymbols)
 GUSTLINE_LAYER_MAKER(PointFeeds)
 GUSTLINE_LAYER_MAKER(FieldObservers)
 GUSTLINE_LAYER_MAKER(WarningEmphasis)

@@ -34,6 +34,9 @@ struct PaneLayerInputs {
   // (the status lines stand above it), the cursor readout and the model
   // difference's value under the pointer.
   std::optional<PaneRect> notes_box;
+  // The radar overlays of this pane frame, made by the first radar layer and
+  // asked for their sections by the layers after it.
+  std::unique_ptr<RadarOverlayFrame> radar;
   std::optional<std::string> readout;
   std::optional<std::string> model_diff;
 };

@@ -245,6 +245,38 @@ TEST(PlacefileHostile, DeepObjectNestingIsCutAndStaysLinear) {
   EXPECT_EQ(shape<ps::Icon>(p.items[0]).label, "in");
 }
 
+// Values no map can hold: a point past a pole or the antimeridian (a
+// polygon through one filled a quarter of the view), a number too large or
+// not a number, a line a billion pixels wide (the whole view in its colour).
+// Each point is left out as an unreadable one is; the width is held to a
+// line's. Inside an object the points are pixel offsets, not places.
+TEST(PlacefileHostile, ImpossiblePlacesAndWidthsAreRefused) {
+  auto p = parse_placefile(
+      "Polygon:\n35, -97\n95, -97\n35, 200\n36, -98\n35.5, -96\nEnd:\n"
+      "Line: 3\n35, -97\n1e300, -1e300\nnan, 5\n-90, 180\nEnd:\n"
+      "Text: 1e308, 1e308, 1, \"far\"\nPlace: inf, 0, x\nIcon: -91, 0, 0, 1, 1\n"
+      "Object: 95, 0\nPlace: 1, 1, lost\nEnd:\n"
+      "Object: 35, -97\nLine: 2\n-300, 0\n300, 0\nEnd:\nEnd:\n");
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_EQ(shape<ps::Polygon>(p.items[0]).rings.at(0),
+            (std::vector<PlacefilePoint>{{-97, 35}, {-98, 36}, {-96, 35.5}}));
+  EXPECT_EQ(shape<ps::Line>(p.items[1]).points, (std::vector<PlacefilePoint>{{-97, 35}, {180, -90}}));
+  EXPECT_EQ(shape<ps::Line>(p.items[2]).points, (std::vector<PlacefilePoint>{{-300, 0}, {300, 0}}));
+  EXPECT_EQ(p.items[2].anchor, (GeoPoint{-97, 35}));
+
+  struct Width {
+    const char* given;
+    float drawn;
+  };
+  for (const Width w : {Width{"1e9", kMaxPlacefileLineWidth}, Width{"inf", kMaxPlacefileLineWidth},
+                        Width{"nan", 1.0f}, Width{"-5", 1.0f}, Width{"0", 1.0f}, Width{"4.5", 4.5f}}) {
+    SCOPED_TRACE(w.given);
+    p = parse_placefile(std::string("Line: ") + w.given + ", 0\n35, -97\n36, -98\nEnd:\n");
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(shape<ps::Line>(p.items[0]).width, w.drawn);
+  }
+}
+
 TEST(PlacefileRealistic, StormOverlay) {
   const auto text = base::read_build_tree_file(test_support::source_dir() /
                                                "dezova/tests/fixtures/storm-overlay-placefile.txt");
