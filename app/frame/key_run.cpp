@@ -9,6 +9,9 @@
 #include "app/pane/pane_scan.hpp"
 #include "app/settings/alert_mute.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/ui_state.hpp"
@@ -32,7 +35,7 @@ void key_step_frame(Pane& p, int delta) {
 // The panel comes over the cheat sheet too: the sheet takes the focus
 // every frame it shows, so under it the search would never get the keys.
 void key_open_drawer(App& app) {
-  app.ui->cheat_sheet.open = false;
+  app.ui->cheat_sheet->open = false;
   open_panel_search(*app.ui);
   overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
 }
@@ -41,9 +44,9 @@ void key_open_drawer(App& app) {
 // the keys would take that letter's second press as text, and the key would
 // no longer close what it opened. The panel has the keys for the arrows.
 void key_open_drawer_unfocused(App& app) {
-  app.ui->cheat_sheet.open = false;
+  app.ui->cheat_sheet->open = false;
   bring_panel_to_front(*app.ui);
-  app.ui->panel.focus_window = true;
+  app.ui->panel->focus_window = true;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = false;
 }
 
@@ -100,14 +103,14 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::TiltDown>) {
           step_pane_tilt(pane, -1);
         } else if constexpr (std::is_same_v<A, ba::OpenSiteDialog>) {
-          if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+          open_site_dialog(*app.ui);
         } else if constexpr (std::is_same_v<A, ba::ToggleAlertPanel>) {
-          app.ui->cheat_sheet.open = false;
+          app.ui->cheat_sheet->open = false;
           if (panel_in_front(*app.ui) && alerts_tab)
-            app.ui->panel.open = false;
+            app.ui->panel->open = false;
           else {
             bring_panel_to_front(*app.ui);
-            app.ui->panel.focus_window = true;
+            app.ui->panel->focus_window = true;
           }
           alerts_tab = true;
         } else if constexpr (std::is_same_v<A, ba::ToggleObs>) {
@@ -121,7 +124,7 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
           // In front on its layers tab it closes, as the key's name says; from
           // the alerts tab, closed or under a drawer page it opens on the layers.
           if (panel_in_front(*app.ui) && !alerts_tab)
-            app.ui->panel.open = false;
+            app.ui->panel->open = false;
           else if (typing_key)
             key_open_drawer_unfocused(app);
           else
@@ -133,10 +136,10 @@ void handle_frame_shortcuts(App& app, const BindingAction& action, ActionHost& h
         } else if constexpr (std::is_same_v<A, ba::Fullscreen>) {
           app.ui->fullscreen_request = !app.ui->fullscreen;
         } else if constexpr (std::is_same_v<A, ba::CommandSearch>) {
-          app.ui->panel.search_text.clear();
+          app.ui->panel->search_text.clear();
           key_open_drawer(app);
         } else if constexpr (std::is_same_v<A, ba::CheatSheet>) {
-          app.ui->cheat_sheet.open = !app.ui->cheat_sheet.open;
+          app.ui->cheat_sheet->open = !app.ui->cheat_sheet->open;
         } else if constexpr (std::is_same_v<A, ba::ToggleMute>) {
           set_alerts_muted(app.settings, !app.settings.mute_alerts);
           push_status_toast(app, app.settings.mute_alerts ? "Audio alerts muted" : "Audio alerts unmuted",

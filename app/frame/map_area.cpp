@@ -18,6 +18,7 @@
 #include "app/state/app.hpp"
 #include "app/ui/climatology/climatology_apply.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
+#include "app/ui/mini_loop/mini_loop_state.hpp"
 #include "app/ui/mini_loop/mini_loop_view.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/radar_tools/radar_tools_apply.hpp"
@@ -71,7 +72,7 @@ MapPaneHooks map_pane_hooks(App& app) {
 MapClickStarts map_click_starts(App& app) {
   MapClickStarts starts;
   starts.tropical_product = [&app](std::string_view key) {
-    open_tropical_product(app, app, app, key, app.ui->point_windows.tropical_product_kind);
+    open_tropical_product(app, app, app, key, app.ui->point_windows->tropical_product_kind);
   };
   starts.cross_section = [&app](std::size_t pane) { show_cross_section_tool(app, app, app, app, pane); };
   starts.sounding = [&app](double lon, double lat) { start_sounding_at(app, app, app, lon, lat); };
@@ -157,7 +158,7 @@ void as_mini_loop_pane(App& app, std::size_t index, Fn&& fn) {
 std::optional<MapPaneClick> draw_mini_loop_pane(App& app, std::size_t index, const PaneRect& r) {
   // The mini loop's frame in the pane for this drawing; its layer is built
   // again whenever that scan is another or has grown.
-  MiniLoopPlayback& ml = app.ui->mini_loop.playback;
+  MiniLoopPlayback& ml = app.ui->mini_loop->playback;
   const std::shared_ptr<PaneScan> shown = ml.scan ? ml.scan : app.panes.at(index).scan;
   const std::uint64_t radials = shown ? shown->radial_count : 0;
   if (ml.built_from.lock() != shown || ml.built_radials != radials) {

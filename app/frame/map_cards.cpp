@@ -14,8 +14,11 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/state/share_state.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 
 namespace gustline {
 
@@ -44,10 +47,10 @@ const std::vector<dezova::StormReport>& map_cards_reports(const AppFeeds& feeds)
 // Shows the card and asks for its picture unless the key was asked for.
 void map_cards_show(AppUi& app, AppFeeds& feeds, AppServices& services, FeatureDetail detail,
                     ScreenPoint click, std::function<void(ImageReply)> fetch) {
-  app.ui->storm_cells_window.card.reset();
-  app.ui->active_warnings.at_point.reset();
+  app.ui->storm_cells_window->card.reset();
+  app.ui->active_warnings->at_point.reset();
   const std::optional<std::string> key = detail.image_key;
-  app.ui->feature_details.card = std::move(detail);
+  app.ui->feature_details->card = std::move(detail);
   app.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   if (!key || !feeds.feeds.pictures_asked.insert(*key).second) return;
   if (!services.runtime || !services.http_client) return;

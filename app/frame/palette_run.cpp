@@ -14,6 +14,11 @@
 #include "app/frame/chrome_phase.hpp"
 #include "app/frame/key_run.hpp"
 #include "app/frame/menu_rows.hpp"
+#include "app/ui/help/help_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/storm_digest/storm_digest_apply.hpp"
 #include "app/ui/verification/verification_apply.hpp"
 #include "app/frame/workspace.hpp"
@@ -49,11 +54,11 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
   bool* const flag = window_open_flag(*app.ui, w);
   switch (w) {
     case WindowKind::Site:
-      if (!app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+      open_site_dialog(*app.ui);
       return;
     case WindowKind::Help:
       *flag = !*flag;
-      if (*flag) app.ui->help.query.clear();
+      if (*flag) app.ui->help->query.clear();
       return;
     case WindowKind::Verify:
       open_verification(app, app, app, app);
@@ -65,7 +70,7 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
     case WindowKind::StormTable:
       *flag = !*flag;
       // The first opening of a run: most severe first.
-      if (*flag && !app.ui->storm_cells_window.sort_initialised) {
+      if (*flag && !app.ui->storm_cells_window->sort_initialised) {
         // The sort only: a cell card picked before stays up.
         StormCellWindowState& table = app.ui->storm_cells_window;
         table.sort_descending = true;
@@ -85,10 +90,10 @@ void palette_open_window(App& app, WindowKind w, ActionHost& host) {
       *flag = true;
       return;
     case WindowKind::Setup:
-      restart_first_run(app.ui->first_run);
+      restart_first_run(*app.ui);
       return;
     case WindowKind::Tour:
-      start_tour(app.ui->tour);
+      start_tour(*app.ui);
       return;
     case WindowKind::Volume3d:
       start_volume3d_build(app, host);
@@ -152,7 +157,7 @@ void seek_active_pane_to_cached_frame(App& app) {
 }
 
 void start_volume3d_build(App& app, ActionHost& host) {
-  Volume3dWindowState& v = app.ui->radar_tools.volume3d;
+  Volume3dWindowState& v = app.ui->radar_tools->volume3d;
   v.open = true;
   const Pane& p = active_pane(app);
   if (!p.scan || !p.scan->scan) return;
@@ -216,11 +221,11 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
         } else if constexpr (std::is_same_v<A, pa::TogglePanel>) {
           // Run from the search that opened the panel, the toggle acts on the
           // screen the user saw before: there the panel was not in front.
-          if (panel_in_front(*app.ui) && !app.ui->panel.opened_for_search)
-            app.ui->panel.open = false;
+          if (panel_in_front(*app.ui) && !app.ui->panel->opened_for_search)
+            app.ui->panel->open = false;
           else
             bring_panel_to_front(*app.ui);
-          app.ui->panel.opened_for_search = false;
+          app.ui->panel->opened_for_search = false;
         } else if constexpr (std::is_same_v<A, pa::Reload>) {
           reload_active_pane(app, host);
         } else if constexpr (std::is_same_v<A, pa::InstantReplay>) {
@@ -235,8 +240,8 @@ void run_palette_action(App& app, const PaletteAction& action, ActionHost& host)
           push_toast(app.toasts, "Link copied: " + link, ToastKind::Success, app.frame_times.now);
           host.copy_text(std::move(link));
         } else if constexpr (std::is_same_v<A, pa::Explain>) {
-          app.ui->help.open = true;
-          app.ui->help.query = glossary_search_word(a.item);
+          app.ui->help->open = true;
+          app.ui->help->query = glossary_search_word(a.item);
         } else if constexpr (std::is_same_v<A, pa::SaveWorkspace>) {
           save_current_workspace(app, app, app, app);
         } else if constexpr (std::is_same_v<A, pa::ApplyWorkspace>) {

@@ -12,6 +12,7 @@
 #include "app/render/mercator.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/tasks/live_stream_task.hpp"
 #include "app/ui/ui_state.hpp"
@@ -317,7 +318,7 @@ PaneDataStep start_pane_data_tasks(App& app, std::size_t index, Instant now, Act
 }
 
 bool poll_volume3d_build(App& app) {
-  Volume3dWindowState& v = app.ui->radar_tools.volume3d;
+  Volume3dWindowState& v = app.ui->radar_tools->volume3d;
   if (!v.open || !v.job) return false;
   if (auto built = v.job->try_recv()) {
     v.upload = std::move(*built);

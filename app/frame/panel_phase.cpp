@@ -9,6 +9,7 @@
 #include "app/frame/palette_run.hpp"
 #include "app/frame/tile_pack.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -44,7 +45,7 @@ WindowRequests apply_panel_row(App& app, const MainPanelOutcome& outcome, Action
   if (outcome.tour_rows) add_tour_anchor(app.ui->tour, 1, *outcome.tour_rows);
   if (outcome.tour_panel) {
     add_tour_anchor(app.ui->tour, 2, *outcome.tour_panel);
-    app.ui->tour.panel_drawn = true;
+    app.ui->tour->panel_drawn = true;
   }
   apply_main_panel_outcome(app, outcome, now);
   PanelState& panel = app.ui->panel;

@@ -36,6 +36,8 @@
 #include "app/frame/picked_files.hpp"
 #include "app/frame/placefile_items.hpp"
 #include "app/frame/radar_intake.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
+#include "app/ui/event_library/event_library_state.hpp"
 #include "app/ui/radar_tools/radar_tools_apply.hpp"
 #include "app/ui/radar_tools/radar_tools_body.hpp"
 #include "app/ui/radar_tools/radar_tools_work.hpp"
@@ -155,7 +157,7 @@ void first_steps(App& app, const FrameInput& in) {
 // The "release check" row: the check after 30 s of uptime (at once while the About
 // page shows it), and its result.
 void release_check_phase(App& app, double ui_time) {
-  if (ui_time > kReleaseCheckDelaySeconds || app.ui->about.open) start_release_check(app);
+  if (ui_time > kReleaseCheckDelaySeconds || app.ui->about->open) start_release_check(app);
   while (auto status = app.release_results->try_recv()) app.release_check = std::move(*status);
 }
 
@@ -181,7 +183,7 @@ constexpr auto kFramePhases = join_phase_rows(
     std::to_array<FramePhase>({
     {"first steps", P::Intake, [](FrameContext& c) { first_steps(c.app, c.in); }},
     {"settings key capture", P::Intake,
-     [](FrameContext& c) { c.key_capture = c.app.ui->settings_window.capturing_key; }},
+     [](FrameContext& c) { c.key_capture = c.app.ui->settings_window->capturing_key; }},
     // A file picked in a dialog.
     {"picked file", P::Intake, [](FrameContext& c) { take_picked_file(c.app, c.app, c.app); }},
     // What the user's own files written off the frame change once written.
@@ -288,7 +290,7 @@ constexpr auto kFramePhases = join_phase_rows(
     {"first run fix", P::Intake, [](FrameContext& c) { take_first_run_fix(c.app, c.app, c.app, c.app, c.in.now); }},
     {"first run", P::Draw,
      [](FrameContext& c) {
-       if (c.app.ui->first_run.open)
+       if (c.app.ui->first_run->open)
          c.windows.guides.first_run = show_first_run_window(c.app.ui->first_run, c.app.settings.default_site);
      }},
     // The settings window's work of the frame (measuring, listing, the voice
@@ -315,7 +317,7 @@ constexpr auto kFramePhases = join_phase_rows(
     {"event library", P::Draw,
      [](FrameContext& c) {
        c.windows.event_library =
-           draw_event_library_window(c.app.settings.bookmarks, c.app.ui->event_library.open);
+           draw_event_library_window(c.app.settings.bookmarks, c.app.ui->event_library->open);
      }},
     {"chase replay", P::Draw,
      [](FrameContext& c) {
@@ -375,7 +377,7 @@ constexpr auto kFramePhases = join_phase_rows(
     {"radar tool windows", P::Draw,
      [](FrameContext& c) {
        c.windows.radar_tools = draw_radar_tools_body(*c.app.ui, radar_tools_view(c.app, c.app, c.app, c.app),
-                                                     paint_volume3d, c.app.ui->radar_tools.volume3d.paint.get());
+                                                     paint_volume3d, c.app.ui->radar_tools->volume3d.paint.get());
      }},
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
@@ -596,7 +598,7 @@ constexpr auto kFramePhases = join_phase_rows(
     {"place search answers", P::Intake, [](FrameContext& c) { drain_place_search(c.app, c.in.now); }},
     {"basemap thumbnails", P::Intake,
      [](FrameContext& c) {
-       if (c.app.ui->panel.open || c.app.ui->basemap_popup.open) take_basemap_thumbnails(c.app);
+       if (c.app.ui->panel->open || c.app.ui->basemap_popup->open) take_basemap_thumbnails(c.app);
      }},
     // The window chrome and the pill, or the streamer hint, over the map.
     {"chrome", P::Draw,
@@ -618,7 +620,7 @@ constexpr auto kFramePhases = join_phase_rows(
     // The map's basemap picker under the button column's "Background map".
     {"basemap picker", P::Draw,
      [](FrameContext& c) {
-       if (!c.app.ui->basemap_popup.open || c.app.ui->streamer_mode) return;
+       if (!c.app.ui->basemap_popup->open || c.app.ui->streamer_mode) return;
        const ImGuiViewport* vp = ImGui::GetMainViewport();
        c.windows.basemap_popup = draw_basemap_popup(
            basemap_popup_view(active_pane(c.app).basemap, c.app.settings,

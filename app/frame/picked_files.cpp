@@ -14,6 +14,8 @@
 #include "app/state/app_services.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/chase_replay/chase_replay_state.hpp"
+#include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/log.hpp"
@@ -186,7 +188,7 @@ void carry_out_picked_file(AppUi& app, AppSettings& settings, AppServices& servi
     case PickKind::Palette:
       if (picked.context == kPaletteEditorContext) {
         if (auto text = read_picked_file(picked.path))
-          app.ui->palette_editor.picked_text = std::move(*text);
+          app.ui->palette_editor->picked_text = std::move(*text);
         else
           push_status_toast(app, fmt::format("Palette import failed: {}", text.error()), ToastKind::Error);
       } else {

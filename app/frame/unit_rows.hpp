@@ -63,7 +63,7 @@ constexpr auto join_phase_rows(const std::array<FramePhase, N>&... parts) {
 }  // namespace gustline
 
 // The list's rows, each followed by a comma, for `join_phase_rows`.
-#define GUSTLINE_UNIT_DRAW_ROWS(member, State, slot, Outcome, Unit) \
+#define GUSTLINE_UNIT_DRAW_ROWS(folder, member, State, slot, Outcome, Unit) \
   GUSTLINE_UNIT_IF_SOME(Unit, unit_draw_rows<Unit, &WindowOutcomes::slot>(), )
-#define GUSTLINE_UNIT_APPLY_ROWS(member, State, slot, Outcome, Unit) \
+#define GUSTLINE_UNIT_APPLY_ROWS(folder, member, State, slot, Outcome, Unit) \
   GUSTLINE_UNIT_IF_SOME(Unit, unit_apply_rows<Unit, &WindowOutcomes::slot>(), )

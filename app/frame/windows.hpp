@@ -4,12 +4,14 @@
 // until the unit's Apply row after the last Draw row of its group changes
 // the record. A unit's slot comes from its line of the unit list
 // (app/ui/units/window_units.hpp); the slots written here are the ones of
-// the hand-written rows that answer every frame or for another unit.
+// the hand-written rows that answer every frame or for another unit. The
+// outcome types come from the header the build makes from the list (each
+// unit's `_unit.hpp` or `_body.hpp`).
 
 #include <optional>
 
 #include "app/actions/action_host.hpp"
-#include "app/ui/units/unit_outcomes.hpp"
+#include "app/ui/units/unit_outcomes.hpp"  // made from the list
 #include "app/ui/units/window_units.hpp"
 
 namespace gustline {
@@ -31,7 +33,7 @@ struct AppUi;
 
 // What the windows of one frame answered (none: the window was not drawn).
 struct WindowOutcomes {
-#define GUSTLINE_WINDOW_OUTCOME_SLOT(member, State, slot, Outcome, rows) \
+#define GUSTLINE_WINDOW_OUTCOME_SLOT(folder, member, State, slot, Outcome, rows) \
   GUSTLINE_UNIT_IF_SOME(slot, std::optional<Outcome> slot;)
   GUSTLINE_WINDOW_UNITS(GUSTLINE_WINDOW_OUTCOME_SLOT)
 #undef GUSTLINE_WINDOW_OUTCOME_SLOT

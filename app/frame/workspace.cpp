@@ -17,6 +17,8 @@
 #include "app/state/app_ui.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/archive_tasks.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/log.hpp"
 
@@ -179,9 +181,9 @@ Workspace snapshot_workspace(const AppUi& app, const AppMapState& map, const App
   w.adopt_site = false;
   w.fields_on = grid_overlay_keys_on_any_pane(map.panes);
   Chrome c;
-  c.panel_open = app.ui->panel.open;
+  c.panel_open = app.ui->panel->open;
   c.alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
-  c.basemap_open = app.ui->basemap_popup.open;
+  c.basemap_open = app.ui->basemap_popup->open;
   if (!app.ui->drawer.stack.empty()) c.drawer = app.ui->drawer.stack.back();
   w.chrome = c;
   return w;
@@ -246,9 +248,9 @@ std::optional<WorkspaceApplied> apply_workspace(AppUi& app, AppMapState& map, Ap
           std::find(w.overlays_on.begin(), w.overlays_on.end(), kOverlayKindNames[i]) != w.overlays_on.end();
     }
     if (w.chrome) {
-      app.ui->panel.open = w.chrome->panel_open;
+      app.ui->panel->open = w.chrome->panel_open;
       overlay_on(map.overlays, OverlayKind::AlertPanel) = w.chrome->alerts_tab;
-      app.ui->basemap_popup.open = w.chrome->basemap_open;
+      app.ui->basemap_popup->open = w.chrome->basemap_open;
       if (w.chrome->drawer) out.drawer = drawer_window_of_title(*w.chrome->drawer);
     }
     map.radar_build_keys.clear();

@@ -17,6 +17,9 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
@@ -161,29 +164,29 @@ TEST_F(KeyActions, TiltsStayInsideTheVolume) {
 TEST_F(KeyActions, PanelDrawerAndSearch) {
   const bool& alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel->open && alerts_tab);
   act(ba::ToggleAlertPanel{});
-  EXPECT_FALSE(app.ui->panel.open);
+  EXPECT_FALSE(app.ui->panel->open);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel->open && alerts_tab);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   EXPECT_FALSE(alerts_tab);
-  EXPECT_TRUE(app.ui->panel.focus_search);
+  EXPECT_TRUE(app.ui->panel->focus_search);
   act(ba::ToggleAlertPanel{});
-  EXPECT_TRUE(app.ui->panel.open && alerts_tab);
+  EXPECT_TRUE(app.ui->panel->open && alerts_tab);
 
-  app.ui->panel.search_text = "rad";
+  app.ui->panel->search_text = "rad";
   act(ba::ToggleDrawer{});
-  EXPECT_EQ(app.ui->panel.search_text, "rad");
+  EXPECT_EQ(app.ui->panel->search_text, "rad");
   act(ba::CommandSearch{});
-  EXPECT_EQ(app.ui->panel.search_text, "");
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_EQ(app.ui->panel->search_text, "");
+  EXPECT_TRUE(app.ui->panel->open);
   // On the layers tab the same key closes the panel, and opens it again.
   act(ba::ToggleDrawer{});
-  EXPECT_FALSE(app.ui->panel.open);
+  EXPECT_FALSE(app.ui->panel->open);
   act(ba::ToggleDrawer{});
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   EXPECT_FALSE(alerts_tab);
 }
 
@@ -208,7 +211,7 @@ TEST_F(KeyActions, StreamerModeTourMuteSiteDialogAndCheatSheet) {
   ASSERT_TRUE(app.ui->site_dialog);
   EXPECT_EQ(app.ui->site_dialog->sort_key, 3);
   act(ba::CheatSheet{});
-  EXPECT_TRUE(app.ui->cheat_sheet.open);
+  EXPECT_TRUE(app.ui->cheat_sheet->open);
   act(ba::Fullscreen{});
   EXPECT_EQ(app.ui->fullscreen_request, std::optional<bool>(true));
   app.ui->fullscreen = true;
@@ -246,18 +249,18 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ui.frame(draw);
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
-  EXPECT_TRUE(app.ui->cheat_sheet.open);
+  EXPECT_TRUE(app.ui->cheat_sheet->open);
 
   // Ctrl+K empties the search; K alone is no binding and stays for others.
-  app.ui->panel.search_text = "rad";
+  app.ui->panel->search_text = "rad";
   press_slot(kKeyActionsSlotK);
-  EXPECT_EQ(app.ui->panel.search_text, "rad");
+  EXPECT_EQ(app.ui->panel->search_text, "rad");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].key, LogicalKey::K);
   ImGui::GetIO().KeyCtrl = true;
   press_slot(kKeyActionsSlotK);
   ImGui::GetIO().KeyCtrl = false;
-  EXPECT_EQ(app.ui->panel.search_text, "");
+  EXPECT_EQ(app.ui->panel->search_text, "");
   // Until the search's field has the keyboard, '?' is the search's text.
   ImGui::GetIO().KeyShift = true;
   ui.type_characters("?");
@@ -265,9 +268,9 @@ TEST_F(KeyActions, PressesThroughTheToolkitReachTheBoundActions) {
   ImGui::GetIO().KeyShift = false;
   ui.frame(draw);
   // Ctrl+K put the search over the sheet; the '?' after it did not bring it back.
-  EXPECT_FALSE(app.ui->cheat_sheet.open) << "the sheet was toggled again";
-  EXPECT_EQ(app.ui->panel.typed_ahead, "?");
-  app.ui->panel.awaiting_search = false;  // as the field's first frame with the keys does
+  EXPECT_FALSE(app.ui->cheat_sheet->open) << "the sheet was toggled again";
+  EXPECT_EQ(app.ui->panel->typed_ahead, "?");
+  app.ui->panel->awaiting_search = false;  // as the field's first frame with the keys does
 
   // Bindings from the settings replace the defaults.
   Binding f2;
@@ -428,21 +431,21 @@ TEST_F(KeyActions, FunctionKeysAndCtrlChordsActWhileAFieldHasTheKeyboard) {
   type(kKeyActionsSlot2, '2');
   EXPECT_EQ(text, "ma2");
   EXPECT_FALSE(app.settings.mute_alerts) << "M reached the mute shortcut";
-  EXPECT_FALSE(app.ui->panel.open) << "A reached the alerts shortcut";
+  EXPECT_FALSE(app.ui->panel->open) << "A reached the alerts shortcut";
   EXPECT_EQ(pane().product, dezova::Moment::Reflectivity) << "2 reached the moment shortcut";
   ui.key(kSlotF8, true);
   ui.frame(draw);
   ui.key(kSlotF8, false);
   ui.frame(draw);
   EXPECT_TRUE(app.ui->streamer_mode) << "F8 was swallowed by the field";
-  app.ui->panel.search_text = "typed";
+  app.ui->panel->search_text = "typed";
   ImGui::GetIO().KeyCtrl = true;
   ui.key(kKeyActionsSlotK, true);
   ui.frame(draw);
   ui.key(kKeyActionsSlotK, false);
   ImGui::GetIO().KeyCtrl = false;
   ui.frame(draw);
-  EXPECT_EQ(app.ui->panel.search_text, "") << "Ctrl+K was swallowed by the field";
+  EXPECT_EQ(app.ui->panel->search_text, "") << "Ctrl+K was swallowed by the field";
   EXPECT_EQ(text, "ma2");
 }
 

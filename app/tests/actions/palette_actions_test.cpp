@@ -16,7 +16,14 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/pane/pane_at.hpp"
+#include "app/ui/help/help_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/placefile_manager/placefile_manager_state.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/verification/verification_state.hpp"
 #include "test-support/temp_home.hpp"
 
 namespace gustline {
@@ -223,15 +230,15 @@ TEST(PaletteViewLink, AddsTimeMomentTiltAndThreshold) {
 
 TEST_F(PaletteActions, ExplainSearchesTheLeadingWord) {
   run(pa::Explain{4});
-  EXPECT_TRUE(app.ui->help.open);
-  EXPECT_EQ(app.ui->help.query, "Bright");
+  EXPECT_TRUE(app.ui->help->open);
+  EXPECT_EQ(app.ui->help->query, "Bright");
   run(pa::Explain{1});
-  EXPECT_EQ(app.ui->help.query, "TDS");
+  EXPECT_EQ(app.ui->help->query, "TDS");
   run(pa::Explain{13});
-  EXPECT_EQ(app.ui->help.query, "Dual-pol");
+  EXPECT_EQ(app.ui->help->query, "Dual-pol");
   run(pa::Explain{15});
-  EXPECT_TRUE(app.ui->help.open);
-  EXPECT_EQ(app.ui->help.query, "");
+  EXPECT_TRUE(app.ui->help->open);
+  EXPECT_EQ(app.ui->help->query, "");
   EXPECT_FALSE(glossary_search_word(0).empty());
 }
 
@@ -257,21 +264,21 @@ TEST_F(PaletteActions, OpenWindowSetsFlagsAndTogglesWhereItShould) {
   app.ui->site_dialog->filter = "chi";
   run(pa::OpenWindow{WindowKind::Site});
   EXPECT_EQ(app.ui->site_dialog->filter, "chi");
-  app.ui->help.query = "old";
+  app.ui->help->query = "old";
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_TRUE(app.ui->help.open);
-  EXPECT_EQ(app.ui->help.query, "");
+  EXPECT_TRUE(app.ui->help->open);
+  EXPECT_EQ(app.ui->help->query, "");
   run(pa::OpenWindow{WindowKind::Help});
-  EXPECT_FALSE(app.ui->help.open);
+  EXPECT_FALSE(app.ui->help->open);
   run(pa::OpenWindow{WindowKind::StormTable});
   run(pa::OpenWindow{WindowKind::StormTable});
-  EXPECT_FALSE(app.ui->storm_cells_window.open);
+  EXPECT_FALSE(app.ui->storm_cells_window->open);
   run(pa::OpenWindow{WindowKind::Placefiles});
-  EXPECT_TRUE(app.ui->placefile_manager.open);
+  EXPECT_TRUE(app.ui->placefile_manager->open);
   run(pa::OpenWindow{WindowKind::Verify});
-  EXPECT_TRUE(app.ui->verification.open);
+  EXPECT_TRUE(app.ui->verification->open);
   run(pa::TogglePanel{});
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   run(pa::SetContours{ContourField::Cape});
   EXPECT_EQ(app.contour_field, ContourField::Cape);
 }
@@ -281,21 +288,21 @@ TEST_F(PaletteActions, TheTablesFirstOpeningSortsBySeverityAndKeepsAPickedCard) 
   auto& table = app.ui->storm_cells_window;
   dezova::StormCell cell;
   cell.id = "K3";
-  table.card = cell;
-  table.popover_at = std::array<float, 2>{400, 80};
-  table.sort_column = StormCellSortColumn::Id;
+  table->card = cell;
+  table->popover_at = std::array<float, 2>{400, 80};
+  table->sort_column = StormCellSortColumn::Id;
   run(pa::OpenWindow{WindowKind::StormTable});
-  EXPECT_TRUE(table.open);
-  EXPECT_TRUE(table.sort_initialised);
-  EXPECT_TRUE(table.sort_descending);
-  EXPECT_EQ(table.sort_column, StormCellSortColumn::Severity);
-  ASSERT_TRUE(table.card) << "the first opening sets the sort only";
-  EXPECT_EQ(table.card->id, "K3");
-  EXPECT_EQ(table.popover_at, (std::array<float, 2>{400, 80}));
+  EXPECT_TRUE(table->open);
+  EXPECT_TRUE(table->sort_initialised);
+  EXPECT_TRUE(table->sort_descending);
+  EXPECT_EQ(table->sort_column, StormCellSortColumn::Severity);
+  ASSERT_TRUE(table->card) << "the first opening sets the sort only";
+  EXPECT_EQ(table->card->id, "K3");
+  EXPECT_EQ(table->popover_at, (std::array<float, 2>{400, 80}));
 }
 
 TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
-  const auto volume3d_open = [&] { return app.ui->radar_tools.volume3d.open; };
+  const auto volume3d_open = [&] { return app.ui->radar_tools->volume3d.open; };
   // No volume on screen: the window opens, nothing starts.
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_TRUE(volume3d_open());
@@ -308,15 +315,15 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   run(pa::OpenWindow{WindowKind::Volume3d});
   run(pa::OpenWindow{WindowKind::Volume3d});  // one build at a time
   ASSERT_EQ(host.volume3d_jobs.size(), 1u);
-  EXPECT_EQ(app.ui->radar_tools.volume3d.built_for, (std::pair<std::string, std::uint64_t>{pane().scan->name, 192}));
+  EXPECT_EQ(app.ui->radar_tools->volume3d.built_for, (std::pair<std::string, std::uint64_t>{pane().scan->name, 192}));
 
   // Nothing answered yet: nothing changes; a failed build forgets its volume.
   EXPECT_FALSE(poll_volume3d_build(app));
-  EXPECT_TRUE(app.ui->radar_tools.volume3d.job);
+  EXPECT_TRUE(app.ui->radar_tools->volume3d.job);
   host.volume3d_jobs[0]->close();
   EXPECT_FALSE(poll_volume3d_build(app));
-  EXPECT_FALSE(app.ui->radar_tools.volume3d.job);
-  EXPECT_FALSE(app.ui->radar_tools.volume3d.built_for);
+  EXPECT_FALSE(app.ui->radar_tools->volume3d.job);
+  EXPECT_FALSE(app.ui->radar_tools->volume3d.built_for);
 
   // Asked again, it builds again; the answer becomes the view's upload.
   run(pa::OpenWindow{WindowKind::Volume3d});
@@ -325,9 +332,9 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   built.value_max = 75;
   host.volume3d_jobs[1]->send(std::move(built));
   EXPECT_TRUE(poll_volume3d_build(app));
-  ASSERT_TRUE(app.ui->radar_tools.volume3d.upload);
-  EXPECT_EQ(app.ui->radar_tools.volume3d.upload->value_max, 75);
-  EXPECT_FALSE(app.ui->radar_tools.volume3d.job);
+  ASSERT_TRUE(app.ui->radar_tools->volume3d.upload);
+  EXPECT_EQ(app.ui->radar_tools->volume3d.upload->value_max, 75);
+  EXPECT_FALSE(app.ui->radar_tools->volume3d.job);
   run(pa::OpenWindow{WindowKind::Volume3d});  // the same volume: built already
   EXPECT_EQ(host.volume3d_jobs.size(), 2u);
 
@@ -336,7 +343,7 @@ TEST_F(PaletteActions, TheThreeDViewBuildsOncePerVolumeAndAgainAfterAFailure) {
   pane().scan->moments[0] = false;
   run(pa::OpenWindow{WindowKind::Volume3d});
   EXPECT_EQ(host.volume3d_jobs.size(), 2u);
-  EXPECT_EQ(app.ui->radar_tools.volume3d.built_for->first, "KLOT20240506_200000_V06");
+  EXPECT_EQ(app.ui->radar_tools->volume3d.built_for->first, "KLOT20240506_200000_V06");
 }
 
 // F5 starts no download of its own: it has the day listed afresh, makes the

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/tiles/basemap_failure.hpp"
 #include "app/tiles/tile_store.hpp"
@@ -113,7 +114,7 @@ TEST(BasemapLoadLine, TheLineStandsClearOfTheOpenSidePanel) {
     s.content_scale = c.scale;
     if (c.error_line) s.app.panes[0].error = "Level II fetch failed: HTTP status 503";
     s.act(pa::TogglePanel{});
-    ASSERT_TRUE(s.app.ui->panel.open);
+    ASSERT_TRUE(s.app.ui->panel->open);
     const auto client = std::make_shared<const base::HttpClient>(
         test_support::rewritten_client_options({{std::string(vector_tile_host()), server.base_url()}}));
     s.app.vector_tiles = make_vector_tile_pipeline(*s.app.runtime, client, {});

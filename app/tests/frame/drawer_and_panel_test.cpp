@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/help/help_view.hpp"
 #include "app/ui/help/help_body.hpp"
@@ -72,18 +73,18 @@ TEST(DrawerAndPanel, OpeningThePanelOverAPageNeverDrawsBoth) {
       run_palette_action(s.app, pa::TogglePanel{}, s.host);
     }
     for (int i = 0; i < 6; ++i) s.ui.frame(watch.draw());
-    EXPECT_TRUE(s.app.ui->panel.open);
+    EXPECT_TRUE(s.app.ui->panel->open);
     EXPECT_EQ(watch.faults, "");
     // The panel asked for comes in front: the page gives up the column.
     EXPECT_FALSE(s.ui.find(kDrawerHeaderId, "Close")) << "the page stays over the panel";
-    EXPECT_FALSE(s.app.ui->help.open);
+    EXPECT_FALSE(s.app.ui->help->open);
     EXPECT_TRUE(s.ui.find("panel", "Close this panel"));
     // A page opened after it covers it, and the panel waits, open, under it.
     s.act(pa::OpenWindow{WindowKind::Help});
     EXPECT_TRUE(s.ui.find(kDrawerHeaderId, "Close"));
     EXPECT_FALSE(s.ui.find("panel", "Close this panel"));
-    EXPECT_TRUE(s.app.ui->panel.open);
-    s.app.ui->help.open = false;
+    EXPECT_TRUE(s.app.ui->panel->open);
+    s.app.ui->help->open = false;
     s.settle();
     EXPECT_TRUE(s.ui.find("panel", "Close this panel"));
   }
@@ -102,7 +103,7 @@ TEST(DrawerAndPanel, AStackedPagesHeaderAndBackStayInFront) {
     if (!panel_first) {
       // Its flag alone, as a restored workspace sets it: the toggle would
       // bring the panel in front and close the pages.
-      s.app.ui->panel.open = true;
+      s.app.ui->panel->open = true;
       s.settle();
     }
     ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);

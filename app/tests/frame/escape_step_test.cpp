@@ -12,7 +12,17 @@
 #include <imgui.h>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
+#include "app/ui/first_run/first_run_state.hpp"
+#include "app/ui/help/help_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 #include "app/ui/window_flags.hpp"
 
 namespace gustline {
@@ -35,31 +45,31 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
   };
   const Case cases[] = {
       {"Help", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Help}); },
-       [](const App& a) { return a.ui->help.open; }},
+       [](const App& a) { return a.ui->help->open; }},
       {"Settings", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
-       [](const App& a) { return a.ui->settings_window.open; }},
+       [](const App& a) { return a.ui->settings_window->open; }},
       {"CAPPI", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Cappi}); }, flag(WindowKind::Cappi)},
       {"storm table", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::StormTable}); },
        flag(WindowKind::StormTable)},
       {"site dialog", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Site}); },
        [](const App& a) { return a.ui->site_dialog.has_value(); }, true},
       {"welcome", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Setup}); },
-       [](const App& a) { return a.ui->first_run.open; }, true},
+       [](const App& a) { return a.ui->first_run->open; }, true},
       {"basemap picker",
        [](LoadedScreen& s) {
-         s.app.ui->basemap_popup.open = true;
+         s.app.ui->basemap_popup->open = true;
          s.settle();
        },
-       [](const App& a) { return a.ui->basemap_popup.open; }},
+       [](const App& a) { return a.ui->basemap_popup->open; }},
       {"active warnings",
        [](LoadedScreen& s) {
-         s.app.ui->active_warnings.open = true;
+         s.app.ui->active_warnings->open = true;
          s.settle();
        },
-       [](const App& a) { return a.ui->active_warnings.open; }},
-      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel.open; }},
-      {"panel search", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); s.app.ui->panel.focus_search = true; s.settle(); },
-       [](const App& a) { return a.ui->panel.open; }, true},
+       [](const App& a) { return a.ui->active_warnings->open; }},
+      {"panel", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); }, [](const App& a) { return a.ui->panel->open; }},
+      {"panel search", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); s.app.ui->panel->focus_search = true; s.settle(); },
+       [](const App& a) { return a.ui->panel->open; }, true},
       {"event library", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Events}); }, flag(WindowKind::Events)},
       {"chase replay", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::ChaseReplay}); },
        flag(WindowKind::ChaseReplay)},
@@ -68,12 +78,12 @@ TEST(EscapeStep, EachPageAndPopoverClosesOnItsOwn) {
          FeatureDetail card;
          card.title = "Storm cell K4";
          card.text = "Max dBZ 61";
-         s.app.ui->feature_details.card = card;
+         s.app.ui->feature_details->card = card;
          s.settle();
        },
-       [](const App& a) { return a.ui->feature_details.card.has_value(); }},
+       [](const App& a) { return a.ui->feature_details->card.has_value(); }},
       {"tour card", [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Tour}); },
-       [](const App& a) { return a.ui->tour.open; }},
+       [](const App& a) { return a.ui->tour->open; }},
   };
   for (const auto& c : cases) {
     LoadedScreen s(scan);
@@ -94,11 +104,11 @@ TEST(EscapeStep, OnePressOneThingFrontFirst) {
   s.act(pa::TogglePanel{});
   s.act(pa::OpenWindow{WindowKind::Settings});
   s.act(pa::OpenWindow{WindowKind::Help});  // stacked over Settings
-  s.app.ui->cheat_sheet.open = true;
+  s.app.ui->cheat_sheet->open = true;
   s.settle();
   ASSERT_EQ(s.app.ui->drawer.stack.size(), 2u);
   const auto open_now = [&] {
-    return std::vector<bool>{s.app.ui->cheat_sheet.open, s.app.ui->help.open, s.app.ui->settings_window.open, s.app.ui->panel.open};
+    return std::vector<bool>{s.app.ui->cheat_sheet->open, s.app.ui->help->open, s.app.ui->settings_window->open, s.app.ui->panel->open};
   };
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(open_now(), (std::vector<bool>{false, true, true, true}));
@@ -124,9 +134,9 @@ TEST(EscapeStep, TheMapToolEndsBeforeTheDrawerPage) {
   s.act(pa::Tool{MapTool::Measure});
   s.press(ImGuiKey_Escape);
   EXPECT_EQ(s.app.tool, MapTool::Interrogate);
-  EXPECT_TRUE(s.app.ui->settings_window.open);
+  EXPECT_TRUE(s.app.ui->settings_window->open);
   s.press(ImGuiKey_Escape);
-  EXPECT_FALSE(s.app.ui->settings_window.open);
+  EXPECT_FALSE(s.app.ui->settings_window->open);
 }
 
 // A list open in a page (the Settings page's Theme list, the panel's
@@ -146,11 +156,11 @@ TEST(EscapeStep, AnOpenListTakesTheEscapeAlone) {
   const Page pages[] = {
       {"Settings, Theme list",
        [](LoadedScreen& s) { s.act(pa::OpenWindow{WindowKind::Settings}); },
-       [](const App& a) { return a.ui->settings_window.open; },
+       [](const App& a) { return a.ui->settings_window->open; },
        [](LoadedScreen& s) { return s.ui.click("##theme", s.draw()); },
        [&](const LoadedScreen& s) { return list_shown(s, "##theme/"); }},
       {"panel, background list", [](LoadedScreen& s) { s.act(pa::TogglePanel{}); },
-       [](const App& a) { return a.ui->panel.open; },
+       [](const App& a) { return a.ui->panel->open; },
        [](LoadedScreen& s) {
          const auto items = s.ui.items_in("panel");
          const auto button =

@@ -89,28 +89,28 @@ TEST(FetchStarters, FreezingLevelWantedForColumnsOfTheActiveSite) {
 
 TEST(FetchStarters, ModelSoundingOpensTheWindowLoadingOnlyWithAPoint) {
   gustline::TestRecord app;
-  app.ui->point_windows.model_sounding = dezova::ModelSounding{};
-  app.ui->point_windows.model_sounding_error = "no HRRR run found";
+  app.ui->point_windows->model_sounding = dezova::ModelSounding{};
+  app.ui->point_windows->model_sounding_error = "no HRRR run found";
   gustline::start_model_sounding(app, app);
-  EXPECT_FALSE(app.ui->point_windows.sounding_open);
-  EXPECT_FALSE(app.ui->point_windows.model_sounding_loading);
-  EXPECT_TRUE(app.ui->point_windows.model_sounding);
+  EXPECT_FALSE(app.ui->point_windows->sounding_open);
+  EXPECT_FALSE(app.ui->point_windows->model_sounding_loading);
+  EXPECT_TRUE(app.ui->point_windows->model_sounding);
 
-  app.ui->point_windows.sounding_point = gustline::LonLat{-97.44, 35.22};
+  app.ui->point_windows->sounding_point = gustline::LonLat{-97.44, 35.22};
   gustline::start_model_sounding(app, app);
-  EXPECT_TRUE(app.ui->point_windows.sounding_open);
-  EXPECT_TRUE(app.ui->point_windows.model_sounding_loading);
-  EXPECT_FALSE(app.ui->point_windows.model_sounding);
-  EXPECT_EQ(app.ui->point_windows.model_sounding_error, "no HRRR run found");  // left as it was until the answer
+  EXPECT_TRUE(app.ui->point_windows->sounding_open);
+  EXPECT_TRUE(app.ui->point_windows->model_sounding_loading);
+  EXPECT_FALSE(app.ui->point_windows->model_sounding);
+  EXPECT_EQ(app.ui->point_windows->model_sounding_error, "no HRRR run found");  // left as it was until the answer
   gustline::take_point_answers(app);
-  EXPECT_TRUE(app.ui->point_windows.model_sounding_loading);  // nothing answered yet
+  EXPECT_TRUE(app.ui->point_windows->model_sounding_loading);  // nothing answered yet
 }
 
 TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   gustline::TestRecord app;
   gustline::open_tropical_product(app, app, app, "al142024", gustline::kTropicalAdvisory);  // nothing loaded
-  EXPECT_EQ(app.ui->point_windows.product_text_error, "that storm is no longer being advised on");
-  EXPECT_FALSE(app.ui->point_windows.product_text_results);
+  EXPECT_EQ(app.ui->point_windows->product_text_error, "that storm is no longer being advised on");
+  EXPECT_FALSE(app.ui->point_windows->product_text_results);
 
   dezova::TropicalStorm storm;
   storm.id = "al142024";
@@ -119,46 +119,46 @@ TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   storm.advisory_url = "https://www.nhc.noaa.gov/text/refresh/MIATCPAT4+shtml/";
   app.feeds.tropical = dezova::TropicalProducts{};
   app.feeds.tropical->storms = {storm};
-  app.ui->point_windows.product_text = dezova::ProductText{"old", "old text"};
+  app.ui->point_windows->product_text = dezova::ProductText{"old", "old text"};
 
   gustline::open_tropical_product(app, app, app, "al152024", gustline::kTropicalAdvisory);  // no such storm
-  EXPECT_EQ(app.ui->point_windows.product_text_error, "that storm is no longer being advised on");
-  EXPECT_FALSE(app.ui->point_windows.product_text);  // the product shown was about another storm
-  EXPECT_FALSE(app.ui->point_windows.product_text_results);
+  EXPECT_EQ(app.ui->point_windows->product_text_error, "that storm is no longer being advised on");
+  EXPECT_FALSE(app.ui->point_windows->product_text);  // the product shown was about another storm
+  EXPECT_FALSE(app.ui->point_windows->product_text_results);
 
   gustline::open_tropical_product(app, app, app, "al142024", gustline::kTropicalDiscussion);
-  EXPECT_EQ(app.ui->point_windows.product_text_error, "no Discussion published for Milton");
-  EXPECT_FALSE(app.ui->point_windows.product_text);
-  EXPECT_FALSE(app.ui->point_windows.product_text_results);
-  EXPECT_FALSE(app.ui->point_windows.product_text_loading);
+  EXPECT_EQ(app.ui->point_windows->product_text_error, "no Discussion published for Milton");
+  EXPECT_FALSE(app.ui->point_windows->product_text);
+  EXPECT_FALSE(app.ui->point_windows->product_text_results);
+  EXPECT_FALSE(app.ui->point_windows->product_text_loading);
 
-  app.ui->point_windows.product_text = dezova::ProductText{"old", "old text"};
+  app.ui->point_windows->product_text = dezova::ProductText{"old", "old text"};
   gustline::open_tropical_product(app, app, app, "al142024", gustline::kTropicalAdvisory);
-  EXPECT_FALSE(app.ui->point_windows.product_text_error);
-  EXPECT_TRUE(app.ui->point_windows.product_text_loading);
-  ASSERT_TRUE(app.ui->point_windows.product_text_results);
-  EXPECT_TRUE(app.ui->point_windows.product_text);  // kept until the answer comes
-  const auto first = app.ui->point_windows.product_text_results;
+  EXPECT_FALSE(app.ui->point_windows->product_text_error);
+  EXPECT_TRUE(app.ui->point_windows->product_text_loading);
+  ASSERT_TRUE(app.ui->point_windows->product_text_results);
+  EXPECT_TRUE(app.ui->point_windows->product_text);  // kept until the answer comes
+  const auto first = app.ui->point_windows->product_text_results;
   gustline::open_tropical_product(app, app, app, "al142024", gustline::kTropicalAdvisory);
-  const auto second = app.ui->point_windows.product_text_results;
+  const auto second = app.ui->point_windows->product_text_results;
   ASSERT_NE(first, second);
   // The first request's answer comes late: its channel is closed and only the
   // second answer is taken.
   first->send(dezova::ProductText{"HU Milton — Advisory", "first"});
   gustline::take_point_answers(app);
-  EXPECT_TRUE(app.ui->point_windows.product_text_loading);
+  EXPECT_TRUE(app.ui->point_windows->product_text_loading);
   second->send(dezova::ProductText{"HU Milton — Advisory", "BULLETIN"});
   gustline::take_point_answers(app);
-  EXPECT_FALSE(app.ui->point_windows.product_text_loading);
-  ASSERT_TRUE(app.ui->point_windows.product_text);
-  EXPECT_EQ(app.ui->point_windows.product_text->text, "BULLETIN");
-  EXPECT_FALSE(app.ui->point_windows.product_text_results);
+  EXPECT_FALSE(app.ui->point_windows->product_text_loading);
+  ASSERT_TRUE(app.ui->point_windows->product_text);
+  EXPECT_EQ(app.ui->point_windows->product_text->text, "BULLETIN");
+  EXPECT_FALSE(app.ui->point_windows->product_text_results);
 
   gustline::open_tropical_product(app, app, app, "al142024", gustline::kTropicalAdvisory);
-  app.ui->point_windows.product_text_results->send(base::fail("HTTP 404"));
+  app.ui->point_windows->product_text_results->send(base::fail("HTTP 404"));
   gustline::take_point_answers(app);
-  EXPECT_EQ(app.ui->point_windows.product_text_error, "HTTP 404");
-  EXPECT_FALSE(app.ui->point_windows.product_text);
+  EXPECT_EQ(app.ui->point_windows->product_text_error, "HTTP 404");
+  EXPECT_FALSE(app.ui->point_windows->product_text);
 }
 
 }  // namespace

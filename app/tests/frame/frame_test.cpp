@@ -410,7 +410,7 @@ TEST(StatusToasts, AgeInSeconds) {
 // user would: the frame applies what the page answered after its phase.
 TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   app.settings.reduce_motion = true;  // the drawer shows the page in place, without its slide-in
-  app.ui->placefile_manager.open = true;
+  app.ui->placefile_manager->open = true;
   app.settings.placefiles = {{"https://a.example/1.txt", true, 1.0f}};
   app.settings.plugins = {{"hail", "/opt/hail", {}, 60, true}};
   app.feeds.placefile_layers.resize(2);
@@ -435,7 +435,7 @@ TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   ASSERT_TRUE(ui.click("Add##placefile", draw));
   ASSERT_EQ(app.settings.placefiles.size(), 2u);
   EXPECT_EQ(app.settings.placefiles[1].url, "https://b.example/pf.txt");
-  EXPECT_EQ(app.ui->placefile_manager.buffers.new_url, "");
+  EXPECT_EQ(app.ui->placefile_manager->buffers.new_url, "");
 
   ASSERT_TRUE(ui.drag("##refresh", 30, 0, draw));
   EXPECT_GT(app.settings.plugins[0].refresh_secs, 60u);
@@ -443,7 +443,7 @@ TEST_F(Frame, AppliesThePlacefileManagersEdits) {
   ASSERT_TRUE(ui.click("##enabled plugin 0", draw));
   EXPECT_FALSE(app.settings.plugins[0].enabled);
 
-  app.ui->placefile_manager.open = false;
+  app.ui->placefile_manager->open = false;
   ui.frame(draw);
   EXPECT_FALSE(ui.find(kPlacefileManagerTitle, kPlacefileManagerTitle));
 }

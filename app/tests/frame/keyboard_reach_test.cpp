@@ -15,6 +15,9 @@
 
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
+#include "app/ui/help/help_state.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/map_pane/moment_row.hpp"
 #include "app/ui/ui_state.hpp"
@@ -61,7 +64,7 @@ void press_slot(LoadedScreen& s, int slot, bool ctrl = false) {
 void open_cheat_sheet(LoadedScreen& s) {
   s.ui.type_characters("?");
   s.settle();
-  ASSERT_TRUE(s.app.ui->cheat_sheet.open);
+  ASSERT_TRUE(s.app.ui->cheat_sheet->open);
 }
 
 TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt) {
@@ -106,9 +109,9 @@ TEST(KeyboardReach, CtrlKFromEveryStateOpensTheSearchWithTheLettersTypedAfterIt)
     EXPECT_FALSE(overlay_on(s.app.overlays, OverlayKind::AlertPanel)) << "A reached the alerts shortcut";
     EXPECT_TRUE(panel_shown(s)) << "the search is not on screen";
     EXPECT_TRUE(s.app.ui->drawer.stack.empty()) << "a page still holds the panel's column";
-    EXPECT_EQ(s.app.ui->panel.search_text, "ma");
+    EXPECT_EQ(s.app.ui->panel->search_text, "ma");
     EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search does not have the keyboard";
-    EXPECT_FALSE(s.app.ui->cheat_sheet.open) << "the cheat sheet still holds the keys";
+    EXPECT_FALSE(s.app.ui->cheat_sheet->open) << "the cheat sheet still holds the keys";
   }
 }
 
@@ -130,21 +133,21 @@ TEST(KeyboardReach, KeysThatTypeNothingActWhileTheSearchHasTheKeyboard) {
   ASSERT_TRUE(panel_shown(s));
   press_slot(s, kSlotL);
   s.settle();
-  EXPECT_FALSE(s.app.ui->panel.open);
+  EXPECT_FALSE(s.app.ui->panel->open);
   // F7 closes the panel it opened, the search's focus notwithstanding.
   press_slot(s, kSlotF7);
   s.settle();
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   press_slot(s, kSlotF7);
   s.settle();
-  EXPECT_FALSE(s.app.ui->panel.open) << "F7 does not close the panel";
+  EXPECT_FALSE(s.app.ui->panel->open) << "F7 does not close the panel";
   EXPECT_FALSE(panel_shown(s));
   // Escape closes it in one press from the focused search.
   press_slot(s, kSlotF7);
   s.settle();
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   s.press(ImGuiKey_Escape);
-  EXPECT_FALSE(s.app.ui->panel.open) << "the first Escape only left the field";
+  EXPECT_FALSE(s.app.ui->panel->open) << "the first Escape only left the field";
 }
 
 // Ctrl+K, a product's word and Enter turn the pane to that product, from a
@@ -189,9 +192,9 @@ TEST(KeyboardReach, CtrlKAProductWordAndEnterTurnThePane) {
     // From a page: it closes, the panel comes, its field takes the keys, then the Enter.
     for (int i = 0; i < 3; ++i) s.settle();
     EXPECT_EQ(s.app.panes[0].product, dezova::Moment::Velocity)
-        << "the search holds \"" << s.app.ui->panel.search_text << "\"";
+        << "the search holds \"" << s.app.ui->panel->search_text << "\"";
     EXPECT_FALSE(s.app.panes[0].srv);
-    EXPECT_EQ(s.app.ui->panel.search_text, "") << "a command run clears the search";
+    EXPECT_EQ(s.app.ui->panel->search_text, "") << "a command run clears the search";
     const MomentRowView row = moment_row_view(s.app.panes[0]);
     const auto lit = std::ranges::find_if(row.buttons, [](const auto& b) { return b.selected; });
     ASSERT_NE(lit, row.buttons.end());
@@ -218,11 +221,11 @@ TEST(KeyboardReach, ThePanelKeysBringItInFrontOfAPage) {
     press_slot(s, c.slot);
     s.settle();
     EXPECT_TRUE(panel_shown(s)) << "the panel is not in front";
-    EXPECT_FALSE(s.app.ui->help.open) << "Help still holds the panel's column";
+    EXPECT_FALSE(s.app.ui->help->open) << "Help still holds the panel's column";
     EXPECT_EQ(overlay_on(s.app.overlays, OverlayKind::AlertPanel), c.alerts);
     press_slot(s, c.slot);
     s.settle();
-    EXPECT_EQ(s.app.ui->panel.open, !c.closes_again);
+    EXPECT_EQ(s.app.ui->panel->open, !c.closes_again);
   }
 }
 
@@ -242,7 +245,7 @@ TEST(KeyboardReach, TheLayersPanelCommandActsOnTheScreenBeforeTheSearch) {
     s.frame();
     s.press(ImGuiKey_Enter);
     s.settle();
-    EXPECT_EQ(s.app.ui->panel.open, !open_before);
+    EXPECT_EQ(s.app.ui->panel->open, !open_before);
     EXPECT_EQ(panel_shown(s), !open_before);
   }
 }
@@ -300,12 +303,12 @@ TEST(KeyboardReach, TheMapKeysActFromEveryState) {
       s.settle();
       EXPECT_TRUE(panel_shown(s));
       EXPECT_FALSE(overlay_on(s.app.overlays, OverlayKind::AlertPanel));
-      EXPECT_EQ(s.app.ui->panel.search_text, "") << "L typed itself into the search";
+      EXPECT_EQ(s.app.ui->panel->search_text, "") << "L typed itself into the search";
       EXPECT_FALSE(ImGui::GetIO().WantTextInput) << "the search took the keys: a second L would be text";
       type_letter(s, kSlotL, 'l');
       s.settle();
-      EXPECT_FALSE(s.app.ui->panel.open) << "the second L did not close the panel";
-      EXPECT_EQ(s.app.ui->panel.search_text, "");
+      EXPECT_FALSE(s.app.ui->panel->open) << "the second L did not close the panel";
+      EXPECT_EQ(s.app.ui->panel->search_text, "");
     }
     {
       SCOPED_TRACE("Space twice");
@@ -346,14 +349,14 @@ TEST(KeyboardReach, PageUpAndPageDownTiltWhileTheSearchHasTheKeys) {
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   type_letter(s, kSlotR, 'r');
   s.settle();
-  ASSERT_EQ(s.app.ui->panel.search_text, "r");
+  ASSERT_EQ(s.app.ui->panel->search_text, "r");
   const std::size_t before = s.app.panes[0].tilt;
   s.press(ImGuiKey_PageUp);
   EXPECT_GT(s.app.panes[0].tilt, before) << "PageUp was the search's";
   EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search lost the keys";
   s.press(ImGuiKey_PageDown);
   EXPECT_EQ(s.app.panes[0].tilt, before);
-  EXPECT_EQ(s.app.ui->panel.search_text, "r");
+  EXPECT_EQ(s.app.ui->panel->search_text, "r");
   EXPECT_FALSE(s.app.panes[0].playing) << "the letter reached the replay key";
 }
 

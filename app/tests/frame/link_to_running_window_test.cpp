@@ -42,12 +42,12 @@ TEST(LinkToRunningWindow, TheWelcomeStaysClosedWhenALinkArrives) {
     LoadedScreen s(scan);
     // A first start: the welcome is up.
     s.app.settings.setup_done = false;
-    s.app.ui->first_run.open = true;
+    s.app.ui->first_run->open = true;
     s.settle();
     ASSERT_TRUE(s.ui.find(kWelcomeTitle, "Show me the radar"));
     c.close(s);
     s.settle();
-    ASSERT_FALSE(s.app.ui->first_run.open);
+    ASSERT_FALSE(s.app.ui->first_run->open);
     ASSERT_FALSE(s.ui.find(kWelcomeTitle, "Show me the radar"));
     ASSERT_TRUE(s.app.settings.setup_done);
 
@@ -67,7 +67,7 @@ TEST(LinkToRunningWindow, TheWelcomeStaysClosedWhenALinkArrives) {
     s.frame();
     EXPECT_EQ(s.app.panes[0].site, std::optional<std::string>("KTLX")) << "the link was not taken by the woken frame";
     s.settle();
-    EXPECT_FALSE(s.app.ui->first_run.open);
+    EXPECT_FALSE(s.app.ui->first_run->open);
     EXPECT_FALSE(s.ui.find(kWelcomeTitle, "Show me the radar")) << "the welcome came back";
     // And what a start after this one reads says the setup is done.
     s.app.settings_saves.wait_idle();

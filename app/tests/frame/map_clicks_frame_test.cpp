@@ -13,10 +13,14 @@
 
 #include "app/frame/feed_results.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/pane/site_pick.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
 #include "app/ui/panel/panel_apply.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/verification/verification_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -167,13 +171,13 @@ TEST(MapClicksOnScreen, TheVerificationOfficeComesFromTheView) {
     if (s.app.panes[0].site != site) point_pane_at_site(s.app.panes[0], std::string(site));
     s.settle();  // the new radar's site recentres the view
     s.act(pa::OpenWindow{WindowKind::Verify});
-    return s.app.ui->verification.office;
+    return s.app.ui->verification->office;
   };
   EXPECT_EQ(open_over("KLOT"), "LOT");
   EXPECT_EQ(open_over("KTLX"), "OUN");
   EXPECT_EQ(open_over("KMKX"), "MKX");
   EXPECT_EQ(open_over("KLOT"), "LOT");
-  s.app.ui->verification.office = "IWX";
+  s.app.ui->verification->office = "IWX";
   EXPECT_EQ(open_over("KLOT"), "IWX") << "an office typed over this view's";
   EXPECT_EQ(open_over("KTLX"), "OUN");
 }

@@ -27,6 +27,8 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
+#include "app/ui/cheat_sheet/cheat_sheet_state.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/first_run/first_run_body.hpp"
@@ -170,22 +172,22 @@ TEST_F(NoticesFrame, QuestionMarkOpensTheSheetWithoutClosingItAndClosesItAgain) 
   };
   question();
   // The '?' that opened it was the binding's: the sheet shows.
-  ASSERT_TRUE(app.ui->cheat_sheet.open);
+  ASSERT_TRUE(app.ui->cheat_sheet->open);
   EXPECT_TRUE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   EXPECT_TRUE(ui.find("##cheat_sheet", "Tilt up"));
   question();
-  EXPECT_FALSE(app.ui->cheat_sheet.open);
+  EXPECT_FALSE(app.ui->cheat_sheet->open);
   frame();
   EXPECT_FALSE(ui.find("##cheat_sheet", "Keyboard shortcuts"));
   // Escape closes it, and so does a click anywhere.
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet.open);
+  ASSERT_TRUE(app.ui->cheat_sheet->open);
   ui.press_key(ImGuiKey_Escape, draw());
-  EXPECT_FALSE(app.ui->cheat_sheet.open);
+  EXPECT_FALSE(app.ui->cheat_sheet->open);
   question();
-  ASSERT_TRUE(app.ui->cheat_sheet.open);
+  ASSERT_TRUE(app.ui->cheat_sheet->open);
   ASSERT_TRUE(ui.click("Tilt up", draw()));
-  EXPECT_FALSE(app.ui->cheat_sheet.open);
+  EXPECT_FALSE(app.ui->cheat_sheet->open);
 }
 
 TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
@@ -193,21 +195,21 @@ TEST_F(NoticesFrame, F1OpensHelpInTheDrawerAndItsTourButtonStartsTheTour) {
   frame();
   ui.key(kNoticesSlotF1, false);
   frame();
-  ASSERT_TRUE(app.ui->help.open);
+  ASSERT_TRUE(app.ui->help->open);
   EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kHelpTitle});
   ASSERT_TRUE(ui.find(kDrawerHeaderId, "Close"));
   const auto body = ui.find(kHelpTitle, kHelpTitle);
   ASSERT_TRUE(body);
   EXPECT_FLOAT_EQ(body->min_x, 10);
   ASSERT_TRUE(ui.click("\xee\x8f\x92 Take the 60-second tour", draw()));
-  EXPECT_TRUE(app.ui->tour.open);
-  EXPECT_TRUE(app.ui->help.open);  // the page stays open
+  EXPECT_TRUE(app.ui->tour->open);
+  EXPECT_TRUE(app.ui->help->open);  // the page stays open
   frame();  // the card knows its size from its second frame on
   EXPECT_TRUE(ui.find("##tour_card", "Time travel"));
   ASSERT_TRUE(ui.click("Skip tour", draw()));
-  EXPECT_FALSE(app.ui->tour.open);
+  EXPECT_FALSE(app.ui->tour->open);
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.ui->help.open);
+  EXPECT_FALSE(app.ui->help->open);
   frame();
   EXPECT_FALSE(ui.find(kDrawerHeaderId, "Close"));
 }
@@ -219,10 +221,10 @@ TEST_F(NoticesFrame, TheDrawerStopsSlidingOnceTheFramesRunSlow) {
   app.settings.reduce_motion = false;
   app.saved_settings = app.settings;
   const auto help_left_edge = [&] {
-    app.ui->help.open = true;
+    app.ui->help->open = true;
     frame();
     const auto body = ui.find(kHelpTitle, kHelpTitle);
-    app.ui->help.open = false;
+    app.ui->help->open = false;
     frame();
     frame();
     return body ? std::optional<float>(body->min_x) : std::nullopt;
@@ -247,22 +249,22 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
   frame();
   frame();
-  ASSERT_TRUE(app.ui->settings_window.open);
+  ASSERT_TRUE(app.ui->settings_window->open);
   EXPECT_EQ(app.ui->drawer.stack, std::vector<std::string>{kSettingsTitle});
   EXPECT_TRUE(ui.find(kSettingsTitle, "Hotkeys"));
   ASSERT_TRUE(ui.click("Take the tour\u2026", draw()));
-  EXPECT_TRUE(app.ui->tour.open);
-  EXPECT_FALSE(app.ui->settings_window.tour_requested);
+  EXPECT_TRUE(app.ui->tour->open);
+  EXPECT_FALSE(app.ui->settings_window->tour_requested);
   ASSERT_TRUE(ui.click("Set up again\u2026", draw()));
-  EXPECT_TRUE(app.ui->first_run.open);
-  EXPECT_TRUE(app.ui->tour.open);
+  EXPECT_TRUE(app.ui->first_run->open);
+  EXPECT_TRUE(app.ui->tour->open);
   EXPECT_FALSE(ui.find("##tour_card", "Time travel"));  // hidden while the guide shows
   // The guide's search takes the keyboard on its second frame; a press in
   // that frame would go to the field.
   frame();
   frame();
   ASSERT_TRUE(ui.click("Close", draw()));
-  EXPECT_FALSE(app.ui->settings_window.open);
+  EXPECT_FALSE(app.ui->settings_window->open);
 }
 
 // The window draws from the record and answers its edit; the record
@@ -271,7 +273,7 @@ TEST_F(NoticesFrame, SettingsOpensInTheDrawerAndItsRequestsReachTheFrame) {
 TEST_F(NoticesFrame, TheSettingsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   FrameActionHost host(app);
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
-  app.ui->settings_window.page = SettingsPage::Units;
+  app.ui->settings_window->page = SettingsPage::Units;
   // The drawer takes the page in, then the grid's columns know their widths.
   for (int i = 0; i < 4; ++i) frame();
   ASSERT_TRUE(ui.find(kSettingsTitle, "m/s"));
@@ -304,11 +306,11 @@ TEST_F(NoticesFrame, EachGuideDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     std::function<std::string(const App&)> written;
   };
   const Case cases[] = {
-      {"help's tour button", "help outcome", [&] { app.ui->help.open = true; },
-       "\xee\x8f\x92 Take the 60-second tour", [](const App& a) { return std::to_string(a.ui->tour.open); }},
+      {"help's tour button", "help outcome", [&] { app.ui->help->open = true; },
+       "\xee\x8f\x92 Take the 60-second tour", [](const App& a) { return std::to_string(a.ui->tour->open); }},
       {"a toast clicked", "notices outcome",
        [&] {
-         app.ui->help.open = app.ui->tour.open = false;
+         app.ui->help->open = app.ui->tour->open = false;
          push_toast(app.toasts, "Volume saved", ToastKind::Success, t0);
        },
        "Volume saved",
@@ -373,9 +375,9 @@ TEST_F(NoticesFrame, TheStripsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   const Case cases[] = {
       {"Active alerts in view",
        [](const App& a) {
-         return std::to_string(a.ui->panel.open) + std::to_string(overlay_on(a.overlays, OverlayKind::AlertPanel));
+         return std::to_string(a.ui->panel->open) + std::to_string(overlay_on(a.overlays, OverlayKind::AlertPanel));
        }},
-      {"Background map", [](const App& a) { return std::to_string(a.ui->basemap_popup.open); }},
+      {"Background map", [](const App& a) { return std::to_string(a.ui->basemap_popup->open); }},
       {"Mute all alert sounds", [](const App& a) { return std::to_string(a.settings.mute_alerts); }},
       // The catalogue's "copy view link" says so in a notice.
       {"Share this view", [](const App& a) { return a.toasts.empty() ? std::string() : a.toasts.back().text; }},
@@ -421,13 +423,13 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   ASSERT_TRUE(base::write_file_atomic(*folder / "broken.pal", "no colours here\n"));
   FrameActionHost host(app);
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Settings}, host);
-  app.ui->settings_window.page = SettingsPage::Palettes;
+  app.ui->settings_window->page = SettingsPage::Palettes;
   // The folder is listed on the runtime: frames until the list arrives.
   const auto listed = [&](std::size_t n) {
     return test_support::wait_until(
         [&] {
           frame();
-          return app.ui->settings_window.palette_files.size() == n;
+          return app.ui->settings_window->palette_files.size() == n;
         },
         std::chrono::seconds(60), std::chrono::milliseconds(1));
   };
@@ -435,8 +437,8 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   // The list may come before the page's rows were laid out once with it.
   frame();
   frame();
-  ASSERT_TRUE(app.ui->settings_window.palettes_scanned);
-  EXPECT_EQ(app.ui->settings_window.palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
+  ASSERT_TRUE(app.ui->settings_window->palettes_scanned);
+  EXPECT_EQ(app.ui->settings_window->palette_files, (std::vector<std::string>{"broken.pal", "storm.pal"}));
   ASSERT_TRUE(ui.pick("##pal_comboREF", "storm.pal", draw()));
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folder / "storm.pal").string());
   ASSERT_TRUE(ui.pick("##pal_comboVEL", "broken.pal", draw()));
@@ -453,7 +455,7 @@ TEST_F(NoticesFrame, APalettePickedOnItsPageRecoloursTheMomentAndAFailedOneShows
   // A file copied in while the window is open waits for a rescan.
   ASSERT_TRUE(base::write_file_atomic(*folder / "late.pal", "Product: BR\nColor: 10 1 2 3\n"));
   frame();
-  EXPECT_EQ(app.ui->settings_window.palette_files.size(), 2u);
+  EXPECT_EQ(app.ui->settings_window->palette_files.size(), 2u);
   ASSERT_TRUE(ui.click("\u27f3 Rescan folder", draw()));
   EXPECT_TRUE(listed(3));
 }
@@ -463,23 +465,23 @@ TEST_F(NoticesFrame, CatalogueCommandsOpenAboutRerunTheSetupAndStartTheTour) {
   run_palette_action(app, palette_action::OpenWindow{WindowKind::About}, host);
   frame();
   frame();
-  EXPECT_TRUE(app.ui->about.open);
+  EXPECT_TRUE(app.ui->about->open);
   EXPECT_TRUE(ui.find("About Gustline", "Version 0.12.0-beta.1"));
   // Opening About also starts the release check (here against nothing: it fails quietly).
   EXPECT_FALSE(std::holds_alternative<release_status::NotStarted>(app.release_check));
-  app.ui->tour.step = 2;
+  app.ui->tour->step = 2;
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Tour}, host);
-  EXPECT_TRUE(app.ui->tour.open);
-  EXPECT_EQ(app.ui->tour.step, 0u);  // a start restarts at the first stop
-  app.ui->first_run.query = "birm";
+  EXPECT_TRUE(app.ui->tour->open);
+  EXPECT_EQ(app.ui->tour->step, 0u);  // a start restarts at the first stop
+  app.ui->first_run->query = "birm";
   run_palette_action(app, palette_action::OpenWindow{WindowKind::Setup}, host);
-  EXPECT_TRUE(app.ui->first_run.open);
-  EXPECT_TRUE(app.ui->first_run.query.empty());
+  EXPECT_TRUE(app.ui->first_run->open);
+  EXPECT_TRUE(app.ui->first_run->query.empty());
   frame();
   frame();
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Show me the radar"));
   ASSERT_TRUE(ui.click("Show me the radar", draw()));
-  EXPECT_FALSE(app.ui->first_run.open);
+  EXPECT_FALSE(app.ui->first_run->open);
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>(app.settings.default_site));
   for (const auto& t : app.toasts) EXPECT_NE(t.text.rfind("Nearest radar", 0), 0u) << "a toast without GPS";
 }
@@ -496,8 +498,8 @@ std::filesystem::path write_gps_log(const std::filesystem::path& dir, double lat
 bool locate_when_gpsd_is_up(test_support::UiHarness& ui, App& app, const std::function<void()>& draw) {
   return test_support::wait_until(
       [&] {
-        if (!ui.click("Use my location", draw)) return app.ui->first_run.fix.has_value();
-        return app.ui->first_run.fix.has_value();
+        if (!ui.click("Use my location", draw)) return app.ui->first_run->fix.has_value();
+        return app.ui->first_run->fix.has_value();
       },
       60s, 100ms);
 }
@@ -508,30 +510,30 @@ TEST_F(NoticesFrame, UseMyLocationPicksTheNearestRadarAndFinishesTheGuide) {
   restart_first_run(app.ui->first_run);
   const test_support::SharedBindPort held;
   const auto port = held.port();
-  app.ui->first_run.gpsd_port = port;
+  app.ui->first_run->gpsd_port = port;
   // No gpsd yet: the note, and no receiver left behind, twice over.
   frame();  // the welcome window knows its size from its second frame on
   for (int i = 0; i < 2; ++i) {
     frame();
     ASSERT_TRUE(ui.click("Use my location", draw()));
-    EXPECT_FALSE(app.ui->first_run.fix);
-    EXPECT_TRUE(app.ui->first_run.no_gpsd);
+    EXPECT_FALSE(app.ui->first_run->fix);
+    EXPECT_TRUE(app.ui->first_run->no_gpsd);
   }
   test_support::TempDir dir;
   // Romeoville, Illinois: next to the Chicago radar.
   const auto fake = test_support::start_reporting_gpsfake(write_gps_log(dir.path(), 41.62, 88.10, true), port);
   ASSERT_TRUE(fake) << "gpsfake is not installed, or its daemon never reported";
   ASSERT_TRUE(locate_when_gpsd_is_up(ui, app, draw()));
-  EXPECT_FALSE(app.ui->first_run.no_gpsd);
+  EXPECT_FALSE(app.ui->first_run->no_gpsd);
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return !app.ui->first_run.open;
+        return !app.ui->first_run->open;
       },
       60s, 50ms));
   EXPECT_EQ(app.settings.default_site, "KLOT");
   EXPECT_EQ(active_pane(app).site, std::optional<std::string>("KLOT"));
-  EXPECT_FALSE(app.ui->first_run.fix);
+  EXPECT_FALSE(app.ui->first_run->fix);
   const auto toast = std::find_if(app.toasts.begin(), app.toasts.end(), [](const StatusToast& t) {
     return t.text == "Nearest radar: KLOT \u2014 change it any time in the panel";
   });
@@ -550,11 +552,11 @@ TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
   restart_first_run(app.ui->first_run);
   // gpsd answers but never reports: the reader waits in its read.
   auto gpsd = std::make_unique<test_support::SilentGpsd>();
-  app.ui->first_run.gpsd_port = gpsd->port();
+  app.ui->first_run->gpsd_port = gpsd->port();
   frame();
   frame();
   ASSERT_TRUE(ui.click("Use my location", draw()));
-  ASSERT_TRUE(app.ui->first_run.fix);
+  ASSERT_TRUE(app.ui->first_run->fix);
   EXPECT_TRUE(ui.find(kWelcomeTitle, "Finding the nearest radar\u2026"));
   // Setting up again drops the receiver: its socket is shut, so the drop
   // returns instead of waiting for a fix that never comes, and the daemon
@@ -564,7 +566,7 @@ TEST_F(NoticesFrame, AReceiverDroppedBeforeAnyFixLetsItsReaderGo) {
       test_support::wait_until([&] { return dropped.wait_for(0s) == std::future_status::ready; }, 60s);
   EXPECT_TRUE(returned) << "the reader still holds its socket";
   if (returned) {
-    EXPECT_FALSE(app.ui->first_run.fix);
+    EXPECT_FALSE(app.ui->first_run->fix);
     EXPECT_TRUE(test_support::wait_until([&] { return gpsd->closed_by_peer() == 1; }, 60s));
   }
   gpsd.reset();  // a reader still blocked ends when the daemon goes

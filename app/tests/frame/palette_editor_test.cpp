@@ -174,7 +174,7 @@ TEST(PaletteEditorSave, TheFileIsWrittenOffTheFrameAndInstalledWhenTaken) {
 
 class PaletteEditorWindow : public ::testing::Test {
  protected:
-  void SetUp() override { app.ui->palette_editor.open = true; }
+  void SetUp() override { app.ui->palette_editor->open = true; }
   // One frame of the page as the frame's rows run it, saving into the test's folder.
   void frame() {
     palette_editor_intake(app, app);
@@ -192,13 +192,13 @@ class PaletteEditorWindow : public ::testing::Test {
 TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   const auto draw = [&] { frame(); };
   ui.frame(draw);
-  ASSERT_TRUE(app.ui->palette_editor.table);
-  const std::size_t n = app.ui->palette_editor.table->stops.size();
+  ASSERT_TRUE(app.ui->palette_editor->table);
+  const std::size_t n = app.ui->palette_editor->table->stops.size();
   ASSERT_TRUE(ui.click("\u2795 Add stop", draw));
-  ASSERT_EQ(app.ui->palette_editor.table->stops.size(), n + 1);
-  app.ui->palette_editor.table->stops.back().value = -100;
+  ASSERT_EQ(app.ui->palette_editor->table->stops.size(), n + 1);
+  app.ui->palette_editor->table->stops.back().value = -100;
   ASSERT_TRUE(ui.click("Sort by value", draw));
-  EXPECT_EQ(app.ui->palette_editor.table->stops.front().value, -100);
+  EXPECT_EQ(app.ui->palette_editor->table->stops.front().value, -100);
   EXPECT_EQ(app.color_tables->tables[0].stops.size(), n) << "the map keeps its table until saved";
 
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
@@ -206,10 +206,10 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "REF.pal"));
 
   ASSERT_TRUE(ui.click("Revert to default", draw));
-  EXPECT_EQ(*app.ui->palette_editor.table, builtin_color_tables()[0].table);
+  EXPECT_EQ(*app.ui->palette_editor->table, builtin_color_tables()[0].table);
 
   // Every stop removed: the save is refused with an error and the settings stay.
-  app.ui->palette_editor.table->stops.clear();
+  app.ui->palette_editor->table->stops.clear();
   const auto before = app.settings.palettes;
   ui.frame(draw);  // the buttons move up without the grid's rows
   ASSERT_TRUE(ui.click("\U0001F4BE Save & apply", draw));
@@ -221,20 +221,20 @@ TEST_F(PaletteEditorWindow, ButtonsEditTheWorkingCopyAndSaveAppliesIt) {
 TEST_F(PaletteEditorWindow, APickedFileReplacesTheWorkingCopyOnlyWhenItParses) {
   const auto frame = [&] { ui.frame([&] { this->frame(); }); };
   frame();
-  ASSERT_TRUE(app.ui->palette_editor.table);
-  const ColorTable loaded = *app.ui->palette_editor.table;
-  app.ui->palette_editor.picked_text = "no colour lines here\n";
+  ASSERT_TRUE(app.ui->palette_editor->table);
+  const ColorTable loaded = *app.ui->palette_editor->table;
+  app.ui->palette_editor->picked_text = "no colour lines here\n";
   frame();
-  EXPECT_FALSE(app.ui->palette_editor.picked_text);
-  EXPECT_EQ(*app.ui->palette_editor.table, loaded);
-  app.ui->palette_editor.picked_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
+  EXPECT_FALSE(app.ui->palette_editor->picked_text);
+  EXPECT_EQ(*app.ui->palette_editor->table, loaded);
+  app.ui->palette_editor->picked_text = "Color: 10 1 2 3\nColor: 20 4 5 6\n";
   frame();
-  ASSERT_EQ(app.ui->palette_editor.table->stops.size(), 2u);
-  EXPECT_EQ(app.ui->palette_editor.table->stops[1].value, 20);
+  ASSERT_EQ(app.ui->palette_editor->table->stops.size(), 2u);
+  EXPECT_EQ(app.ui->palette_editor->table->stops[1].value, 20);
   // Another moment loads its live table.
-  app.ui->palette_editor.moment = 1;
+  app.ui->palette_editor->moment = 1;
   frame();
-  EXPECT_EQ(*app.ui->palette_editor.table, app.color_tables->tables[1]);
+  EXPECT_EQ(*app.ui->palette_editor->table, app.color_tables->tables[1]);
 }
 
 }  // namespace

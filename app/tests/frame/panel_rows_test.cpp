@@ -60,7 +60,7 @@ class PanelRows : public ::testing::Test {
 // A layer option picked in the panel: the record holds the old value until
 // the panel's apply row, which writes that option and no other, once.
 TEST_F(PanelRows, ThePanelDrawLeavesTheRecordAndItsApplyRowWritesTheChangedLayerOption) {
-  app.ui->panel.open = true;
+  app.ui->panel->open = true;
   frame();
   frame();
   // The Radar rows folded away, so the layer options stand in the list's sight.
@@ -107,10 +107,10 @@ TEST_F(PanelRows, ThePillAndTheChipChangeTheRecordAtTheirApplyRows) {
   std::vector<std::pair<bool, bool>> panel;  // open before the chrome's apply row, and after the frame
   ASSERT_TRUE(ui.click("Show or hide the panel", [&] {
     bool before = false;
-    walk("chrome outcome", [&] { before = app.ui->panel.open; });
-    panel.emplace_back(before, app.ui->panel.open);
+    walk("chrome outcome", [&] { before = app.ui->panel->open; });
+    panel.emplace_back(before, app.ui->panel->open);
   }));
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   ASSERT_FALSE(panel.empty());
   EXPECT_EQ(std::ranges::count_if(panel, [](const auto& p) { return !p.first && p.second; }), 1);
 

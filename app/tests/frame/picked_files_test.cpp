@@ -14,6 +14,8 @@
 
 #include "app/settings/foreign_copy.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/ui/chase_replay/chase_replay_state.hpp"
+#include "app/ui/palette_editor/palette_editor_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/log_capture.hpp"
@@ -154,7 +156,7 @@ TEST_F(PickedFilesTest, PalettesForAProductAndForTheEditor) {
   gustline::carry_out_picked_file(
       app, app, app, {std::string(gustline::kPaletteEditorContext), dir.path() / "e.pal", PickKind::Palette},
       folders);
-  EXPECT_EQ(app.ui->palette_editor.picked_text, "color: 1 2 3 4\n");
+  EXPECT_EQ(app.ui->palette_editor->picked_text, "color: 1 2 3 4\n");
   EXPECT_FALSE(app.settings.palettes.contains(std::string(gustline::kPaletteEditorContext)));
   gustline::carry_out_picked_file(
       app, app, app,
@@ -201,23 +203,23 @@ TEST_F(PickedFilesTest, AlertSoundRowsByLabel) {
 }
 
 TEST_F(PickedFilesTest, GpxTracksForTheReplay) {
-  app.ui->chase_replay.track.points = {{1, 1, 1}, {2, 2, 2}};
-  app.ui->chase_replay.label = "old.gpx";
+  app.ui->chase_replay->track.points = {{1, 1, 1}, {2, 2, 2}};
+  app.ui->chase_replay->label = "old.gpx";
   picked_write(dir.path() / "one.gpx", R"(<trkpt lat="35" lon="-97"/>)");
   gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "one.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "No track points in that file");
-  EXPECT_EQ(app.ui->chase_replay.label, "old.gpx");
+  EXPECT_EQ(app.ui->chase_replay->label, "old.gpx");
 
   picked_write(dir.path() / "drive.gpx",
                R"(<trkpt lat="35" lon="-97"/><trkpt lat="35.1" lon="-97"/><trkpt lat="35.2" lon="-97"/>)");
-  app.ui->chase_replay.cursor = 1;
-  app.ui->chase_replay.playing = true;
+  app.ui->chase_replay->cursor = 1;
+  app.ui->chase_replay->playing = true;
   gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "drive.gpx", PickKind::GpxTrack}, folders);
   EXPECT_EQ(picked_last_toast(app), "Loaded 3 track points");
-  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
-  EXPECT_EQ(app.ui->chase_replay.label, "drive.gpx");
-  EXPECT_EQ(app.ui->chase_replay.cursor, 0u);
-  EXPECT_FALSE(app.ui->chase_replay.playing);
+  EXPECT_EQ(app.ui->chase_replay->track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay->label, "drive.gpx");
+  EXPECT_EQ(app.ui->chase_replay->cursor, 0u);
+  EXPECT_FALSE(app.ui->chase_replay->playing);
 
   // A named pipe would block the frame's read until someone writes to it.
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.gpx").c_str(), 0600), 0);

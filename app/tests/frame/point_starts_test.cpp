@@ -56,26 +56,26 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, app, -97.49, 35.01, t0);
   auto& f = app.ui->point_windows;
-  EXPECT_TRUE(app.ui->point_windows.forecast_open);
-  ASSERT_TRUE(f.forecast_point);
-  EXPECT_EQ((*f.forecast_point)[1], 35.01);
-  EXPECT_EQ(f.forecast_key, (ForecastCellKey{700, -1950}));
-  EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(f.forecast));
-  ASSERT_TRUE(f.forecast_rx && f.observation_rx && f.gauge_rx);
-  EXPECT_EQ(f.gauge_key, (ForecastCellKey{700, -1950}));
-  ASSERT_TRUE(f.forecast_rx->send(point_starts_forecast("NWS OUN")));
-  ASSERT_TRUE(f.observation_rx->send(PointObservation{"KOUN", {}}));
+  EXPECT_TRUE(app.ui->point_windows->forecast_open);
+  ASSERT_TRUE(f->forecast_point);
+  EXPECT_EQ((*f->forecast_point)[1], 35.01);
+  EXPECT_EQ(f->forecast_key, (ForecastCellKey{700, -1950}));
+  EXPECT_TRUE(std::holds_alternative<PointForecastLoading>(f->forecast));
+  ASSERT_TRUE(f->forecast_rx && f->observation_rx && f->gauge_rx);
+  EXPECT_EQ(f->gauge_key, (ForecastCellKey{700, -1950}));
+  ASSERT_TRUE(f->forecast_rx->send(point_starts_forecast("NWS OUN")));
+  ASSERT_TRUE(f->observation_rx->send(PointObservation{"KOUN", {}}));
   // A failed look-up is stored as it came, like a found gauge.
-  ASSERT_TRUE(f.gauge_rx->send(PointGauge{std::string("HTTP 503"), std::nullopt, 0}));
+  ASSERT_TRUE(f->gauge_rx->send(PointGauge{std::string("HTTP 503"), std::nullopt, 0}));
   take_point_window_answers(app, t0 + 1s);
-  EXPECT_FALSE(f.forecast_rx);
-  EXPECT_FALSE(f.observation_rx);
-  EXPECT_FALSE(f.gauge_rx);
-  ASSERT_EQ(f.gauge_cache.count(ForecastCellKey{700, -1950}), 1u);
-  EXPECT_EQ(f.gauge_cache.at(ForecastCellKey{700, -1950}).gauge.error, "HTTP 503");
-  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
-  EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
-  EXPECT_EQ(f.observation_cache.count(ForecastCellKey{700, -1950}), 1u);
+  EXPECT_FALSE(f->forecast_rx);
+  EXPECT_FALSE(f->observation_rx);
+  EXPECT_FALSE(f->gauge_rx);
+  ASSERT_EQ(f->gauge_cache.count(ForecastCellKey{700, -1950}), 1u);
+  EXPECT_EQ(f->gauge_cache.at(ForecastCellKey{700, -1950}).gauge.error, "HTTP 503");
+  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f->forecast));
+  EXPECT_EQ(std::get<dezova::PointForecast>(f->forecast).source, "NWS OUN");
+  EXPECT_EQ(f->observation_cache.count(ForecastCellKey{700, -1950}), 1u);
 
   struct Case {
     const char* what;
@@ -91,19 +91,19 @@ TEST(PointStarts, ForecastClicksShareA005DegreeCellWhileItsAnswersAreFresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    f.forecast = std::string("shown before the click");
+    f->forecast = std::string("shown before the click");
     start_point_forecast(app, app, c.lon, c.lat, t0 + 1s + c.after_answer);
-    EXPECT_EQ(f.forecast_rx != nullptr, c.fetches);
-    EXPECT_EQ(f.observation_rx != nullptr, c.fetches);
-    EXPECT_EQ(f.gauge_rx != nullptr, c.fetches);
-    EXPECT_EQ(std::holds_alternative<PointForecastLoading>(f.forecast), c.fetches);
+    EXPECT_EQ(f->forecast_rx != nullptr, c.fetches);
+    EXPECT_EQ(f->observation_rx != nullptr, c.fetches);
+    EXPECT_EQ(f->gauge_rx != nullptr, c.fetches);
+    EXPECT_EQ(std::holds_alternative<PointForecastLoading>(f->forecast), c.fetches);
     if (!c.fetches) {
-      ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
-      EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
+      ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f->forecast));
+      EXPECT_EQ(std::get<dezova::PointForecast>(f->forecast).source, "NWS OUN");
     }
-    f.forecast_rx.reset();
-    f.observation_rx.reset();
-    f.gauge_rx.reset();
+    f->forecast_rx.reset();
+    f->observation_rx.reset();
+    f->gauge_rx.reset();
   }
 }
 
@@ -149,14 +149,14 @@ TEST(PointStarts, AForecastClickAsksThePointsServiceOnce) {
     return test_support::wait_until(
         [&] {
           take_point_window_answers(app, t0);
-          return !f.forecast_rx && !f.observation_rx && f.observation_cache.contains(key);
+          return !f->forecast_rx && !f->observation_rx && f->observation_cache.contains(key);
         },
         60s);
   };
   ASSERT_TRUE(click(-97.44, 35.2, forecast_cell_key(35.2, -97.44))) << "the click's answers never came";
-  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f.forecast));
-  EXPECT_EQ(std::get<dezova::PointForecast>(f.forecast).source, "NWS OUN");
-  EXPECT_EQ(f.observation_cache.begin()->second.observation.station_id, "KOUN");
+  ASSERT_TRUE(std::holds_alternative<dezova::PointForecast>(f->forecast));
+  EXPECT_EQ(std::get<dezova::PointForecast>(f->forecast).source, "NWS OUN");
+  EXPECT_EQ(f->observation_cache.begin()->second.observation.station_id, "KOUN");
   EXPECT_EQ(points_asked(), 1) << "the forecast and the nearest station each asked for the point";
   ASSERT_TRUE(click(-97.3, 35.4, forecast_cell_key(35.4, -97.3)));
   EXPECT_EQ(points_asked(), 2);
@@ -169,17 +169,17 @@ TEST(PointStarts, ANewerForecastClickDropsTheLateAnswerAndAFailureFillsTheSlot) 
   TestRecord app;
   const auto t0 = std::chrono::steady_clock::time_point{} + 100h;
   start_point_forecast(app, app, -97.49, 35.01, t0);
-  const auto first = app.ui->point_windows.forecast_rx;
-  const auto first_gauge = app.ui->point_windows.gauge_rx;
+  const auto first = app.ui->point_windows->forecast_rx;
+  const auto first_gauge = app.ui->point_windows->gauge_rx;
   start_point_forecast(app, app, -96.0, 36.0, t0 + 2s);
   EXPECT_FALSE(first->send(point_starts_forecast("late")));
   EXPECT_FALSE(first_gauge->send(PointGauge{})) << "the first cell's gauge never lands under the second's key";
-  EXPECT_EQ(app.ui->point_windows.gauge_key, (ForecastCellKey{720, -1920}));
-  ASSERT_TRUE(app.ui->point_windows.forecast_rx->send(std::string("no forecast office for this point")));
+  EXPECT_EQ(app.ui->point_windows->gauge_key, (ForecastCellKey{720, -1920}));
+  ASSERT_TRUE(app.ui->point_windows->forecast_rx->send(std::string("no forecast office for this point")));
   take_point_window_answers(app, t0 + 3s);
-  ASSERT_TRUE(std::holds_alternative<std::string>(app.ui->point_windows.forecast));
-  EXPECT_EQ(std::get<std::string>(app.ui->point_windows.forecast), "no forecast office for this point");
-  EXPECT_TRUE(app.ui->point_windows.forecast_cache.empty()) << "a failure is not cached";
+  ASSERT_TRUE(std::holds_alternative<std::string>(app.ui->point_windows->forecast));
+  EXPECT_EQ(std::get<std::string>(app.ui->point_windows->forecast), "no forecast office for this point");
+  EXPECT_TRUE(app.ui->point_windows->forecast_cache.empty()) << "a failure is not cached";
 }
 
 TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
@@ -203,13 +203,13 @@ TEST(PointStarts, SoundingLabelsTheNearestBalloonLaunchOrNothingBeyond800Km) {
       app.panes[0].scan = std::make_shared<PaneScan>();
       app.panes[0].scan->name = c.volume;
     }
-    app.ui->point_windows.observed_sounding_error = "old error";
+    app.ui->point_windows->observed_sounding_error = "old error";
     start_sounding_at(app, app, app, c.lon, c.lat);
-    ASSERT_TRUE(app.ui->point_windows.sounding_point);
-    EXPECT_TRUE(app.ui->point_windows.model_sounding_loading) << "the model sounding runs wherever the point is";
-    EXPECT_EQ(app.ui->point_windows.observed_sounding_label, c.label);
-    EXPECT_FALSE(app.ui->point_windows.observed_sounding_error);
-    EXPECT_EQ(app.ui->point_windows.observed_results.waiting(), *c.label != '\0');
+    ASSERT_TRUE(app.ui->point_windows->sounding_point);
+    EXPECT_TRUE(app.ui->point_windows->model_sounding_loading) << "the model sounding runs wherever the point is";
+    EXPECT_EQ(app.ui->point_windows->observed_sounding_label, c.label);
+    EXPECT_FALSE(app.ui->point_windows->observed_sounding_error);
+    EXPECT_EQ(app.ui->point_windows->observed_results.waiting(), *c.label != '\0');
   }
 }
 
@@ -217,34 +217,34 @@ TEST(PointStarts, ASoundingClickFarFromEveryStationDropsTheLastClicksBalloonRequ
   const PointStartsClockAt clock_at(point_starts_at("2024-06-21T09:15:00Z"));
   TestRecord app;
   start_sounding_at(app, app, app, -97.44, 35.18);
-  ASSERT_TRUE(app.ui->point_windows.observed_results.waiting());
+  ASSERT_TRUE(app.ui->point_windows->observed_results.waiting());
   start_sounding_at(app, app, app, -45.0, 35.0);
-  EXPECT_FALSE(app.ui->point_windows.observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
-  EXPECT_EQ(app.ui->point_windows.observed_sounding_label, "");
-  EXPECT_FALSE(app.ui->point_windows.observed_results.poll());
+  EXPECT_FALSE(app.ui->point_windows->observed_results.waiting()) << "Norman's late answer must not label mid-Atlantic";
+  EXPECT_EQ(app.ui->point_windows->observed_sounding_label, "");
+  EXPECT_FALSE(app.ui->point_windows->observed_results.poll());
 }
 
 TEST(PointStarts, ClimatologyWaitsForTheTornadoDatabaseOrSelectsAtOnce) {
   TestRecord app;
-  app.ui->climatology.history = dezova::WarningHistory{};
-  app.ui->climatology.tracks.error = "HTTP 503";
+  app.ui->climatology->history = dezova::WarningHistory{};
+  app.ui->climatology->tracks.error = "HTTP 503";
   start_climatology_at(app, app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
-  EXPECT_TRUE(app.ui->climatology.open);
-  EXPECT_FALSE(app.ui->climatology.history);
-  EXPECT_FALSE(app.ui->climatology.tracks.error);
-  EXPECT_TRUE(app.ui->climatology.history_reply);
-  ASSERT_TRUE(app.ui->climatology.pending_point);
-  EXPECT_TRUE(app.ui->climatology.tracks.loading);
-  EXPECT_TRUE(app.ui->climatology.selection.empty());
+  EXPECT_TRUE(app.ui->climatology->open);
+  EXPECT_FALSE(app.ui->climatology->history);
+  EXPECT_FALSE(app.ui->climatology->tracks.error);
+  EXPECT_TRUE(app.ui->climatology->history_reply);
+  ASSERT_TRUE(app.ui->climatology->pending_point);
+  EXPECT_TRUE(app.ui->climatology->tracks.loading);
+  EXPECT_TRUE(app.ui->climatology->selection.empty());
 
   const dezova::TornadoTrack near{35.2, -97.4, 35.3, -97.3, 2013, 5, 20, 5};
   const dezova::TornadoTrack far{40.0, -90.0, 40.1, -90.1, 2011, 4, 27, 4};
-  app.ui->climatology.tracks.loading = false;
-  app.ui->climatology.tracks.database = std::make_shared<const std::vector<dezova::TornadoTrack>>(
+  app.ui->climatology->tracks.loading = false;
+  app.ui->climatology->tracks.database = std::make_shared<const std::vector<dezova::TornadoTrack>>(
       std::vector<dezova::TornadoTrack>{far, near});
   start_climatology_at(app, app, -97.44, 35.18, point_starts_at("2024-06-21T09:15:00Z"));
-  EXPECT_FALSE(app.ui->climatology.pending_point);
-  EXPECT_EQ(app.ui->climatology.selection, std::vector<dezova::TornadoTrack>{near});
+  EXPECT_FALSE(app.ui->climatology->pending_point);
+  EXPECT_EQ(app.ui->climatology->selection, std::vector<dezova::TornadoTrack>{near});
 }
 
 TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
@@ -252,15 +252,15 @@ TEST(PointStarts, TheMapToolsStartTheirQueriesAtTheClickedPoint) {
   const PaneRect rect{0, 0, 800, 600};
   app.tool = MapTool::Forecast;
   handle_map_click(app, 0, rect, {400, 300});
-  ASSERT_TRUE(app.ui->point_windows.forecast_point);
-  EXPECT_NEAR((*app.ui->point_windows.forecast_point)[0], -97.44, 1e-6);
+  ASSERT_TRUE(app.ui->point_windows->forecast_point);
+  EXPECT_NEAR((*app.ui->point_windows->forecast_point)[0], -97.44, 1e-6);
   EXPECT_TRUE(app.ui->popover_anchor) << "the forecast popover opens beside the click";
   app.tool = MapTool::Sounding;
   handle_map_click(app, 0, rect, {400, 300});
-  EXPECT_EQ(app.ui->point_windows.observed_sounding_label.substr(0, 16), "72357 (Norman, O");
+  EXPECT_EQ(app.ui->point_windows->observed_sounding_label.substr(0, 16), "72357 (Norman, O");
   app.tool = MapTool::Climatology;
   handle_map_click(app, 0, rect, {400, 300});
-  EXPECT_TRUE(app.ui->climatology.point);
+  EXPECT_TRUE(app.ui->climatology->point);
 }
 
 }  // namespace

@@ -164,8 +164,8 @@ class RadarToolsOnKlot : public ::testing::Test {
   // No page open, an empty drawer and the volume back in the pane.
   void close_pages() {
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
-    app.ui->radar_tools.section.grid.reset();
-    app.ui->radar_tools.section.texture.reset();
+    app.ui->radar_tools->section.grid.reset();
+    app.ui->radar_tools->section.texture.reset();
     app.section_points.clear();
     flag(WindowKind::Volume3d) = false;
     flag(WindowKind::Cappi) = false;
@@ -195,51 +195,51 @@ TEST_F(RadarToolsOnKlot, ACrossSectionThroughTheEchoesAndItsMomentSwitch) {
   // West to east through the radar (41.60 N, 88.08 W).
   app.section_points = {{-89.0, 41.6}, {-87.2, 41.6}};
   show_cross_section_tool(app, app, app, app, 0);
-  ASSERT_TRUE(app.ui->radar_tools.section.grid);
-  ASSERT_TRUE(app.ui->radar_tools.section.texture);
+  ASSERT_TRUE(app.ui->radar_tools->section.grid);
+  ASSERT_TRUE(app.ui->radar_tools->section.texture);
   EXPECT_EQ(loads, (std::vector<std::string>{"xsection"}));
-  EXPECT_EQ(app.ui->radar_tools.section.texture->width, app.ui->radar_tools.section.grid->columns);
-  const auto kept = app.ui->radar_tools.section.texture;
+  EXPECT_EQ(app.ui->radar_tools->section.texture->width, app.ui->radar_tools->section.grid->columns);
+  const auto kept = app.ui->radar_tools->section.texture;
   // Another moment builds again; a pane without a volume leaves the last section.
-  app.ui->radar_tools.section.moment = 1;
+  app.ui->radar_tools->section.moment = 1;
   show_cross_section_tool(app, app, app, app, 0);
   EXPECT_EQ(loads.size(), 2u);
-  EXPECT_NE(app.ui->radar_tools.section.texture, kept);
-  const auto velocity = app.ui->radar_tools.section.texture;
+  EXPECT_NE(app.ui->radar_tools->section.texture, kept);
+  const auto velocity = app.ui->radar_tools->section.texture;
   app.panes[0].scan.reset();
   show_cross_section_tool(app, app, app, app, 0);
-  EXPECT_EQ(app.ui->radar_tools.section.texture, velocity);
+  EXPECT_EQ(app.ui->radar_tools->section.texture, velocity);
   EXPECT_EQ(loads.size(), 2u);
 }
 
 TEST_F(RadarToolsOnKlot, TheCappiIsBuiltOncePerVolumeSiteAndHeight) {
   update_cappi_slice(app, app, app);
-  ASSERT_TRUE(app.ui->radar_tools.cappi.texture);
-  EXPECT_EQ(app.ui->radar_tools.cappi.texture->width, 256u);
+  ASSERT_TRUE(app.ui->radar_tools->cappi.texture);
+  EXPECT_EQ(app.ui->radar_tools->cappi.texture->width, 256u);
   update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 1u) << "the same key builds nothing";
   // The next volume of the same site at the same height builds again.
   show(std::make_shared<radar_archive::RadarScan>(*volume));
   update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 2u);
-  app.ui->radar_tools.cappi.height = 5;
+  app.ui->radar_tools->cappi.height = 5;
   update_cappi_slice(app, app, app);
-  app.ui->radar_tools.cappi.height = 3;
+  app.ui->radar_tools->cappi.height = 3;
   update_cappi_slice(app, app, app);
   EXPECT_EQ(loads.size(), 4u) << "each change of height rebuilds";
 
   // A volume without reflectivity: tried once, the last picture stays.
-  const auto kept = app.ui->radar_tools.cappi.texture;
+  const auto kept = app.ui->radar_tools->cappi.texture;
   show(std::make_shared<radar_archive::RadarScan>());
   update_cappi_slice(app, app, app);
   update_cappi_slice(app, app, app);
-  EXPECT_EQ(app.ui->radar_tools.cappi.texture, kept);
+  EXPECT_EQ(app.ui->radar_tools->cappi.texture, kept);
   EXPECT_EQ(loads.size(), 4u);
   // No volume: no picture.
   app.panes[0].scan.reset();
   update_cappi_slice(app, app, app);
-  EXPECT_FALSE(app.ui->radar_tools.cappi.texture);
-  EXPECT_FALSE(app.ui->radar_tools.cappi.key);
+  EXPECT_FALSE(app.ui->radar_tools->cappi.texture);
+  EXPECT_FALSE(app.ui->radar_tools->cappi.key);
 }
 
 // The pictures take the sweep images the pane built for the volume on screen:
@@ -281,28 +281,28 @@ TEST_F(RadarToolsOnKlot, TheSectionAndTheSliceAreBuiltOffTheFrameAndTheSectionFo
   flag(WindowKind::Cappi) = true;
   frame();
   frame();
-  EXPECT_FALSE(app.ui->radar_tools.section.grid);
-  EXPECT_FALSE(app.ui->radar_tools.cappi.texture);
+  EXPECT_FALSE(app.ui->radar_tools->section.grid);
+  EXPECT_FALSE(app.ui->radar_tools->cappi.texture);
   EXPECT_TRUE(loads.empty()) << "nothing is built while the pool is held";
   hold.release();
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return app.ui->radar_tools.section.texture && app.ui->radar_tools.cappi.texture;
+        return app.ui->radar_tools->section.texture && app.ui->radar_tools->cappi.texture;
       },
       std::chrono::seconds(60), std::chrono::milliseconds(5)));
-  ASSERT_TRUE(app.ui->radar_tools.section.grid);
-  EXPECT_EQ(app.ui->radar_tools.section.texture->width, app.ui->radar_tools.section.grid->columns);
-  const auto first = app.ui->radar_tools.section.texture;
+  ASSERT_TRUE(app.ui->radar_tools->section.grid);
+  EXPECT_EQ(app.ui->radar_tools->section.texture->width, app.ui->radar_tools->section.grid->columns);
+  const auto first = app.ui->radar_tools->section.texture;
   frame();
-  EXPECT_EQ(app.ui->radar_tools.section.texture, first) << "the same volume builds no second section";
+  EXPECT_EQ(app.ui->radar_tools->section.texture, first) << "the same volume builds no second section";
 
   // Another volume in the pane (a live volume that grew is one too).
   show(std::make_shared<radar_archive::RadarScan>(*volume));
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         frame();
-        return app.ui->radar_tools.section.texture != first;
+        return app.ui->radar_tools->section.texture != first;
       },
       std::chrono::seconds(60), std::chrono::milliseconds(5)))
       << "the section stayed on the volume it was first built over";
@@ -399,7 +399,7 @@ TEST_F(RadarToolsOnKlot, APageUnderAnotherDrawsNothingUntilTheTopOneGoes) {
   EXPECT_TRUE(ui.find(kVolume3dTitle, "Only above"));
   // A click where the hidden slider stood reaches the 3D page, not the height.
   ASSERT_TRUE(ui.click(*altitude, draw));
-  EXPECT_EQ(app.ui->radar_tools.cappi.height, 3.0f);
+  EXPECT_EQ(app.ui->radar_tools->cappi.height, 3.0f);
   EXPECT_TRUE(flag(WindowKind::Cappi));
 
   // Two pages: the header goes back, closing only the top one.
@@ -425,7 +425,7 @@ TEST_F(RadarToolsOnKlot, ClosingAPageEndsItsState) {
        [](RadarToolsOnKlot& t) { return overlay_on(t.app.overlays, OverlayKind::Hodo); }},
       {"the section forgets its picture and points", [](RadarToolsOnKlot& t) { t.build_section(); },
        [](RadarToolsOnKlot& t) {
-         return t.app.ui->radar_tools.section.grid || t.app.ui->radar_tools.section.texture || !t.app.section_points.empty();
+         return t.app.ui->radar_tools->section.grid || t.app.ui->radar_tools->section.texture || !t.app.section_points.empty();
        }},
       {"the 3D view", [](RadarToolsOnKlot& t) { t.flag(WindowKind::Volume3d) = true; },
        [](RadarToolsOnKlot& t) { return t.flag(WindowKind::Volume3d); }},
@@ -466,7 +466,7 @@ TEST_F(RadarToolsOnKlot, AnotherMomentOnTheSectionPageBuildsItOnce) {
   const auto draw = [&] { radar_tools_rows(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("VEL", draw));
-  EXPECT_EQ(app.ui->radar_tools.section.moment, std::uint8_t(dezova::Moment::Velocity));
+  EXPECT_EQ(app.ui->radar_tools->section.moment, std::uint8_t(dezova::Moment::Velocity));
   EXPECT_EQ(loads.size(), 2u) << "one build for the click, none for the frames after";
   ASSERT_TRUE(ui.click("VEL", draw));
   EXPECT_EQ(loads.size(), 2u) << "the moment on show builds nothing";

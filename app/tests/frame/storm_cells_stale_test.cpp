@@ -78,7 +78,7 @@ struct StormCellsStale : ::testing::Test {
 
 TEST_F(StormCellsStale, AFailedPollKeepsTheLastCellsDimmedAndTheFollowUntilTheCellReturns) {
   app.settings.time_display = TimeDisplay::Utc;
-  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window->open = true;
   const StormCell r0 = stale_test_cell("R0", -82.5, 27.9), d6 = stale_test_cell("D6", -82.1, 28.3);
   poll(std::vector{r0, d6});
   ASSERT_EQ(app.feeds.cells.cells.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(StormCellsStale, AFailedPollKeepsTheLastCellsDimmedAndTheFollowUntilTheCe
 // Nothing has come yet and the first poll failed: the table names the
 // failure instead of saying there are no storms.
 TEST_F(StormCellsStale, AFailedFirstPollIsNamedNotShownAsNoStorms) {
-  app.ui->storm_cells_window.open = true;
+  app.ui->storm_cells_window->open = true;
   poll(std::nullopt, "storm tracking (NST): request to https://x failed: Couldn't connect to server");
   const auto view = storm_cells_window_view(app, app, app, app, 0, clock.now());
   ASSERT_TRUE(view && view->table);

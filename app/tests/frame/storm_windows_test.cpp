@@ -26,6 +26,8 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
+#include "app/ui/storm_follow/storm_follow_state.hpp"
 #include "app/ui/widgets/popover.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/ui_state.hpp"
@@ -118,9 +120,9 @@ TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHi
   StormWindowsRecord r;
   EXPECT_FALSE(storm_cells_window_view(r.app, r.app, r.app, r.app, 0)) << "neither the table nor a popover";
 
-  r.app.ui->storm_cells_window.open = true;
-  r.app.ui->storm_cells_window.sort_column = StormCellSortColumn::MaxDbz;
-  r.app.ui->storm_cells_window.sort_descending = true;
+  r.app.ui->storm_cells_window->open = true;
+  r.app.ui->storm_cells_window->sort_column = StormCellSortColumn::MaxDbz;
+  r.app.ui->storm_cells_window->sort_descending = true;
   auto view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
   ASSERT_TRUE(view && view->table);
   EXPECT_FALSE(view->popover);
@@ -147,8 +149,8 @@ TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHi
   EXPECT_FALSE(view->table->feed);
 
   // A popover alone: the table's severities are not worked out.
-  r.app.ui->storm_cells_window.open = false;
-  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[1];
+  r.app.ui->storm_cells_window->open = false;
+  r.app.ui->storm_cells_window->card = r.app.feeds.cells.cells[1];
   r.app.feeds.cells.history[storm_cell_key(r.app.feeds.cells.cells[1])] = {CellSample{.max_dbz = 60},
                                                                            CellSample{.max_dbz = 64}};
   view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
@@ -164,7 +166,7 @@ TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHi
   r.app.feeds.cells.tracked = TrackedCell{"KTBW", r.app.feeds.cells.cells[0], {}};
   EXPECT_FALSE(storm_cells_window_view(r.app, r.app, r.app, r.app, 0)->popover->following) << "another cell";
   // A cell with no place on the map shuts its popover; one without a history shows none.
-  r.app.ui->storm_cells_window.card = storm_windows_cell("N1", std::nan(""), 28);
+  r.app.ui->storm_cells_window->card = storm_windows_cell("N1", std::nan(""), 28);
   view = storm_cells_window_view(r.app, r.app, r.app, r.app, 0);
   EXPECT_FALSE(view->popover->placeable);
   EXPECT_TRUE(view->popover->history.empty());
@@ -173,8 +175,8 @@ TEST(StormWindowsView, TheTableOnlyWhileOpenAndThePopoversCellWithItsFollowAndHi
 TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   StormWindowsRecord r;
   apply_storm_table_pick(r.app, r.app, r.app, "K3");
-  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
+  ASSERT_TRUE(r.app.ui->storm_cells_window->card);
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->id, "K3");
   const auto at = mercator_fraction(-82.6, 28.3);
   EXPECT_DOUBLE_EQ(r.pane().center_x, at[0]);
   EXPECT_DOUBLE_EQ(r.pane().center_y, at[1]);
@@ -183,20 +185,20 @@ TEST(StormWindowsPick, CentresTheActivePaneAndSelectsACopy) {
   r.pane().zoom = 11;
   apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_EQ(r.pane().zoom, 11);
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->id, "D6");
   // The copy keeps its values while the list is replaced.
   r.app.feeds.cells.cells[0].max_dbz = 20;
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->max_dbz, 50);
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->max_dbz, 50);
   // A cell whose position is not a number is not pickable: the camera stays.
   r.app.feeds.cells.cells.push_back(storm_windows_cell("N1", std::nan(""), 28));
   const double x = r.pane().center_x;
   apply_storm_table_pick(r.app, r.app, r.app, "N1");
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6");
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->id, "D6");
   EXPECT_EQ(r.pane().center_x, x);
   EXPECT_TRUE(std::isfinite(r.pane().center_y));
   r.archived();
   apply_storm_table_pick(r.app, r.app, r.app, "K3");
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "D6") << "a pick does nothing on an archived scan";
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->id, "D6") << "a pick does nothing on an archived scan";
 }
 
 // A picked row's cell lands where neither the 720-point table nor the
@@ -254,13 +256,13 @@ TEST(StormWindowsPick, FliesTheCellToThePlacementAndOpensThePopoverThere) {
   EXPECT_NEAR(at.x, placement.cell.x, 0.01);
   EXPECT_NEAR(at.y, placement.cell.y, 0.01);
   EXPECT_EQ(r.pane().zoom, 9.5);
-  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
+  EXPECT_EQ(r.app.ui->storm_cells_window->popover_at, placement.popover);
   ASSERT_EQ(r.app.ui->popovers.entries.size(), 1u) << "the open cell popover opens again at the new place";
   EXPECT_EQ(r.app.ui->popovers.entries[0].key, "forecast");
   // Without a placement (a pick from elsewhere) the cell is the pane's middle.
   apply_storm_table_pick(r.app, r.app, r.app, "D6");
   EXPECT_DOUBLE_EQ(r.pane().center_x, mercator_fraction(-82.0, 27.9)[0]);
-  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at);
+  EXPECT_FALSE(r.app.ui->storm_cells_window->popover_at);
 }
 
 // The mesocyclone product names no storm: each of its rows reads "MDA", and
@@ -284,9 +286,9 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
     EXPECT_NE(v.pos, "—");
     keys.insert(v.key);
     apply_storm_table_pick(app, app, app, v.key);
-    ASSERT_TRUE(app.ui->storm_cells_window.card);
-    EXPECT_EQ(app.ui->storm_cells_window.card->lon, cells[v.index].lon);
-    EXPECT_EQ(app.ui->storm_cells_window.card->lat, cells[v.index].lat);
+    ASSERT_TRUE(app.ui->storm_cells_window->card);
+    EXPECT_EQ(app.ui->storm_cells_window->card->lon, cells[v.index].lon);
+    EXPECT_EQ(app.ui->storm_cells_window->card->lat, cells[v.index].lat);
     EXPECT_DOUBLE_EQ(app.panes[0].center_x, mercator_fraction(cells[v.index].lon, cells[v.index].lat)[0]);
   }
   EXPECT_EQ(keys.size(), cells.size());
@@ -294,9 +296,9 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
   // Follow one, then another: the second replaces the first, it does not
   // read as the same cell and stop the follow.
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  app.ui->storm_cells_window.card = cells[2];
+  app.ui->storm_cells_window->card = cells[2];
   apply_storm_cell_popover(app, app, app, follow, t0);
-  app.ui->storm_cells_window.card = cells[5];
+  app.ui->storm_cells_window->card = cells[5];
   apply_storm_cell_popover(app, app, app, follow, t0);
   ASSERT_TRUE(app.feeds.cells.tracked);
   EXPECT_EQ(app.feeds.cells.tracked->cell.lon, cells[5].lon);
@@ -310,33 +312,33 @@ TEST(StormWindowsPick, MesocyclonesWithoutIdentifiersOpenAndFollowTheirOwnCells)
 TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
   StormWindowsRecord r;
   const StormCellPopoverOutcome follow{.follow_clicked = true};
-  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[1];
-  r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost K9"), r.t0};
-  r.app.ui->storm_cells_window.popover_at = std::array<float, 2>{400, 80};
+  r.app.ui->storm_cells_window->card = r.app.feeds.cells.cells[1];
+  r.app.ui->storm_follow->transient_hint = std::pair{std::string("Lost K9"), r.t0};
+  r.app.ui->storm_cells_window->popover_at = std::array<float, 2>{400, 80};
   EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0));
-  EXPECT_FALSE(r.app.ui->storm_cells_window.popover_at) << "the place the pick asked for was taken";
+  EXPECT_FALSE(r.app.ui->storm_cells_window->popover_at) << "the place the pick asked for was taken";
   ASSERT_TRUE(r.app.feeds.cells.tracked);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "K3");
   EXPECT_EQ(r.app.feeds.cells.tracked->site, "KTBW");
-  EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
+  EXPECT_FALSE(r.app.ui->storm_follow->transient_hint);
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked) << "a second toggle stops following";
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
-  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
+  r.app.ui->storm_cells_window->card = r.app.feeds.cells.cells[0];
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_EQ(r.app.feeds.cells.tracked->cell.id, "D6") << "another cell replaces the followed one";
   // With no storm-cell site nothing happens and the hint stays.
   r.app.feeds.cells.tracked.reset();
   r.app.feeds.cells.cells_site.reset();
-  r.app.ui->storm_follow.transient_hint = std::pair{std::string("hint"), r.t0};
+  r.app.ui->storm_follow->transient_hint = std::pair{std::string("hint"), r.t0};
   apply_storm_cell_popover(r.app, r.app, r.app, follow, r.t0);
   EXPECT_FALSE(r.app.feeds.cells.tracked);
-  EXPECT_TRUE(r.app.ui->storm_follow.transient_hint);
+  EXPECT_TRUE(r.app.ui->storm_follow->transient_hint);
   // "See in 3D" and the close: the crop goes round the cell, the 3D view is asked for.
   EXPECT_TRUE(apply_storm_cell_popover(r.app, r.app, r.app, {.open = false, .volume_clicked = true}, r.t0));
-  EXPECT_FALSE(r.app.ui->storm_cells_window.card);
-  EXPECT_EQ(r.app.ui->radar_tools.volume3d.camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
-  EXPECT_NE(r.app.ui->radar_tools.volume3d.camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_FALSE(r.app.ui->storm_cells_window->card);
+  EXPECT_EQ(r.app.ui->radar_tools->volume3d.camera.crop, storm_crop_box(r.app.feeds.cells.cells[0], "KTBW"));
+  EXPECT_NE(r.app.ui->radar_tools->volume3d.camera.crop, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
   EXPECT_FALSE(apply_storm_cell_popover(r.app, r.app, r.app, {.volume_clicked = true}, r.t0))
       << "no cell, no 3D";
 }
@@ -346,16 +348,16 @@ TEST(StormWindowsPopover, FollowTogglesAndReplacesAndCloses) {
 // the place its popover opens at.
 TEST(StormWindowsPopover, ThePickOfTheFrameOutlivesTheOldPopoversClose) {
   StormWindowsRecord r;
-  r.app.ui->storm_cells_window.card = r.app.feeds.cells.cells[0];
+  r.app.ui->storm_cells_window->card = r.app.feeds.cells.cells[0];
   const auto placement = storm_pick_placement({0, 0, 1280, 800}, {10, 58, 1206, 704}, 730, 300);
   StormCellsOutcome out;
   out.picked_key = "K3";
   out.placement = placement;
   out.popover = StormCellPopoverOutcome{.open = false};
   EXPECT_FALSE(apply_storm_cells_outcome(r.app, r.app, r.app, r.app, out, r.t0));
-  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
-  EXPECT_EQ(r.app.ui->storm_cells_window.card->id, "K3");
-  EXPECT_EQ(r.app.ui->storm_cells_window.popover_at, placement.popover);
+  ASSERT_TRUE(r.app.ui->storm_cells_window->card);
+  EXPECT_EQ(r.app.ui->storm_cells_window->card->id, "K3");
+  EXPECT_EQ(r.app.ui->storm_cells_window->popover_at, placement.popover);
 }
 
 TEST(StormWindowsPopover, TheThreeDCropBox) {
@@ -434,10 +436,10 @@ TEST(StormWindowsChase, TheNearestCellItsDangerAndTheSpokenMiles) {
   k3.lon = closer[0], k3.lat = closer[1];  // 0.5 km: 0 miles now
   EXPECT_FALSE(storm_windows_chase_frame(r.app, r.t0 + 59s).sentence);
   EXPECT_TRUE(storm_windows_chase_frame(r.app, r.t0 + 60s).sentence);
-  EXPECT_EQ(r.app.ui->storm_follow.chase_spoken_at->second, 0);
+  EXPECT_EQ(r.app.ui->storm_follow->chase_spoken_at->second, 0);
   // Muted, nothing is spoken; the card still shows.
   r.app.settings.mute_alerts = true;
-  r.app.ui->storm_follow.chase_spoken_at.reset();
+  r.app.ui->storm_follow->chase_spoken_at.reset();
   step = storm_windows_chase_frame(r.app, r.t0 + 200s);
   EXPECT_TRUE(step.hud);
   EXPECT_FALSE(step.sentence);
@@ -472,9 +474,9 @@ TEST(StormWindowsChase, ACellComingCloserForTwoHoursPassesAtMinute120) {
 TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   StormWindowsRecord r;
   const test_support::UiMotionOff still;  // no slide: the rows stand still for the clicks
-  r.app.ui->storm_cells_window.open = true;
-  r.app.ui->storm_cells_window.sort_descending = true;
-  r.app.ui->storm_cells_window.sort_initialised = true;
+  r.app.ui->storm_cells_window->open = true;
+  r.app.ui->storm_cells_window->sort_descending = true;
+  r.app.ui->storm_cells_window->sort_initialised = true;
   Instant now = r.t0;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] {
@@ -487,7 +489,7 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm attributes", "row K3"));
   ASSERT_TRUE(ui.click("row K3", draw));
-  ASSERT_TRUE(r.app.ui->storm_cells_window.card);
+  ASSERT_TRUE(r.app.ui->storm_cells_window->card);
   EXPECT_EQ(r.pane().zoom, 8);
   // The cell lands right of the 720-point table, not at the middle under it,
   // and its popover opens beside the cell, clear of the table.
@@ -517,13 +519,13 @@ TEST(StormWindowsFrame, ARowFliesThereOpensThePopoverAndFollowShowsTheBadge) {
   ASSERT_TRUE(ui.click("⌖ Following K3  ✕", draw));
   EXPECT_FALSE(r.app.feeds.cells.tracked);
   // A hint shows for 5 s, gone at the first frame at or after.
-  r.app.ui->storm_follow.transient_hint = std::pair{std::string("Lost track of K3"), now};
+  r.app.ui->storm_follow->transient_hint = std::pair{std::string("Lost track of K3"), now};
   now += 4900ms;
   ui.frame(draw);
   EXPECT_TRUE(ui.find("follow_badge", "Lost track of K3"));
   now += 100ms;
   ui.frame(draw);
-  EXPECT_FALSE(r.app.ui->storm_follow.transient_hint);
+  EXPECT_FALSE(r.app.ui->storm_follow->transient_hint);
   EXPECT_FALSE(ui.find("follow_badge", "Lost track of K3"));
 }
 
@@ -548,8 +550,8 @@ TEST(StormWindowsFrame, AMapPickOpensTheCardBesideTheCellClearOfTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StormWindowsRecord r;
-    r.app.ui->storm_cells_window.open = c.table;
-    r.app.ui->storm_cells_window.sort_initialised = true;
+    r.app.ui->storm_cells_window->open = c.table;
+    r.app.ui->storm_cells_window->sort_initialised = true;
     test_support::UiHarness ui{1280, 800};
     const auto draw = [&] {
       if (const auto cells = storm_cells_row(r.app, IM_COL32(90, 160, 255, 255)))
@@ -604,9 +606,9 @@ TEST(StormWindowsFrame, TheTampaBayCellsShowTheirTagsWhole) {
   const std::string top_key = storm_cell_key(top), second_key = storm_cell_key(second);
 
   const test_support::UiMotionOff still;
-  app.ui->storm_cells_window.open = true;
-  app.ui->storm_cells_window.sort_descending = true;
-  app.ui->storm_cells_window.sort_initialised = true;
+  app.ui->storm_cells_window->open = true;
+  app.ui->storm_cells_window->sort_descending = true;
+  app.ui->storm_cells_window->sort_initialised = true;
   test_support::UiHarness ui{1280, 900};
   const auto draw = [&] { (void)storm_cells_row(app, IM_COL32(90, 160, 255, 255)); };
   ui.frame(draw);
@@ -646,12 +648,12 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
   TestRecord app({.panes = {std::optional<std::string>{}}, .settled_settings = true});
   app.feeds.cells.cells_site = "KTBW";
   app.feeds.cells.cells = {storm_windows_cell("D6", -82.0, 27.9), storm_windows_cell("K3", -82.6, 28.3)};
-  app.ui->storm_cells_window.open = true;
-  app.ui->storm_cells_window.sort_descending = true;
-  app.ui->storm_cells_window.sort_initialised = true;
+  app.ui->storm_cells_window->open = true;
+  app.ui->storm_cells_window->sort_descending = true;
+  app.ui->storm_cells_window->sort_initialised = true;
   const FrameInput in = focused_frame_at(Instant{} + 100h);
   const auto id_or_none = [](const std::optional<StormCell>& c) { return c ? c->id : std::string("none"); };
-  const auto card = [&] { return id_or_none(app.ui->storm_cells_window.card); };
+  const auto card = [&] { return id_or_none(app.ui->storm_cells_window->card); };
   const auto followed = [&] {
     return id_or_none(app.feeds.cells.tracked ? std::optional(app.feeds.cells.tracked->cell) : std::nullopt);
   };
@@ -669,7 +671,7 @@ TEST(StormWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
       {"the popover's Follow", "Storm K3 Attributes", "⌖ Follow", "storm cells outcome", followed},
       {"the badge's stop", "follow_badge", "⌖ Following K3  ✕", "storm follow outcome", followed},
       {"the popover's 3D", "Storm K3 Attributes", "▦ See in 3D", "storm cells outcome",
-       [&] { return std::string(app.ui->radar_tools.volume3d.open ? "open" : "shut"); }},
+       [&] { return std::string(app.ui->radar_tools->volume3d.open ? "open" : "shut"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -915,7 +917,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   };
   r.app.http_client = s.client;  // the service's own, through its rewrite
   r.app.settings.anthropic_key = "  sk-test  ";
-  r.app.ui->digest.open = true;
+  r.app.ui->digest->open = true;
   const test_support::UiMotionOff still;
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
@@ -924,28 +926,28 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
   };
   start_storm_digest(r.app);
   ui.frame(draw);
-  const auto first_reply = r.app.ui->digest.reply;
-  EXPECT_TRUE(r.app.ui->digest.busy);
-  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
+  const auto first_reply = r.app.ui->digest->reply;
+  EXPECT_TRUE(r.app.ui->digest->busy);
+  EXPECT_EQ(r.app.ui->digest->text, "No active warnings or watches in view.");
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm Digest", "asking Claude…"));
   // Generate cannot be pressed while the rewrite runs.
   ASSERT_TRUE(ui.click("↻ Generate", draw));
-  EXPECT_EQ(r.app.ui->digest.reply, first_reply);
+  EXPECT_EQ(r.app.ui->digest->reply, first_reply);
   ASSERT_TRUE(test_support::wait_until([&] { return s.count >= 1; }, 30s));
   start_storm_digest(r.app);  // the palette's command while busy: a new rewrite
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         ui.frame(draw);
-        return r.app.ui->digest.enhanced;
+        return r.app.ui->digest->enhanced;
       },
       30s));
-  EXPECT_EQ(r.app.ui->digest.text, "second: a 40% chance %s%n");
-  EXPECT_FALSE(r.app.ui->digest.busy);
+  EXPECT_EQ(r.app.ui->digest->text, "second: a 40% chance %s%n");
+  EXPECT_FALSE(r.app.ui->digest->busy);
   EXPECT_EQ(s.server.requests().at(0).header("x-api-key"), "sk-test") << "the key goes trimmed";
   ASSERT_TRUE(test_support::wait_until([&] { return first_reply->size() == 1; }, 30s));
   ui.frame(draw);
-  EXPECT_EQ(r.app.ui->digest.text, "second: a 40% chance %s%n") << "the orphaned answer is never taken";
+  EXPECT_EQ(r.app.ui->digest->text, "second: a 40% chance %s%n") << "the orphaned answer is never taken";
   // Drawn as received, "%" and all.
   ASSERT_TRUE(ui.find("Storm Digest", "second: a 40% chance %s%n"));
   ASSERT_TRUE(ui.find("Storm Digest", "· enhanced by Claude"));
@@ -955,7 +957,7 @@ TEST(StormDigestFrame, GenerateTwiceOnlyTheSecondAnswerLands) {
 TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   StormWindowsRecord r;
   r.app.settings.anthropic_key = "   ";
-  r.app.ui->digest.open = true;
+  r.app.ui->digest->open = true;
   const test_support::UiMotionOff still;  // no slide: Generate stands still for the click
   test_support::UiHarness ui{1000, 800};
   const auto draw = [&] {
@@ -966,23 +968,23 @@ TEST(StormDigestFrame, NoKeyIsTheBuiltInDigestAndAFailureKeepsIt) {
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Storm Digest", "Click Generate for a plain-language briefing of the in-view weather."));
   ASSERT_TRUE(ui.click("↻ Generate", draw));
-  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
-  EXPECT_FALSE(r.app.ui->digest.busy);
-  EXPECT_FALSE(r.app.ui->digest.reply);
+  EXPECT_EQ(r.app.ui->digest->text, "No active warnings or watches in view.");
+  EXPECT_FALSE(r.app.ui->digest->busy);
+  EXPECT_FALSE(r.app.ui->digest->reply);
   // A failed rewrite: the built-in text stays, not enhanced, one warning logged.
   level3_test::LogCapture log;
-  r.app.ui->digest.reply = base::make_channel<DigestReply>();
-  r.app.ui->digest.busy = true;
-  (void)r.app.ui->digest.reply->send(std::unexpected(std::string("Anthropic API error 500 Internal Server Error")));
+  r.app.ui->digest->reply = base::make_channel<DigestReply>();
+  r.app.ui->digest->busy = true;
+  (void)r.app.ui->digest->reply->send(std::unexpected(std::string("Anthropic API error 500 Internal Server Error")));
   ui.frame(draw);
-  EXPECT_FALSE(r.app.ui->digest.busy);
-  EXPECT_FALSE(r.app.ui->digest.enhanced);
-  EXPECT_EQ(r.app.ui->digest.text, "No active warnings or watches in view.");
+  EXPECT_FALSE(r.app.ui->digest->busy);
+  EXPECT_FALSE(r.app.ui->digest->enhanced);
+  EXPECT_EQ(r.app.ui->digest->text, "No active warnings or watches in view.");
   EXPECT_EQ(log.count({"digest enhancement failed: Anthropic API error 500"}), 1u);
   // A long text with format directives draws whole.
-  r.app.ui->digest.text = std::string(5000, 'x') + " 100% %d";
+  r.app.ui->digest->text = std::string(5000, 'x') + " 100% %d";
   ui.frame(draw);
-  EXPECT_TRUE(ui.find("Storm Digest", r.app.ui->digest.text));
+  EXPECT_TRUE(ui.find("Storm Digest", r.app.ui->digest->text));
 }
 
 // The pane's overlays as the frame draws them under the sweep, with the

@@ -14,6 +14,7 @@
 #include "app/frame/phases.hpp"
 #include "app/ui/chase_replay/chase_replay_body.hpp"
 #include "app/ui/event_library/event_library_body.hpp"
+#include "app/ui/event_library/event_library_state.hpp"
 #include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
@@ -44,7 +45,7 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilItsUnitsApplyRow) {
        [](App& app) {
          app.settings.bookmarks = {Bookmark{"Storm day", "KTLX", 0.25, 0.4, 9, 1'368'000'000, 60},
                                    Bookmark{"Other", "KLOT", 0.3, 0.35, 8, std::nullopt, 0}};
-         app.ui->event_library.open = true;
+         app.ui->event_library->open = true;
        },
        [](const App& app) {
          std::string names;
@@ -53,11 +54,11 @@ TEST(TimeWindowsFrame, EachClickLeavesTheRecordUntilItsUnitsApplyRow) {
        }},
       {"a speed in the Chase Replay", kChaseReplayTitle, "10×", "chase replay outcome",
        [](App& app) {
-         app.ui->chase_replay.track.points = {{-97.5, 35.2, 1'700'000'000}, {-97.4, 35.3, 1'700'000'060}};
-         app.ui->chase_replay.label = "drive.gpx";
-         app.ui->chase_replay.open = true;
+         app.ui->chase_replay->track.points = {{-97.5, 35.2, 1'700'000'000}, {-97.4, 35.3, 1'700'000'060}};
+         app.ui->chase_replay->label = "drive.gpx";
+         app.ui->chase_replay->open = true;
        },
-       [](const App& app) { return fmt::format("{}", app.ui->chase_replay.speed); }},
+       [](const App& app) { return fmt::format("{}", app.ui->chase_replay->speed); }},
       {"a step back on the GOES bar", kGoesBarWindow, "goes previous", "time controls outcome",
        [](App& app) {
          const base::UtcTime t0{base::SysTime{std::chrono::sys_days{std::chrono::year{2024} / 5 / 21}}};

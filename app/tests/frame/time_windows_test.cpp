@@ -22,6 +22,7 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/event_library/event_library_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/runtime.hpp"
@@ -103,7 +104,7 @@ TEST(Bookmarks, PositionTimeAndReplayTexts) {
 }
 
 TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
-  app.ui->event_library.open = true;
+  app.ui->event_library->open = true;
   ui.frame(draw());
   ASSERT_TRUE(ui.click("jump Moore, OK EF5 tornado", draw()));
   const Pane& p = app.panes[0];
@@ -120,7 +121,7 @@ TEST_F(TimeWindows, TheMooreRowJumpsWithItsReplay) {
 }
 
 TEST_F(TimeWindows, BookmarksAreAddedNumberedAndDeleted) {
-  app.ui->event_library.open = true;
+  app.ui->event_library->open = true;
   auto scan = std::make_shared<PaneScan>();
   scan->name = "KLOT20220317_000842_V06";
   app.panes[0].scan = scan;
@@ -192,7 +193,7 @@ TEST(ChaseReplayTexts, LengthAndTimes) {
 }
 
 TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
-  app.ui->chase_replay.open = true;
+  app.ui->chase_replay->open = true;
   app.chase_track.points = {{-97.5, 35.2, 0}};
   ui.frame(draw());
   EXPECT_FALSE(ui.find("replay play")) << "one point: nothing to replay";
@@ -201,38 +202,38 @@ TEST_F(TimeWindows, ChaseReplayPlaysSpeedsAndSeeksTheMap) {
   app.chase_track.marks = {{1, "hail"}, {1, "funnel"}};
   ui.frame(draw());
   EXPECT_TRUE(ui.find("replay play")) << "the logged points have their controls";
-  EXPECT_EQ(app.ui->chase_replay.label, "This session");
-  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay->label, "This session");
+  EXPECT_EQ(app.ui->chase_replay->track.points.size(), 3u);
   ASSERT_TRUE(ui.click("This session", draw()));
-  EXPECT_EQ(app.ui->chase_replay.label, "This session");
-  EXPECT_EQ(app.ui->chase_replay.track.points.size(), 3u);
+  EXPECT_EQ(app.ui->chase_replay->label, "This session");
+  EXPECT_EQ(app.ui->chase_replay->track.points.size(), 3u);
   EXPECT_FALSE(app.panes[0].selected_time) << "the first point has no time: no seek";
   ASSERT_TRUE(ui.click("300×", draw()));
-  EXPECT_EQ(app.ui->chase_replay.speed, 300.0);
+  EXPECT_EQ(app.ui->chase_replay->speed, 300.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
-  EXPECT_TRUE(app.ui->chase_replay.playing);
+  EXPECT_TRUE(app.ui->chase_replay->playing);
   // 0.25 s at 300× is 75 track seconds: past the second point's time.
   ui_time += 0.25;
   ui.frame(draw());
-  EXPECT_GE(app.ui->chase_replay.cursor, 1u);
+  EXPECT_GE(app.ui->chase_replay->cursor, 1u);
   EXPECT_EQ(app.panes[0].selected_time.has_value(), true);
   EXPECT_EQ(app.panes[0].zoom, 8) << "the seek zoom is at least 8";
   ui_time += 0.25;
   ui.frame(draw());
   ui_time += 0.25;
   ui.frame(draw());
-  EXPECT_EQ(app.ui->chase_replay.cursor, 2u);
-  EXPECT_FALSE(app.ui->chase_replay.playing) << "the last point stops the replay";
+  EXPECT_EQ(app.ui->chase_replay->cursor, 2u);
+  EXPECT_FALSE(app.ui->chase_replay->playing) << "the last point stops the replay";
   // Hidden, nothing advances and the play flag stays.
   ASSERT_TRUE(ui.click("60×", draw()));
-  EXPECT_EQ(app.ui->chase_replay.speed, 60.0);
+  EXPECT_EQ(app.ui->chase_replay->speed, 60.0);
   ASSERT_TRUE(ui.click("replay play", draw()));
-  EXPECT_EQ(app.ui->chase_replay.cursor, 0u) << "play at the end starts over";
-  app.ui->chase_replay.open = false;
+  EXPECT_EQ(app.ui->chase_replay->cursor, 0u) << "play at the end starts over";
+  app.ui->chase_replay->open = false;
   ui_time += 5;
   ui.frame(draw());
-  EXPECT_EQ(app.ui->chase_replay.cursor, 0u);
-  EXPECT_TRUE(app.ui->chase_replay.playing);
+  EXPECT_EQ(app.ui->chase_replay->cursor, 0u);
+  EXPECT_TRUE(app.ui->chase_replay->playing);
 }
 
 // --- captures ---

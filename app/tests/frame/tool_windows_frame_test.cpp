@@ -23,6 +23,8 @@
 #include "app/tests/frame/phase_walk.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/event_library/event_library_state.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/palette_editor/palette_editor_view.hpp"
 #include "app/ui/place_windows/place_windows_view.hpp"
@@ -47,25 +49,25 @@ std::vector<ToolWindowKindCase> tool_window_kind_cases() {
   using W = WindowKind;
   return {
       {W::Site, [](const UiState& u) { return u.site_dialog.has_value(); }},
-      {W::Settings, [](const UiState& u) { return u.settings_window.open; }},
-      {W::Markers, [](const UiState& u) { return u.place_windows.markers_open; }},
-      {W::Placefiles, [](const UiState& u) { return u.placefile_manager.open; }},
-      {W::Palettes, [](const UiState& u) { return u.palette_editor.open; }},
-      {W::Events, [](const UiState& u) { return u.event_library.open; }},
-      {W::ChaseReplay, [](const UiState& u) { return u.chase_replay.open; }},
-      {W::Digest, [](const UiState& u) { return u.digest.open; }},
-      {W::Afd, [](const UiState& u) { return u.point_windows.discussion_open; }},
-      {W::Cappi, [](const UiState& u) { return u.radar_tools.cappi.open; }},
-      {W::Volume3d, [](const UiState& u) { return u.radar_tools.volume3d.open; }},
-      {W::StormTable, [](const UiState& u) { return u.storm_cells_window.open; }},
-      {W::Help, [](const UiState& u) { return u.help.open; }},
-      {W::AlertRules, [](const UiState& u) { return u.alert_rules.open; }},
-      {W::Verify, [](const UiState& u) { return u.verification.open; }},
-      {W::Climatology, [](const UiState& u) { return u.climatology.open; }},
-      {W::LayerManager, [](const UiState& u) { return u.radar_tools.layer_manager.open; }},
-      {W::Setup, [](const UiState& u) { return u.first_run.open; }},
-      {W::Tour, [](const UiState& u) { return u.tour.open; }},
-      {W::About, [](const UiState& u) { return u.about.open; }},
+      {W::Settings, [](const UiState& u) { return u.settings_window->open; }},
+      {W::Markers, [](const UiState& u) { return u.place_windows->markers_open; }},
+      {W::Placefiles, [](const UiState& u) { return u.placefile_manager->open; }},
+      {W::Palettes, [](const UiState& u) { return u.palette_editor->open; }},
+      {W::Events, [](const UiState& u) { return u.event_library->open; }},
+      {W::ChaseReplay, [](const UiState& u) { return u.chase_replay->open; }},
+      {W::Digest, [](const UiState& u) { return u.digest->open; }},
+      {W::Afd, [](const UiState& u) { return u.point_windows->discussion_open; }},
+      {W::Cappi, [](const UiState& u) { return u.radar_tools->cappi.open; }},
+      {W::Volume3d, [](const UiState& u) { return u.radar_tools->volume3d.open; }},
+      {W::StormTable, [](const UiState& u) { return u.storm_cells_window->open; }},
+      {W::Help, [](const UiState& u) { return u.help->open; }},
+      {W::AlertRules, [](const UiState& u) { return u.alert_rules->open; }},
+      {W::Verify, [](const UiState& u) { return u.verification->open; }},
+      {W::Climatology, [](const UiState& u) { return u.climatology->open; }},
+      {W::LayerManager, [](const UiState& u) { return u.radar_tools->layer_manager.open; }},
+      {W::Setup, [](const UiState& u) { return u.first_run->open; }},
+      {W::Tour, [](const UiState& u) { return u.tour->open; }},
+      {W::About, [](const UiState& u) { return u.about->open; }},
   };
 }
 
@@ -202,14 +204,14 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
        [](const App& a) { return std::size_t(overlay_on(a.overlays, OverlayKind::Hodo)); }},
       {"the watch zone card's save",
        [](App& a, ActionHost&) {
-         a.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"};
+         a.ui->place_windows->pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, "Barn"};
        },
        kZoneNameTitle, "Save", "zone name card outcome",
        [](const App& a) { return a.settings.alert_polygons.size(); }},
       {"the placefile manager's add",
        [](App& a, ActionHost&) {
-         a.ui->placefile_manager.open = true;
-         a.ui->placefile_manager.buffers.new_url = "https://placefiles.example/storms.txt";
+         a.ui->placefile_manager->open = true;
+         a.ui->placefile_manager->buffers.new_url = "https://placefiles.example/storms.txt";
        },
        kPlacefileManagerTitle, "Add##placefile", "placefile manager outcome",
        [](const App& a) { return a.settings.placefiles.size(); }},
@@ -233,10 +235,10 @@ TEST_F(ToolWindowsFrame, EachUnitsDrawLeavesTheRecordAndItsApplyRowWritesIt) {
     EXPECT_NE(c.read(app), before) << "the click wrote nothing";
     expect_written_once_from_the_row(frames);
     // The next case finds every window shut.
-    app.ui->palette_editor.open = false;
+    app.ui->palette_editor->open = false;
     overlay_on(app.overlays, OverlayKind::Hodo) = false;
-    app.ui->place_windows.pending_zone.reset();
-    app.ui->placefile_manager.open = false;
+    app.ui->place_windows->pending_zone.reset();
+    app.ui->placefile_manager->open = false;
     app.settings.placefiles.clear();
     app.video_window.reset();
     app.ui->site_dialog.reset();

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/time_controls/time_controls_body.hpp"
 #include "app/ui/tour/tour_view.hpp"
 #include "app/ui/tour/tour_body.hpp"
 #include "app/ui/ui_state.hpp"
@@ -83,7 +85,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   LoadedScreen s(scan);
   s.act(pa::OpenWindow{WindowKind::Tour});
-  ASSERT_TRUE(s.app.ui->tour.open);
+  ASSERT_TRUE(s.app.ui->tour->open);
   ASSERT_TRUE(s.ui.find("##tour_card", "Time travel"));
 
   // The scrubber, LIVE and the frames' strip.
@@ -93,7 +95,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   ASSERT_TRUE(tour_next(s));
   s.settle();
   ASSERT_TRUE(s.ui.find("##tour_card", "The products"));
-  ASSERT_TRUE(s.app.ui->panel.open) << "the products stop opens the panel";
+  ASSERT_TRUE(s.app.ui->panel->open) << "the products stop opens the panel";
   // The panel's site and product row and every tilt button.
   std::vector<gustline::UiItem> rows;
   const std::string product(tour_moment(s.app.panes[0].product).name);
@@ -113,7 +115,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
   expect_spotlit(s, {tour_whole(s, "##pill"), tour_whole(s, "panel")}, "everything else, with the panel");
   // With the panel closed the stop is about the pill alone.
   s.act(pa::TogglePanel{});
-  ASSERT_FALSE(s.app.ui->panel.open);
+  ASSERT_FALSE(s.app.ui->panel->open);
   expect_spotlit(s, {tour_whole(s, "##pill")}, "everything else, the pill alone");
 
   ASSERT_TRUE(tour_next(s));
@@ -130,7 +132,7 @@ TEST(TourOnScreen, EachStopLeavesItsControlsAndItsCardUndimmed) {
 TEST(TourOnScreen, TheProductsStopScrollsThePanelBackToItsRows) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   LoadedScreen s(scan);
-  if (!s.app.ui->panel.open) s.act(pa::TogglePanel{});
+  if (!s.app.ui->panel->open) s.act(pa::TogglePanel{});
   s.settle();
   ImGui::SetCurrentContext(s.ui.context());
   ImGuiWindow* panel = ImGui::FindWindowByName("panel");
@@ -177,10 +179,10 @@ TEST(TourOnScreen, TheThirdStopSpeaksOfWhatIsOnScreen) {
     SCOPED_TRACE(c.name);
     LoadedScreen s(scan);
     s.act(pa::OpenWindow{WindowKind::Tour});
-    s.app.ui->tour.step = 2;
-    if (s.app.ui->panel.open != c.panel) s.act(pa::TogglePanel{});
+    s.app.ui->tour->step = 2;
+    if (s.app.ui->panel->open != c.panel) s.act(pa::TogglePanel{});
     s.settle();
-    ASSERT_EQ(s.app.ui->panel.open, c.panel);
+    ASSERT_EQ(s.app.ui->panel->open, c.panel);
     const std::string text = tour_body_text(2, s.app.panes[0].product, c.panel);
     EXPECT_TRUE(text.starts_with(c.opening)) << text;
     EXPECT_TRUE(s.ui.find("##tour_card", text)) << "the card shows the other stop's words";
@@ -230,7 +232,7 @@ TEST(TourOnScreen, TheArrowsWalkTheCardAndEscapeSkipsIt) {
     SCOPED_TRACE(start.name);
     LoadedScreen s(scan);
     start.start(s);
-    ASSERT_TRUE(s.app.ui->tour.open);
+    ASSERT_TRUE(s.app.ui->tour->open);
     ASSERT_EQ(shown_title(s), "Time travel");
     const Pane& pane = s.app.panes[0];
     const std::size_t cursor = pane.frame_cursor;
@@ -253,7 +255,7 @@ TEST(TourOnScreen, TheArrowsWalkTheCardAndEscapeSkipsIt) {
     }
     s.press(ImGuiKey_RightArrow);
     s.settle();
-    EXPECT_FALSE(s.app.ui->tour.open) << "Right on the last stop is its Done";
+    EXPECT_FALSE(s.app.ui->tour->open) << "Right on the last stop is its Done";
 
     s.act(pa::OpenWindow{WindowKind::Tour});
     ASSERT_EQ(shown_title(s), "Time travel");
@@ -262,7 +264,7 @@ TEST(TourOnScreen, TheArrowsWalkTheCardAndEscapeSkipsIt) {
     ASSERT_EQ(shown_title(s), "The products");
     s.press(ImGuiKey_Escape);
     s.settle();
-    EXPECT_FALSE(s.app.ui->tour.open) << "Escape skips the tour";
+    EXPECT_FALSE(s.app.ui->tour->open) << "Escape skips the tour";
     EXPECT_EQ(shown_title(s), "no card");
   }
 }

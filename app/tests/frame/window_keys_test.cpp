@@ -10,6 +10,7 @@
 #include "app/frame/frame.hpp"
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/ui/settings_window/settings_window_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -60,7 +61,7 @@ TEST(WindowKeys, EachKeyDoesWhatItSaysAndOthersPassThrough) {
     window_keys_step(app, presses, requests, host);
     EXPECT_NEAR(app.settings.ui_scale, c.scale_after, 1e-5f);
     EXPECT_EQ(requests.quit, c.quit);
-    EXPECT_EQ(app.ui->settings_window.open, c.settings_open);
+    EXPECT_EQ(app.ui->settings_window->open, c.settings_open);
     EXPECT_EQ(presses.size(), c.left);
   }
 }

@@ -54,7 +54,7 @@ class WindowUnitsFrame : public ::testing::Test {
 };
 
 TEST_F(WindowUnitsFrame, TheRulesDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->alert_rules.open = true;
+  app.ui->alert_rules->open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find(kAlertRulesTitle, "\xE2\x9E\x95 Add rule"));
   auto rules = walk("alert rules outcome", [&] { return std::to_string(app.settings.alert_rules.size()); });
@@ -92,33 +92,33 @@ TEST_F(WindowUnitsFrame, AStationCardClosedByItsButtonGoesAtItsApplyRow) {
 }
 
 TEST_F(WindowUnitsFrame, TheDiscussionDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->point_windows.discussion_open = true;
+  app.ui->point_windows->discussion_open = true;
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find(kDiscussionTitle, "\u27F3 Refresh"));
   // With no site the refresh says so: the error is the record's.
-  auto error = walk("point windows outcome", [&] { return app.ui->point_windows.discussion_error.value_or("none"); });
+  auto error = walk("point windows outcome", [&] { return app.ui->point_windows->discussion_error.value_or("none"); });
   ASSERT_TRUE(ui.click("\u27F3 Refresh", [&] { error.frame(at()); }));
-  EXPECT_EQ(app.ui->point_windows.discussion_error, "no site selected");
+  EXPECT_EQ(app.ui->point_windows->discussion_error, "no site selected");
   error.expect_only_the_row_wrote();
 }
 
 TEST_F(WindowUnitsFrame, TheDigestDrawLeavesTheRecordAndItsApplyRowWritesIt) {
-  app.ui->digest.open = true;
+  app.ui->digest->open = true;
   // The warnings feed answered: the digest's all-clear is its own.
   const LayerSlot warnings = layer_slot_of(layer_request::ActiveAlerts{});
   app.freshness.started(warnings, "Warnings", app.clock->now());
   app.freshness.answered(warnings, app.clock->now());
   for (int i = 0; i < 3; ++i) frame();
   ASSERT_TRUE(ui.find("Storm Digest", "↻ Generate"));
-  auto text = walk("storm digest outcome", [&] { return app.ui->digest.text; });
+  auto text = walk("storm digest outcome", [&] { return app.ui->digest->text; });
   ASSERT_TRUE(ui.click("↻ Generate", [&] { text.frame(at()); }));
-  EXPECT_EQ(app.ui->digest.text, "No active warnings or watches in view.");
+  EXPECT_EQ(app.ui->digest->text, "No active warnings or watches in view.");
   text.expect_only_the_row_wrote();
 }
 
 TEST_F(WindowUnitsFrame, TheForecastPopoverOpensBesideTheClickAndEscapeClosesIt) {
-  app.ui->point_windows.forecast_open = true;
-  app.ui->point_windows.forecast_point = LonLat{-97.44, 35.18};
+  app.ui->point_windows->forecast_open = true;
+  app.ui->point_windows->forecast_point = LonLat{-97.44, 35.18};
   app.ui->popover_anchor = std::array<float, 2>{300, 200};
   for (int i = 0; i < 3; ++i) frame();
   const auto windows = ui.drawn_windows();
@@ -127,7 +127,7 @@ TEST_F(WindowUnitsFrame, TheForecastPopoverOpensBesideTheClickAndEscapeClosesIt)
   EXPECT_NEAR(popover->min_x, 312, 1);
   EXPECT_NEAR(popover->min_y, 212, 1);
   ui.press_key(ImGuiKey_Escape, draw());
-  EXPECT_FALSE(app.ui->point_windows.forecast_open);
+  EXPECT_FALSE(app.ui->point_windows->forecast_open);
   frame();
   const auto after = ui.drawn_windows();
   EXPECT_EQ(std::ranges::find(after, std::string("Forecast"), &test_support::DrawnWindow::name), after.end());

@@ -16,6 +16,7 @@
 #include "app/state/app.hpp"
 #include "app/tests/pane/pane_at.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/ui/panel/panel_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "test-support/temp_home.hpp"
 
@@ -134,7 +135,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   overlay_on(app.overlays, OverlayKind::Metar) = true;
   overlay_on(app.overlays, OverlayKind::LinkCameras) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
-  app.ui->panel.open = true;
+  app.ui->panel->open = true;
   app.ui->drawer.stack = {"Help", "Layer Manager"};
 
   save_current_workspace(app, app, app, app);
@@ -163,7 +164,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   overlay_on(app.overlays, OverlayKind::Metar) = false;
   overlay_on(app.overlays, OverlayKind::Fires) = true;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
-  app.ui->panel.open = false;
+  app.ui->panel->open = false;
   const auto applied = apply_workspace(app, app, app, 0);
   ASSERT_TRUE(applied);
   EXPECT_EQ(applied->drawer, std::optional<WindowKind>(WindowKind::LayerManager));
@@ -185,7 +186,7 @@ TEST_F(Workspaces, SaveThenApplyBringsTheLayoutBack) {
   EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::Metar));
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::Fires));
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));  // its own
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   EXPECT_EQ(app.toasts.back().text, "Workspace: Workspace 1");
 
   EXPECT_FALSE(apply_workspace(app, app, app, 1));

@@ -8,10 +8,12 @@
 #include "app/frame/map_area.hpp"
 #include "app/frame/map_cards.hpp"
 #include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/pane/pane_scan.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/storm_cells/storm_cells_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/render/mercator.hpp"
@@ -95,16 +97,16 @@ TEST(CardDetails, SurveyLinesByConditionAndTheRatingsAccent) {
 TEST(CardDetails, ASecondClickShowsTheCardAgainAndAsksForNothing) {
   TestRecord app;
   const dezova::WebcamSite camera = card_details_camera(false);
-  app.ui->storm_cells_window.card = dezova::StormCell{};
+  app.ui->storm_cells_window->card = dezova::StormCell{};
   open_webcam_card(app, app, app, camera, {200, 150});
-  ASSERT_TRUE(app.ui->feature_details.card);
-  EXPECT_EQ(app.ui->feature_details.card->title, "Norman %s webcam");
-  EXPECT_FALSE(app.ui->storm_cells_window.card);
+  ASSERT_TRUE(app.ui->feature_details->card);
+  EXPECT_EQ(app.ui->feature_details->card->title, "Norman %s webcam");
+  EXPECT_FALSE(app.ui->storm_cells_window->card);
   EXPECT_EQ(app.feeds.pictures_asked, (std::set<std::string, std::less<>>{"cam:102"}));
-  app.ui->feature_details.card.reset();
+  app.ui->feature_details->card.reset();
   app.feeds.pictures_asked.insert("dat:a.jpg");
   open_webcam_card(app, app, app, camera, {10, 10});
-  ASSERT_TRUE(app.ui->feature_details.card);
+  ASSERT_TRUE(app.ui->feature_details->card);
   EXPECT_EQ(app.feeds.pictures_asked.size(), 2u);
   ASSERT_TRUE(app.ui->popover_anchor);
   EXPECT_EQ((*app.ui->popover_anchor)[0], 10);
@@ -149,7 +151,7 @@ TEST(CardDetails, AFailedPictureShowsItsReasonInsteadOfLoading) {
   EXPECT_FALSE(ui.find(kFeatureDetailsWindow, "loading image…"));
 
   // Opened again: the reason stays and nothing more is asked.
-  app.ui->feature_details.card.reset();
+  app.ui->feature_details->card.reset();
   open_webcam_card(app, app, app, card_details_camera(false), {20, 20});
   EXPECT_EQ(app.feeds.pictures_asked.size(), 1u);
   ui.frame(draw);
@@ -214,8 +216,8 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   survey.lat = 35.18;
   app.feeds.damage.points = {survey};
   EXPECT_EQ(click(), MapClick::survey_card);
-  ASSERT_TRUE(app.ui->feature_details.card);
-  EXPECT_EQ(app.ui->feature_details.card->title, "EF1 damage");
+  ASSERT_TRUE(app.ui->feature_details->card);
+  EXPECT_EQ(app.ui->feature_details->card->title, "EF1 damage");
 
   app.peers["p1"] = Peer{"p1", "Chaser ##1", -97.44, 35.18, 0, "http://127.0.0.1:9/dash.mjpg"};
   EXPECT_EQ(click(), MapClick::peer_link);

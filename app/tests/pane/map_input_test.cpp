@@ -13,7 +13,9 @@
 #include "app/pane/site_pick.hpp"
 #include "app/render/mercator.hpp"
 #include "app/tests/test_record.hpp"
+#include "app/ui/place_windows/place_windows_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/warning_cards/warning_cards_state.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -134,13 +136,13 @@ TEST_F(MapInput, AlertZonesFinishOnADoubleClickOrEnter) {
   click(0, {300, 100}, t0 + 1s);
   click(0, {300, 100}, t0 + 1s + 200ms, 2);
   EXPECT_EQ(app.zone_vertices.size(), 3u);
-  EXPECT_FALSE(app.ui->place_windows.pending_zone);
+  EXPECT_FALSE(app.ui->place_windows->pending_zone);
   // The next double-click's second click finishes, then acts as Interrogate.
   click(0, {300, 300}, t0 + 2s);
   click(0, {300, 300}, t0 + 2s + 200ms, 2);
-  ASSERT_TRUE(app.ui->place_windows.pending_zone);
-  EXPECT_EQ(app.ui->place_windows.pending_zone->name, "Zone 1");
-  EXPECT_EQ(app.ui->place_windows.pending_zone->vertices.size(), 3u);  // the repeated vertices merged
+  ASSERT_TRUE(app.ui->place_windows->pending_zone);
+  EXPECT_EQ(app.ui->place_windows->pending_zone->name, "Zone 1");
+  EXPECT_EQ(app.ui->place_windows->pending_zone->vertices.size(), 3u);  // the repeated vertices merged
   EXPECT_TRUE(app.zone_vertices.empty());
   EXPECT_EQ(app.tool, MapTool::Interrogate);
 
@@ -151,7 +153,7 @@ TEST_F(MapInput, AlertZonesFinishOnADoubleClickOrEnter) {
   PaneInput enter = at(t0 + 5s);
   enter.enter_pressed = true;
   run_pane_input(app, 0, kMapInputRect, enter);
-  EXPECT_EQ(app.ui->place_windows.pending_zone->name, "Zone 3");
+  EXPECT_EQ(app.ui->place_windows->pending_zone->name, "Zone 3");
 }
 
 TEST_F(MapInput, MarkersAreSelectedNearestFirstOrAdded) {
@@ -166,7 +168,7 @@ TEST_F(MapInput, MarkersAreSelectedNearestFirstOrAdded) {
   };
   app.settings.markers = {marker_at(13), marker_at(10)};
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, c), MapClick::selected_marker);
-  EXPECT_EQ(app.ui->place_windows.selected_marker, 1u);
+  EXPECT_EQ(app.ui->place_windows->selected_marker, 1u);
   EXPECT_EQ(app.settings.markers.size(), 2u);
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {c.x - 30, c.y}), MapClick::tool_acted);
   ASSERT_EQ(app.settings.markers.size(), 3u);
@@ -257,7 +259,7 @@ TEST_F(MapInput, PairToolsStartOverOnTheThirdClick) {
   zone.ring = {{-98, 34}, {-96, 34}, {-96, 36}, {-98, 36}};
   app.settings.alert_polygons = {AlertPolygon{}, zone};
   EXPECT_EQ(handle_map_click(app, 0, kMapInputRect, {400, 450}), MapClick::selected_zone);
-  EXPECT_EQ(app.ui->place_windows.selected_zone, 1u);
+  EXPECT_EQ(app.ui->place_windows->selected_zone, 1u);
 }
 
 // The map pane opens no other window itself: the tools that do (sounding,
@@ -415,7 +417,7 @@ TEST_F(MapInput, FeedLayersAreSearchedInOrderAndDecidedByPrecedence) {
                              }))
                 .kind,
             MapClick::peer_link);
-  EXPECT_FALSE(app.ui->place_windows.selected_zone);
+  EXPECT_FALSE(app.ui->place_windows->selected_zone);
   EXPECT_EQ(
       handle_map_click(app, 0, kMapInputRect, c, layers([&](MapClickLayers& l) { l.webcams = {at2}; })).kind,
       MapClick::selected_zone);
@@ -494,15 +496,15 @@ TEST_F(MapInput, AWarningRoundARadarPinTakesEveryClickOffThePinsMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pane.site = "KLOT";
-    app.ui->active_warnings.at_point.reset();
+    app.ui->active_warnings->at_point.reset();
     app.feeds.visible_warnings = std::make_shared<const Features>(Features{c.under});
     const MapClick kind = handle_map_click(app, 0, kMapInputRect, {tlx.x + c.off.x, tlx.y + c.off.y});
     EXPECT_EQ(kind, c.switches ? MapClick::changed_site : MapClick::tool_acted);
     EXPECT_EQ(pane.site, c.switches ? "KTLX" : "KLOT");
-    EXPECT_EQ(app.ui->active_warnings.at_point.has_value(), c.cards);
-    if (c.cards && app.ui->active_warnings.at_point) {
-      ASSERT_EQ(app.ui->active_warnings.at_point->size(), 1u);
-      EXPECT_EQ(app.ui->active_warnings.at_point->front().alert.id, "w1");
+    EXPECT_EQ(app.ui->active_warnings->at_point.has_value(), c.cards);
+    if (c.cards && app.ui->active_warnings->at_point) {
+      ASSERT_EQ(app.ui->active_warnings->at_point->size(), 1u);
+      EXPECT_EQ(app.ui->active_warnings->at_point->front().alert.id, "w1");
     }
   }
 }

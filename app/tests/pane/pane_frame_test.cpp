@@ -26,7 +26,9 @@
 #include "app/tests/render/gl_fixture.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/mini_loop/mini_loop_apply.hpp"
+#include "app/ui/mini_loop/mini_loop_state.hpp"
 #include "app/ui/mini_loop/mini_loop_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "radar-archive/volume/decode.hpp"
@@ -133,15 +135,15 @@ TEST_F(PaneFrame, ASpotterClickedInThePaneFillsThePickedSlotAndItsHoverShowsItsT
   // Pane 0 spans 0..500, pane 1 500..1000: the spotter stands at 286.4 in the first.
   const UiItem at_spotter{"spotter", 284, 298, 289, 302, "map"};
   ASSERT_TRUE(ui.click(at_spotter, [&] { draw(); }));
-  ASSERT_TRUE(app.ui->feature_details.picked_spotter);
-  EXPECT_EQ(app.ui->feature_details.picked_spotter->name, "Spotter %s%n");
+  ASSERT_TRUE(app.ui->feature_details->picked_spotter);
+  EXPECT_EQ(app.ui->feature_details->picked_spotter->name, "Spotter %s%n");
   EXPECT_EQ(app.panes[0].site, "KLOT");  // no radar site under the click
 
   // A click in the second pane away from its spotter leaves the slot alone.
-  app.ui->feature_details.picked_spotter.reset();
+  app.ui->feature_details->picked_spotter.reset();
   const UiItem beside{"beside", 700, 400, 704, 404, "map"};
   ASSERT_TRUE(ui.click(beside, [&] { draw(); }));
-  EXPECT_FALSE(app.ui->feature_details.picked_spotter);
+  EXPECT_FALSE(app.ui->feature_details->picked_spotter);
 
   // Resting on the spotter of the second pane shows its text as it stands.
   ui.mouse_to(786.4f, 300);
@@ -188,32 +190,32 @@ TEST_F(PaneFrame, MiniLoopKeepsItsOwnCameraAndCloses) {
   app.active_pane = 1;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   frame();
-  EXPECT_TRUE(app.ui->mini_loop.open);
-  ASSERT_TRUE(app.ui->mini_loop.camera);  // the first frame shows the pane's own view
-  EXPECT_EQ(app.ui->mini_loop.camera->center_x, app.panes[1].center_x);
+  EXPECT_TRUE(app.ui->mini_loop->open);
+  ASSERT_TRUE(app.ui->mini_loop->camera);  // the first frame shows the pane's own view
+  EXPECT_EQ(app.ui->mini_loop->camera->center_x, app.panes[1].center_x);
   const auto window = ui.find("mini-loop");
   ASSERT_TRUE(window);
   const double main_x = app.panes[1].center_x;
   drag((window->min_x + window->max_x) / 2, (window->min_y + window->max_y) / 2 + 20, 40, 0);
   EXPECT_EQ(app.panes[1].center_x, main_x);
-  EXPECT_NEAR(app.ui->mini_loop.camera->center_x, main_x - 40 / world_points(8), 1e-12);
+  EXPECT_NEAR(app.ui->mini_loop->camera->center_x, main_x - 40 / world_points(8), 1e-12);
 
   ASSERT_TRUE(ui.click("mini loop close", [&] { draw(); }));
-  EXPECT_FALSE(app.ui->mini_loop.open);
+  EXPECT_FALSE(app.ui->mini_loop->open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
-  EXPECT_FALSE(app.ui->mini_loop.camera);
+  EXPECT_FALSE(app.ui->mini_loop->camera);
 }
 
 TEST_F(PaneFrame, AClickInTheMiniLoopIsHandledUnderItsCameraAtItsApplyRow) {
   app.active_pane = 1;
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   frame();
-  ASSERT_TRUE(app.ui->mini_loop.camera);
+  ASSERT_TRUE(app.ui->mini_loop->camera);
   // The loop's view 40 points west of the pane's: KTLX, at the pane's centre,
   // stands 40 points right of the loop's centre, where the pane's own camera
   // has no radar site.
   const double main_x = app.panes[1].center_x;
-  app.ui->mini_loop.camera->center_x = main_x - 40 / world_points(8);
+  app.ui->mini_loop->camera->center_x = main_x - 40 / world_points(8);
   frame();
   const auto loop = std::ranges::find_if(
       app.pane_paints, [](const std::unique_ptr<PanePaint>& p) { return p->frame.view_id == kMiniLoopView; });
@@ -231,7 +233,7 @@ TEST_F(PaneFrame, AClickInTheMiniLoopIsHandledUnderItsCameraAtItsApplyRow) {
   EXPECT_EQ(app.panes[1].site, "KTLX");
   EXPECT_EQ(app.panes[0].site, "KLOT");
   EXPECT_EQ(app.panes[1].center_x, main_x);  // the pane keeps its own camera
-  EXPECT_NEAR(app.ui->mini_loop.camera->center_x, main_x - 40 / world_points(8), 1e-12);
+  EXPECT_NEAR(app.ui->mini_loop->camera->center_x, main_x - 40 / world_points(8), 1e-12);
 }
 
 TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
@@ -256,8 +258,8 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   };
 
   frame();
-  ASSERT_TRUE(app.ui->mini_loop.playback.scan);
-  EXPECT_EQ(app.ui->mini_loop.playback.scan->name, second);
+  ASSERT_TRUE(app.ui->mini_loop->playback.scan);
+  EXPECT_EQ(app.ui->mini_loop->playback.scan->name, second);
   EXPECT_EQ(app.panes[1].scan, main_scan) << "the main window keeps its own frame";
   const MapFrame* mini = paint_of(kMiniLoopView);
   const MapFrame* own = paint_of(1);
@@ -275,7 +277,7 @@ TEST_F(PaneFrame, MiniLoopDrawsItsOwnFrameInARendererViewOfItsOwn) {
   // The loop moves onto the pane's own frame: the mini view alone is built again.
   app.panes[1].loop_start = app.panes[1].loop_end = 0;
   frame();
-  EXPECT_EQ(app.ui->mini_loop.playback.scan, main_scan);
+  EXPECT_EQ(app.ui->mini_loop->playback.scan, main_scan);
   mini = paint_of(kMiniLoopView);
   own = paint_of(1);
   ASSERT_TRUE(mini && own);

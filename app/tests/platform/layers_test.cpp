@@ -247,8 +247,9 @@ TEST(FolderLayers, IncludesFromOneUnitsFolderIntoAnothersAreRefused) {
 }
 
 // A header of app/ui includes at most five headers of other units' folders
-// (the shared folders not counted), none allowed more: only the unit list's
-// folder names every unit, and no unit reaches the others through it.
+// (the shared folders not counted), none allowed more, the unit list's own
+// neither: only the sources of the list's folder name every unit, and no unit
+// reaches the others through it.
 TEST(FolderLayers, AHeaderOfTheWindowsIncludesAtMostFiveUnitsHeaders) {
   const std::string five =
       "#include \"app/ui/tour/tour_state.hpp\"\n#include \"app/ui/help/help_state.hpp\"\n"
@@ -267,13 +268,16 @@ TEST(FolderLayers, AHeaderOfTheWindowsIncludesAtMostFiveUnitsHeaders) {
       {"the record of the windows' state on six units' headers",
        {{"app/ui/ui_state.hpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
        {"app/ui/ui_state.hpp: includes 6 headers of other unit folders of app/ui (at most 5)"}},
-      {"the unit list's folder on six units' headers",
+      {"a header of the unit list's folder on six units' headers",
        {{"app/ui/units/probe_rows.hpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
+       {"app/ui/units/probe_rows.hpp: includes 6 headers of other unit folders of app/ui (at most 5)"}},
+      {"a source of the unit list's folder on six units' headers",
+       {{"app/ui/units/probe_holds.cpp", five + "#include \"app/ui/sensors/sensors_view.hpp\"\n"}},
        {}},
       {"a unit and a shared folder reaching every unit through the list",
-       {{"app/ui/tour/tour_probe.cpp", "#include \"app/ui/units/unit_states.hpp\"\n"},
+       {{"app/ui/tour/tour_probe.cpp", "#include \"app/ui/units/unit_rows.hpp\"\n"},
         {"app/ui/widgets/probe.hpp", "\n#include \"app/ui/units/window_units.hpp\"\n"}},
-       {"app/ui/tour/tour_probe.cpp:1: app/ui/tour includes app/ui/units/unit_states.hpp, the unit list",
+       {"app/ui/tour/tour_probe.cpp:1: app/ui/tour includes app/ui/units/unit_rows.hpp, the unit list",
         "app/ui/widgets/probe.hpp:2: app/ui/widgets includes app/ui/units/window_units.hpp, the unit list"}},
       {"a unit file in the list's folder",
        {{"app/ui/units/probe_state.hpp", ""}},

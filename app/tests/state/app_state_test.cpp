@@ -12,6 +12,7 @@
 #include "app/alerts/audio_output.hpp"
 #include "app/alerts/sounds.hpp"
 #include "app/main/instance.hpp"
+#include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/render/mercator.hpp"
 #include "app/settings/settings_file.hpp"
@@ -91,7 +92,7 @@ TEST_F(AppConstruction, FirstStartSeedsWorkspacesAndWritesTheSettingsOnce) {
   app.reset();
   app = build();
   EXPECT_TRUE(app->settings.workspaces.empty());
-  EXPECT_TRUE(app->ui->first_run.open);  // setup_done is false
+  EXPECT_TRUE(app->ui->first_run->open);  // setup_done is false
   EXPECT_EQ(app->panes.size(), 1u);
   EXPECT_EQ(app->active_pane, 0u);
   EXPECT_TRUE(app->http_client && app->tile_client && app->runtime && app->tile_store);
@@ -140,7 +141,7 @@ TEST_F(AppConstruction, DamagedSettingsAreSalvagedAndKeptAside) {
   ASSERT_TRUE(app);
   EXPECT_EQ(app->settings.default_site, "KFWS");
   EXPECT_EQ(app->settings.basemap, default_settings().basemap);
-  EXPECT_FALSE(app->ui->first_run.open);
+  EXPECT_FALSE(app->ui->first_run->open);
   EXPECT_EQ(unreadable_settings_copies(config() / "settings.json").size(), 1u);
   ASSERT_TRUE(app->settings_read_notice);
   EXPECT_TRUE(app->settings_read_notice->starts_with("Settings were damaged")) << *app->settings_read_notice;

@@ -17,6 +17,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/panel/panel_apply.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "test-support/file_size_limit.hpp"
 #include "test-support/temp_home.hpp"
@@ -99,7 +100,7 @@ TEST_F(SettingsWrites, EveryPlaceTheWindowSavesFromOnlyHandsTheWriteOver) {
     TestRecord a{{.panes = {"KTLX"}}};
     a.installed_palettes = a.settings.palettes;
     a.saved_settings = a.settings;
-    a.ui->first_run.open = true;
+    a.ui->first_run->open = true;
     HeldWrites held(a);
     c.act(a);
     EXPECT_FALSE(std::filesystem::exists(*settings_file_path())) << "the frame thread wrote the file";

@@ -10,6 +10,7 @@
 
 #include "app/alerts/rules.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
@@ -139,11 +140,11 @@ struct RulesPanelTest : ::testing::Test {
   test_support::UiHarness ui{1200, 800};
   TestRecord app{{.panes = {"KTLX"}}};
   test_support::UiHarness::Draw draw = [this] {
-    if (const auto outcome = draw_alert_rules_window(alert_rules_view(app, app), app.ui->alert_rules.open, app.ui->drawer))
+    if (const auto outcome = draw_alert_rules_window(alert_rules_view(app, app), app.ui->alert_rules->open, app.ui->drawer))
       apply_alert_rules_outcome(app, app, *outcome);
   };
   void SetUp() override {
-    app.ui->alert_rules.open = true;
+    app.ui->alert_rules->open = true;
   }
 };
 
@@ -171,12 +172,12 @@ TEST_F(RulesPanelTest, AddTriggerConditionBacktestAndDelete) {
   ASSERT_TRUE(ui.click("\xE2\x9C\x95##condition_remove1_0", draw));
   EXPECT_TRUE(app.settings.alert_rules[1].conditions.empty());
   // The backtest picker offers the scan rules; a pick leaves the request for the frame.
-  app.ui->alert_rules.backtest_day = "2013-05-20";
+  app.ui->alert_rules->backtest_day = "2013-05-20";
   ui.frame(draw);
   ASSERT_TRUE(ui.pick("##backtest_rule", "Rotation", draw));
-  ASSERT_TRUE(app.ui->alert_rules.backtest_request);
-  EXPECT_EQ(*app.ui->alert_rules.backtest_request, std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
-  EXPECT_EQ(app.ui->alert_rules.backtest_rule_index, 0u);
+  ASSERT_TRUE(app.ui->alert_rules->backtest_request);
+  EXPECT_EQ(*app.ui->alert_rules->backtest_request, std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
+  EXPECT_EQ(app.ui->alert_rules->backtest_rule_index, 0u);
   ASSERT_TRUE(ui.click("\xF0\x9F\x97\x91##rule_delete2", draw));
   EXPECT_EQ(app.settings.alert_rules.size(), 2u);
 }
@@ -222,7 +223,7 @@ TEST_F(RulesPanelTest, TheBacktestRowEndsInsideThePage) {
 TEST(ZoneNameCard, EnterSavesTheZone) {
   test_support::UiHarness ui{800, 600};
   TestRecord app;
-  app.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
+  app.ui->place_windows->pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}}, ""};
   // The card's rows as the frame runs them.
   auto draw = [&] {
     if (const auto view = zone_name_card_view(app.ui->place_windows))
@@ -232,14 +233,14 @@ TEST(ZoneNameCard, EnterSavesTheZone) {
   ASSERT_TRUE(ui.find("##zone_name"));
   ASSERT_TRUE(ui.type_text("##zone_name", "Home area 2", draw));
   ui.press_key(ImGuiKey_Enter, draw);
-  EXPECT_FALSE(app.ui->place_windows.pending_zone);
+  EXPECT_FALSE(app.ui->place_windows->pending_zone);
   ASSERT_EQ(app.settings.alert_polygons.size(), 1u);
   EXPECT_EQ(app.settings.alert_polygons[0].name, "Home area 2");
   EXPECT_EQ(app.settings.alert_polygons[0].ring.size(), 3u);
-  app.ui->place_windows.pending_zone = PendingZone{{{-97, 35}}, "x"};
+  app.ui->place_windows->pending_zone = PendingZone{{{-97, 35}}, "x"};
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Cancel", draw));
-  EXPECT_FALSE(app.ui->place_windows.pending_zone);
+  EXPECT_FALSE(app.ui->place_windows->pending_zone);
   EXPECT_EQ(app.settings.alert_polygons.size(), 1u);
 }
 

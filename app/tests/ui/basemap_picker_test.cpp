@@ -3,6 +3,7 @@
 // cards in the harness (a locked card does nothing, an open one is chosen);
 // the map's own popup: where it stands, and what a choice does to the record.
 
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/widgets/basemap_picker.hpp"
 
 #include <gtest/gtest.h>
@@ -167,16 +168,16 @@ TEST(BasemapPopupView, StandsBesideTheButtonColumnWithThePanesBackgroundSelected
 TEST(BasemapPopupApply, AChoiceSetsTheActivePaneAndTheSettingAndShutsThePopup) {
   TestRecord app({.panes = {"KLOT", "KTLX"}});
   app.active_pane = 1;
-  app.ui->basemap_popup.open = true;
+  app.ui->basemap_popup->open = true;
   const BasemapKind first = app.panes[0].basemap, second = app.panes[1].basemap;
   const std::string saved = app.settings.basemap;
   apply_basemap_popup_outcome(app, app, app, app, {std::nullopt, {BasemapKind::osm}});
-  EXPECT_TRUE(app.ui->basemap_popup.open);
+  EXPECT_TRUE(app.ui->basemap_popup->open);
   EXPECT_EQ(app.panes[1].basemap, second);
   EXPECT_EQ(app.settings.basemap, saved);
   const BasemapKind chosen = second == BasemapKind::esri_topo ? BasemapKind::osm : BasemapKind::esri_topo;
   apply_basemap_popup_outcome(app, app, app, app, {chosen, {}});
-  EXPECT_FALSE(app.ui->basemap_popup.open);
+  EXPECT_FALSE(app.ui->basemap_popup->open);
   EXPECT_EQ(app.panes[1].basemap, chosen);
   EXPECT_EQ(app.panes[0].basemap, first);
   EXPECT_EQ(app.settings.basemap, basemap_key(chosen));

@@ -21,7 +21,10 @@
 #include "app/tests/actions/recording_host.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/first_run/first_run_state.hpp"
 #include "app/ui/panel/app_menu.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/site_dialog/site_dialog_state.hpp"
 #include "app/ui/widgets/help_widgets.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_text.hpp"
@@ -195,17 +198,17 @@ TEST(ChromeBody, PillTogglesThePanelAndItsHintOpensTheSearch) {
   EXPECT_LT(pill->min_x, 40);
   EXPECT_LT(pill->min_y, 40);
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_TRUE(h.app.ui->panel.open);
+  EXPECT_TRUE(h.app.ui->panel->open);
   // While the panel is open the pill is one row: no site line under it.
   EXPECT_FALSE(h.ui.find("Choose the radar site"));
   ASSERT_TRUE(h.ui.click("Show or hide the panel", draw));
-  EXPECT_FALSE(h.app.ui->panel.open);
+  EXPECT_FALSE(h.app.ui->panel->open);
   overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
   ASSERT_TRUE(h.ui.click("Search layers, tools, places", draw));
-  EXPECT_TRUE(h.app.ui->panel.open);
-  EXPECT_TRUE(h.app.ui->panel.focus_search);
+  EXPECT_TRUE(h.app.ui->panel->open);
+  EXPECT_TRUE(h.app.ui->panel->focus_search);
   EXPECT_FALSE(overlay_on(h.app.overlays, OverlayKind::AlertPanel));
-  h.app.ui->panel.open = false;
+  h.app.ui->panel->open = false;
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.click("Choose the radar site", draw));
   EXPECT_TRUE(h.app.ui->site_dialog);
@@ -235,7 +238,7 @@ TEST(ChromeBody, TheSearchHintKeepsItsWholeTextAtEveryScale) {
       ui_context_state()->zoom = scale;
       ImGui::GetIO().FontGlobalScale *= scale;
       ImGui::GetStyle().ScaleAllSizes(scale);
-      h.app.ui->panel.open = stale;
+      h.app.ui->panel->open = stale;
       float wanted = 0;
       const auto draw = [&] {
         ChromeView view = chrome_view(h.app, {0, 0, 1280, 800}, false, false, {80, 160, 255});
@@ -338,7 +341,7 @@ TEST(AppMenu, RowsClickedInTheMenu) {
   ASSERT_TRUE(h.ui.click("Caption shared images", draw));
   EXPECT_FALSE(h.app.settings.share_card);
   ASSERT_TRUE(h.ui.click("Set up again…", draw));
-  EXPECT_TRUE(h.app.ui->first_run.open);
+  EXPECT_TRUE(h.app.ui->first_run->open);
   EXPECT_FALSE(h.requests.close);
   ASSERT_TRUE(h.ui.click("Exit", draw));
   EXPECT_TRUE(h.requests.close);

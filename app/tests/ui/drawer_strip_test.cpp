@@ -11,10 +11,13 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/about/about_body.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_apply.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/drawer_strip/drawer_strip_view.hpp"
+#include "app/ui/panel/panel_state.hpp"
+#include "app/ui/tour/tour_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -101,9 +104,9 @@ TEST(DrawerStrip, TheViewLightsWhatIsOpenAndBadgesTheBell) {
 TEST(DrawerStrip, TheViewReadsThePanelThePopupAndTheMuteOffTheRecord) {
   TestRecord app({.panes = {"KLOT"}});
   EXPECT_EQ(drawer_strip_view(app, app, app, app, app, app, 0), build_drawer_strip_view({}, 0));
-  app.ui->panel.open = true;
+  app.ui->panel->open = true;
   overlay_on(app.overlays, OverlayKind::AlertPanel) = true;
-  app.ui->basemap_popup.open = true;
+  app.ui->basemap_popup->open = true;
   app.settings.mute_alerts = true;
   const DrawerStripInputs in = drawer_strip_inputs(app, app, app, app, app, app);
   EXPECT_TRUE(in.panel_open);
@@ -152,16 +155,16 @@ TEST(DrawerStrip, TheApplyWritesTheClicksAndTheTourAnchorOnTheRecord) {
   out.share = true;
   out.alerts_rect = TourAnchor{1210, 100, 1254, 144};
   apply_drawer_strip_outcome(app, app, app, out);
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   EXPECT_TRUE(overlay_on(app.overlays, OverlayKind::AlertPanel));
-  EXPECT_TRUE(app.ui->basemap_popup.open);
+  EXPECT_TRUE(app.ui->basemap_popup->open);
   EXPECT_TRUE(app.settings.mute_alerts);
-  EXPECT_EQ(app.ui->tour.anchors[3], out.alerts_rect);
-  EXPECT_FALSE(app.ui->tour.anchors[2]);
+  EXPECT_EQ(app.ui->tour->anchors[3], out.alerts_rect);
+  EXPECT_FALSE(app.ui->tour->anchors[2]);
   EXPECT_TRUE(app.feeds.rules.recent_alerts.empty()) << "the share click is the frame's to hand on";
   // A frame without clicks leaves the flags; the mute toggles back.
   apply_drawer_strip_outcome(app, app, app, {});
-  EXPECT_TRUE(app.ui->panel.open);
+  EXPECT_TRUE(app.ui->panel->open);
   EXPECT_TRUE(app.settings.mute_alerts);
   apply_drawer_strip_outcome(app, app, app, {.toggle_mute = true});
   EXPECT_FALSE(app.settings.mute_alerts);

@@ -13,6 +13,7 @@
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui/fake_ui_textures.hpp"
 #include "app/tests/ui_harness.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
   EXPECT_FALSE(opened->closed);
 
   TestRecord app;
-  app.ui->feature_details.card = detail;
+  app.ui->feature_details->card = detail;
   app.ui->popover_anchor = std::array<float, 2>{50, 50};
   RecordingActionHost host;
   struct Case {
@@ -81,10 +82,10 @@ TEST(FeatureDetails, TheLinkButtonHandsItsAddressOnAndTheApplyOpensOnlyWebAddres
     host.opened.clear();
     apply_feature_details_outcome(app, {false, c.address}, host);
     EXPECT_EQ(host.opened.size(), c.opens ? 1u : 0u) << c.address;
-    EXPECT_TRUE(app.ui->feature_details.card);
+    EXPECT_TRUE(app.ui->feature_details->card);
   }
   apply_feature_details_outcome(app, {true, std::nullopt}, host);
-  EXPECT_FALSE(app.ui->feature_details.card);
+  EXPECT_FALSE(app.ui->feature_details->card);
   EXPECT_FALSE(app.ui->popover_anchor);
 }
 
@@ -97,7 +98,7 @@ TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
 
   FeatureDetail detail = details_of_discussion();
   detail.image_key = "cam:102";
-  app.ui->feature_details.card = detail;
+  app.ui->feature_details->card = detail;
   auto view = feature_details_view(app, app);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->detail.title, detail.title);
@@ -122,7 +123,7 @@ TEST(FeatureDetails, TheViewTakesTheCardsPictureOrWhyItWillNotCome) {
   EXPECT_EQ(view->picture->height, 240);
 
   detail.image_key.reset();  // a card without a picture looks up none
-  app.ui->feature_details.card = detail;
+  app.ui->feature_details->card = detail;
   view = feature_details_view(app, app);
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->picture);
@@ -150,23 +151,23 @@ TEST(FeatureDetails, APickedSpotterBecomesTheDetailsAndASecondReplacesIt) {
   first.name = "KT5ABC";
   first.detail = "Stream: https://stream.example.net/kt5abc";
   first.reported = std::chrono::sys_seconds{std::chrono::seconds{1716240900}};
-  app.ui->feature_details.picked_spotter = first;
+  app.ui->feature_details->picked_spotter = first;
   take_picked_spotter(app, app, app);
-  EXPECT_FALSE(app.ui->feature_details.picked_spotter);
-  ASSERT_TRUE(app.ui->feature_details.card);
-  EXPECT_EQ(app.ui->feature_details.card->title, "KT5ABC");
-  EXPECT_TRUE(app.ui->feature_details.card->text.starts_with("2024-05-20 21:35Z\n"));
-  ASSERT_TRUE(app.ui->feature_details.card->link);
+  EXPECT_FALSE(app.ui->feature_details->picked_spotter);
+  ASSERT_TRUE(app.ui->feature_details->card);
+  EXPECT_EQ(app.ui->feature_details->card->title, "KT5ABC");
+  EXPECT_TRUE(app.ui->feature_details->card->text.starts_with("2024-05-20 21:35Z\n"));
+  ASSERT_TRUE(app.ui->feature_details->card->link);
 
   dezova::Spotter second = first;
   second.name = "W5XYZ";
   second.detail = "Mobile";
-  app.ui->feature_details.picked_spotter = second;
+  app.ui->feature_details->picked_spotter = second;
   take_picked_spotter(app, app, app);
-  EXPECT_EQ(app.ui->feature_details.card->title, "W5XYZ");
-  EXPECT_FALSE(app.ui->feature_details.card->link);
+  EXPECT_EQ(app.ui->feature_details->card->title, "W5XYZ");
+  EXPECT_FALSE(app.ui->feature_details->card->link);
   take_picked_spotter(app, app, app);  // nothing picked: the details stay
-  EXPECT_EQ(app.ui->feature_details.card->title, "W5XYZ");
+  EXPECT_EQ(app.ui->feature_details->card->title, "W5XYZ");
 }
 
 }  // namespace

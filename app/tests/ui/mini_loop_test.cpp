@@ -5,6 +5,7 @@
 // the reset at close.
 
 #include "app/ui/mini_loop/mini_loop_apply.hpp"
+#include "app/ui/mini_loop/mini_loop_state.hpp"
 #include "app/ui/mini_loop/mini_loop_view.hpp"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(MiniLoopTitle, SiteMomentAndScanTime) {
 TEST(MiniLoopView, TheActivePaneElseTheLastWhileOpen) {
   TestRecord app({.panes = {"KLOT", "KTLX"}});
   EXPECT_FALSE(mini_loop_view(app, app)) << "shut";
-  app.ui->mini_loop.open = true;
+  app.ui->mini_loop->open = true;
   struct Case {
     std::size_t active, pane;
     const char* title;
@@ -115,7 +116,7 @@ class MiniLoop : public ::testing::Test {
   std::optional<double> step_at(std::chrono::milliseconds t) {
     return mini_loop_step(app, app, app, now + t, host);
   }
-  std::string shown() { return app.ui->mini_loop.playback.scan ? app.ui->mini_loop.playback.scan->name : "none"; }
+  std::string shown() { return app.ui->mini_loop->playback.scan ? app.ui->mini_loop->playback.scan->name : "none"; }
 };
 
 TEST_F(MiniLoop, StepsItsOwnFramesAtThePaneRateWhileTheMainFrameStands) {
@@ -141,8 +142,8 @@ TEST_F(MiniLoop, StepsItsOwnFramesAtThePaneRateWhileTheMainFrameStands) {
   for (const Tick& t : ticks) {
     SCOPED_TRACE(t.at.count());
     step_at(t.at);
-    EXPECT_TRUE(app.ui->mini_loop.open);
-    EXPECT_EQ(app.ui->mini_loop.position, t.position);
+    EXPECT_TRUE(app.ui->mini_loop->open);
+    EXPECT_EQ(app.ui->mini_loop->position, t.position);
     EXPECT_EQ(shown(), key(t.frame));
     EXPECT_EQ(app.panes[0].frame_cursor, 2u) << "the main window's frame is the pane's own";
   }
@@ -160,7 +161,7 @@ TEST_F(MiniLoop, AFetchedFrameIsShownOnItsTurnAndThePaneScanIsShared) {
   cache(1);  // the answer lands in the cache
   const auto repaint = step_at(300ms);
   EXPECT_EQ(shown(), key(1));
-  EXPECT_EQ(app.ui->mini_loop.position, 1u);
+  EXPECT_EQ(app.ui->mini_loop->position, 1u);
   ASSERT_TRUE(repaint);
   EXPECT_NEAR(*repaint, 0.1, 1e-9) << "the rest of the frame's 0.2 s";
   // The pane shows frame 2 itself: the mini loop takes that entry, built sweeps and all.
@@ -168,7 +169,7 @@ TEST_F(MiniLoop, AFetchedFrameIsShownOnItsTurnAndThePaneScanIsShared) {
   p.scan = std::make_shared<PaneScan>(make_pane_scan(scan_fixture::make_scan({.minute = 20}), "KLOT", 0));
   p.scan->name = key(2);
   step_at(400ms);
-  EXPECT_EQ(app.ui->mini_loop.playback.scan, p.scan);
+  EXPECT_EQ(app.ui->mini_loop->playback.scan, p.scan);
   EXPECT_EQ(host.started.size(), 1u);
 }
 
@@ -176,11 +177,11 @@ TEST_F(MiniLoop, AShrunkListOrAnotherSiteStartsAgainAndNoListShowsThePaneScan) {
   for (std::size_t i = 0; i < 4; ++i) cache(i);
   step_at(0ms);
   for (int i = 1; i <= 3; ++i) step_at(200ms * i);
-  ASSERT_EQ(app.ui->mini_loop.position, 3u);
+  ASSERT_EQ(app.ui->mini_loop->position, 3u);
   Pane& p = app.panes[0];
   p.frame_keys.resize(2);
   step_at(700ms);
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
   EXPECT_EQ(shown(), key(0));
   // Another site: the old site's scan goes, the new site's frame is fetched.
   p.site = "KTLX";
@@ -192,7 +193,7 @@ TEST_F(MiniLoop, AShrunkListOrAnotherSiteStartsAgainAndNoListShowsThePaneScan) {
   p.frame_keys.clear();
   EXPECT_FALSE(step_at(800ms));
   EXPECT_EQ(shown(), "none");
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
 }
 
 TEST_F(MiniLoop, TheSwitchOpensAndClosesItAndAReopenedLoopStartsAtItsFirstFrame) {
@@ -200,30 +201,30 @@ TEST_F(MiniLoop, TheSwitchOpensAndClosesItAndAReopenedLoopStartsAtItsFirstFrame)
   step_at(0ms);
   step_at(200ms);
   step_at(400ms);
-  ASSERT_EQ(app.ui->mini_loop.position, 2u);
-  app.ui->mini_loop.camera = PaneCamera{0.2, 0.2, 9};
+  ASSERT_EQ(app.ui->mini_loop->position, 2u);
+  app.ui->mini_loop->camera = PaneCamera{0.2, 0.2, 9};
   close_mini_loop(app, app);  // the window's close button
-  EXPECT_FALSE(app.ui->mini_loop.open);
+  EXPECT_FALSE(app.ui->mini_loop->open);
   EXPECT_FALSE(overlay_on(app.overlays, OverlayKind::MiniLoop));
-  EXPECT_FALSE(app.ui->mini_loop.camera);
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
-  EXPECT_FALSE(app.ui->mini_loop.playback.scan);
+  EXPECT_FALSE(app.ui->mini_loop->camera);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
+  EXPECT_FALSE(app.ui->mini_loop->playback.scan);
   // Closed, time passes and nothing steps.
   EXPECT_FALSE(step_at(1000ms));
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
   // Reopened from the catalogue: frame 0 first, not where it was.
   overlay_on(app.overlays, OverlayKind::MiniLoop) = true;
   step_at(1100ms);
-  EXPECT_TRUE(app.ui->mini_loop.open);
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_TRUE(app.ui->mini_loop->open);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
   EXPECT_EQ(shown(), key(0));
   // The switch turned off elsewhere closes the window too.
   step_at(1300ms);
-  ASSERT_EQ(app.ui->mini_loop.position, 1u);
+  ASSERT_EQ(app.ui->mini_loop->position, 1u);
   overlay_on(app.overlays, OverlayKind::MiniLoop) = false;
   step_at(1400ms);
-  EXPECT_FALSE(app.ui->mini_loop.open);
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_FALSE(app.ui->mini_loop->open);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
 }
 
 TEST_F(MiniLoop, ASpeedThatIsNotANumberStillStepsAtTheSlowestPace) {
@@ -231,11 +232,11 @@ TEST_F(MiniLoop, ASpeedThatIsNotANumberStillStepsAtTheSlowestPace) {
   app.panes[0].frame_rate = std::numeric_limits<float>::quiet_NaN();
   step_at(0ms);
   const auto repaint = step_at(5s);
-  EXPECT_EQ(app.ui->mini_loop.position, 0u);
+  EXPECT_EQ(app.ui->mini_loop->position, 0u);
   ASSERT_TRUE(repaint);
   EXPECT_NEAR(*repaint, 5.0, 1e-9);
   step_at(10s);
-  EXPECT_EQ(app.ui->mini_loop.position, 1u);
+  EXPECT_EQ(app.ui->mini_loop->position, 1u);
 }
 
 }  // namespace

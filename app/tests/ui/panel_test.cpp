@@ -268,7 +268,7 @@ struct PanelHarness {
   test_support::UiHarness ui{1280, 1400};
   PanelHarness() {
     app.map_viewport_size = {1280, 800};
-    app.ui->panel.open = true;
+    app.ui->panel->open = true;
     auto scan = std::make_shared<PaneScan>();
     scan->tilt_angles = {0.5f, 0.9f, 1.3f};
     app.panes[0].scan = scan;
@@ -334,7 +334,7 @@ TEST(MainPanelBody, TabsTiltsStormCellsAndAnAlertCard) {
   ASSERT_TRUE(h.ui.click("Smooth radar data", draw));
   EXPECT_EQ(h.app.panes[0].smooth, h.app.settings.smooth_radar);
   ASSERT_TRUE(h.ui.click("Close this panel", draw));
-  EXPECT_FALSE(h.app.ui->panel.open);
+  EXPECT_FALSE(h.app.ui->panel->open);
 }
 
 // From the keyboard alone: the panel opened on its Alerts tab has the keys,
@@ -345,7 +345,7 @@ TEST(MainPanelBody, TheAlertCardIsReachedWithTheArrowsAndOpenedWithEnter) {
   h.ui.enable_keyboard_navigation();
   h.app.alert_features = {alert_feature("tor", "Tornado Warning", box(-88.3, 41.4, -88.1, 41.6), kNow + 30min)};
   overlay_on(h.app.overlays, OverlayKind::AlertPanel) = true;
-  h.app.ui->panel.focus_window = true;
+  h.app.ui->panel->focus_window = true;
   const auto draw = [&] { h.draw(); };
   for (int i = 0; i < 3; ++i) h.ui.frame(draw);
   ASSERT_TRUE(h.ui.find("panel", "Tornado Warning / Cook, IL"));
@@ -368,7 +368,7 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   EXPECT_TRUE(h.ui.find("Fly to"));
   h.ui.press_key(ImGuiKey_Enter, draw);
   EXPECT_EQ(h.app.tool, MapTool::Measure);
-  EXPECT_TRUE(h.app.ui->panel.search_text.empty());  // a command run clears the search
+  EXPECT_TRUE(h.app.ui->panel->search_text.empty());  // a command run clears the search
   // "Fly to" against a loopback place-search service.
   test_support::FixtureServer server;
   const std::string place = test_support::source_fixture("dezova/tests/fixtures/places/search-norman.json");
@@ -394,10 +394,10 @@ TEST(MainPanelBody, EnterRunsTheBestMatchAndFlyToAsksForThePlace) {
   ASSERT_TRUE(h.app.place_search.search_pin);
   EXPECT_EQ(h.app.place_search.search_pin->label, "Norman");
   EXPECT_EQ(server.requests().at(0).query, "q=Norman&format=json&limit=1");
-  EXPECT_EQ(h.app.ui->panel.search_text, "  Norman ");  // the field keeps what was typed
+  EXPECT_EQ(h.app.ui->panel->search_text, "  Norman ");  // the field keeps what was typed
 
   // Enter on a text the catalogue has nothing for flies there, as the button does.
-  h.app.ui->panel.search_text.clear();
+  h.app.ui->panel->search_text.clear();
   h.ui.frame(draw);
   ASSERT_TRUE(h.ui.type_text("##panel search", "Qqqzzz", draw));
   answer = false;

@@ -87,15 +87,15 @@ TEST(PlaceWindowsView, PopoversOfIndicesThatFitAndTheCardOfAWaitingZone) {
   };
   for (const Case c : {Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt}, Case{1, 0, 1, 0},
                        Case{2, 1, std::nullopt, std::nullopt}}) {
-    app.ui->place_windows.selected_marker = c.marker;
-    app.ui->place_windows.selected_zone = c.zone;
+    app.ui->place_windows->selected_marker = c.marker;
+    app.ui->place_windows->selected_zone = c.zone;
     const PlaceWindowsView view = place_windows_view(app, app, app);
     EXPECT_EQ(view.marker, c.shown_marker);
     EXPECT_EQ(view.zone, c.shown_zone);
     EXPECT_EQ(view.markers, &app.settings.markers);
   }
   EXPECT_FALSE(zone_name_card_view(app.ui->place_windows)) << "no zone waits";
-  app.ui->place_windows.pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}, {-97, 36}}, "Barn"};
+  app.ui->place_windows->pending_zone = PendingZone{{{-97, 35}, {-96, 35}, {-96, 36}, {-97, 36}}, "Barn"};
   EXPECT_EQ(zone_name_card_view(app.ui->place_windows), (ZoneNameCardView{4, "Barn"}));
 }
 
@@ -115,35 +115,35 @@ TEST_F(PlaceWindowsTest, MarkerPopoverButtons) {
   // A stored link with "%" in it: its tooltip is drawn as it stands, never read as a format.
   app.settings.markers = {place_windows_marker("Spaces", "   "),
                           place_windows_marker("Cam", " https://cam/x%20%n%s%s ")};
-  app.ui->place_windows.selected_marker = 0;
+  app.ui->place_windows->selected_marker = 0;
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kMarkerTitle, "\xE2\x9C\x96 Remove"));
   EXPECT_FALSE(ui.find("\xE2\x96\xB6 Watch")) << "a link of spaces only";
-  app.ui->place_windows.selected_marker = 1;
+  app.ui->place_windows->selected_marker = 1;
   ui.frame(draw);
   const auto watch = ui.find("\xE2\x96\xB6 Watch");
   ASSERT_TRUE(watch);
   ui.mouse_to((watch->min_x + watch->max_x) / 2, (watch->min_y + watch->max_y) / 2);
   for (int i = 0; i < 3; ++i) ui.frame(draw);  // the tooltip shows after the hover delay
   ASSERT_TRUE(ui.click("All markers\xE2\x80\xA6", draw));
-  EXPECT_TRUE(app.ui->place_windows.markers_open);
-  app.ui->place_windows.markers_open = false;  // the list would lie over the popover
+  EXPECT_TRUE(app.ui->place_windows->markers_open);
+  app.ui->place_windows->markers_open = false;  // the list would lie over the popover
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x9C\x96 Remove", draw));
   ASSERT_EQ(app.settings.markers.size(), 1u);
   EXPECT_EQ(app.settings.markers[0].name, "Spaces");
-  EXPECT_FALSE(app.ui->place_windows.selected_marker) << "removing closes the popover";
+  EXPECT_FALSE(app.ui->place_windows->selected_marker) << "removing closes the popover";
   // "▶ Watch" of a direct stream plays it in the video window, under the
   // marker's name and with the link trimmed.
   app.camera_options.backoff_second = 20ms;
   app.settings.markers.push_back(place_windows_marker("Porch", "  http://127.0.0.1:9/porch.mjpg \t"));
-  app.ui->place_windows.selected_marker = 1;
+  app.ui->place_windows->selected_marker = 1;
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x96\xB6 Watch", draw));
   ASSERT_TRUE(app.video_window);
   EXPECT_EQ(app.video_window->name, "Porch");
   EXPECT_EQ(app.video_window->url, "http://127.0.0.1:9/porch.mjpg");
-  EXPECT_EQ(app.ui->place_windows.selected_marker, 1u) << "watching keeps the popover";
+  EXPECT_EQ(app.ui->place_windows->selected_marker, 1u) << "watching keeps the popover";
   app.video_window.reset();
 }
 
@@ -151,7 +151,7 @@ TEST_F(PlaceWindowsTest, ListEditsAndBrowseGoesThroughTheSlot) {
   test_support::TempHome home;
   app.runtime = std::make_unique<base::Runtime>(base::RuntimeOptions{1, 1});
   app.settings.markers = {place_windows_marker("A"), place_windows_marker("B")};
-  app.ui->place_windows.markers_open = true;
+  app.ui->place_windows->markers_open = true;
   ui.frame(draw);
   ASSERT_TRUE(ui.type_text("##marker_name1", "Barn", draw));
   EXPECT_EQ(app.settings.markers[1].name, "BBarn");
@@ -193,7 +193,7 @@ TEST_F(PlaceWindowsTest, AddByAddressSearchesOnceAndSavesTheMarker) {
   app.http_client = std::make_shared<base::HttpClient>(
       test_support::rewritten_client_options({{std::string(dezova::service::kPlaceSearch), server.base_url()}}));
   app.panes = {new_pane("KTLX", 0.25, 0.37, 6)};
-  app.ui->place_windows.markers_open = true;
+  app.ui->place_windows->markers_open = true;
   auto& ps = app.place_search;
   ui.frame(draw);
   ASSERT_TRUE(ui.find(kMarkersTitle, "Add by address"));

@@ -28,6 +28,7 @@
 #include "app/ui/point_windows/point_windows_apply.hpp"
 #include "app/ui/point_windows/product_text.hpp"
 #include "app/ui/point_windows/sounding_window.hpp"
+#include "app/ui/ui_state.hpp"
 #include "base/fs.hpp"
 #include "base/json_value.hpp"
 #include "test-support/data.hpp"
@@ -991,17 +992,17 @@ TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
   ui.frame(draw);
   EXPECT_FALSE(ui.find(kTropicalProductsTitle, "HU Milton")) << "shut: nothing drawn";
   EXPECT_FALSE(drawn);
-  app.ui->point_windows.tropical_open = true;
+  app.ui->point_windows->tropical_open = true;
   for (int i = 0; i < 3; ++i) ui.frame(draw);
   ASSERT_TRUE(ui.find(kTropicalProductsTitle, "HU Milton"));
   ASSERT_TRUE(ui.click("HU Milton", draw));
   ASSERT_TRUE(outcome.tropical);
   EXPECT_EQ(outcome.tropical->select, "al142024");
-  EXPECT_FALSE(app.ui->point_windows.selected_tropical_storm) << "the draw keeps nothing";
-  EXPECT_FALSE(app.ui->point_windows.product_text_error);
+  EXPECT_FALSE(app.ui->point_windows->selected_tropical_storm) << "the draw keeps nothing";
+  EXPECT_FALSE(app.ui->point_windows->product_text_error);
   apply_point_windows_outcome(app, app, app, app, outcome, host);
-  EXPECT_EQ(app.ui->point_windows.selected_tropical_storm, "al142024");
-  EXPECT_EQ(app.ui->point_windows.product_text_error, "no Advisory published for Milton") << "its product was asked for";
+  EXPECT_EQ(app.ui->point_windows->selected_tropical_storm, "al142024");
+  EXPECT_EQ(app.ui->point_windows->product_text_error, "no Advisory published for Milton") << "its product was asked for";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // window: each page only while its switch, section or flag says so, and
 // the values it shows from the record's current state.
 
+#include "app/ui/radar_tools/radar_tools_state.hpp"
 #include "app/ui/radar_tools/radar_tools_view.hpp"
 
 #include <gtest/gtest.h>
@@ -36,26 +37,26 @@ TEST(RadarToolsView, EachPageIsGivenOnlyWhileItsRecordSaysSo) {
       {"the Hodo overlay on", [](App& a) { overlay_on(a.overlays, OverlayKind::Hodo) = true; }, true, false, false,
        false, false, false},
       {"a section without its picture yet",
-       [](App& a) { a.ui->radar_tools.section.grid = std::make_shared<const dezova::CrossSection>(); }, false, false, false, false,
+       [](App& a) { a.ui->radar_tools->section.grid = std::make_shared<const dezova::CrossSection>(); }, false, false, false, false,
        false, false},
       {"a section with its picture",
        [](App& a) {
-         a.ui->radar_tools.section.grid = std::make_shared<const dezova::CrossSection>();
-         a.ui->radar_tools.section.texture = fake_ui_texture_upload("xsection", radar_view_image(300, 120));
+         a.ui->radar_tools->section.grid = std::make_shared<const dezova::CrossSection>();
+         a.ui->radar_tools->section.texture = fake_ui_texture_upload("xsection", radar_view_image(300, 120));
        },
        false, true, false, false, false, false},
-      {"the 3D view open", [](App& a) { a.ui->radar_tools.volume3d.open = true; }, false, false, true, false, false, false},
-      {"the slice open without a picture: the notice", [](App& a) { a.ui->radar_tools.cappi.open = true; }, false, false,
+      {"the 3D view open", [](App& a) { a.ui->radar_tools->volume3d.open = true; }, false, false, true, false, false, false},
+      {"the slice open without a picture: the notice", [](App& a) { a.ui->radar_tools->cappi.open = true; }, false, false,
        false, true, false, false},
       {"the slice open with a picture",
        [](App& a) {
-         a.ui->radar_tools.cappi.open = true;
-         a.ui->radar_tools.cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(64, 64));
+         a.ui->radar_tools->cappi.open = true;
+         a.ui->radar_tools->cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(64, 64));
        },
        false, false, false, true, true, false},
-      {"a slice picture kept while shut", [](App& a) { a.ui->radar_tools.cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(8, 8)); },
+      {"a slice picture kept while shut", [](App& a) { a.ui->radar_tools->cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(8, 8)); },
        false, false, false, false, false, false},
-      {"the Layer Manager open", [](App& a) { a.ui->radar_tools.layer_manager.open = true; }, false, false, false, false, false,
+      {"the Layer Manager open", [](App& a) { a.ui->radar_tools->layer_manager.open = true; }, false, false, false, false, false,
        true},
   };
   for (const auto& c : cases) {
@@ -82,14 +83,14 @@ TEST(RadarToolsView, ThePagesShowTheRecordsValues) {
   auto section = std::make_shared<dezova::CrossSection>();
   section->length_km = 42;
   section->top_km = 18;
-  app.ui->radar_tools.section.grid = section;
-  app.ui->radar_tools.section.texture = fake_ui_texture_upload("xsection", radar_view_image(300, 120));
-  app.ui->radar_tools.section.moment = 2;
-  app.ui->radar_tools.volume3d.open = true;
-  app.ui->radar_tools.volume3d.range = std::array<float, 2>{-10.0f, 70.0f};
-  app.ui->radar_tools.cappi.open = true;
-  app.ui->radar_tools.cappi.height = 5.5f;
-  app.ui->radar_tools.cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(64, 32));
+  app.ui->radar_tools->section.grid = section;
+  app.ui->radar_tools->section.texture = fake_ui_texture_upload("xsection", radar_view_image(300, 120));
+  app.ui->radar_tools->section.moment = 2;
+  app.ui->radar_tools->volume3d.open = true;
+  app.ui->radar_tools->volume3d.range = std::array<float, 2>{-10.0f, 70.0f};
+  app.ui->radar_tools->cappi.open = true;
+  app.ui->radar_tools->cappi.height = 5.5f;
+  app.ui->radar_tools->cappi.texture = fake_ui_texture_upload("cappi", radar_view_image(64, 32));
 
   const RadarToolsView view = radar_tools_view(app, app, app, app);
   ASSERT_TRUE(view.wind_profile);
@@ -109,10 +110,10 @@ TEST(RadarToolsView, ThePagesShowTheRecordsValues) {
   EXPECT_EQ(view.cappi->picture.height, 32);
 
   // A build not yet painted gives its range before it is painted; none at all, no volume.
-  app.ui->radar_tools.volume3d.upload = Volume3dBuilt{.upload = {}, .value_min = -30, .value_max = 75};
+  app.ui->radar_tools->volume3d.upload = Volume3dBuilt{.upload = {}, .value_min = -30, .value_max = 75};
   EXPECT_EQ(radar_tools_view(app, app, app, app).volume3d->value_range, (std::array<float, 2>{-30.0f, 75.0f}));
-  app.ui->radar_tools.volume3d.upload.reset();
-  app.ui->radar_tools.volume3d.range.reset();
+  app.ui->radar_tools->volume3d.upload.reset();
+  app.ui->radar_tools->volume3d.range.reset();
   EXPECT_FALSE(radar_tools_view(app, app, app, app).volume3d->has_volume);
 }
 

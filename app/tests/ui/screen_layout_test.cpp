@@ -16,11 +16,16 @@
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/legend.hpp"
 #include "app/pane/pane_layout.hpp"
+#include "app/ui/basemap_popup/basemap_popup_state.hpp"
 #include "app/ui/drawer_strip/drawer_strip_body.hpp"
 #include "app/ui/feature_details/feature_details_body.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_body.hpp"
 #include "app/ui/point_windows/forecast_window.hpp"
+#include "app/pane/pane_scan.hpp"
 #include "app/tests/frame/loaded_screen.hpp"
+#include "app/ui/tour/tour_state.hpp"
+#include "app/ui/ui_state.hpp"
 
 namespace gustline {
 namespace {
@@ -134,7 +139,7 @@ TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
   for (bool panel : {false, true}) {
     LoadedScreen s(scan);
     if (panel) s.act(pa::TogglePanel{});
-    s.app.ui->basemap_popup.open = true;
+    s.app.ui->basemap_popup->open = true;
     s.settle();
     const auto windows = s.ui.drawn_windows();
     ASSERT_TRUE(std::ranges::any_of(windows, [](const auto& w) { return w.name == "##basemap popup"; }))
@@ -262,7 +267,7 @@ TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
       LoadedScreen s(scan);
       s.app.settings.ui_scale = scale;
       s.act(pa::OpenWindow{WindowKind::Tour});
-      s.app.ui->tour.step = step;
+      s.app.ui->tour->step = step;
       s.settle();
       const auto windows = s.ui.drawn_windows();
       const auto card = find(windows, "##tour_card");
@@ -276,9 +281,9 @@ TEST(ScreenLayout, FloatingCardsTheToolChipAndEveryTourStopStayOnScreen) {
            FeatureDetail card;
            card.title = "Tornado Warning";
            card.text = "Until 7:45 PM";
-           a.ui->feature_details.card = card;
+           a.ui->feature_details->card = card;
          }},
-        {kPointForecastTitle, [](App& a) { a.ui->point_windows.forecast_open = true; }},
+        {kPointForecastTitle, [](App& a) { a.ui->point_windows->forecast_open = true; }},
     };
     for (const auto& [name, open] : cards) {
       LoadedScreen s(scan);

@@ -257,8 +257,8 @@ TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses)
   test_support::UiMotionOff still;
   TestRecord app({.panes = {"KLOT"}});
   RecordingActionHost host;
-  app.ui->settings_window.open = true;
-  app.ui->settings_window.page = SettingsPage::Hotkeys;
+  app.ui->settings_window->open = true;
+  app.ui->settings_window->page = SettingsPage::Hotkeys;
   const auto draw = [&] {
     // The window's work, draw and apply rows as the frame runs them.
     auto voice = settings_window_work(app.ui->settings_window, settings_work_input(app, app, app));
@@ -268,13 +268,13 @@ TEST(SettingsWindowPhase, APendingCaptureRestsTheKeyMatcherUntilTheWindowCloses)
       apply_settings_window_outcome(app, app, app, *out, host);
   };
   ui.frame(draw);
-  EXPECT_FALSE(app.ui->settings_window.capturing_key);
+  EXPECT_FALSE(app.ui->settings_window->capturing_key);
   ASSERT_TRUE(ui.click("Tilt up shortcut", draw));
-  EXPECT_TRUE(app.ui->settings_window.capturing_key);
-  app.ui->settings_window.open = false;
+  EXPECT_TRUE(app.ui->settings_window->capturing_key);
+  app.ui->settings_window->open = false;
   ui.frame(draw);
-  EXPECT_FALSE(app.ui->settings_window.capture) << "closing the window ends the capture";
-  EXPECT_FALSE(app.ui->settings_window.capturing_key);
+  EXPECT_FALSE(app.ui->settings_window->capture) << "closing the window ends the capture";
+  EXPECT_FALSE(app.ui->settings_window->capturing_key);
 }
 
 }  // namespace

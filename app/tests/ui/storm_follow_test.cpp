@@ -3,6 +3,7 @@
 // badge's click handed back by the body; and the apply, the one writer of
 // what they answered.
 
+#include "app/ui/storm_follow/storm_follow_state.hpp"
 #include "app/ui/storm_follow/storm_follow_view.hpp"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(StormFollowView, TheBadgeShowsTheFollowOrAHintForFiveSeconds) {
     TestRecord app({.panes = {"KTBW"}});
     if (c.followed) app.feeds.cells.tracked = TrackedCell{"KTBW", storm_follow_cell("K3", -82.6, 28.3), kStormFollowT0};
     if (c.hint_age)
-      app.ui->storm_follow.transient_hint = std::pair{std::string("Lost track of K3"), kStormFollowT0 - *c.hint_age};
+      app.ui->storm_follow->transient_hint = std::pair{std::string("Lost track of K3"), kStormFollowT0 - *c.hint_age};
     const StormFollowView v = storm_follow_view(app, app, app, app, kStormFollowT0, IM_COL32(1, 2, 3, 255));
     EXPECT_EQ(v.badge.has_value(), c.badge.has_value());
     if (v.badge && c.badge) {
@@ -79,7 +80,7 @@ TEST(StormFollowView, TheChaseCardAndItsSentenceStayOffTheStream) {
   ASSERT_TRUE(v.chase.sentence);
   ASSERT_TRUE(v.chase.spoken);
   EXPECT_EQ(v.chase.spoken->first, kStormFollowT0);
-  EXPECT_FALSE(app.ui->storm_follow.chase_spoken_at) << "the view remembers nothing";
+  EXPECT_FALSE(app.ui->storm_follow->chase_spoken_at) << "the view remembers nothing";
   app.ui->streamer_mode = true;
   v = storm_follow_view(app, app, app, app, kStormFollowT0, 0);
   EXPECT_FALSE(v.chase.hud);
@@ -126,19 +127,19 @@ TEST(StormFollowApply, StopsDropsTheHintAndSpeaksWhatIsDue) {
   TestRecord app({.panes = {"KTBW"}});
   std::vector<std::string> said;
   app.feeds.cells.tracked = TrackedCell{"KTBW", storm_follow_cell("K3", -82.6, 28.3), kStormFollowT0};
-  app.ui->storm_follow.transient_hint = std::pair{std::string("hint"), kStormFollowT0};
+  app.ui->storm_follow->transient_hint = std::pair{std::string("hint"), kStormFollowT0};
   apply_storm_follow_outcome(app, app, app, {});
   EXPECT_TRUE(app.feeds.cells.tracked) << "an empty outcome writes nothing";
-  EXPECT_TRUE(app.ui->storm_follow.transient_hint);
+  EXPECT_TRUE(app.ui->storm_follow->transient_hint);
   StormFollowOutcome stop;
   stop.stop_following = stop.drop_hint = true;
   apply_storm_follow_outcome(app, app, app, stop);
   EXPECT_FALSE(app.feeds.cells.tracked);
-  EXPECT_FALSE(app.ui->storm_follow.transient_hint);
+  EXPECT_FALSE(app.ui->storm_follow->transient_hint);
   // Without a voice output the sentence is only remembered; with one it is said.
   const StormFollowOutcome due{.sentence = "Cell K3 is 1 miles to your north.", .spoken = std::pair{kStormFollowT0, 1}};
   apply_storm_follow_outcome(app, app, app, due);
-  EXPECT_EQ(app.ui->storm_follow.chase_spoken_at, due.spoken);
+  EXPECT_EQ(app.ui->storm_follow->chase_spoken_at, due.spoken);
   app.feeds.outputs.speak = [&](const Settings&, const std::string& text) { said.push_back(text); };
   apply_storm_follow_outcome(app, app, app, due);
   EXPECT_EQ(said, std::vector<std::string>{*due.sentence});

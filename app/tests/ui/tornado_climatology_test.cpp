@@ -131,11 +131,11 @@ TEST(TornadoClimatology, LoadingLineAndTheCountRowWithItsPairAtTheRightEnd) {
 TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKeepsIt) {
   test_support::StillUiHarness ui(900, 700);
   TestRecord app;
-  bool& open = app.ui->climatology.open;
+  bool& open = app.ui->climatology->open;
   open = true;
-  app.ui->climatology.tracks.loading = true;
-  app.ui->climatology.tracks.receiver = base::make_channel<TornadoDatabaseReply>();
-  app.ui->climatology.pending_point = LonLat{-97.49, 35.34};
+  app.ui->climatology->tracks.loading = true;
+  app.ui->climatology->tracks.receiver = base::make_channel<TornadoDatabaseReply>();
+  app.ui->climatology->pending_point = LonLat{-97.49, 35.34};
   // The page's rows as the frame runs them.
   const auto draw = [&] {
     climatology_intake(app);
@@ -144,18 +144,18 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
   };
   ui.frame(draw);
   ASSERT_TRUE(ui.find("Close")) << "the drawer's header";
-  EXPECT_FALSE(app.ui->climatology.point) << "nothing selected before the set";
+  EXPECT_FALSE(app.ui->climatology->point) << "nothing selected before the set";
   EXPECT_TRUE(climatology_inputs(app.ui->climatology).tornadoes_loading);
 
   // Moore's track passes within 40 km; one 300 km off does not.
   std::vector<dezova::TornadoTrack> set = {{35.3, -97.6, 35.33, -97.4, 2013, 5, 20, 5},
                                            {37.9, -97.5, 38.0, -97.4, 2013, 5, 20, 2}};
-  app.ui->climatology.tracks.receiver->send(std::move(set));
+  app.ui->climatology->tracks.receiver->send(std::move(set));
   ui.frame(draw);
-  ASSERT_EQ(app.ui->climatology.point, (LonLat{-97.49, 35.34}));
-  ASSERT_EQ(app.ui->climatology.selection.size(), 1u);
-  EXPECT_EQ(app.ui->climatology.selection[0].year, 2013);
-  EXPECT_FALSE(app.ui->climatology.pending_point);
+  ASSERT_EQ(app.ui->climatology->point, (LonLat{-97.49, 35.34}));
+  ASSERT_EQ(app.ui->climatology->selection.size(), 1u);
+  EXPECT_EQ(app.ui->climatology->selection[0].year, 2013);
+  EXPECT_FALSE(app.ui->climatology->pending_point);
   const auto in = climatology_inputs(app.ui->climatology);
   EXPECT_EQ(in.point, (std::pair{35.34, -97.49})) << "latitude first";
   EXPECT_FALSE(in.tornadoes_loading);
@@ -164,8 +164,8 @@ TEST(TornadoClimatologyPage, APendingPointIsSelectedWhenTheSetArrivesAndCloseKee
 
   ASSERT_TRUE(ui.click("Close", draw));
   EXPECT_FALSE(open);
-  EXPECT_EQ(app.ui->climatology.selection.size(), 1u);
-  EXPECT_TRUE(app.ui->climatology.tracks.database);
+  EXPECT_EQ(app.ui->climatology->selection.size(), 1u);
+  EXPECT_TRUE(app.ui->climatology->tracks.database);
 }
 
 }  // namespace

@@ -44,18 +44,18 @@ TEST(VerificationForm, ChecksTheDayFirstThenTheOffice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.office) + "|" + c.day);
     TestRecord app;
-    app.ui->verification.office = c.office;
-    app.ui->verification.day = c.day;
-    app.ui->verification.status = "an older message";
+    app.ui->verification->office = c.office;
+    app.ui->verification->day = c.day;
+    app.ui->verification->status = "an older message";
     start_verification_fetch(app, app);
     if (c.status) {
-      EXPECT_EQ(app.ui->verification.status, c.status);
-      EXPECT_FALSE(app.ui->verification.loading);
-      EXPECT_FALSE(app.ui->verification.reply) << "nothing started";
+      EXPECT_EQ(app.ui->verification->status, c.status);
+      EXPECT_FALSE(app.ui->verification->loading);
+      EXPECT_FALSE(app.ui->verification->reply) << "nothing started";
     } else {
-      EXPECT_EQ(app.ui->verification.status, std::nullopt);
-      EXPECT_TRUE(app.ui->verification.loading);
-      EXPECT_TRUE(app.ui->verification.reply);
+      EXPECT_EQ(app.ui->verification->status, std::nullopt);
+      EXPECT_TRUE(app.ui->verification->loading);
+      EXPECT_TRUE(app.ui->verification->reply);
     }
   }
 }
@@ -91,18 +91,18 @@ TEST(VerificationForm, TheOfficeComesFromTheWarningAreasAroundThePaneCentre) {
   app.alert_features = areas;
   app.panes[0].selected_time = base::SysTime(std::chrono::sys_days(std::chrono::year(2013) / 5 / 20));
   fill_verification_form(app, app, app);
-  EXPECT_EQ(app.ui->verification.office, "OUN");
-  EXPECT_EQ(app.ui->verification.day, "2013-05-20");
-  app.ui->verification.office = "LZK";
+  EXPECT_EQ(app.ui->verification->office, "OUN");
+  EXPECT_EQ(app.ui->verification->day, "2013-05-20");
+  app.ui->verification->office = "LZK";
   fill_verification_form(app, app, app);
-  EXPECT_EQ(app.ui->verification.office, "LZK") << "a typed office stays";
+  EXPECT_EQ(app.ui->verification->office, "LZK") << "a typed office stays";
 
   // A KLOT view with only Oklahoma's warnings far away: Chicago's office.
   EXPECT_EQ(verification_office_from_areas(areas, -88.08, 41.6), "") << "a warning 900 km away";
   TestRecord chicago({.panes = {"KLOT"}, .view = {mercator_x(-88.08), mercator_y(41.6)}});
   chicago.alert_features = areas;
   fill_verification_form(chicago, chicago, chicago);
-  EXPECT_EQ(chicago.ui->verification.office, "LOT");
+  EXPECT_EQ(chicago.ui->verification->office, "LOT");
 }
 
 dezova::VerificationStats verification_test_stats() {
@@ -143,20 +143,20 @@ TEST(VerificationForm, TheOfficeFollowsTheViewFromOneOpeningToTheNext) {
     pane.center_x = mercator_x(lon);
     pane.center_y = mercator_y(lat);
     fill_verification_form(app, app, app);
-    return app.ui->verification.office;
+    return app.ui->verification->office;
   };
   auto& form = app.ui->verification;
   EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
-  form.report = verification_test_stats();
+  form->report = verification_test_stats();
   EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
-  EXPECT_TRUE(form.report) << "the same view keeps its scores";
+  EXPECT_TRUE(form->report) << "the same view keeps its scores";
   EXPECT_EQ(view("KLOT", -88.08, 41.6), "LOT");
-  EXPECT_FALSE(form.report) << "OUN's scores under LOT";
+  EXPECT_FALSE(form->report) << "OUN's scores under LOT";
   EXPECT_EQ(view("KTLX", -97.49, 35.34), "OUN");
-  form.office = "tsa ";  // typed
-  form.report = verification_test_stats();
+  form->office = "tsa ";  // typed
+  form->report = verification_test_stats();
   EXPECT_EQ(view("KTLX", -97.49, 35.34), "tsa ") << "typed over this view's office";
-  EXPECT_TRUE(form.report);
+  EXPECT_TRUE(form->report);
   EXPECT_EQ(view("KMKX", -87.9, 43.0), "MKX");
   // A view with no office of its own (no site, no warning near) keeps what is there.
   EXPECT_EQ(view("KMKX", -87.9, 43.0), "MKX");
@@ -216,7 +216,7 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   }());
   app.panes.push_back(new_pane(std::string("KTLX"), 0.5, 0.5, 6.0));
   app.settings.time_display = TimeDisplay::Utc;
-  app.ui->verification.open = true;
+  app.ui->verification->open = true;
   test_support::StillUiHarness ui{1000, 800};
   auto draw = [&] {
     take_verification_reply(app);
@@ -229,17 +229,17 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   ASSERT_TRUE(ui.type_text("##verify_office", "oun", draw));
   ASSERT_TRUE(ui.type_text("##verify_day", "2013-05-20", draw));
   ASSERT_TRUE(ui.click("Verify", draw));
-  if (app.ui->verification.loading) {  // the last frame drew while the task ran
+  if (app.ui->verification->loading) {  // the last frame drew while the task ran
     EXPECT_TRUE(ui.find("Scoring warnings\xE2\x80\xA6")) << "the spinner line of a running verification";
   }
   ASSERT_TRUE(test_support::wait_until(
       [&] {
         ui.frame(draw);
-        return app.ui->verification.report.has_value();
+        return app.ui->verification->report.has_value();
       },
       20s))
-      << app.ui->verification.status.value_or("");
-  EXPECT_FALSE(app.ui->verification.loading);
+      << app.ui->verification->status.value_or("");
+  EXPECT_FALSE(app.ui->verification->loading);
   EXPECT_EQ(cow.requests().at(0).query_param("wfo"), "OUN");
   ui.frame(draw);
   ASSERT_TRUE(ui.find("POD"));
@@ -253,9 +253,9 @@ TEST(VerificationWindow, ScoresADayThenFliesToAWarning) {
   EXPECT_LT(std::abs(save->min_y - copy->min_y), 1.0f);
   ASSERT_TRUE(ui.click("Copy CSV", draw));
   ASSERT_TRUE(ImGui::GetClipboardText());
-  EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.ui->verification.report));
-  const auto& first = app.ui->verification.report->events.at(0);
-  const auto rows = verification_view_model(app.ui->verification, app.ui->verification.report, nullptr);
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), dezova::write_verification_csv(*app.ui->verification->report));
+  const auto& first = app.ui->verification->report->events.at(0);
+  const auto rows = verification_view_model(app.ui->verification, app.ui->verification->report, nullptr);
   ASSERT_FALSE(rows.warnings.empty());
   ASSERT_TRUE(ui.click(rows.warnings[0].text, draw));
   const auto& pane = app.panes[0];

@@ -4,6 +4,7 @@
 // browser" and its close, and a real MJPEG stream from loopback turning the
 // picture from the first colour to the second.
 
+#include "app/ui/ui_state.hpp"
 #include "app/ui/video_window/video_window_apply.hpp"
 
 #include <gtest/gtest.h>

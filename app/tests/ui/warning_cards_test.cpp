@@ -117,26 +117,26 @@ void active_warnings_frame(TestRecord& app) {
   take_warnings_at_point(app);
   if (const auto view = active_warnings_view(app, app))
     if (const auto outcome =
-            draw_active_warnings_window(*view, app.ui->active_warnings.open, app.ui->popovers))
+            draw_active_warnings_window(*view, app.ui->active_warnings->open, app.ui->popovers))
       apply_active_warnings_outcome(app, *outcome);
 }
 
 TEST(WarningCards, OpenACardAndGoBack) {
   test_support::UiHarness ui{900, 800};
   TestRecord app;
-  app.ui->active_warnings.open = true;
+  app.ui->active_warnings->open = true;
   auto e = warning_cards_entry();
   // Many KiB of text with "%" in it: drawn whole, never read as a format.
   for (int i = 0; i < 200; ++i) e.description += " %s %20 %n lines of the warning text.";
-  app.ui->active_warnings.entries = {e, warning_cards_entry()};
+  app.ui->active_warnings->entries = {e, warning_cards_entry()};
   const auto draw = [&] { active_warnings_frame(app); };
   ui.frame(draw);
   ASSERT_TRUE(ui.click("Tornado Warning", draw));
-  EXPECT_EQ(app.ui->active_warnings.selected, 0u);
+  EXPECT_EQ(app.ui->active_warnings->selected, 0u);
   ASSERT_TRUE(ui.find("\xE2\x80\xB9 Back"));
   ui.frame(draw);
   ASSERT_TRUE(ui.click("\xE2\x80\xB9 Back", draw));
-  EXPECT_FALSE(app.ui->active_warnings.selected);
+  EXPECT_FALSE(app.ui->active_warnings->selected);
 }
 
 // An Interrogate click on warnings: they become the cards, the list shows
@@ -145,8 +145,8 @@ TEST(WarningCards, OpenACardAndGoBack) {
 TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   test_support::StillUiHarness ui{900, 800};
   TestRecord app;
-  app.ui->active_warnings.entries = {warning_cards_entry(), warning_cards_entry()};
-  app.ui->active_warnings.selected = 1;
+  app.ui->active_warnings->entries = {warning_cards_entry(), warning_cards_entry()};
+  app.ui->active_warnings->selected = 1;
   dezova::AlertInfo watch;
   watch.event = "Severe Thunderstorm Watch";
   watch.area = "Grady, OK";
@@ -156,17 +156,17 @@ TEST(WarningCards, TheWarningsUnderAClickBecomeTheCards) {
   EXPECT_EQ(app.ui->popover_anchor, (std::array<float, 2>{420, 310}));
   const auto draw = [&] { active_warnings_frame(app); };
   ui.frame(draw);
-  EXPECT_TRUE(app.ui->active_warnings.open);
-  EXPECT_FALSE(app.ui->active_warnings.at_point) << "taken once";
-  ASSERT_EQ(app.ui->active_warnings.entries.size(), 1u);
-  EXPECT_EQ(app.ui->active_warnings.entries[0].area_desc, "Grady, OK");
-  EXPECT_EQ(app.ui->active_warnings.entries[0].color, (std::array<std::uint8_t, 3>{255, 255, 0}));
-  EXPECT_FALSE(app.ui->active_warnings.selected);
+  EXPECT_TRUE(app.ui->active_warnings->open);
+  EXPECT_FALSE(app.ui->active_warnings->at_point) << "taken once";
+  ASSERT_EQ(app.ui->active_warnings->entries.size(), 1u);
+  EXPECT_EQ(app.ui->active_warnings->entries[0].area_desc, "Grady, OK");
+  EXPECT_EQ(app.ui->active_warnings->entries[0].color, (std::array<std::uint8_t, 3>{255, 255, 0}));
+  EXPECT_FALSE(app.ui->active_warnings->selected);
   EXPECT_TRUE(ui.find(kActiveWarningsTitle, "Severe Thunderstorm Watch"));
   apply_interrogate_pick(app, interrogate_pick::Features{}, ScreenPoint{10, 10});
   ui.frame(draw);
-  EXPECT_TRUE(app.ui->active_warnings.open);
-  EXPECT_EQ(app.ui->active_warnings.entries.size(), 1u);
+  EXPECT_TRUE(app.ui->active_warnings->open);
+  EXPECT_EQ(app.ui->active_warnings->entries.size(), 1u);
 }
 
 }  // namespace

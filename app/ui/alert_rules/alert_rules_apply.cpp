@@ -12,6 +12,7 @@
 #include "app/state/settings_copy.hpp"
 #include "app/tasks/rule_backtest.hpp"
 #include "app/tasks/task_errors.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

@@ -5,6 +5,7 @@
 
 #include "app/state/app_parts.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/alert_rules/alert_rules_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
 

@@ -12,6 +12,7 @@
 #include "app/alerts/sounds.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/calendar_day.hpp"
 

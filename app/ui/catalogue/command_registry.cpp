@@ -324,7 +324,7 @@ std::vector<CommandEntry> build_registry_entries(const AppUi& ui, const AppMapSt
   add.push("Mute audio alerts", kTools, "Silence every chime and spoken warning without changing your sound choices",
            true, pa::ToggleMute{}, settings.mute_alerts);
   add.push("Layers panel", kReference, "The floating panel — close it and nothing covers the map", false,
-           pa::TogglePanel{}, panel_in_front(*ui.ui) && !ui.ui->panel.opened_for_search);
+           pa::TogglePanel{}, panel_in_front(*ui.ui) && !panel_opened_for_search(*ui.ui));
   add.push("About Gustline", kReference, "Version, links, and whether a newer release is out", false,
            pa::OpenWindow{WindowKind::About}, std::nullopt);
   // The menu's own commands, found by the search as well.

@@ -10,6 +10,7 @@
 #include "app/pane/time_labels.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/panel_front.hpp"
 #include "base/failure_words.hpp"
 #include "dezova/radar/moment.hpp"
 
@@ -83,7 +84,7 @@ PillView pill_view(const App& app, const Rgb& accent) {
     v.time = chrome_scan_time_text(app, pane);
     v.partial = partial_scan_mark(drawn->scan.get());
   }
-  v.panel_open = app.ui->panel.open;
+  v.panel_open = panel_open(*app.ui);
   v.drawer_page = !app.ui->drawer.stack.empty();
   v.accent = accent;
   const base::SysTime now = app.clock->now();

@@ -6,6 +6,8 @@
 #include "app/state/app_ui.hpp"
 #include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/tour_anchor.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 
@@ -29,17 +31,17 @@ void apply_drawer_strip_outcome(AppUi& app, AppMapState& map, AppSettings& setti
   bool& alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
   // The panel under a drawer page is not what the button shows selected.
   const DrawerStripFlags after =
-      apply_drawer_strip_clicks({panel_in_front(*app.ui), alerts_tab, app.ui->basemap_popup.open}, outcome);
+      apply_drawer_strip_clicks({panel_in_front(*app.ui), alerts_tab, basemap_popup_open(*app.ui)}, outcome);
   if (outcome.layers || outcome.alerts) {
     if (after.panel_open)
       bring_panel_to_front(*app.ui);
     else
-      app.ui->panel.open = false;
+      close_panel(*app.ui);
   }
   alerts_tab = after.alerts_tab;
-  app.ui->basemap_popup.open = after.basemap_open;
+  set_basemap_popup_open(*app.ui, after.basemap_open);
   if (outcome.toggle_mute) set_alerts_muted(settings.settings, !settings.settings.mute_alerts);
-  if (outcome.alerts_rect) add_tour_anchor(app.ui->tour, 3, *outcome.alerts_rect);
+  if (outcome.alerts_rect) add_tour_anchor(*app.ui, 3, *outcome.alerts_rect);
 }
 
 }  // namespace gustline

@@ -12,6 +12,7 @@
 #include "app/state/app_ui.hpp"
 #include "app/ui/widgets/panel_front.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 
@@ -54,7 +55,7 @@ DrawerStripInputs drawer_strip_inputs(const AppUi& ui, const AppMapState& map, c
   DrawerStripInputs in;
   in.panel_open = panel_in_front(*ui.ui);
   in.alerts_tab = overlay_on(map.overlays, OverlayKind::AlertPanel);
-  in.basemap_open = ui.ui->basemap_popup.open;
+  in.basemap_open = basemap_popup_open(*ui.ui);
   std::tie(in.alerts_in_view, in.highest_level) = highest_alert_level_in_view(alerts, map);
   in.mute = settings.settings.mute_alerts;
   if (const FeedFreshness* warnings = feeds.freshness.find(layer_slot_of(layer_request::ActiveAlerts{}))) {

@@ -4,6 +4,7 @@
 
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/feature_details/feature_details_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -13,9 +14,9 @@ std::string detail_picture_line(const std::optional<std::string>& failure) {
 }
 
 std::optional<FeatureDetailsView> feature_details_view(const AppUi& app, const AppFeeds& feeds) {
-  if (!app.ui->feature_details.card) return std::nullopt;
+  if (!app.ui->feature_details->card) return std::nullopt;
   FeatureDetailsView view;
-  view.detail = *app.ui->feature_details.card;
+  view.detail = *app.ui->feature_details->card;
   view.anchor = app.ui->popover_anchor.value_or(std::array{0.0f, 0.0f});
   if (const auto& key = view.detail.image_key) {
     const auto it = feeds.feeds.picture_textures.find(*key);

@@ -10,6 +10,7 @@
 #include "app/state/app_ui.hpp"
 #include "app/state/settings_copy.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "dezova/features/radar_sites.hpp"
 
 namespace gustline {
@@ -37,7 +38,7 @@ void finish_first_run(AppUi& app, AppMapState& map, AppSettings& settings, AppSe
   }
   if (by_gps)
     push_toast(app.toasts, "Nearest radar: " + site + " \u2014 change it any time in the panel", ToastKind::Info, now);
-  if (tour) start_tour(app.ui->tour);
+  if (tour) start_tour(*app.ui);
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ void finish_first_run(AppUi& app, AppMapState& map, AppSettings& settings, AppSe
 void take_first_run_fix(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
                         Instant now) {
   auto& state = app.ui->first_run;
-  if (!state.open || !state.fix) return;
-  const auto fix = state.fix->latest();
+  if (!state->open || !state->fix) return;
+  const auto fix = state->fix->latest();
   if (!fix) return;
   const std::string site(nearest_nexrad_site(fix->latitude, fix->longitude));
   settings.settings.default_site = site;
@@ -57,11 +58,11 @@ void take_first_run_fix(AppUi& app, AppMapState& map, AppSettings& settings, App
 void apply_first_run_outcome(AppUi& app, AppMapState& map, AppSettings& settings, AppServices& services,
                              const std::optional<FirstRunOutcome>& outcome, Instant now) {
   auto& state = app.ui->first_run;
-  if (outcome && state.open) {
+  if (outcome && state->open) {
     if (outcome->picked_site) settings.settings.default_site = *outcome->picked_site;
     if (outcome->locate_clicked) {
-      state.fix = spawn_gpsd_thread(state.gpsd_port);
-      state.no_gpsd = !state.fix;
+      state->fix = spawn_gpsd_thread(state->gpsd_port);
+      state->no_gpsd = !state->fix;
     }
     if (outcome->choice != FirstRunChoice::Nothing) {
       close_first_run(state);
@@ -71,7 +72,7 @@ void apply_first_run_outcome(AppUi& app, AppMapState& map, AppSettings& settings
       close_first_run(state);
     }
   }
-  if (!state.open && !settings.settings.setup_done) {
+  if (!state->open && !settings.settings.setup_done) {
     settings.settings.setup_done = true;
     save_first_run_settings(settings, services);
   }

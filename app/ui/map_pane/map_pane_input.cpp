@@ -15,6 +15,7 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "dezova/features/polygon.hpp"
 #include "dezova/text/tokens.hpp"
 
@@ -56,8 +57,7 @@ void finish_zone(const PaneInputParts& p) {
       continue;
     merged.push_back(v);
   }
-  p.ui.ui->place_windows.pending_zone =
-      PendingZone{std::move(merged), fmt::format("Zone {}", p.settings.settings.alert_polygons.size() + 1)};
+  take_drawn_zone(*p.ui.ui, std::move(merged), fmt::format("Zone {}", p.settings.settings.alert_polygons.size() + 1));
   set_map_tool(map, MapTool::Interrogate);
 }
 
@@ -162,41 +162,35 @@ void apply_interrogate_pick(const MapClickParts& p, InterrogatePick pick, Screen
                             const MapClickStarts& starts) {
   AppUi& ui = p.ui;
   const auto popup = [&](FeatureDetail detail) {
-    ui.ui->feature_details.card = std::move(detail);
+    show_feature_card(*ui.ui, std::move(detail));
     ui.ui->popover_anchor = std::array<float, 2>{click.x, click.y};
   };
   if (auto* storm = std::get_if<interrogate_pick::TropicalStorm>(&pick)) {
-    ui.ui->point_windows.selected_tropical_storm = storm->key;
-    ui.ui->point_windows.tropical_open = true;
+    open_tropical_storm(*ui.ui, storm->key);
     if (starts.tropical_product) starts.tropical_product(storm->key);
   } else if (auto* point = std::get_if<interrogate_pick::PointPopup>(&pick)) {
-    ui.ui->storm_cells_window.card.reset();
-    ui.ui->active_warnings.at_point.reset();
+    close_storm_cell_card(*ui.ui);
+    close_warnings_at_point(*ui.ui);
     popup(std::move(point->detail));
   } else if (auto* card = std::get_if<interrogate_pick::CellCard>(&pick)) {
     if (card->index < p.feeds.feeds.cells.cells.size()) {
-      StormCellWindowState& window = ui.ui->storm_cells_window;
-      window.card = p.feeds.feeds.cells.cells[card->index];
-      window.popover_at.reset();
-      window.picked_at = std::array<float, 2>{click.x, click.y};
-      // A card open for another cell opens again beside this one.
-      std::erase_if(ui.ui->popovers.entries, [](const PopoverEntry& e) { return e.key == "cell"; });
+      open_storm_cell_card(*ui.ui, p.feeds.feeds.cells.cells[card->index], {click.x, click.y});
     }
-    ui.ui->feature_details.card.reset();
+    close_feature_card(*ui.ui);
   } else if (auto* cell = std::get_if<interrogate_pick::CellPopup>(&pick)) {
-    ui.ui->storm_cells_window.card.reset();
+    close_storm_cell_card(*ui.ui);
     popup(std::move(cell->detail));
   } else if (auto* features = std::get_if<interrogate_pick::Features>(&pick)) {
     if (!features->alerts.empty()) {
-      ui.ui->active_warnings.at_point = std::move(features->alerts);
-      ui.ui->feature_details.card.reset();
+      show_warnings_at_point(*ui.ui, std::move(features->alerts));
+      close_feature_card(*ui.ui);
       ui.ui->popover_anchor = std::array<float, 2>{click.x, click.y};  // the cards open where it was clicked
     } else {
-      ui.ui->active_warnings.at_point.reset();
+      close_warnings_at_point(*ui.ui);
       if (features->detail)
         popup(std::move(*features->detail));
       else
-        ui.ui->feature_details.card.reset();
+        close_feature_card(*ui.ui);
     }
   }
 }
@@ -226,7 +220,7 @@ MapClickResult handle_map_click(const MapClickParts& p, std::size_t index, const
     std::vector<LonLat> positions;
     for (const Marker& m : settings.settings.markers) positions.push_back({m.lon, m.lat});
     if (const auto nearest = nearest_within(positions, d2_of, kMarkerClickRadius2)) {
-      ui.ui->place_windows.selected_marker = nearest;
+      select_marker(*ui.ui, *nearest);
       return {MapClick::selected_marker, *nearest};
     }
   }
@@ -288,7 +282,7 @@ MapClickResult handle_map_click(const MapClickParts& p, std::size_t index, const
   if (station) return {MapClick::station_card, *station};
   if (peer) return {MapClick::peer_link, *peer};
   if (zone) {
-    ui.ui->place_windows.selected_zone = zone;
+    select_zone(*ui.ui, *zone);
     return {MapClick::selected_zone, *zone};
   }
   if (site_changed) return {MapClick::changed_site, 0};

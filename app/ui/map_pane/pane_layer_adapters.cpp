@@ -32,6 +32,8 @@
 #include "app/ui/map_pane/map_pane_draw.hpp"
 #include "app/ui/ui_context.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
+#include "dezova/feeds/reports/tornado_database.hpp"
 
 namespace gustline {
 namespace {
@@ -281,7 +283,7 @@ class FieldObserversLayer : public HoveredShapesLayer {
     o.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
     FieldObserverView view = field_observer_view(o, parts.map.label_register);
     if (view.picked_spotter) {
-      parts.ui.ui->feature_details.picked_spotter = feeds.spotters[*view.picked_spotter];
+      pick_spotter(*parts.ui.ui, feeds.spotters[*view.picked_spotter]);
       if (in.input.pointer)
         parts.ui.ui->popover_anchor = std::array<float, 2>{in.input.pointer->x, in.input.pointer->y};
     }
@@ -433,13 +435,14 @@ class ToolMarksLayer : public ShapesLayer {
     t.measure_points = map.measure_points;
     t.section_points = map.section_points;
     t.measure = pane_overlay_text_size;
-    t.climatology_open = ui.climatology.open;
+    const ClimatologyOnMap climatology = climatology_on_map(ui);
+    t.climatology_open = climatology.open;
     std::vector<ClimatologyTrack> tracks;
     if (t.climatology_open) {
-      for (const dezova::TornadoTrack& k : ui.climatology.selection)  // an unknown rating (-1) reads as 255: grey
+      for (const dezova::TornadoTrack& k : climatology.selection)  // an unknown rating (-1) reads as 255: grey
         tracks.push_back({k.slat, k.slon, k.elat, k.elon, static_cast<std::uint8_t>(k.mag)});
       t.climatology_tracks = tracks;
-      t.climatology_query = ui.climatology.point;
+      t.climatology_query = climatology.point;
     }
     shapes_ = tool_overlay_shapes(t);
   }

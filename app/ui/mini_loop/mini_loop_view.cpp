@@ -10,6 +10,7 @@
 #include "app/render/timeline.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/mini_loop/mini_loop_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {
@@ -41,7 +42,7 @@ std::string mini_loop_title(const Pane& pane) {
 }
 
 std::optional<MiniLoopView> mini_loop_view(const AppMapState& app, const AppUi& ui) {
-  if (!ui.ui->mini_loop.open || app.panes.empty()) return std::nullopt;
+  if (!ui.ui->mini_loop->open || app.panes.empty()) return std::nullopt;
   const std::size_t index = mini_loop_pane_index(app);
   return MiniLoopView{index, mini_loop_title(app.panes[index])};
 }

@@ -57,7 +57,7 @@ base::Status save_palette_table(AppUi& app, AppMapState& map, AppSettings& setti
   services.user_file_writer.queue(
       services.runtime.get(),
       [key = std::move(key), folder = *folder, name = std::move(name), text = std::move(text),
-       answers = app.ui->palette_editor.saves, repaint = services.repaint]() mutable {
+       answers = app.ui->palette_editor->saves, repaint = services.repaint]() mutable {
         answers->send(write_palette_file(std::move(key), folder, name, text));
         if (repaint) repaint();
       });
@@ -67,7 +67,7 @@ base::Status save_palette_table(AppUi& app, AppMapState& map, AppSettings& setti
 }
 
 void take_palette_saves(AppUi& app, AppMapState& map, AppSettings& settings) {
-  while (auto saved = app.ui->palette_editor.saves->try_recv()) {
+  while (auto saved = app.ui->palette_editor->saves->try_recv()) {
     if (saved->error) {
       base::log_warn(kPaletteEditorLog, "palette save failed: {}", *saved->error);
       push_status_toast(app, "Palette not saved: " + *saved->error, ToastKind::Error);
@@ -86,7 +86,7 @@ void palette_editor_intake(AppUi& app, AppMapState& map) {
     editor.table = map.color_tables->tables[m];
     editor.loaded = m;
   }
-  if (auto text = std::exchange(app.ui->palette_editor.picked_text, std::nullopt)) {
+  if (auto text = std::exchange(app.ui->palette_editor->picked_text, std::nullopt)) {
     if (auto parsed = parse_pal_color_table(*text)) {
       editor.table = std::move(*parsed);
       editor.loaded = m;

@@ -14,6 +14,7 @@
 #include "app/tasks/task_errors.hpp"
 #include "app/ui/widgets/basemap_choice.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "base/log.hpp"
 
 namespace gustline {
@@ -136,10 +137,10 @@ void apply_layer_options_outcome(App& app, const LayerOptionsOutcome& o) {
 
 void apply_main_panel_outcome(App& app, const MainPanelOutcome& o, Instant now) {
   if (o.layer_options) apply_layer_options_outcome(app, *o.layer_options);
-  if (o.close) app.ui->panel.open = false;
+  if (o.close) app.ui->panel->open = false;
   if (o.alerts_tab) overlay_on(app.overlays, OverlayKind::AlertPanel) = *o.alerts_tab;
   if (o.mute) set_alerts_muted(app.settings, *o.mute);
-  if (o.open_site_dialog && !app.ui->site_dialog) app.ui->site_dialog = SiteDialogState{};
+  if (o.open_site_dialog) open_site_dialog(*app.ui);
   Pane& pane = active_pane(app);
   if (o.tilt) {
     choose_pane_tilt(pane, *o.tilt);

@@ -13,6 +13,7 @@
 #include "app/state/view_bounds.hpp"
 #include "app/ui/catalogue/catalogue_list.hpp"
 #include "app/ui/catalogue/command_registry.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 
@@ -76,7 +77,7 @@ MainPanelView main_panel_view(App& app, const Rgb& accent, float window_height, 
   MainPanelView v;
   v.accent = accent;
   v.alerts_tab = overlay_on(app.overlays, OverlayKind::AlertPanel);
-  v.tour_products = app.ui->tour.open && app.ui->tour.step == 1;
+  v.tour_products = tour_at_step(*app.ui, 1);
   const ViewBounds b = active_pane_view_bounds(app);
   v.alerts = alert_cards_view(alerts_in_view(app.alert_features, b), now);
   v.mute = app.settings.mute_alerts;

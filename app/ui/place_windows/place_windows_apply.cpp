@@ -12,7 +12,7 @@
 namespace gustline {
 
 void apply_zone_name_card_outcome(AppUi& ui, AppSettings& settings, const ZoneNameCardOutcome& outcome) {
-  auto& pending = ui.ui->place_windows.pending_zone;
+  auto& pending = ui.ui->place_windows->pending_zone;
   if (!pending) return;
   if (outcome.name) pending->name = *outcome.name;
   if (outcome.save) {

@@ -23,8 +23,8 @@ PlaceWindowsOutcome draw_place_windows_body(UiState& ui, const PlaceWindowsView&
     out.zone_popover = show_popover_page(ui.popovers, "zone", kZonePopoverTitle, 240, 0, out.zone_open,
                                          [&] { return show_watch_zone_popover_body(zone); });
   }
-  if (ui.place_windows.markers_open)
-    out.list = show_drawer_page(ui.drawer, kMarkersTitle, ui.place_windows.markers_open, 0, kMarkersWidth, [&] {
+  if (ui.place_windows->markers_open)
+    out.list = show_drawer_page(ui.drawer, kMarkersTitle, ui.place_windows->markers_open, 0, kMarkersWidth, [&] {
       return show_location_markers(view.address, *view.markers, *view.icons);
     });
   return out;

@@ -112,7 +112,7 @@ std::vector<PlacefileLayerStatus> placefile_layer_statuses(const Settings& /*set
 PlacefileManagerView placefile_manager_view(const AppSettings& settings, const AppFeeds& feeds,
                                             const AppUi& app) {
   const auto statuses = placefile_layer_statuses(settings.settings, feeds.feeds.placefile_layers);
-  return placefile_manager_view(settings.settings, statuses, app.ui->placefile_manager.buffers);
+  return placefile_manager_view(settings.settings, statuses, app.ui->placefile_manager->buffers);
 }
 
 }  // namespace gustline

@@ -39,7 +39,7 @@ void take_cappi_slice(CappiSliceState& cappi, AppServices& services) {
 
 void show_cross_section_tool(AppUi& ui, const AppMapState& map, const AppSettings& settings, AppServices& services,
                              std::size_t index) {
-  CrossSectionState& section = ui.ui->radar_tools.section;
+  CrossSectionState& section = ui.ui->radar_tools->section;
   if (map.section_points.size() < 2 || index >= map.panes.size()) return;
   const Pane& pane = map.panes[index];
   if (!pane.scan || !pane.scan->scan) return;
@@ -64,7 +64,7 @@ void show_cross_section_tool(AppUi& ui, const AppMapState& map, const AppSetting
 }
 
 void update_cappi_slice(AppUi& ui, const AppMapState& map, AppServices& services) {
-  CappiSliceState& cappi = ui.ui->radar_tools.cappi;
+  CappiSliceState& cappi = ui.ui->radar_tools->cappi;
   const Pane& pane = map.panes.at(map.active_pane);
   if (!pane.scan || !pane.scan->scan) {
     cappi.texture.reset();

@@ -4,6 +4,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/radar_tools/radar_tools_state.hpp"
 #include "app/ui/ui_state.hpp"
 #include "app/ui/radar_tools/xsection_axes.hpp"
 

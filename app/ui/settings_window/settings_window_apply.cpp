@@ -12,6 +12,7 @@
 #include "app/tasks/radar_messages.hpp"
 #include "app/ui/settings_window/alerts_page.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 
@@ -34,7 +35,7 @@ SettingsWorkInput settings_work_input(const AppUi& ui, const AppServices& app, c
   in.cache_root = app_dir("cache");
   in.caps = {cache_cap_bytes(settings.settings.volume_cache_mb, kDefaultVolumeCacheCap),
              cache_cap_bytes(settings.settings.tile_disk_cache_mb, kDefaultVectorTileCacheCap)};
-  if (ui.ui->settings_window.open) in.palette_folder = colortables_dir();
+  if (ui.ui->settings_window->open) in.palette_folder = colortables_dir();
   in.voice_field_empty = settings.settings.piper_voice.empty();
   return in;
 }
@@ -77,8 +78,8 @@ void apply_settings_window_outcome(AppUi& ui, AppSettings& settings, AppServices
   auto& state = ui.ui->settings_window;
   if (out.edit) apply_settings_edit(settings.settings, *out.edit);
   if (out.found_voice) fill_default_voice(settings.settings, *out.found_voice);
-  if (std::exchange(state.setup_again_requested, false)) restart_first_run(ui.ui->first_run);
-  if (std::exchange(state.tour_requested, false)) start_tour(ui.ui->tour);
+  if (std::exchange(state->setup_again_requested, false)) restart_first_run(*ui.ui);
+  if (std::exchange(state->tour_requested, false)) start_tour(*ui.ui);
   apply_account_action(app, settings.settings, out.account, host);
   if (out.open_link) host.open_address(*out.open_link);
   if (out.confirm_change) {

@@ -92,7 +92,7 @@ std::optional<SettingsEdit> settings_edit_between(const Settings& before, Settin
 std::optional<SettingsWindowInputs> settings_window_inputs(AppUi& ui, const AppMapState& map,
                                                            const AppSettings& settings,
                                                            const AppServices& services) {
-  if (!ui.ui->settings_window.open) return std::nullopt;
+  if (!ui.ui->settings_window->open) return std::nullopt;
   SettingsWindowInputs in;
   in.settings = &settings.settings;
   in.sync = sync_status_view(services.cloud);

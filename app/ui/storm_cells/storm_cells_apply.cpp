@@ -8,6 +8,7 @@
 #include "app/state/app_services.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/widgets/csv_export_save.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "app/ui/widgets/window_stacks.hpp"
 #include "app/ui/ui_state.hpp"
 
@@ -22,20 +23,20 @@ void apply_storm_table_pick(AppUi& app, AppMapState& map, AppFeeds& feeds, std::
   const auto it =
       std::find_if(cells.begin(), cells.end(), [&](const StormCell& c) { return storm_cell_key(c) == key; });
   if (it == cells.end() || !storm_cell_finite(*it)) return;
-  app.ui->storm_cells_window.card = *it;
+  app.ui->storm_cells_window->card = *it;
   const auto at = mercator_fraction(it->lon, it->lat);
   if (pane.zoom <= 8) pane.zoom = 8;
   pane.center_x = at[0];
   pane.center_y = at[1];
-  app.ui->storm_cells_window.popover_at.reset();
-  app.ui->storm_cells_window.picked_at.reset();
+  app.ui->storm_cells_window->popover_at.reset();
+  app.ui->storm_cells_window->picked_at.reset();
   if (placement) {
     // The cell goes where the table and its popover leave it in view.
     const double s = world_points(pane.zoom);
     const PaneRect& r = placement->pane;
     pane.center_x -= (double{placement->cell.x} - (double{r.min_x} + double{r.width()} / 2)) / s;
     pane.center_y -= (double{placement->cell.y} - (double{r.min_y} + double{r.height()} / 2)) / s;
-    app.ui->storm_cells_window.popover_at = placement->popover;
+    app.ui->storm_cells_window->popover_at = placement->popover;
   }
   keep_camera_in_range(pane);
   // A popover already open for another cell opens again at the new place.
@@ -45,23 +46,23 @@ void apply_storm_table_pick(AppUi& app, AppMapState& map, AppFeeds& feeds, std::
 bool apply_storm_cell_popover(AppUi& app, AppMapState& map, AppFeeds& feeds,
                               const StormCellPopoverOutcome& outcome, Instant now) {
   // The place a pick asked for was the popover's as it was drawn.
-  app.ui->storm_cells_window.popover_at.reset();
-  app.ui->storm_cells_window.picked_at.reset();
-  if (!app.ui->storm_cells_window.card) return false;
-  const StormCell cell = *app.ui->storm_cells_window.card;
+  app.ui->storm_cells_window->popover_at.reset();
+  app.ui->storm_cells_window->picked_at.reset();
+  if (!app.ui->storm_cells_window->card) return false;
+  const StormCell cell = *app.ui->storm_cells_window->card;
   auto& tracked = feeds.feeds.cells.tracked;
   if (outcome.follow_clicked) {
     if (tracked && storm_cell_key(tracked->cell) == storm_cell_key(cell)) {
       tracked.reset();
     } else if (feeds.feeds.cells.cells_site) {
       tracked = TrackedCell{*feeds.feeds.cells.cells_site, cell, now};
-      app.ui->storm_follow.transient_hint.reset();
+      clear_follow_hint(*app.ui);
     }
   }
-  if (!outcome.open) app.ui->storm_cells_window.card.reset();
+  if (!outcome.open) app.ui->storm_cells_window->card.reset();
   if (!outcome.volume_clicked) return false;
   const Pane* pane = storm_cells_active_pane(map);
-  app.ui->radar_tools.volume3d.camera.crop = storm_crop_box(cell, pane ? pane->site : std::nullopt);
+  set_volume3d_crop(*app.ui, storm_crop_box(cell, pane ? pane->site : std::nullopt));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/ui_state.hpp"
 #include "app/ui/widgets/popover.hpp"
 #include "app/pane/time_labels.hpp"
 #include "app/tasks/layer_tickets.hpp"

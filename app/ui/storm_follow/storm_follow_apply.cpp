@@ -3,6 +3,7 @@
 #include "app/state/app_feeds.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/storm_follow/storm_follow_state.hpp"
 #include "app/ui/ui_state.hpp"
 
 namespace gustline {

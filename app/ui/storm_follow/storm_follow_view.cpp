@@ -11,10 +11,12 @@
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
+#include "app/ui/storm_follow/storm_follow_state.hpp"
 #include "app/ui/widgets/popover.hpp"
 #include "app/alerts/cell_tracking.hpp"
 #include "app/ui/widgets/storm_cell_pick.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 #include "base/numeric.hpp"
 #include "dezova/features/earth_distance.hpp"
 
@@ -85,7 +87,7 @@ ChaseHudStep chase_hud_step(const AppUi& app, const AppMapState& map, const AppS
   hud.danger = pass.km * kStormMilesPerKm < 5.0 && pass.minute < 20;
   if (settings.settings.speak_position && !settings.settings.mute_alerts) {
     const auto miles = base::sat_cast<std::int32_t>(std::round(hud.distance_km * kStormMilesPerKm));
-    const auto& spoken = app.ui->storm_follow.chase_spoken_at;
+    const auto& spoken = app.ui->storm_follow->chase_spoken_at;
     if (!spoken || (miles != spoken->second && now - spoken->first >= kChaseSpeakEvery)) {
       step.spoken = std::pair{now, miles};
       const std::string name = cell.id.empty() ? cell.storm_id : "Cell " + cell.id;
@@ -135,7 +137,7 @@ ImVec2 follow_badge_corner(const PaneRect& work, ImVec2 size, const std::optiona
 StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, const AppSettings& settings,
                                   const AppFeeds& feeds, Instant now, ImU32 accent) {
   StormFollowView v;
-  const auto& hint = app.ui->storm_follow.transient_hint;
+  const auto& hint = app.ui->storm_follow->transient_hint;
   v.hint_expired = hint && now - hint->second >= kFollowHintFor;
   v.hint_shown = hint && !v.hint_expired;
   const auto& tracked = feeds.feeds.cells.tracked;
@@ -143,7 +145,7 @@ StormFollowView storm_follow_view(const AppUi& app, const AppMapState& map, cons
     v.badge = FollowBadgeView{true, follow_badge_text(tracked->cell.id)};
   else if (v.hint_shown)
     v.badge = FollowBadgeView{false, hint->first};
-  if (const auto& card = app.ui->storm_cells_window.card; card && v.badge)
+  if (const auto& card = storm_cell_card(*app.ui); card && v.badge)
     v.card_title = storm_cell_popover_title(card->id);
   if (!app.ui->streamer_mode) v.chase = chase_hud_step(app, map, settings, feeds, now, accent);
   return v;

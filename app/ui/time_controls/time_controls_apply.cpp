@@ -4,6 +4,8 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/tour_anchor.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 
@@ -14,7 +16,7 @@ void apply_time_controls_outcome(AppMapState& app, AppSettings& settings, AppUi&
                                    settings.settings.live_loop_frames);
     if (const auto& r = out.scrubber->strip) {
       app.map_overlay_rects.push_back({r->x0, r->y0, r->x1, r->y1});
-      add_tour_anchor(ui.ui->tour, 0, TourAnchor{r->x0, r->y0, r->x1, r->y1});
+      add_tour_anchor(*ui.ui, 0, TourAnchor{r->x0, r->y0, r->x1, r->y1});
     }
   }
   if (out.loop_settings && app.active_pane < app.panes.size()) {

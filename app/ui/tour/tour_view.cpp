@@ -4,6 +4,7 @@
 
 #include "app/pane/pane.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/unit_requests.hpp"
 
 namespace gustline {
 namespace {
@@ -164,9 +165,9 @@ void apply_tour_action(TourState& tour, TourAction action) {
   }
 }
 
-bool tour_card_covered(const UiState& ui) { return ui.first_run.open || ui.cheat_sheet.open; }
+bool tour_card_covered(const UiState& ui) { return first_run_open(ui) || cheat_sheet_open(ui); }
 
-bool tour_card_shows(const UiState& ui) { return ui.tour.open && !tour_card_covered(ui); }
+bool tour_card_shows(const UiState& ui) { return ui.tour->open && !tour_card_covered(ui); }
 
 TourAction tour_key_action(LogicalKey key, const Modifiers& m) {
   if (m.ctrl || m.alt || m.shift || m.command || m.mac_cmd) return TourAction::None;

@@ -1,15 +1,16 @@
 #pragma once
-// The window units, one line each: the member that holds the unit's state in
-// `UiState` and the slot of its outcome in the frame's `WindowOutcomes`
-// (`none` where the unit has no such part). The record of the windows'
-// state, the frame's outcome slots, the open flag of each window kind and
-// the uniform Draw/Apply rows of the phase table are all made from this
-// list, so a new window is its folder plus its line here (and its headers'
-// include lines beside the list: its state in unit_states.hpp, its unit in
-// unit_rows.hpp, or the outcome of a unit of hand-written rows in
-// unit_outcomes.hpp).
+// The window units, one line each: the unit's folder (app/ui/<folder>), the
+// member that holds the unit's state in `UiState` and the slot of its
+// outcome in the frame's `WindowOutcomes` (`none` where the unit has no such
+// part). The record of the windows' state, the frame's outcome slots, the
+// open flag of each window kind and the uniform Draw/Apply rows of the phase
+// table are all made from this list, and the build writes the headers that
+// include the units' files from it (cmake/window_units.cmake: each state's
+// declaration and `<folder>_state.hpp`, each `<folder>_unit.hpp` of a unit
+// whose rows come from the list, each other `<folder>_body.hpp` for its
+// outcome), so a new window is its folder plus its line here.
 //
-// X(state member, state type, outcome slot, outcome type, unit)
+// X(folder, state member, state type, outcome slot, outcome type, unit)
 // - unit: the unit's type (`<unit>_unit.hpp`: the record parts it reads and
 //   writes as its `Parts`, its view, body and apply as rows) when the frame
 //   runs its rows from the list, in the list's order, at the one place of
@@ -20,43 +21,45 @@
 //
 // This file includes nothing: what expands it includes the types it needs.
 
-#define GUSTLINE_WINDOW_UNITS(X)                                                                      \
-  X(panel, PanelState, panel, MainPanelOutcome, none)                                                 \
-  X(basemap_popup, BasemapPopupState, basemap_popup, BasemapPickerOutcome, none)                      \
-  X(site_dialog, std::optional<SiteDialogState>, site_dialog, SiteDialogOutcome, SiteDialogUnit)      \
-  X(help, HelpState, none, none, none)                                                                \
-  X(cheat_sheet, CheatSheetState, none, none, none)                                                   \
-  X(mini_loop, MiniLoopState, mini_loop, MiniLoopOutcome, none)                                       \
-  X(placefile_manager, PlacefileManagerState, placefile_manager, PlacefileManagerOutcome,             \
-    PlacefileManagerUnit)                                                                             \
-  X(feature_details, FeatureDetailsState, feature_details, FeatureDetailsOutcome, none)               \
-  X(verification, VerificationState, verification, VerificationOutcome, VerificationUnit)             \
-  X(active_warnings, ActiveWarningsState, active_warnings, ActiveWarningsOutcome, ActiveWarningsUnit) \
-  X(point_windows, PointWindowsState, none, none, none)                                               \
-  X(alert_rules, AlertRulesState, alert_rules, AlertRulesOutcome, AlertRulesUnit)                     \
-  X(notices, NoticesState, none, none, none)                                                          \
-  X(tour, TourState, none, none, none)                                                                \
-  X(first_run, FirstRunState, none, none, none)                                                       \
-  X(about, AboutState, none, none, none)                                                              \
-  X(settings_window, SettingsWindowState, none, none, none)                                           \
-  X(storm_cells_window, StormCellWindowState, storm_cells, StormCellsOutcome, none)                   \
-  X(storm_follow, StormFollowState, storm_follow, StormFollowOutcome, none)                           \
-  X(digest, StormDigestState, storm_digest, StormDigestOutcome, none)                                 \
-  X(palette_editor, PaletteEditorState, palette_editor, PaletteEditorOutcome, none)                   \
-  X(radar_tools, RadarToolsState, radar_tools, RadarToolsOutcome, none)                               \
-  X(place_windows, PlaceWindowsState, place_windows, PlaceWindowsOutcome, none)                       \
-  X(climatology, ClimatologyState, climatology, ClimatologyOutcome, none)                             \
-  X(event_library, EventLibraryState, event_library, EventLibraryOutcome, none)                       \
-  X(chase_replay, ChaseReplayState, chase_replay, ChaseReplayOutcome, none)                           \
-  X(none, none, crash_notice, CrashNoticeOutcome, none)                                               \
-  X(none, none, video_window, VideoWindowOutcome, none)                                               \
-  X(none, none, station_cards, StationCardsOutcome, none)                                             \
-  X(none, none, drawer_strip, DrawerStripOutcome, none)                                               \
-  X(none, none, sensors, SensorsOutcome, none)                                                        \
-  X(none, none, chrome, ChromeOutcome, none)                                                          \
-  X(none, none, map_tool_chip, MapToolStep, none)                                                     \
-  X(none, none, caption_stamp, CaptionStampOutcome, none)                                             \
-  X(none, none, zone_name_card, ZoneNameCardOutcome, none)
+#define GUSTLINE_WINDOW_UNITS(X)                                                                                     \
+  X(panel, panel, PanelState, panel, MainPanelOutcome, none)                                                         \
+  X(basemap_popup, basemap_popup, BasemapPopupState, basemap_popup, BasemapPickerOutcome, none)                      \
+  X(site_dialog, site_dialog, std::optional<SiteDialogState>, site_dialog, SiteDialogOutcome, SiteDialogUnit)        \
+  X(help, help, HelpState, none, none, none)                                                                         \
+  X(cheat_sheet, cheat_sheet, CheatSheetState, none, none, none)                                                     \
+  X(mini_loop, mini_loop, MiniLoopState, mini_loop, MiniLoopOutcome, none)                                           \
+  X(placefile_manager, placefile_manager, PlacefileManagerState, placefile_manager, PlacefileManagerOutcome,         \
+    PlacefileManagerUnit)                                                                                            \
+  X(feature_details, feature_details, FeatureDetailsState, feature_details, FeatureDetailsOutcome, none)             \
+  X(verification, verification, VerificationState, verification, VerificationOutcome, VerificationUnit)              \
+  X(warning_cards, active_warnings, ActiveWarningsState, active_warnings, ActiveWarningsOutcome, ActiveWarningsUnit) \
+  X(point_windows, point_windows, PointWindowsState, none, none, none)                                               \
+  X(alert_rules, alert_rules, AlertRulesState, alert_rules, AlertRulesOutcome, AlertRulesUnit)                       \
+  X(notices, notices, NoticesState, none, none, none)                                                                \
+  X(tour, tour, TourState, none, none, none)                                                                         \
+  X(first_run, first_run, FirstRunState, none, none, none)                                                           \
+  X(about, about, AboutState, none, none, none)                                                                      \
+  X(settings_window, settings_window, SettingsWindowState, none, none, none)                                         \
+  X(storm_cells, storm_cells_window, StormCellWindowState, storm_cells, StormCellsOutcome, none)                     \
+  X(storm_follow, storm_follow, StormFollowState, storm_follow, StormFollowOutcome, none)                            \
+  X(storm_digest, digest, StormDigestState, storm_digest, StormDigestOutcome, none)                                  \
+  X(palette_editor, palette_editor, PaletteEditorState, palette_editor, PaletteEditorOutcome, none)                  \
+  X(radar_tools, radar_tools, RadarToolsState, radar_tools, RadarToolsOutcome, none)                                 \
+  X(place_windows, place_windows, PlaceWindowsState, place_windows, PlaceWindowsOutcome, none)                       \
+  X(climatology, climatology, ClimatologyState, climatology, ClimatologyOutcome, none)                               \
+  X(event_library, event_library, EventLibraryState, event_library, EventLibraryOutcome, none)                       \
+  X(chase_replay, chase_replay, ChaseReplayState, chase_replay, ChaseReplayOutcome, none)                            \
+  X(crash_notice, none, none, crash_notice, CrashNoticeOutcome, none)                                                \
+  X(video_window, none, none, video_window, VideoWindowOutcome, none)                                                \
+  X(station_cards, none, none, station_cards, StationCardsOutcome, none)                                             \
+  X(drawer_strip, none, none, drawer_strip, DrawerStripOutcome, none)                                                \
+  X(sensors, none, none, sensors, SensorsOutcome, none)                                                              \
+  X(chrome, none, none, chrome, ChromeOutcome, none)                                                                 \
+  X(map_tool_chip, none, none, map_tool_chip, MapToolStep, none)                                                     \
+  X(chrome, none, none, caption_stamp, CaptionStampOutcome, none)                                                    \
+  X(place_windows, none, none, zone_name_card, ZoneNameCardOutcome, none)                                            \
+  X(time_controls, none, none, none, none, none)                                                                     \
+  X(map_pane, none, none, none, none, none)
 
 // `GUSTLINE_UNIT_IF_SOME(x, text)` is `text` unless `x` is the token `none`.
 #define GUSTLINE_UNIT_CAT(a, b) GUSTLINE_UNIT_CAT_(a, b)

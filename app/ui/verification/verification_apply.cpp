@@ -33,11 +33,11 @@ constexpr double kVerificationFlyZoom = 8.5;
 void apply_verification_outcome(AppUi& ui, AppMapState& map, AppServices& services,
                                 const VerificationOutcome& outcome) {
   auto& form = ui.ui->verification;
-  if (outcome.office) form.office = *outcome.office;
-  if (outcome.day) form.day = *outcome.day;
-  if (outcome.unwarned_only) form.unwarned_only = *outcome.unwarned_only;
+  if (outcome.office) form->office = *outcome.office;
+  if (outcome.day) form->day = *outcome.day;
+  if (outcome.unwarned_only) form->unwarned_only = *outcome.unwarned_only;
   if (outcome.refresh) {
-    form.report.reset();
+    form->report.reset();
     start_verification_fetch(ui, services);
   }
   if (outcome.csv) apply_csv_export(services, *outcome.csv);
@@ -51,25 +51,25 @@ void apply_verification_outcome(AppUi& ui, AppMapState& map, AppServices& servic
 
 void start_verification_fetch(AppUi& ui, const AppServices& app) {
   auto& form = ui.ui->verification;
-  const std::string office = verification_office(form.office);
-  const auto day = base::parse_calendar_day(dezova::trim_whitespace(form.day));
+  const std::string office = verification_office(form->office);
+  const auto day = base::parse_calendar_day(dezova::trim_whitespace(form->day));
   if (!day) {
-    form.status = "Day must look like 2013-05-20";
+    form->status = "Day must look like 2013-05-20";
     return;
   }
   if (office.empty()) {
-    form.status = "Enter a WFO, e.g. OUN";
+    form->status = "Enter a WFO, e.g. OUN";
     return;
   }
   const auto span = verification_day_span(*day);
   if (!span) {
-    form.status = span.error();
+    form->status = span.error();
     return;
   }
-  form.loading = true;
-  form.status.reset();
+  form->loading = true;
+  form->status.reset();
   auto channel = base::make_channel<VerificationReply>();
-  form.reply = channel;
+  form->reply = channel;
   if (!app.runtime || !app.http_client) return;
   spawn_task(*app.runtime, "Warning verification",
              [channel, office, client = std::shared_ptr<const base::HttpClient>(app.http_client), span = *span] {
@@ -79,15 +79,15 @@ void start_verification_fetch(AppUi& ui, const AppServices& app) {
 
 bool take_verification_reply(AppUi& ui) {
   auto& form = ui.ui->verification;
-  if (!form.reply) return false;
-  auto reply = form.reply->try_recv();
+  if (!form->reply) return false;
+  auto reply = form->reply->try_recv();
   if (!reply) return false;
-  form.loading = false;
-  form.reply.reset();
+  form->loading = false;
+  form->reply.reset();
   if (*reply) {
-    form.report = std::move(**reply);
+    form->report = std::move(**reply);
   } else {
-    form.status = "verification unavailable: " + reply->error();
+    form->status = "verification unavailable: " + reply->error();
   }
   return true;
 }
@@ -135,26 +135,26 @@ void fill_verification_form(AppUi& ui, const AppMapState& map, const AppAlerts& 
   if (view_office.empty() && pane.site) view_office = radar_site_office(*pane.site);
   // The office follows the view: one filled (or typed) over another view's
   // office gives way to this one's.
-  if (form.office.empty() || (!view_office.empty() && view_office != form.office_of_view)) {
+  if (form->office.empty() || (!view_office.empty() && view_office != form->office_of_view)) {
     // Another office's scores, or a fetch of them, are not this view's.
-    if (verification_office(form.office) != view_office) {
-      form.report.reset();
-      form.reply.reset();
-      form.loading = false;
+    if (verification_office(form->office) != view_office) {
+      form->report.reset();
+      form->reply.reset();
+      form->loading = false;
     }
-    form.office = view_office;
+    form->office = view_office;
   }
-  if (!view_office.empty()) form.office_of_view = std::move(view_office);
-  if (!form.day.empty()) return;
+  if (!view_office.empty()) form->office_of_view = std::move(view_office);
+  if (!form->day.empty()) return;
   const auto when = pane.selected_time.value_or(ui.frame_times.wall);
-  form.day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
+  form->day = fmt::format("{:%Y-%m-%d}", std::chrono::floor<std::chrono::seconds>(when));
 }
 
 void open_verification(AppUi& ui, const AppMapState& map, const AppAlerts& alerts, const AppServices& services) {
   auto& form = ui.ui->verification;
-  form.open = true;
+  form->open = true;
   fill_verification_form(ui, map, alerts);
-  if (!form.report && !form.reply && !form.office.empty()) start_verification_fetch(ui, services);
+  if (!form->report && !form->reply && !form->office.empty()) start_verification_fetch(ui, services);
 }
 
 }  // namespace gustline

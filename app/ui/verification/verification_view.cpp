@@ -75,7 +75,7 @@ VerificationViewModel verification_view(const AppUi& ui, const AppMapState& map,
           ? nullptr
           : site_time_zone(map.panes.at(std::min(map.active_pane, map.panes.size() - 1)).site,
                            settings.settings.time_display);
-  return verification_view_model(ui.ui->verification, ui.ui->verification.report, zone);
+  return verification_view_model(ui.ui->verification, ui.ui->verification->report, zone);
 }
 
 }  // namespace gustline
