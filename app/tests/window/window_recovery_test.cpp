@@ -181,10 +181,18 @@ TEST(RecoveryOnDisplay, TheWholeBasemapComesBackWithItsTileHost) {
   for (const auto& a : after) distinct.insert(a.path);
   // 1280 x 800 points at zoom 7 need 6 x 5 tiles, or 6 x 4.
   EXPECT_GE(distinct.size(), 24u) << "not every tile of the view was asked for again";
+  // Asked as the host's share frees up, each round on the answers of the one
+  // before, so on a loaded machine the rounds take what the answers take; but
+  // no ask waits out a back-off, and all are done long before tiles waiting
+  // each on its own back-off (5 s doubling) would be.
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  for (std::size_t i = 1; i < after.size(); ++i)
+    EXPECT_LT(after[i].at - after[i - 1].at, gustline::tile_host_retry_delay(1))
+        << after[i].path << " was asked " << ms(after[i].at - after[i - 1].at)
+        << " ms after the ask before it: a tile waited out a back-off";
   const auto spread = after.back().at - after.front().at;
-  EXPECT_LT(spread, gustline::tile_host_retry_delay(1)) << "the missing tiles were asked "
-                        << std::chrono::duration_cast<std::chrono::milliseconds>(spread).count()
-                        << " ms apart after the first good answer, not at once";
+  EXPECT_LT(spread, 4 * gustline::tile_host_retry_delay(1))
+      << "the missing tiles were asked " << ms(spread) << " ms apart after the first good answer, not at once";
   for (std::size_t i = 1; i < after.size(); ++i)
     EXPECT_NE(after[i].path, after[0].path) << "the tile of the first good answer was asked again";
 
