@@ -182,9 +182,10 @@ TEST_F(VectorPipelineTest, AFailedTileIsAskedAgainOnceItsHostAnswersAndNeverCach
   const auto t0 = Clock::now();
   TileHostHealth& host = p.hosts["vt.example"];
   // Asked again at once when the others' answers came after the failure,
-  // else as the probe once the host's wait has passed.
-  frames(p, VectorStyle::Dark, 7, tiles, [&] { return host.in_flight == 0 && p.requested.size() == p.tiles.size(); },
-         t0);
+  // else as the probe once the host's wait has passed. Quiet only once the
+  // tiles were asked: before the index has come nothing is in flight either.
+  frames(p, VectorStyle::Dark, 7, tiles,
+         [&] { return !p.requested.empty() && host.in_flight == 0 && p.requested.size() == p.tiles.size(); }, t0);
   frames(p, VectorStyle::Dark, 7, tiles, [&] { return p.tiles.size() == 3; }, t0 + tile_host_retry_delay(1));
   ASSERT_EQ(p.tiles.size(), 3u);
   EXPECT_EQ(tile_requests(), 4u);
