@@ -50,7 +50,9 @@ std::span<const OverlayRowDescription> overlay_row_descriptions();
 // `walk` names (the layer list's order), by category in the catalogue's
 // order of categories (others after, in walk order); in each the pinned rows
 // at their places and the others in walk order in the places left. A place
-// past the category's rows, or taken by a row before, counts as none.
+// past the category's rows, or taken by a row before, counts as none. A
+// row added unpinned moves the unpinned rows after it down, the last past
+// a pin below: one meant for the category's end is pinned there.
 std::vector<std::size_t> overlay_panel_rows(std::span<const OverlayKind> walk,
                                             std::span<const OverlayRowDescription> described);
 
