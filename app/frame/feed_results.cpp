@@ -107,16 +107,16 @@ struct Apply {
   void operator()(pl::SpcOutlook& p) {
     if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
   }
-  void operator()(pl::MesoscaleDiscussions& p) { f.discussions = std::move(p.features); }
+  void operator()(pl::MesoscaleDiscussions& p) { f.discussions.hand(std::move(p.features)); }
   void operator()(pl::WinterSeverity& p) {
     if (p.day == app.wssi_day) f.winter_severity = std::move(p.features);
   }
   void operator()(pl::ExcessiveRainfall& p) {
     if (p.day == app.ero_day) f.excessive_rainfall = std::move(p.features);
   }
-  void operator()(pl::MpingReports& p) { f.mping = std::move(p.reports); }
-  void operator()(pl::Pireps& p) { f.pireps = std::move(p.reports); }
-  void operator()(pl::Recon& p) { f.recon = std::move(p.observations); }
+  void operator()(pl::MpingReports& p) { f.mping.hand(std::move(p.reports)); }
+  void operator()(pl::Pireps& p) { f.pireps.hand(std::move(p.reports)); }
+  void operator()(pl::Recon& p) { f.recon.hand(std::move(p.observations)); }
   void operator()(pl::StormCells& p) {
     if (!is_active_site(app, p.site)) return;
     const auto update = apply_storm_cells(f.cells, p.site, std::move(p.cells), now);
@@ -164,16 +164,16 @@ struct Apply {
   }
   void operator()(pl::StormReports& p) {
     if (!p.slot) {
-      f.storm_reports = std::move(p.reports);
+      f.storm_reports.hand(std::move(p.reports));
       return;
     }
     file_archived(f.archived_storm_reports, f.storm_reports_pending, *p.slot, std::move(p.reports));
   }
-  void operator()(pl::Spotters& p) { f.spotters = std::move(p.spotters); }
+  void operator()(pl::Spotters& p) { f.spotters.hand(std::move(p.spotters)); }
   void operator()(pl::ProbSevere& p) {
     auto rc = rules();
     evaluate_probsevere_rules(rc, p.features);
-    f.probsevere = std::move(p.features);
+    f.probsevere.hand(std::move(p.features));
   }
   void operator()(pl::HrrrField& p) {
     apply_grid_result(app, app, GridOverlayKind::Hrrr, p.field.grid);
@@ -212,24 +212,23 @@ struct Apply {
     file_archived(f.archived_warnings, f.archived_warnings_pending, p.slot, std::move(p.features));
   }
   void operator()(pl::MetarTaf& p) {
-    f.station_reports = std::move(p.reports);
-    f.tafs = std::move(p.tafs);
+    f.station_reports.hand(std::move(p));
   }
   void operator()(pl::Webcams& p) {
     std::erase_if(f.pictures, [](const auto& entry) { return entry.first.starts_with("cam:"); });
-    f.webcams = std::move(p.sites);
+    f.webcams.hand(std::move(p.sites));
   }
   void operator()(pl::Wildfires& p) {
-    f.wildfires = std::move(p.layer);
+    f.wildfires.hand(std::move(p.layer));
     collect_visible_warning_features(app);
   }
-  void operator()(pl::AirQuality& p) { f.air_quality = std::move(p.rows); }
+  void operator()(pl::AirQuality& p) { f.air_quality.hand(std::move(p.rows)); }
   void operator()(pl::Stations& p) {
     const auto at = app.frame_times.wall;
     for (auto& station : f.watched_stations) {
       std::optional<float> efield = f.field_mill_kv_per_m;
       if (!efield && f.efield_page)
-        if (const auto v = dezova::interpolate_latest_at_longitude(*f.efield_page, station.lon))
+        if (const auto v = dezova::interpolate_latest_at_longitude(f.efield_page.current(), station.lon))
           efield = v->second;
       const auto reading = std::ranges::find(p.readings, station.key, station_reading_key);
       if (reading == p.readings.end()) continue;
@@ -237,16 +236,16 @@ struct Apply {
       while (station.history.size() > kStationHistoryLength) station.history.pop_front();
       station.reading = *reading;
     }
-    f.station_readings = std::move(p.readings);
+    f.station_readings.hand(std::move(p.readings));
   }
-  void operator()(pl::ElectricFieldPage& p) { f.efield_page = std::move(p.table); }
-  void operator()(pl::DotCameras& p) { f.dot_cameras = std::move(p.cameras); }
+  void operator()(pl::ElectricFieldPage& p) { f.efield_page.hand(std::move(p.table)); }
+  void operator()(pl::DotCameras& p) { f.dot_cameras.hand(std::move(p.cameras)); }
   void operator()(pl::FieldMill& p) {
     if (p.kv_per_m) f.field_mill_kv_per_m = p.kv_per_m;
   }
   void operator()(pl::DamageSurveys& p) {
     sort_damage_surveys(p.surveys.tracks);
-    f.damage = std::move(p.surveys);
+    f.damage.hand(std::move(p.surveys));
   }
   void operator()(pl::PluginFailed& p) {
     base::log_warn(kFeedResultsLog, "{}: {}", p.name, p.error);
@@ -260,12 +259,12 @@ struct Apply {
     f.mosaic_sites = std::move(p.mosaic.sites);
     f.mosaic_oldest = p.mosaic.oldest;
   }
-  void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
+  void operator()(pl::RiverGauges& p) { f.river_gauges.hand(std::move(p.gauges)); }
   // What the feed holds stays on screen, marked stale (process_alert_feed_results).
   void operator()(pl::LayerFailed&) {}
   void operator()(pl::Contours& p) { f.contours.hand(std::move(p)); }
-  void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
-  void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
+  void operator()(pl::Tropical& p) { f.tropical.hand(std::move(p.products)); }
+  void operator()(pl::AviationHazards& p) { f.aviation_hazards.hand(std::move(p.features)); }
   void operator()(pl::FlightRestrictions& p) {
     std::vector<std::pair<std::string, dezova::GeoFeature>> arrived;
     arrived.reserve(p.restrictions.size());
@@ -309,15 +308,15 @@ void collect_visible_warning_features(App& app) {
     src.archived_view = held ? held : &kNoWarnings;
   }
   src.outlook_slots = f.outlook_slots;
-  src.discussions = f.discussions;
+  src.discussions = f.discussions.current();
   src.winter_severity = f.winter_severity;
   src.excessive_rainfall = f.excessive_rainfall;
-  src.probsevere = f.probsevere;
-  src.aviation = f.aviation_hazards;
-  src.fire_perimeters = f.wildfires.perimeters;
+  src.probsevere = f.probsevere.current();
+  src.aviation = f.aviation_hazards.current();
+  src.fire_perimeters = f.wildfires.current().perimeters;
   std::optional<std::array<Features, 3>> tropical;
-  if (sel.tropical && f.tropical) {
-    tropical = std::array<Features, 3>{f.tropical->cones, f.tropical->wind_radii, f.tropical->storm_surge};
+  if (const auto& t = f.tropical.answer(); sel.tropical && t) {
+    tropical = std::array<Features, 3>{t->cones, t->wind_radii, t->storm_surge};
     src.tropical = &*tropical;
   }
   src.flight_restrictions = &f.flight_restrictions;

@@ -119,7 +119,7 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   ASSERT_TRUE(
       app.layer_results->send(LayerAnswer{outlook.id, pl::SpcOutlook{{feed_pass_feature("Day 2")}, 2}}));
   pass();
-  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
   const auto visible_after_first = app.feeds.visible_warnings;
   EXPECT_FALSE(requests.in_flight(discussions));
@@ -144,10 +144,10 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   unit.lon = -97.4;
   send(pl::Spotters{{unit}});  // untracked: applied
   pass();
-  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
-  ASSERT_EQ(app.feeds.spotters.size(), 1u) << "the second pass applied the untracked answer";
-  EXPECT_EQ(app.feeds.spotters[0].name, "Unit 12");
+  ASSERT_EQ(app.feeds.spotters.current().size(), 1u) << "the second pass applied the untracked answer";
+  EXPECT_EQ(app.feeds.spotters.current()[0].name, "Unit 12");
   EXPECT_EQ(app.feeds.visible_warnings, visible_after_first) << "nothing drawn among the warnings changed";
 }
 
@@ -200,7 +200,7 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   pass();
 
   const auto& f = app.feeds;
-  EXPECT_EQ(feed_pass_titles(f.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(f.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(f.outlook_slots[1]), (std::vector<std::string>{"Day 2 slight"}));
   for (std::size_t day : {0u, 2u, 3u}) EXPECT_TRUE(f.outlook_slots[day].empty()) << day;
   EXPECT_TRUE(f.winter_severity.empty());
@@ -341,7 +341,7 @@ TEST_F(FeedPass, WatchedStationsKeepAtMost720Samples) {
   EXPECT_EQ(okc.reading.temperature_c, 721.0f);
   EXPECT_TRUE(app.feeds.watched_stations[1].history.empty()) << "no reading: unchanged";
   EXPECT_EQ(app.feeds.watched_stations[1].reading.temperature_c, 7.0f);
-  EXPECT_EQ(app.feeds.station_readings.size(), 2u);
+  EXPECT_EQ(app.feeds.station_readings.current().size(), 2u);
 }
 
 // Caches and maps that keep what arrived apart from what replaces it.
@@ -379,11 +379,11 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   EXPECT_FALSE(f.archived_warnings_pending);
   EXPECT_EQ(f.archived_storm_reports.peek(9)->size(), 1u);
   EXPECT_FALSE(f.storm_reports_pending);
-  EXPECT_EQ(f.storm_reports.size(), 2u);
+  EXPECT_EQ(f.storm_reports.current().size(), 2u);
   EXPECT_EQ(f.pictures.size(), 1u);
   EXPECT_TRUE(f.pictures.contains("survey:1"));
   std::vector<std::string> order;
-  for (const auto& t : f.damage.tracks) order.push_back(t.wfo);
+  for (const auto& t : f.damage.current().tracks) order.push_back(t.wfo);
   EXPECT_EQ(order, (std::vector<std::string>{"WEF3", "WEF1", "second EF1", "W"}));
   ASSERT_EQ(f.flight_restrictions.size(), 2u);
   EXPECT_EQ(f.flight_restrictions.at("4/5678").title, "TFR b");
@@ -463,7 +463,7 @@ TEST_F(FeedPass, ProbSevereLightningAndMosaic) {
 
   ASSERT_EQ(app.feeds.rules.recent_detections.size(), 1u);
   EXPECT_EQ(app.feeds.rules.recent_detections[0].detection.value, 45.0);
-  EXPECT_EQ(feed_pass_titles(app.feeds.probsevere), (std::vector<std::string>{"ProbSevere 4512"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.probsevere.current()), (std::vector<std::string>{"ProbSevere 4512"}));
   ASSERT_EQ(notified.size(), 2u);
   EXPECT_EQ(notified[1], "⚡ Lightning near Barn");
   EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Lightning));

@@ -225,24 +225,24 @@ class PointFeedsLayer : public HoveredShapesLayer {
     p.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
     const std::vector<dezova::StormReport>* archived =
         f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-    p.storm_reports = archived ? *archived : f.storm_reports;
+    p.storm_reports = archived ? *archived : f.storm_reports.current();
     p.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
-    p.air_quality = f.air_quality;
+    p.air_quality = f.air_quality.current();
     p.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
-    p.fires = f.wildfires.incidents;
+    p.fires = f.wildfires.current().incidents;
     p.recon_on = overlay_on(map.overlays, OverlayKind::Recon);
-    p.recon = f.recon;
+    p.recon = f.recon.current();
     p.pireps_on = overlay_on(map.overlays, OverlayKind::Pireps);
-    p.pireps = f.pireps;
+    p.pireps = f.pireps.current();
     p.mping_on = overlay_on(map.overlays, OverlayKind::Mping);
-    p.mping = f.mping;
+    p.mping = f.mping.current();
     p.webcams_on = overlay_on(map.overlays, OverlayKind::Webcams);
-    p.webcams = f.webcams;
+    p.webcams = f.webcams.current();
     p.warnings = parts.alerts.alert_features;
     p.stations_on = overlay_on(map.overlays, OverlayKind::Stations);
-    p.stations = f.station_readings;
+    p.stations = f.station_readings.current();
     p.damage_on = overlay_on(map.overlays, OverlayKind::Dat);
-    p.damage = &f.damage;
+    p.damage = &f.damage.current();
     p.sounding_tool = map.tool == MapTool::Sounding;
     p.upper_air = upper_air_stations();
     // A layer of a stale feed is drawn weaker, as every stale layer is; a
@@ -272,18 +272,18 @@ class FieldObserversLayer : public HoveredShapesLayer {
     o.zone = site_time_zone(active.site, settings.time_display);
     o.spotters_on = overlay_on(map.overlays, OverlayKind::Spotters);
     o.spotter_range_km = settings.spotter_range_km;
-    o.spotters = feeds.spotters;
+    o.spotters = feeds.spotters.current();
     o.gauges_on = overlay_on(map.overlays, OverlayKind::Gauges);
-    o.gauges = feeds.river_gauges;
-    o.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.tropical.has_value();
-    if (feeds.tropical) o.storms = feeds.tropical->storms;
+    o.gauges = feeds.river_gauges.current();
+    o.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.tropical;
+    if (feeds.tropical) o.storms = feeds.tropical.answer()->storms;
     // Spotters, gauges and storms of a stale feed are drawn weaker, as
     // every stale layer is.
     const MapLayerStrengths strengths = map_layer_strengths(parts.feeds, parts.services);
     o.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
     FieldObserverView view = field_observer_view(o, parts.map.label_register);
     if (view.picked_spotter) {
-      pick_spotter(*parts.ui.ui, feeds.spotters[*view.picked_spotter]);
+      pick_spotter(*parts.ui.ui, feeds.spotters.current()[*view.picked_spotter]);
       if (in.input.pointer)
         parts.ui.ui->popover_anchor = std::array<float, 2>{in.input.pointer->x, in.input.pointer->y};
     }
@@ -314,8 +314,8 @@ class StationPlotsLayer : public HoveredShapesLayer {
                                  overlay_on(parts.map.overlays, OverlayKind::Metar),
                                  in.input.hovered,
                                  in.input.hover,
-                                 feeds.station_reports,
-                                 &feeds.tafs,
+                                 feeds.station_reports.current().reports,
+                                 &feeds.station_reports.current().tafs,
                                  parts.settings.settings.temp_unit,
                                  map_layer_strengths(parts.feeds, parts.services).station_plots};
     keep(station_plot_view(plots, parts.map.label_register));
