@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
+#include "app/frame/feed_results_handed.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
 #include "app/state/app.hpp"
 #include "app/ui/station_cards/station_cards_view.hpp"
@@ -76,6 +78,30 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   return g;
 }
 
+// The feeds whose answer goes whole to its store, one line each: the store,
+// and the payload's member that is the answer (none: the payload itself).
+// What every answer also does (the failure words, the freshness, the
+// back-off) is the pass's own; an answer that does more has its named step
+// in `Apply` below.
+using feed_intake::Hand;
+using HandedFeeds = std::tuple<
+    Hand<&FeedStores::fronts, &pl::Fronts::analysis>,
+    Hand<&FeedStores::discussions, &pl::MesoscaleDiscussions::features>,
+    Hand<&FeedStores::mping, &pl::MpingReports::reports>,
+    Hand<&FeedStores::pireps, &pl::Pireps::reports>,
+    Hand<&FeedStores::recon, &pl::Recon::observations>,
+    Hand<&FeedStores::spotters, &pl::Spotters::spotters>,
+    Hand<&FeedStores::station_reports>,
+    Hand<&FeedStores::air_quality, &pl::AirQuality::rows>,
+    Hand<&FeedStores::efield_page, &pl::ElectricFieldPage::table>,
+    Hand<&FeedStores::dot_cameras, &pl::DotCameras::cameras>,
+    Hand<&FeedStores::river_gauges, &pl::RiverGauges::gauges>,
+    Hand<&FeedStores::contours>,
+    Hand<&FeedStores::tropical, &pl::Tropical::products>,
+    Hand<&FeedStores::aviation_hazards, &pl::AviationHazards::features>>;
+template <class Payload>
+using Handed = feed_intake::HandedIn<Payload, HandedFeeds>;
+
 // Every step of one payload; `now` is the frame's monotonic instant.
 struct Apply {
   App& app;
@@ -103,20 +129,15 @@ struct Apply {
     // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
   }
-  void operator()(pl::Fronts& p) { f.fronts.hand(std::move(p.analysis)); }
   void operator()(pl::SpcOutlook& p) {
     if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
   }
-  void operator()(pl::MesoscaleDiscussions& p) { f.discussions.hand(std::move(p.features)); }
   void operator()(pl::WinterSeverity& p) {
     if (p.day == app.wssi_day) f.winter_severity = std::move(p.features);
   }
   void operator()(pl::ExcessiveRainfall& p) {
     if (p.day == app.ero_day) f.excessive_rainfall = std::move(p.features);
   }
-  void operator()(pl::MpingReports& p) { f.mping.hand(std::move(p.reports)); }
-  void operator()(pl::Pireps& p) { f.pireps.hand(std::move(p.reports)); }
-  void operator()(pl::Recon& p) { f.recon.hand(std::move(p.observations)); }
   void operator()(pl::StormCells& p) {
     if (!is_active_site(app, p.site)) return;
     const auto update = apply_storm_cells(f.cells, p.site, std::move(p.cells), now);
@@ -169,7 +190,6 @@ struct Apply {
     }
     file_archived(f.archived_storm_reports, f.storm_reports_pending, *p.slot, std::move(p.reports));
   }
-  void operator()(pl::Spotters& p) { f.spotters.hand(std::move(p.spotters)); }
   void operator()(pl::ProbSevere& p) {
     auto rc = rules();
     evaluate_probsevere_rules(rc, p.features);
@@ -211,9 +231,6 @@ struct Apply {
   void operator()(pl::ArchivedWarnings& p) {
     file_archived(f.archived_warnings, f.archived_warnings_pending, p.slot, std::move(p.features));
   }
-  void operator()(pl::MetarTaf& p) {
-    f.station_reports.hand(std::move(p));
-  }
   void operator()(pl::Webcams& p) {
     std::erase_if(f.pictures, [](const auto& entry) { return entry.first.starts_with("cam:"); });
     f.webcams.hand(std::move(p.sites));
@@ -222,7 +239,6 @@ struct Apply {
     f.wildfires.hand(std::move(p.layer));
     collect_visible_warning_features(app);
   }
-  void operator()(pl::AirQuality& p) { f.air_quality.hand(std::move(p.rows)); }
   void operator()(pl::Stations& p) {
     const auto at = app.frame_times.wall;
     for (auto& station : f.watched_stations) {
@@ -238,8 +254,6 @@ struct Apply {
     }
     f.station_readings.hand(std::move(p.readings));
   }
-  void operator()(pl::ElectricFieldPage& p) { f.efield_page.hand(std::move(p.table)); }
-  void operator()(pl::DotCameras& p) { f.dot_cameras.hand(std::move(p.cameras)); }
   void operator()(pl::FieldMill& p) {
     if (p.kv_per_m) f.field_mill_kv_per_m = p.kv_per_m;
   }
@@ -259,12 +273,8 @@ struct Apply {
     f.mosaic_sites = std::move(p.mosaic.sites);
     f.mosaic_oldest = p.mosaic.oldest;
   }
-  void operator()(pl::RiverGauges& p) { f.river_gauges.hand(std::move(p.gauges)); }
   // What the feed holds stays on screen, marked stale (process_alert_feed_results).
   void operator()(pl::LayerFailed&) {}
-  void operator()(pl::Contours& p) { f.contours.hand(std::move(p)); }
-  void operator()(pl::Tropical& p) { f.tropical.hand(std::move(p.products)); }
-  void operator()(pl::AviationHazards& p) { f.aviation_hazards.hand(std::move(p.features)); }
   void operator()(pl::FlightRestrictions& p) {
     std::vector<std::pair<std::string, dezova::GeoFeature>> arrived;
     arrived.reserve(p.restrictions.size());
@@ -277,7 +287,15 @@ struct Apply {
 }  // namespace
 
 void apply_layer_payload(App& app, LayerPayload payload, Instant now) {
-  std::visit(Apply{app, now}, payload);
+  std::visit(
+      [&]<class Payload>(Payload& p) {
+        static_assert(Handed<Payload>::count <= 1, "a feed is handed to one store");
+        if constexpr (Handed<Payload>::count == 1)
+          Handed<Payload>::to(app.feeds, p);
+        else
+          Apply{app, now}(p);
+      },
+      payload);
 }
 
 void collect_visible_warning_features(App& app) {

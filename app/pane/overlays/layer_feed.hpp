@@ -15,6 +15,8 @@ namespace gustline {
 template <class T>
 class LayerFeed {
  public:
+  using value_type = T;
+
   void hand(T answer) { answer_ = std::make_shared<const T>(std::move(answer)); }
   void clear() { answer_.reset(); }
   const std::shared_ptr<const T>& answer() const { return answer_; }
