@@ -11,6 +11,7 @@
 #include "app/frame/feed_results_handed.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -27,20 +28,18 @@ namespace pl = layer_payload;
 // Each polygon source at the strength its feed's freshness gives it.
 OverlayStrengths overlay_strengths(const App& app) {
   namespace rq = layer_request;
-  const auto now = app.clock->now();
-  const auto of = [&](const LayerRequest& feed) { return feed_strength(app.freshness, layer_slot_of(feed), now); };
-  OverlayStrengths s;
-  s.warnings = of(rq::ActiveAlerts{});
-  s.outlooks = of(rq::SpcOutlook{.day = app.spc_outlook_day});
-  s.discussions = of(rq::MesoscaleDiscussions{});
-  s.winter_severity = of(rq::WinterSeverity{});
-  s.excessive_rainfall = of(rq::ExcessiveRainfall{});
-  s.probsevere = of(rq::ProbSevere{});
-  s.tropical = of(rq::Tropical{});
-  s.aviation = of(rq::AviationHazards{});
-  s.flight_restrictions = of(rq::FlightRestrictions{});
-  s.wildfires = of(rq::Wildfires{});
-  return s;
+  using S = OverlayStrengths;
+  return layer_strengths_of<S>(app, app,
+                               {{&S::warnings, rq::ActiveAlerts{}},
+                                {&S::outlooks, rq::SpcOutlook{.day = app.spc_outlook_day}},
+                                {&S::discussions, rq::MesoscaleDiscussions{}},
+                                {&S::winter_severity, rq::WinterSeverity{}},
+                                {&S::excessive_rainfall, rq::ExcessiveRainfall{}},
+                                {&S::probsevere, rq::ProbSevere{}},
+                                {&S::tropical, rq::Tropical{}},
+                                {&S::aviation, rq::AviationHazards{}},
+                                {&S::flight_restrictions, rq::FlightRestrictions{}},
+                                {&S::wildfires, rq::Wildfires{}}});
 }
 
 bool is_active_site(const App& app, std::string_view site) {

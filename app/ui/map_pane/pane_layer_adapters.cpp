@@ -130,23 +130,44 @@ class ViewPictureLayer : public OffFrameLayer<PaneLayerInputs, Snapshot, ViewPic
   PaneView shown_view_;
 };
 
-// The surface analysis, from the feed's answer by its identity: a pane that
-// holds still builds it once per answer.
-class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
+template <class>
+struct SnapshotMember;
+template <class Snapshot, class Member>
+struct SnapshotMember<Member Snapshot::*> {
+  using type = Member;
+};
+
+// A picture built off the frame from a feed's answer: keyed by the answer's
+// identity (the one every reader of the store sees), the feed's strength,
+// what `add_parts` adds and the view; it holds the answer while its key
+// does, so no later answer can take its address.
+template <class Snapshot, ViewPicture (*Build)(const Snapshot&), auto Answer>
+class AnswerPictureLayer : public ViewPictureLayer<Snapshot, Build> {
+  using Base = ViewPictureLayer<Snapshot, Build>;
+
  public:
   std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
-    const FrontsSnapshot s = snapshot(in);
+    const Snapshot s = this->snapshot(in);
     LayerKeyHash h;
-    h.add(s.analysis.get()).add(s.strength);
-    add_view(h, s.view);
+    h.add((s.*Answer).get()).add(s.strength);
+    add_parts(h, s);
+    Base::add_view(h, s.view);
     return h.value();
   }
   void prepare(PaneLayerInputs& in) override {
-    // Held while its key is: no later answer can take its address.
-    keyed_ = snapshot(in).analysis;
-    ViewPictureLayer::prepare(in);
+    keyed_ = this->snapshot(in).*Answer;
+    Base::prepare(in);
   }
 
+ protected:
+  virtual void add_parts(LayerKeyHash&, const Snapshot&) const {}
+
+ private:
+  typename SnapshotMember<decltype(Answer)>::type keyed_;
+};
+
+// The surface analysis: a pane that holds still builds it once per answer.
+class FrontsLayer : public AnswerPictureLayer<FrontsSnapshot, fronts_picture, &FrontsSnapshot::analysis> {
  private:
   FrontsSnapshot snapshot(const PaneLayerInputs& in) const override {
     const AppFeeds& feeds = in.parts.feeds;
@@ -156,26 +177,13 @@ class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
     s.strength = map_layer_strengths(feeds, in.parts.services).fronts;
     return s;
   }
-  std::shared_ptr<const dezova::SurfaceAnalysis> keyed_;
 };
 
-// The contour lines with their level labels, from the feed's answer by its
-// identity, built off the frame.
-class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_lines_picture> {
- public:
-  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
-    const ContoursSnapshot s = snapshot(in);
-    LayerKeyHash h;
-    h.add(s.lines.get()).add(s.kind).add(s.strength);
-    add_view(h, s.view);
-    return h.value();
-  }
-  void prepare(PaneLayerInputs& in) override {
-    keyed_ = snapshot(in).lines;
-    ViewPictureLayer::prepare(in);
-  }
-
+// The contour lines with their level labels, keyed by their kind too.
+class ContourLinesLayer
+    : public AnswerPictureLayer<ContoursSnapshot, contour_lines_picture, &ContoursSnapshot::lines> {
  private:
+  void add_parts(LayerKeyHash& h, const ContoursSnapshot& s) const override { h.add(s.kind); }
   ContoursSnapshot snapshot(const PaneLayerInputs& in) const override {
     const AppFeeds& feeds = in.parts.feeds;
     ContoursSnapshot s{.kind = in.parts.map.contour_field, .view = pane_view_of(in.pane, in.rect)};
@@ -185,7 +193,6 @@ class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_line
     s.strength = map_layer_strengths(feeds, in.parts.services).contours;
     return s;
   }
-  std::shared_ptr<const std::vector<dezova::ContourLine>> keyed_;
 };
 
 // The contours: the lines off the frame, their caption on it each frame
@@ -248,10 +255,18 @@ class PointFeedsLayer : public HoveredShapesLayer {
     // A layer of a stale feed is drawn weaker, as every stale layer is; a
     // chosen archive set of reports is no live feed.
     namespace rq = layer_request;
-    const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(parts.feeds, parts.services, feed); };
-    p.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
-                  of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
-                  of(rq::Stations{}), of(rq::DamageSurveys{})};
+    using S = PointStrengths;
+    p.strength = layer_strengths_of<S>(parts.feeds, parts.services,
+                                       {{&S::storm_reports, rq::StormReports{}},
+                                        {&S::air_quality, rq::AirQuality{}},
+                                        {&S::fires, rq::Wildfires{}},
+                                        {&S::recon, rq::Recon{}},
+                                        {&S::pireps, rq::Pireps{}},
+                                        {&S::mping, rq::MpingReports{}},
+                                        {&S::webcams, rq::Webcams{}},
+                                        {&S::stations, rq::Stations{}},
+                                        {&S::damage, rq::DamageSurveys{}}});
+    if (archived) p.strength.storm_reports = 1;
     keep(point_overlay_view(p));
   }
 };
