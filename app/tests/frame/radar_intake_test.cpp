@@ -346,7 +346,9 @@ TEST_F(RadarIntake, TheFrameBeforeStaysOnScreenWhileTheNewestIsFetched) {
     EXPECT_FALSE(p.loading);
     EXPECT_EQ(p.frame_cursor, 1u);
     EXPECT_EQ(badge_at(time_at(7)), c.badge);
-    if (std::string_view(c.badge) == "FAILED") EXPECT_EQ(p.error, c.error);
+    if (std::string_view(c.badge) == "FAILED") {
+      EXPECT_EQ(p.error, c.error);
+    }
     // A poll that finds nothing newer makes the shown volume live again, and
     // the failure leaves the map's status line (which shows a pane's error).
     p.loading = true;
