@@ -166,7 +166,7 @@ std::string stale_feed_text(const StaleFeed& feed, base::SysTime now, const date
     text += " · nothing received yet";
   if (feed.next_try && now < *feed.next_try + kNextTryHeld && feed.reason != StaleReason::Stalled)
     text += feed.next_try_soon
-                ? std::string(" · next try in under a minute")
+                ? std::string(" · next try in < 1 min")
                 : " · next try " + format_feature_time_and_gpx(std::chrono::ceil<seconds>(*feed.next_try), zone, true);
   return text;
 }

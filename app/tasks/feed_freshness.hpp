@@ -31,7 +31,7 @@ inline constexpr std::chrono::seconds kStalledFetchAfter{60};
 inline constexpr std::chrono::seconds kOverdueSlack{60};
 // A feed asked for once and not since, after this long, is no longer shown.
 inline constexpr std::chrono::minutes kRetiredAfter{30};
-// A next try this close is told as "in under a minute", not as a time: a
+// A next try this close is told as "in < 1 min", not as a time: a
 // feed retried at the fetch back-off's short waits keeps one row over its
 // retries instead of a new time at each.
 inline constexpr std::chrono::seconds kNextTrySoon{60};
@@ -98,7 +98,7 @@ struct StaleFeed {
   std::optional<base::SysTime> last_good;
   // When it is asked again (FeedFreshness::next_try).
   std::optional<base::SysTime> next_try;
-  bool next_try_soon = false;  // told as "in under a minute"
+  bool next_try_soon = false;  // told as "in < 1 min"
   bool operator==(const StaleFeed&) const = default;
 };
 
@@ -126,7 +126,7 @@ std::vector<StaleFeed> stale_feeds(const FeedFreshnessTable& table, base::SysTim
 std::string freshness_span_text(std::chrono::seconds span);
 // "Warnings: 503 Service Unavailable · last good 6 min ago · next try 4:32:05
 // PM CDT" (the next try on the clock of `zone`, "21:32:05Z" without one, or
-// "next try in under a minute"); "Warnings: the fetch has hung · nothing
+// "next try in < 1 min"); "Warnings: the fetch has hung · nothing
 // received yet"; "Warnings: no new answer · last good 12 min ago". The
 // failure is cut at its first line. The text changes at most once a minute
 // while nothing happens, and once kNextTryHeld after the next try passed.

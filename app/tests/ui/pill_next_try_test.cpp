@@ -220,7 +220,7 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
   int outlasting = 0;
   for (std::size_t i = 1; i + 1 < failures.size(); ++i) {
     SCOPED_TRACE(i);
-    const std::string want = starts[i + 1] - failures[i].at < 60s ? std::string("next try in under a minute")
+    const std::string want = starts[i + 1] - failures[i].at < 60s ? std::string("next try in < 1 min")
                                                                   : pill_next_try_words(app, starts[i + 1]);
     EXPECT_TRUE(failures[i].row.ends_with(want)) << failures[i].row << "\nwanted: " << want;
     outlasting += failures[i].backoff_wait > kStandingFeedInterval;
@@ -263,7 +263,7 @@ TEST_F(PillBackoff, AFeedFailingWithShortRetriesKeepsOneRow) {
   }
   EXPECT_EQ(retries, 4);
   ASSERT_EQ(rows.size(), 2u) << "the first failure, then its try under a minute away once the schedule is known";
-  EXPECT_EQ(rows[1], "Warnings: the service answered 503 · nothing received yet · next try in under a minute");
+  EXPECT_EQ(rows[1], "Warnings: the service answered 503 · nothing received yet · next try in < 1 min");
   EXPECT_EQ(paints, 0) << "the pill was painted again while its row stood";
 }
 
