@@ -329,7 +329,7 @@ constexpr auto kFramePhases = join_phase_rows(
     // (the verification with its reply, the active warnings with the
     // warnings an Interrogate click picked, the alert rules), then every
     // window added since: the units that run their rows from the list.
-    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_DRAW_ROWS)
+    list_draw_rows<DrawPlace::after_guides>(),
     std::to_array<FramePhase>({
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
@@ -466,7 +466,7 @@ constexpr auto kFramePhases = join_phase_rows(
      }},
     }),
     // The outcomes of the list's units, in the list's order.
-    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_APPLY_ROWS)
+    list_apply_rows<ApplyPlace::after_guides>(),
     std::to_array<FramePhase>({
     // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
     {"storm cells outcome", P::Apply,
@@ -731,6 +731,7 @@ constexpr auto kFramePhases = join_phase_rows(
        if (std::ranges::any_of(ImGui::GetIO().MouseClicked, std::identity{})) out.next_frame_within = milliseconds(0);
      }},
 }));
+static_assert(list_rows_placed(kFramePhases), "a unit of the list names a place the table does not run");
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 // The rows of the phase table made from the unit list
 // (app/ui/units/window_units.hpp): for each unit of the list that names its
 // unit type, an Intake row (when the unit takes answers before it draws) and
-// a Draw row at the place of the list's draws, and an Apply row at the place
-// of its applies. Each row builds the unit's `Parts` from the record, so a
-// unit reads and writes what its parts name; the outcome waits in the
+// a Draw row at the draw place its rows name, and an Apply row at its apply
+// place. Each place of the table runs the rows of the units that name it,
+// in the list's order. Each row builds the unit's `Parts` from the record,
+// so a unit reads and writes what its parts name; the outcome waits in the
 // unit's slot of `WindowOutcomes` between the two.
 
 #include <algorithm>
@@ -22,8 +23,11 @@ inline UnitFrame unit_frame_of(const FrameContext& c) {
   return {c.in.now, c.in.ui_time, c.accent, c.dark, &c.host};
 }
 
-template <class Unit, auto Slot>
+template <class Unit, auto Slot, DrawPlace At>
 constexpr auto unit_draw_rows() {
+  if constexpr (Unit::rows.draw_at != At) {
+    return std::array<FramePhase, 0>{};
+  } else {
   constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
                               typename Unit::Parts parts(c.app);
                               c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
@@ -37,10 +41,14 @@ constexpr auto unit_draw_rows() {
   } else {
     return std::array{draw};
   }
+  }
 }
 
-template <class Unit, auto Slot>
+template <class Unit, auto Slot, ApplyPlace At>
 constexpr auto unit_apply_rows() {
+  if constexpr (Unit::rows.apply_at != At) {
+    return std::array<FramePhase, 0>{};
+  } else {
   return std::array{FramePhase{Unit::rows.apply, PhaseKind::Apply, [](FrameContext& c) {
                                  typename Unit::Parts parts(c.app);
                                  const UnitFrame frame = unit_frame_of(c);
@@ -49,6 +57,7 @@ constexpr auto unit_apply_rows() {
                                  if constexpr (requires { Unit::settle(parts, frame); })
                                    Unit::settle(parts, frame);
                                }}};
+  }
 }
 
 // One table of rows from several: the hand-written ones and the list's.
@@ -60,10 +69,36 @@ constexpr auto join_phase_rows(const std::array<FramePhase, N>&... parts) {
   return out;
 }
 
+// The list's rows of one place, in the list's order.
+#define GUSTLINE_UNIT_DRAW_ROWS(folder, member, State, slot, Outcome, Unit) \
+  GUSTLINE_UNIT_IF_SOME(Unit, unit_draw_rows<Unit, &WindowOutcomes::slot, At>(), )
+#define GUSTLINE_UNIT_APPLY_ROWS(folder, member, State, slot, Outcome, Unit) \
+  GUSTLINE_UNIT_IF_SOME(Unit, unit_apply_rows<Unit, &WindowOutcomes::slot, At>(), )
+template <DrawPlace At>
+constexpr auto list_draw_rows() {
+  return join_phase_rows(GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_DRAW_ROWS) std::array<FramePhase, 0>{});
+}
+template <ApplyPlace At>
+constexpr auto list_apply_rows() {
+  return join_phase_rows(GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_APPLY_ROWS) std::array<FramePhase, 0>{});
+}
+#undef GUSTLINE_UNIT_DRAW_ROWS
+#undef GUSTLINE_UNIT_APPLY_ROWS
+
+// Whether every row of the list's units stands in `table`: a unit naming a
+// place the table does not run would lose its rows without a word.
+template <std::size_t N>
+constexpr bool list_rows_placed(const std::array<FramePhase, N>& table) {
+  const auto has = [&](std::string_view name) {
+    return name.empty() || std::ranges::any_of(table, [&](const FramePhase& p) { return p.name == name; });
+  };
+  bool placed = true;
+#define GUSTLINE_UNIT_PLACED(folder, member, State, slot, Outcome, Unit) \
+  GUSTLINE_UNIT_IF_SOME(Unit, placed = placed && has(Unit::rows.intake) && has(Unit::rows.draw) && has(Unit::rows.apply);)
+  GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_PLACED)
+#undef GUSTLINE_UNIT_PLACED
+  return placed;
+}
+
 }  // namespace gustline
 
-// The list's rows, each followed by a comma, for `join_phase_rows`.
-#define GUSTLINE_UNIT_DRAW_ROWS(folder, member, State, slot, Outcome, Unit) \
-  GUSTLINE_UNIT_IF_SOME(Unit, unit_draw_rows<Unit, &WindowOutcomes::slot>(), )
-#define GUSTLINE_UNIT_APPLY_ROWS(folder, member, State, slot, Outcome, Unit) \
-  GUSTLINE_UNIT_IF_SOME(Unit, unit_apply_rows<Unit, &WindowOutcomes::slot>(), )

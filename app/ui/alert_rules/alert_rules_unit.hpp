@@ -13,7 +13,8 @@ namespace gustline {
 
 struct AlertRulesUnit {
   using Outcome = AlertRulesOutcome;
-  static constexpr UnitRowNames rows{{}, "alert rules", "alert rules outcome"};
+  static constexpr UnitRowNames rows{{}, "alert rules", "alert rules outcome",
+                                     DrawPlace::after_guides, ApplyPlace::after_guides};
 
   struct Parts {
     AlertRulesState& state;

@@ -11,7 +11,8 @@ namespace gustline {
 
 struct PlacefileManagerUnit {
   using Outcome = PlacefileManagerOutcome;
-  static constexpr UnitRowNames rows{{}, "placefile manager", "placefile manager outcome"};
+  static constexpr UnitRowNames rows{{}, "placefile manager", "placefile manager outcome",
+                                     DrawPlace::after_guides, ApplyPlace::after_guides};
 
   struct Parts {
     PlacefileManagerState& state;

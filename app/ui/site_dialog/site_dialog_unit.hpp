@@ -11,7 +11,8 @@ namespace gustline {
 
 struct SiteDialogUnit {
   using Outcome = SiteDialogOutcome;
-  static constexpr UnitRowNames rows{{}, "site dialog", "site dialog outcome"};
+  static constexpr UnitRowNames rows{{}, "site dialog", "site dialog outcome",
+                                     DrawPlace::after_guides, ApplyPlace::after_guides};
 
   struct Parts {
     std::optional<SiteDialogState>& dialog;  // open while it holds a state

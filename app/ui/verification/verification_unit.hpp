@@ -12,7 +12,8 @@ namespace gustline {
 
 struct VerificationUnit {
   using Outcome = VerificationOutcome;
-  static constexpr UnitRowNames rows{"verification reply", "verification", "verification outcome"};
+  static constexpr UnitRowNames rows{"verification reply", "verification", "verification outcome",
+                                     DrawPlace::after_guides, ApplyPlace::after_guides};
 
   struct Parts {
     VerificationState& state;

@@ -12,7 +12,8 @@ namespace gustline {
 
 struct ActiveWarningsUnit {
   using Outcome = ActiveWarningsOutcome;
-  static constexpr UnitRowNames rows{"warnings at point", "active warnings", "active warnings outcome"};
+  static constexpr UnitRowNames rows{"warnings at point", "active warnings", "active warnings outcome",
+                                     DrawPlace::after_guides, ApplyPlace::after_guides};
 
   struct Parts {
     ActiveWarningsState& state;
