@@ -19,8 +19,8 @@
 
 namespace gustline {
 
-inline UnitFrame unit_frame_of(const FrameContext& c) {
-  return {c.in.now, c.in.ui_time, c.accent, c.dark, &c.host};
+inline UnitFrame unit_frame_of(FrameContext& c) {
+  return {c.in.now, c.in.ui_time, c.accent, c.dark, &c.host, &c.unit_asks};
 }
 
 template <class Unit, auto Slot, DrawPlace At>
@@ -28,19 +28,19 @@ constexpr auto unit_draw_rows() {
   if constexpr (Unit::rows.draw_at != At) {
     return std::array<FramePhase, 0>{};
   } else {
-  constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
-                              typename Unit::Parts parts(c.app);
-                              c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
-                            }};
-  if constexpr (requires { &Unit::intake; }) {
-    constexpr FramePhase intake{Unit::rows.intake, PhaseKind::Intake, [](FrameContext& c) {
-                                  typename Unit::Parts parts(c.app);
-                                  Unit::intake(parts, unit_frame_of(c));
-                                }};
-    return std::array{intake, draw};
-  } else {
-    return std::array{draw};
-  }
+    constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
+                                typename Unit::Parts parts(c.app);
+                                c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
+                              }};
+    if constexpr (requires { &Unit::intake; }) {
+      constexpr FramePhase intake{Unit::rows.intake, PhaseKind::Intake, [](FrameContext& c) {
+                                    typename Unit::Parts parts(c.app);
+                                    Unit::intake(parts, unit_frame_of(c));
+                                  }};
+      return std::array{intake, draw};
+    } else {
+      return std::array{draw};
+    }
   }
 }
 
@@ -49,14 +49,18 @@ constexpr auto unit_apply_rows() {
   if constexpr (Unit::rows.apply_at != At) {
     return std::array<FramePhase, 0>{};
   } else {
-  return std::array{FramePhase{Unit::rows.apply, PhaseKind::Apply, [](FrameContext& c) {
-                                 typename Unit::Parts parts(c.app);
-                                 const UnitFrame frame = unit_frame_of(c);
-                                 if (const auto& outcome = c.windows.*Slot)
-                                   Unit::apply(parts, *outcome, frame);
-                                 if constexpr (requires { Unit::settle(parts, frame); })
-                                   Unit::settle(parts, frame);
-                               }}};
+    return std::array{FramePhase{Unit::rows.apply, PhaseKind::Apply, [](FrameContext& c) {
+                                   typename Unit::Parts parts(c.app);
+                                   const UnitFrame frame = unit_frame_of(c);
+                                   // An apply that takes the slot itself runs every frame.
+                                   const auto& outcome = c.windows.*Slot;
+                                   if constexpr (requires { Unit::apply(parts, outcome, frame); })
+                                     Unit::apply(parts, outcome, frame);
+                                   else if (outcome)
+                                     Unit::apply(parts, *outcome, frame);
+                                   if constexpr (requires { Unit::settle(parts, frame); })
+                                     Unit::settle(parts, frame);
+                                 }}};
   }
 }
 
@@ -94,11 +98,11 @@ constexpr bool list_rows_placed(const std::array<FramePhase, N>& table) {
   };
   bool placed = true;
 #define GUSTLINE_UNIT_PLACED(folder, member, State, slot, Outcome, Unit) \
-  GUSTLINE_UNIT_IF_SOME(Unit, placed = placed && has(Unit::rows.intake) && has(Unit::rows.draw) && has(Unit::rows.apply);)
+  GUSTLINE_UNIT_IF_SOME(                                                 \
+      Unit, placed = placed && has(Unit::rows.intake) && has(Unit::rows.draw) && has(Unit::rows.apply);)
   GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_PLACED)
 #undef GUSTLINE_UNIT_PLACED
   return placed;
 }
 
 }  // namespace gustline
-

@@ -3,36 +3,29 @@
 // the record it reads and writes, and its rows. The rule backtest the
 // window asked for starts after its outcome, every frame.
 
-#include "app/state/app_parts.hpp"
 #include "app/ui/alert_rules/alert_rules_apply.hpp"
 #include "app/ui/alert_rules/alert_rules_state.hpp"
 #include "app/ui/alert_rules/alert_rules_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
+#include "app/ui/widgets/unit_parts.hpp"
 
 namespace gustline {
 
 struct AlertRulesUnit {
-  using Outcome = AlertRulesOutcome;
-  static constexpr UnitRowNames rows{{}, "alert rules", "alert rules outcome",
-                                     DrawPlace::after_guides, ApplyPlace::after_guides};
+  static constexpr UnitRowNames rows{
+      {}, "alert rules", "alert rules outcome", DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts {
+  struct Parts : UnitParts<DrawerState, AppUi, const AppMapState, AppSettings, const AppServices> {
     AlertRulesState& state;
-    DrawerState& drawer;
-    AppUi& ui;
-    const AppMapState& map;
-    AppSettings& settings;
-    const AppServices& services;
     template <class Record>
-    explicit Parts(Record& r)
-        : state(r.ui->alert_rules), drawer(r.ui->drawer), ui(r), map(r), settings(r), services(r) {}
+    explicit Parts(Record& r) : UnitParts(r), state(r.ui->alert_rules) {}
   };
 
-  static std::optional<Outcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<AlertRulesOutcome> draw(Parts& p, const UnitFrame&) {
     if (!p.state.open) return std::nullopt;
     return draw_alert_rules_window(alert_rules_view(p.ui, p.settings), p.state.open, p.drawer);
   }
-  static void apply(Parts& p, const Outcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const AlertRulesOutcome& outcome, const UnitFrame&) {
     apply_alert_rules_outcome(p.ui, p.settings, outcome);
   }
   // Every frame, after the outcome (none or one).

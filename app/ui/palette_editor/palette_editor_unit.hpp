@@ -1,0 +1,35 @@
+#pragma once
+// The colour-table editor as a unit of the list (app/ui/units): the parts of
+// the record it reads and writes, and its rows (its working copy loaded, or
+// a picked file read, before it draws).
+
+#include "app/platform/folders.hpp"
+#include "app/ui/palette_editor/palette_editor_apply.hpp"
+#include "app/ui/palette_editor/palette_editor_body.hpp"
+#include "app/ui/palette_editor/palette_editor_state.hpp"
+#include "app/ui/widgets/unit_frame.hpp"
+#include "app/ui/widgets/unit_parts.hpp"
+
+namespace gustline {
+
+struct PaletteEditorUnit {
+  static constexpr UnitRowNames rows{"palette editor intake", "palette editor", "palette editor outcome",
+                                     DrawPlace::after_offline_pack, ApplyPlace::after_point_windows};
+
+  struct Parts : UnitParts<DrawerState, AppUi, AppMapState, AppSettings, AppServices> {
+    PaletteEditorState& state;
+    template <class Record>
+    explicit Parts(Record& r) : UnitParts(r), state(r.ui->palette_editor) {}
+  };
+
+  static void intake(Parts& p, const UnitFrame&) { palette_editor_intake(p.ui, p.map); }
+  static std::optional<PaletteEditorOutcome> draw(Parts& p, const UnitFrame&) {
+    return show_palette_editor_window(p.drawer, p.state);
+  }
+  // Saved tables go to the user's colour-table folder.
+  static void apply(Parts& p, const PaletteEditorOutcome& outcome, const UnitFrame&) {
+    apply_palette_editor_outcome(p.ui, p.map, p.settings, p.services, outcome, colortables_dir());
+  }
+};
+
+}  // namespace gustline
