@@ -15,11 +15,8 @@ struct AlertRulesUnit {
   static constexpr UnitRowNames rows{
       {}, "alert rules", "alert rules outcome", DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts : UnitParts<DrawerState, AppUi, const AppMapState, AppSettings, const AppServices> {
-    AlertRulesState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->alert_rules) {}
-  };
+  using Parts =
+      UnitParts<AlertRulesState, DrawerState, AppUi, const AppMapState, AppSettings, const AppServices>;
 
   static std::optional<AlertRulesOutcome> draw(Parts& p, const UnitFrame&) {
     if (!p.state.open) return std::nullopt;

@@ -16,18 +16,14 @@ struct ChaseReplayUnit {
   static constexpr UnitRowNames rows{
       {}, "chase replay", "chase replay outcome", DrawPlace::after_guides, ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<AppMapState, AppServices> {
-    ChaseReplayState& replay;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), replay(r.ui->chase_replay) {}
-  };
+  using Parts = UnitParts<ChaseReplayState, AppMapState, AppServices>;
 
   static std::optional<ChaseReplayOutcome> draw(Parts& p, const UnitFrame&) {
-    if (!p.replay.open) return std::nullopt;
-    return draw_chase_replay_window(chase_replay_view(p.replay, p.map), p.replay.open);
+    if (!p.state.open) return std::nullopt;
+    return draw_chase_replay_window(chase_replay_view(p.state, p.map), p.state.open);
   }
   static void apply(Parts& p, const ChaseReplayOutcome& outcome, const UnitFrame& frame) {
-    if (apply_chase_replay_outcome(p.replay, p.map, p.services, outcome, frame.ui_time))
+    if (apply_chase_replay_outcome(p.state, p.map, p.services, outcome, frame.ui_time))
       frame.asks->next_frame_soon = true;
   }
 };

@@ -16,11 +16,7 @@ struct ClimatologyUnit {
   static constexpr UnitRowNames rows{"climatology intake", "climatology", "climatology outcome",
                                      DrawPlace::after_storm_cells, ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<DrawerState, AppUi, AppServices> {
-    ClimatologyState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->climatology) {}
-  };
+  using Parts = UnitParts<ClimatologyState, DrawerState, AppUi, AppServices>;
 
   static void intake(Parts& p, const UnitFrame&) { climatology_intake(p.ui); }
   static std::optional<ClimatologyOutcome> draw(Parts& p, const UnitFrame&) {

@@ -16,11 +16,10 @@ struct EventLibraryUnit {
   static constexpr UnitRowNames rows{
       {}, "event library", "event library outcome", DrawPlace::after_guides, ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<AppMapState> {
-    EventLibraryState& state;
+  struct Parts : UnitParts<EventLibraryState, AppMapState> {
     std::vector<Bookmark>& bookmarks;  // the saved views beside the fixed events
     template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->event_library), bookmarks(r.settings.bookmarks) {}
+    explicit Parts(Record& r) : UnitParts(r), bookmarks(r.settings.bookmarks) {}
   };
 
   static std::optional<EventLibraryOutcome> draw(Parts& p, const UnitFrame&) {

@@ -16,11 +16,7 @@ struct PaletteEditorUnit {
   static constexpr UnitRowNames rows{"palette editor intake", "palette editor", "palette editor outcome",
                                      DrawPlace::after_offline_pack, ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<DrawerState, AppUi, AppMapState, AppSettings, AppServices> {
-    PaletteEditorState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->palette_editor) {}
-  };
+  using Parts = UnitParts<PaletteEditorState, DrawerState, AppUi, AppMapState, AppSettings, AppServices>;
 
   static void intake(Parts& p, const UnitFrame&) { palette_editor_intake(p.ui, p.map); }
   static std::optional<PaletteEditorOutcome> draw(Parts& p, const UnitFrame&) {

@@ -21,11 +21,7 @@ struct ZoneNameCardUnit {
                                      DrawPlace::after_storm_cells,
                                      ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<AppUi, AppSettings> {
-    const PlaceWindowsState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->place_windows) {}
-  };
+  using Parts = UnitParts<const PlaceWindowsState, AppUi, AppSettings>;
 
   static std::optional<ZoneNameCardOutcome> draw(Parts& p, const UnitFrame&) {
     const auto view = zone_name_card_view(p.state);

@@ -16,11 +16,11 @@ struct PlacefileManagerUnit {
                                      DrawPlace::after_guides,
                                      ApplyPlace::after_guides};
 
-  struct Parts : UnitParts<DrawerState, const AppSettings, const AppFeeds, const AppUi> {
-    PlacefileManagerState& state;
+  struct Parts
+      : UnitParts<PlacefileManagerState, DrawerState, const AppSettings, const AppFeeds, const AppUi> {
     Settings& saved;  // the placefile and plugin lists the page edits
     template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->placefile_manager), saved(r.settings) {}
+    explicit Parts(Record& r) : UnitParts(r), saved(r.settings) {}
   };
 
   static std::optional<PlacefileManagerOutcome> draw(Parts& p, const UnitFrame&) {

@@ -20,11 +20,10 @@ struct RadarToolsUnit {
   static constexpr UnitRowNames rows{"radar tools intake", "radar tool windows", "radar tool outcomes",
                                      DrawPlace::after_point_windows, ApplyPlace::after_point_windows};
 
-  struct Parts : UnitParts<AppUi, AppMapState, AppSettings, AppServices, const AppFeeds> {
-    RadarToolsState& state;
+  struct Parts : UnitParts<RadarToolsState, AppUi, AppMapState, AppSettings, AppServices, const AppFeeds> {
     UiState& windows;  // the drawer and popovers the pages stand in
     template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->radar_tools), windows(*r.ui) {}
+    explicit Parts(Record& r) : UnitParts(r), windows(*r.ui) {}
   };
 
   static void intake(Parts& p, const UnitFrame&) { radar_tools_intake(p.ui, p.map, p.settings, p.services); }

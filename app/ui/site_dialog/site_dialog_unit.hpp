@@ -13,15 +13,11 @@ struct SiteDialogUnit {
   static constexpr UnitRowNames rows{
       {}, "site dialog", "site dialog outcome", DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts : UnitParts<AppUi, AppMapState, AppSettings> {
-    std::optional<SiteDialogState>& dialog;  // open while it holds a state
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), dialog(r.ui->site_dialog) {}
-  };
+  using Parts = UnitParts<std::optional<SiteDialogState>, AppUi, AppMapState, AppSettings>;
 
   static std::optional<SiteDialogOutcome> draw(Parts& p, const UnitFrame&) {
-    if (!p.dialog) return std::nullopt;
-    return draw_site_dialog(p.dialog, site_dialog_rows_of(p.ui, p.map, p.settings));
+    if (!p.state) return std::nullopt;
+    return draw_site_dialog(p.state, site_dialog_rows_of(p.ui, p.map, p.settings));
   }
   static void apply(Parts& p, const SiteDialogOutcome& outcome, const UnitFrame& frame) {
     apply_site_dialog_outcome(p.ui, p.map, p.settings, outcome, frame.now);

@@ -16,15 +16,11 @@ struct StormDigestUnit {
   static constexpr UnitRowNames rows{"storm digest reply", "storm digest", "storm digest outcome",
                                      DrawPlace::after_offline_pack, ApplyPlace::after_storm_cells};
 
-  struct Parts : UnitParts<DrawerState, App> {
-    StormDigestState& digest;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), digest(r.ui->digest) {}
-  };
+  using Parts = UnitParts<StormDigestState, DrawerState, App>;
 
-  static void intake(Parts& p, const UnitFrame&) { take_storm_digest_reply(p.digest); }
+  static void intake(Parts& p, const UnitFrame&) { take_storm_digest_reply(p.state); }
   static std::optional<StormDigestOutcome> draw(Parts& p, const UnitFrame&) {
-    return draw_storm_digest_window(p.digest, p.drawer);
+    return draw_storm_digest_window(p.state, p.drawer);
   }
   static void apply(Parts& p, const StormDigestOutcome& outcome, const UnitFrame&) {
     apply_storm_digest_outcome(p.record, outcome);

@@ -14,11 +14,7 @@ struct VerificationUnit {
   static constexpr UnitRowNames rows{"verification reply", "verification", "verification outcome",
                                      DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts : UnitParts<DrawerState, AppUi, AppMapState, AppSettings, AppServices> {
-    VerificationState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->verification) {}
-  };
+  using Parts = UnitParts<VerificationState, DrawerState, AppUi, AppMapState, AppSettings, AppServices>;
 
   static void intake(Parts& p, const UnitFrame&) { take_verification_reply(p.ui); }
   static std::optional<VerificationOutcome> draw(Parts& p, const UnitFrame&) {

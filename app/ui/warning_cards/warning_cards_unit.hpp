@@ -14,11 +14,7 @@ struct ActiveWarningsUnit {
   static constexpr UnitRowNames rows{"warnings at point", "active warnings", "active warnings outcome",
                                      DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts : UnitParts<PopoverState, AppUi, AppSettings> {
-    ActiveWarningsState& state;
-    template <class Record>
-    explicit Parts(Record& r) : UnitParts(r), state(r.ui->active_warnings) {}
-  };
+  using Parts = UnitParts<ActiveWarningsState, PopoverState, AppUi, AppSettings>;
 
   static void intake(Parts& p, const UnitFrame&) { take_warnings_at_point(p.ui); }
   static std::optional<ActiveWarningsOutcome> draw(Parts& p, const UnitFrame&) {
