@@ -23,6 +23,18 @@ inline UnitFrame unit_frame_of(FrameContext& c) {
   return {c.in.now, c.in.ui_time, c.accent, c.dark, &c.host, &c.unit_asks};
 }
 
+// A unit's step (`intake`, `draw`, `apply`, `settle`) takes the frame last,
+// and only when it reads it.
+#define GUSTLINE_UNIT_STEP(step, ...)                                        \
+  [&]() -> decltype(auto) {                                                  \
+    if constexpr (requires { Unit::step(__VA_ARGS__, frame); })              \
+      return Unit::step(__VA_ARGS__, frame);                                 \
+    else                                                                     \
+      return Unit::step(__VA_ARGS__);                                        \
+  }()
+#define GUSTLINE_UNIT_HAS_STEP(step, ...) \
+  (requires { Unit::step(__VA_ARGS__, frame); } || requires { Unit::step(__VA_ARGS__); })
+
 template <class Unit, auto Slot, DrawPlace At>
 constexpr auto unit_draw_rows() {
   if constexpr (Unit::rows.draw_at != At) {
@@ -30,12 +42,14 @@ constexpr auto unit_draw_rows() {
   } else {
     constexpr FramePhase draw{Unit::rows.draw, PhaseKind::Draw, [](FrameContext& c) {
                                 typename Unit::Parts parts(c.app);
-                                c.windows.*Slot = Unit::draw(parts, unit_frame_of(c));
+                                const UnitFrame frame = unit_frame_of(c);
+                                c.windows.*Slot = GUSTLINE_UNIT_STEP(draw, parts);
                               }};
     if constexpr (requires { &Unit::intake; }) {
       constexpr FramePhase intake{Unit::rows.intake, PhaseKind::Intake, [](FrameContext& c) {
                                     typename Unit::Parts parts(c.app);
-                                    Unit::intake(parts, unit_frame_of(c));
+                                    const UnitFrame frame = unit_frame_of(c);
+                                    GUSTLINE_UNIT_STEP(intake, parts);
                                   }};
       return std::array{intake, draw};
     } else {
@@ -54,15 +68,16 @@ constexpr auto unit_apply_rows() {
                                    const UnitFrame frame = unit_frame_of(c);
                                    // An apply that takes the slot itself runs every frame.
                                    const auto& outcome = c.windows.*Slot;
-                                   if constexpr (requires { Unit::apply(parts, outcome, frame); })
-                                     Unit::apply(parts, outcome, frame);
+                                   if constexpr (GUSTLINE_UNIT_HAS_STEP(apply, parts, outcome))
+                                     GUSTLINE_UNIT_STEP(apply, parts, outcome);
                                    else if (outcome)
-                                     Unit::apply(parts, *outcome, frame);
-                                   if constexpr (requires { Unit::settle(parts, frame); })
-                                     Unit::settle(parts, frame);
+                                     GUSTLINE_UNIT_STEP(apply, parts, *outcome);
+                                   if constexpr (requires { &Unit::settle; }) GUSTLINE_UNIT_STEP(settle, parts);
                                  }}};
   }
 }
+#undef GUSTLINE_UNIT_HAS_STEP
+#undef GUSTLINE_UNIT_STEP
 
 // One table of rows from several: the hand-written ones and the list's.
 template <std::size_t... N>

@@ -18,15 +18,15 @@ struct AlertRulesUnit {
   using Parts =
       UnitParts<AlertRulesState, DrawerState, AppUi, const AppMapState, AppSettings, const AppServices>;
 
-  static std::optional<AlertRulesOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<AlertRulesOutcome> draw(Parts& p) {
     if (!p.state.open) return std::nullopt;
     return draw_alert_rules_window(alert_rules_view(p.ui, p.settings), p.state.open, p.drawer);
   }
-  static void apply(Parts& p, const AlertRulesOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const AlertRulesOutcome& outcome) {
     apply_alert_rules_outcome(p.ui, p.settings, outcome);
   }
   // Every frame, after the outcome (none or one).
-  static void settle(Parts& p, const UnitFrame&) { start_rule_backtest(p.ui, p.map, p.settings, p.services); }
+  static void settle(Parts& p) { start_rule_backtest(p.ui, p.map, p.settings, p.services); }
 };
 
 }  // namespace gustline

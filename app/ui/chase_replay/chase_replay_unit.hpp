@@ -18,7 +18,7 @@ struct ChaseReplayUnit {
 
   using Parts = UnitParts<ChaseReplayState, AppMapState, AppServices>;
 
-  static std::optional<ChaseReplayOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<ChaseReplayOutcome> draw(Parts& p) {
     if (!p.state.open) return std::nullopt;
     return draw_chase_replay_window(chase_replay_view(p.state, p.map), p.state.open);
   }

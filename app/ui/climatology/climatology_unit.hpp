@@ -18,12 +18,12 @@ struct ClimatologyUnit {
 
   using Parts = UnitParts<ClimatologyState, DrawerState, AppUi, AppServices>;
 
-  static void intake(Parts& p, const UnitFrame&) { climatology_intake(p.ui); }
-  static std::optional<ClimatologyOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { climatology_intake(p.ui); }
+  static std::optional<ClimatologyOutcome> draw(Parts& p) {
     if (!p.state.open) return std::nullopt;
     return show_climatology_window(p.drawer, p.state, climatology_view(p.state));
   }
-  static void apply(Parts& p, const ClimatologyOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const ClimatologyOutcome& outcome) {
     apply_climatology_outcome(p.services, outcome);
   }
 };

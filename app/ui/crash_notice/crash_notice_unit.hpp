@@ -23,7 +23,7 @@ struct CrashNoticeUnit {
     explicit Parts(Record& r) : UnitParts(r), report(r.crash_report) {}
   };
 
-  static std::optional<CrashNoticeOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<CrashNoticeOutcome> draw(Parts& p) {
     if (!p.report) return std::nullopt;
     return draw_crash_notice(*p.report);
   }

@@ -22,7 +22,7 @@ struct EventLibraryUnit {
     explicit Parts(Record& r) : UnitParts(r), bookmarks(r.settings.bookmarks) {}
   };
 
-  static std::optional<EventLibraryOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<EventLibraryOutcome> draw(Parts& p) {
     return draw_event_library_window(p.bookmarks, p.state.open);
   }
   static void apply(Parts& p, const EventLibraryOutcome& outcome, const UnitFrame& frame) {

@@ -19,7 +19,7 @@ struct FeatureDetailsUnit {
 
   using Parts = UnitParts<AppUi, const AppFeeds>;
 
-  static std::optional<FeatureDetailsOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<FeatureDetailsOutcome> draw(Parts& p) {
     const auto view = feature_details_view(p.ui, p.feeds);
     if (!view) return std::nullopt;
     return show_feature_details(view->detail, view->picture, view->anchor, view->failure);

@@ -18,12 +18,12 @@ struct PaletteEditorUnit {
 
   using Parts = UnitParts<PaletteEditorState, DrawerState, AppUi, AppMapState, AppSettings, AppServices>;
 
-  static void intake(Parts& p, const UnitFrame&) { palette_editor_intake(p.ui, p.map); }
-  static std::optional<PaletteEditorOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { palette_editor_intake(p.ui, p.map); }
+  static std::optional<PaletteEditorOutcome> draw(Parts& p) {
     return show_palette_editor_window(p.drawer, p.state);
   }
   // Saved tables go to the user's colour-table folder.
-  static void apply(Parts& p, const PaletteEditorOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const PaletteEditorOutcome& outcome) {
     apply_palette_editor_outcome(p.ui, p.map, p.settings, p.services, outcome, colortables_dir());
   }
 };

@@ -23,12 +23,12 @@ struct ZoneNameCardUnit {
 
   using Parts = UnitParts<const PlaceWindowsState, AppUi, AppSettings>;
 
-  static std::optional<ZoneNameCardOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<ZoneNameCardOutcome> draw(Parts& p) {
     const auto view = zone_name_card_view(p.state);
     if (!view) return std::nullopt;
     return show_zone_name_card_window(*view);
   }
-  static void apply(Parts& p, const ZoneNameCardOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const ZoneNameCardOutcome& outcome) {
     apply_zone_name_card_outcome(p.ui, p.settings, outcome);
   }
 };
@@ -46,7 +46,7 @@ struct PlaceWindowsUnit {
     explicit Parts(Record& r) : UnitParts(r), windows(*r.ui) {}
   };
 
-  static std::optional<PlaceWindowsOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<PlaceWindowsOutcome> draw(Parts& p) {
     return draw_place_windows_body(p.windows, place_windows_view(p.map, p.settings, p.ui));
   }
   static void apply(Parts& p, const PlaceWindowsOutcome& outcome, const UnitFrame& frame) {

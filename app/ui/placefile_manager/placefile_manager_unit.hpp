@@ -23,12 +23,12 @@ struct PlacefileManagerUnit {
     explicit Parts(Record& r) : UnitParts(r), saved(r.settings) {}
   };
 
-  static std::optional<PlacefileManagerOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<PlacefileManagerOutcome> draw(Parts& p) {
     if (!p.state.open) return std::nullopt;
     return draw_placefile_manager_window(placefile_manager_view(p.settings, p.feeds, p.ui), p.state,
                                          p.drawer);
   }
-  static void apply(Parts& p, const PlacefileManagerOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const PlacefileManagerOutcome& outcome) {
     apply_placefile_manager_outcome(p.saved, p.state.buffers, outcome);
   }
 };

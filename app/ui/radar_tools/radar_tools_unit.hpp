@@ -26,12 +26,12 @@ struct RadarToolsUnit {
     explicit Parts(Record& r) : UnitParts(r), windows(*r.ui) {}
   };
 
-  static void intake(Parts& p, const UnitFrame&) { radar_tools_intake(p.ui, p.map, p.settings, p.services); }
-  static std::optional<RadarToolsOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { radar_tools_intake(p.ui, p.map, p.settings, p.services); }
+  static std::optional<RadarToolsOutcome> draw(Parts& p) {
     return draw_radar_tools_body(p.windows, radar_tools_view(p.map, p.feeds, p.settings, p.ui),
                                  paint_volume3d, p.state.volume3d.paint.get());
   }
-  static void apply(Parts& p, const RadarToolsOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const RadarToolsOutcome& outcome) {
     apply_radar_tools_outcome(p.ui, p.map, p.settings, p.services, outcome);
   }
 };

@@ -25,13 +25,11 @@ struct SensorsUnit {
     explicit Parts(Record& r) : UnitParts(r), shown(overlay_on(r.overlays, OverlayKind::Sensors)) {}
   };
 
-  static std::optional<SensorsOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<SensorsOutcome> draw(Parts& p) {
     if (!p.shown) return std::nullopt;
     return draw_sensors_page(p.drawer, sensors_view_of(p.ui, p.map, p.settings, p.feeds));
   }
-  static void apply(Parts& p, const SensorsOutcome& outcome, const UnitFrame&) {
-    apply_sensors_outcome(p.map, outcome);
-  }
+  static void apply(Parts& p, const SensorsOutcome& outcome) { apply_sensors_outcome(p.map, outcome); }
 };
 
 }  // namespace gustline

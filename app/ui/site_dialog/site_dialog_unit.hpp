@@ -15,7 +15,7 @@ struct SiteDialogUnit {
 
   using Parts = UnitParts<std::optional<SiteDialogState>, AppUi, AppMapState, AppSettings>;
 
-  static std::optional<SiteDialogOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<SiteDialogOutcome> draw(Parts& p) {
     if (!p.state) return std::nullopt;
     return draw_site_dialog(p.state, site_dialog_rows_of(p.ui, p.map, p.settings));
   }

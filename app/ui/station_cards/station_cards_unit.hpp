@@ -21,12 +21,12 @@ struct StationCardsUnit {
 
   using Parts = UnitParts<const AppUi, const AppMapState, const AppSettings, AppFeeds>;
 
-  static std::optional<StationCardsOutcome> draw(Parts& p, const UnitFrame&) {
+  static std::optional<StationCardsOutcome> draw(Parts& p) {
     const auto cards = station_cards_view_of(p.ui, p.map, p.settings, p.feeds);
     if (!cards) return std::nullopt;
     return draw_station_cards(*cards);
   }
-  static void apply(Parts& p, const std::optional<StationCardsOutcome>& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const std::optional<StationCardsOutcome>& outcome) {
     apply_station_cards_outcome(p.feeds, outcome.value_or(StationCardsOutcome{}));
   }
 };

@@ -18,11 +18,11 @@ struct StormDigestUnit {
 
   using Parts = UnitParts<StormDigestState, DrawerState, App>;
 
-  static void intake(Parts& p, const UnitFrame&) { take_storm_digest_reply(p.state); }
-  static std::optional<StormDigestOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { take_storm_digest_reply(p.state); }
+  static std::optional<StormDigestOutcome> draw(Parts& p) {
     return draw_storm_digest_window(p.state, p.drawer);
   }
-  static void apply(Parts& p, const StormDigestOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const StormDigestOutcome& outcome) {
     apply_storm_digest_outcome(p.record, outcome);
   }
 };

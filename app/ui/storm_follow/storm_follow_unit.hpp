@@ -22,7 +22,7 @@ struct StormFollowUnit {
   static std::optional<StormFollowOutcome> draw(Parts& p, const UnitFrame& frame) {
     return storm_follow_body(storm_follow_view(p.ui, p.map, p.settings, p.feeds, frame.now, frame.accent));
   }
-  static void apply(Parts& p, const StormFollowOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const StormFollowOutcome& outcome) {
     apply_storm_follow_outcome(p.ui, p.feeds, p.settings, outcome);
   }
 };

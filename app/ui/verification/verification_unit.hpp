@@ -16,12 +16,12 @@ struct VerificationUnit {
 
   using Parts = UnitParts<VerificationState, DrawerState, AppUi, AppMapState, AppSettings, AppServices>;
 
-  static void intake(Parts& p, const UnitFrame&) { take_verification_reply(p.ui); }
-  static std::optional<VerificationOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { take_verification_reply(p.ui); }
+  static std::optional<VerificationOutcome> draw(Parts& p) {
     if (!p.state.open) return std::nullopt;
     return draw_verification_window(verification_view(p.ui, p.map, p.settings), p.state, p.drawer);
   }
-  static void apply(Parts& p, const VerificationOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const VerificationOutcome& outcome) {
     apply_verification_outcome(p.ui, p.map, p.services, outcome);
   }
 };

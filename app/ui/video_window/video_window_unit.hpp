@@ -17,8 +17,8 @@ struct VideoWindowUnit {
 
   using Parts = UnitParts<DrawerState, AppUi, AppServices>;
 
-  static void intake(Parts& p, const UnitFrame&) { take_video_frame(p.ui, p.services); }
-  static std::optional<VideoWindowOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { take_video_frame(p.ui, p.services); }
+  static std::optional<VideoWindowOutcome> draw(Parts& p) {
     const auto frame = video_window_frame(p.ui);
     if (!frame) return std::nullopt;
     return draw_video_window(*frame, p.drawer);

@@ -16,13 +16,13 @@ struct ActiveWarningsUnit {
 
   using Parts = UnitParts<ActiveWarningsState, PopoverState, AppUi, AppSettings>;
 
-  static void intake(Parts& p, const UnitFrame&) { take_warnings_at_point(p.ui); }
-  static std::optional<ActiveWarningsOutcome> draw(Parts& p, const UnitFrame&) {
+  static void intake(Parts& p) { take_warnings_at_point(p.ui); }
+  static std::optional<ActiveWarningsOutcome> draw(Parts& p) {
     const auto view = active_warnings_view(p.ui, p.settings);
     if (!view) return std::nullopt;
     return draw_active_warnings_window(*view, p.state.open, p.popovers);
   }
-  static void apply(Parts& p, const ActiveWarningsOutcome& outcome, const UnitFrame&) {
+  static void apply(Parts& p, const ActiveWarningsOutcome& outcome) {
     apply_active_warnings_outcome(p.ui, outcome);
   }
 };
