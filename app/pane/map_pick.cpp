@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "app/pane/overlays/pane_layer_switches.hpp"
 #include "app/pane/overlays/point_overlays.hpp"
 #include "app/pane/time_labels.hpp"
 #include "dezova/features/polygon.hpp"
@@ -113,25 +115,83 @@ std::string_view aqi_category_name(std::uint8_t category) {
   return category >= 1 && category <= 5 ? kNames[category - 1] : "Hazardous";
 }
 
-InterrogatePick pick_under_click(const InterrogateInput& in) {
+namespace {
+
+// The features' areas are the renderer's, drawn under every layer: their
+// line is the list's first, which names the areas' switches.
+constexpr InterrogateMark kInterrogateMarks[] = {
+    {InterrogateTarget::TropicalStorm, OverlayKind::Tropical}, {InterrogateTarget::AirQuality, OverlayKind::Aqi},
+    {InterrogateTarget::Fire, OverlayKind::Fires},             {InterrogateTarget::StormReport, OverlayKind::StormReports},
+    {InterrogateTarget::StormCell, OverlayKind::Cells},        {InterrogateTarget::Features, OverlayKind::Mds},
+};
+
+std::optional<InterrogatePick> pick_target(const InterrogateInput& in, InterrogateTarget target) {
+  using T = InterrogateTarget;
+  switch (target) {
+    case T::TropicalStorm:
+      if (in.tropical_on)
+        if (const auto i = pick_first_within(in, in.storms, kPickWide2))
+          return interrogate_pick::TropicalStorm{in.storms[*i].id};
+      break;
+    case T::AirQuality:
+      if (in.aqi_on)
+        if (const auto i = pick_first_within(in, in.air_quality, kPickNarrow2))
+          return interrogate_pick::PointPopup{pick_air_quality(in.air_quality[*i])};
+      break;
+    case T::Fire:
+      if (in.fires_on)
+        if (const auto i = pick_first_within(in, in.fires, kPickNarrow2))
+          return interrogate_pick::PointPopup{pick_fire(in.fires[*i])};
+      break;
+    case T::StormReport:
+      if (in.storm_reports_on)
+        if (const auto i = pick_first_within(in, in.storm_reports, kPickNarrow2))
+          return interrogate_pick::PointPopup{pick_report(in.storm_reports[*i])};
+      break;
+    case T::StormCell:
+      if (in.cells_pickable)
+        if (const auto i = pick_first_within(in, in.cells, kPickWide2)) {
+          if (!in.cells[*i].storm_id.empty()) return interrogate_pick::CellCard{*i};
+          return interrogate_pick::CellPopup{pick_cell(in.cells[*i], in.units)};
+        }
+      break;
+    case T::Features:
+      if (interrogate_pick::Features f = pick_features(in); !f.alerts.empty() || f.detail) return f;
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<InterrogateTarget> interrogate_order(std::span<const std::vector<OverlayKind>> lines,
+                                                 std::span<const InterrogateMark> marks) {
+  const auto line_of = [&](OverlayKind k) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (std::ranges::find(lines[i], k) != lines[i].end()) return static_cast<std::ptrdiff_t>(i);
+    return std::ptrdiff_t{-1};
+  };
+  std::vector<InterrogateMark> sorted(marks.begin(), marks.end());
+  std::ranges::stable_sort(sorted, std::greater<>{}, [&](const InterrogateMark& m) { return line_of(m.drawn_under); });
+  std::vector<InterrogateTarget> out;
+  for (const InterrogateMark& m : sorted) out.push_back(m.target);
+  return out;
+}
+
+std::span<const InterrogateTarget> map_interrogate_order() {
+  static const std::vector<InterrogateTarget> order = interrogate_order(pane_list_lines(), kInterrogateMarks);
+  return order;
+}
+
+InterrogatePick pick_under_click(const InterrogateInput& in, std::span<const InterrogateTarget> order) {
   if (in.pane == nullptr) return interrogate_pick::Features{};
-  if (in.tropical_on)
-    if (const auto i = pick_first_within(in, in.storms, kPickWide2)) return interrogate_pick::TropicalStorm{in.storms[*i].id};
-  if (in.aqi_on)
-    if (const auto i = pick_first_within(in, in.air_quality, kPickNarrow2))
-      return interrogate_pick::PointPopup{pick_air_quality(in.air_quality[*i])};
-  if (in.fires_on)
-    if (const auto i = pick_first_within(in, in.fires, kPickNarrow2))
-      return interrogate_pick::PointPopup{pick_fire(in.fires[*i])};
-  if (in.storm_reports_on)
-    if (const auto i = pick_first_within(in, in.storm_reports, kPickNarrow2))
-      return interrogate_pick::PointPopup{pick_report(in.storm_reports[*i])};
-  if (in.cells_pickable)
-    if (const auto i = pick_first_within(in, in.cells, kPickWide2)) {
-      if (!in.cells[*i].storm_id.empty()) return interrogate_pick::CellCard{*i};
-      return interrogate_pick::CellPopup{pick_cell(in.cells[*i], in.units)};
-    }
-  return pick_features(in);
+  for (const InterrogateTarget target : order)
+    if (std::optional<InterrogatePick> pick = pick_target(in, target)) return std::move(*pick);
+  return interrogate_pick::Features{};
+}
+
+InterrogatePick pick_under_click(const InterrogateInput& in) {
+  return pick_under_click(in, map_interrogate_order());
 }
 
 }  // namespace gustline

@@ -1,8 +1,10 @@
 #pragma once
 // What an Interrogate click on the map asks for when it hit none of the
 // click targets (markers, peers, zones, radar sites, webcams, stations,
-// surveys): a tropical storm, then air quality, fires and storm reports, then
-// storm cells, then the overlay features under the point. The answer is a
+// surveys): the marks of the layers, the topmost layer's first as the map
+// pane's layer list draws them (a tropical storm, then air quality, fires
+// and storm reports, then storm cells), then the feature areas under the
+// point, which the renderer draws under every layer. The answer is a
 // value the frame applies: a storm's product, the feature details popup, the
 // storm-cell card, or the warnings at the point.
 
@@ -84,6 +86,26 @@ using InterrogatePick = std::variant<interrogate_pick::TropicalStorm, interrogat
                                      interrogate_pick::CellCard, interrogate_pick::CellPopup,
                                      interrogate_pick::Features>;
 
+// What an Interrogate click can land on, each the marks of one layer.
+enum class InterrogateTarget : std::uint8_t { TropicalStorm, AirQuality, Fire, StormReport, StormCell, Features };
+// A target and the switch its marks are drawn under, which names its line
+// of the layer list.
+struct InterrogateMark {
+  InterrogateTarget target;
+  OverlayKind drawn_under;
+};
+// The targets in the order a click asks them: the one on the later line of
+// `lines` (drawn on top) first; targets of one line, and a target whose
+// switch no line names (last), in the order of `marks`.
+std::vector<InterrogateTarget> interrogate_order(std::span<const std::vector<OverlayKind>> lines,
+                                                 std::span<const InterrogateMark> marks);
+// The order of the map pane's layer list.
+std::span<const InterrogateTarget> map_interrogate_order();
+
+// The targets asked in `order`, the first that has something under the
+// click answering; the features' answer (which may be empty) when none has.
+InterrogatePick pick_under_click(const InterrogateInput& in, std::span<const InterrogateTarget> order);
+// In the layer list's order.
 InterrogatePick pick_under_click(const InterrogateInput& in);
 
 // "Good" .. "Very unhealthy", "Hazardous" for 0 and 6 on.

@@ -5,6 +5,7 @@
 // immutable, by everyone who asks within that frame.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@ struct CommandEntry {
   bool featured = false;
   std::optional<bool> toggle_state;  // none for plain commands
   std::string_view keywords{};       // static text: other words people search it by
+  // Where the panel's grouped view puts the entry among its category's rows
+  // once the user's order and the featured rows are served: the
+  // catalogue's order, the overlays' rows as the layer list lays them out.
+  std::size_t panel_place = 0;
 };
 
 using CommandCatalogue = std::shared_ptr<const std::vector<CommandEntry>>;

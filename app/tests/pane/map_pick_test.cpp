@@ -201,3 +201,62 @@ TEST(MapPick, FeaturesUnderThePointGiveTheirWarningsOnceOrTheFirstFeaturesPopup)
 }
 
 }  // namespace
+
+namespace {
+
+// The order comes from the layer list: a layer moved up the list (drawn
+// later, on top) is asked first; one line's marks keep their order.
+TEST(MapPickOrder, TheTopmostLayerIsAskedFirst) {
+  using T = InterrogateTarget;
+  using O = OverlayKind;
+  const InterrogateMark marks[] = {
+      {T::TropicalStorm, O::Tropical}, {T::AirQuality, O::Aqi},  {T::Fire, O::Fires},
+      {T::StormReport, O::StormReports}, {T::StormCell, O::Cells}, {T::Features, O::Mds},
+  };
+  using Lines = std::vector<std::vector<OverlayKind>>;
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::vector<InterrogateTarget> order;
+  };
+  const Case cases[] = {
+      {"areas, cells, point feeds, observers",
+       Lines{{O::Mds}, {O::Cells}, {O::Aqi, O::Fires, O::StormReports}, {O::Tropical}},
+       {T::TropicalStorm, T::AirQuality, T::Fire, T::StormReport, T::StormCell, T::Features}},
+      {"the cells' layer moved to the top",
+       Lines{{O::Mds}, {O::Aqi, O::Fires, O::StormReports}, {O::Tropical}, {O::Cells}},
+       {T::StormCell, T::TropicalStorm, T::AirQuality, T::Fire, T::StormReport, T::Features}},
+      {"a line's switches in another order change nothing within it",
+       Lines{{O::Mds}, {O::Cells}, {O::StormReports, O::Fires, O::Aqi}, {O::Tropical}},
+       {T::TropicalStorm, T::AirQuality, T::Fire, T::StormReport, T::StormCell, T::Features}},
+      {"a switch no line names is asked last", Lines{{O::Cells}, {O::Tropical}},
+       {T::TropicalStorm, T::StormCell, T::AirQuality, T::Fire, T::StormReport, T::Features}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(interrogate_order(c.lines, marks), c.order) << c.name;
+  // The map's own list: what the map has always answered in.
+  EXPECT_EQ(std::vector<InterrogateTarget>(map_interrogate_order().begin(), map_interrogate_order().end()),
+            (std::vector<InterrogateTarget>{T::TropicalStorm, T::AirQuality, T::Fire, T::StormReport, T::StormCell,
+                                            T::Features}));
+
+  // The pick follows the order it is handed: a report over a cell.
+  const Pane pane = pane_at(kPickLon, kPickLat, 9);
+  InterrogateInput in = pick_input(pane);
+  const std::vector<dezova::StormReport> reports{pick_report_at(0, "Moore")};
+  in.storm_reports = reports;
+  in.storm_reports_on = true;
+  dezova::StormCell cell;
+  cell.storm_id = cell.id = "Q7";
+  cell.lon = kPickLon, cell.lat = kPickLat;
+  const std::vector<dezova::StormCell> cells{cell};
+  in.cells = cells;
+  in.cells_pickable = true;
+  EXPECT_TRUE(std::holds_alternative<interrogate_pick::PointPopup>(pick_under_click(in)));
+  const auto cells_on_top = interrogate_order(cases[1].lines, marks);
+  EXPECT_EQ(pick_under_click(in, cells_on_top), (InterrogatePick{interrogate_pick::CellCard{0}}));
+  // The areas answer only with something under the point: asked first with
+  // none, the search goes on.
+  const InterrogateTarget areas_first[] = {T::Features, T::StormReport};
+  EXPECT_TRUE(std::holds_alternative<interrogate_pick::PointPopup>(pick_under_click(in, areas_first)));
+}
+
+}  // namespace

@@ -208,7 +208,8 @@ bool compare_catalogue_entries(std::span<const std::string> layer_order, std::sp
   const std::size_t ra = catalogue_rank_of(layer_order, catalogue[a].title);
   const std::size_t rb = catalogue_rank_of(layer_order, catalogue[b].title);
   if (ra != rb) return ra < rb;
-  return catalogue[a].featured && !catalogue[b].featured;
+  if (catalogue[a].featured != catalogue[b].featured) return catalogue[a].featured;
+  return catalogue[a].panel_place < catalogue[b].panel_place;
 }
 
 namespace {

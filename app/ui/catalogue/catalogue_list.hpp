@@ -27,7 +27,9 @@ using CatalogueColour = std::array<std::uint8_t, 4>;  // straight alpha
 
 // True when entry `a` goes before entry `b`: the smaller first position of
 // its title in `layer_order` (unlisted titles after all listed ones), then
-// featured before not featured. Used with a stable sort.
+// featured before not featured, then the entry's `panel_place` (the
+// catalogue's order, the overlays' rows the layer list's). Used with a
+// stable sort.
 bool compare_catalogue_entries(std::span<const std::string> layer_order, std::span<const CommandEntry> catalogue,
                                std::size_t a, std::size_t b);
 

@@ -1,5 +1,6 @@
 #include "app/ui/catalogue/command_registry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "app/actions/key_actions.hpp"
+#include "app/pane/overlays/pane_layer_switches.hpp"
 #include "app/state/app_map.hpp"
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
@@ -101,15 +103,12 @@ constexpr std::array<RegistryFieldRow, 37> kRegistryFields = {{
     {"Storm spin (SRH)", "How much spin the wind profile can feed a storm", kModels, GK::Srh, false},
 }};
 
-struct RegistryOverlayRow {
-  std::string_view title, description, category;
-  OverlayKind overlay;
-  bool featured;
-};
 using O = OverlayKind;
-constexpr std::array<RegistryOverlayRow, 37> kRegistryOverlays = {{
-    {"Storm cells", "Mark each storm the radar is tracking", kSevere, O::Cells, true},
-    {"NWS alerts", "Official warning and watch polygons", kSevere, O::Alerts, true},
+// The table's order is the catalogue's (the search's ties, the palette); the
+// panel's rows follow the layer list, but for those pinned by a place.
+constexpr std::array<OverlayRowDescription, 37> kRegistryOverlays = {{
+    {"Storm cells", "Mark each storm the radar is tracking", kSevere, O::Cells, true, 0},
+    {"NWS alerts", "Official warning and watch polygons", kSevere, O::Alerts, true, 1},
     {"Rotation couplets", "Flag tight rotation that could produce a tornado", kSevere, O::Couplets, true},
     {"Hail spikes (TBSS)",
      "Flag three-body scatter spikes — near-proof of large hail in the core they point away from", kSevere, O::Tbss,
@@ -120,21 +119,21 @@ constexpr std::array<RegistryOverlayRow, 37> kRegistryOverlays = {{
     {"Debris detection (TDS)", "Flag lofted debris — a tornado is likely on the ground", kSevere, O::Tds, true},
     {"Storm reports (LSR)", "What people on the ground actually reported today", kSevere, O::StormReports, true},
     {"Active alerts list", "Every alert in view, worst first (the sidebar's Alerts tab)", kSevere, O::AlertPanel,
-     true},
-    {"Projected storm tracks (SCIT)", "Where each tracked storm is projected to go", kSevere, O::Tracks, false},
-    {"Arrival-time cones", "When a storm is expected to reach points downstream", kSevere, O::ArrivalCones, false},
+     true, 7},
+    {"Projected storm tracks (SCIT)", "Where each tracked storm is projected to go", kSevere, O::Tracks, false, 8},
+    {"Arrival-time cones", "When a storm is expected to reach points downstream", kSevere, O::ArrivalCones, false, 9},
     {"Nowcast (echo extrapolation)", "Short-range radar forecast by sliding echoes forward", kSevere, O::Nowcast,
-     false},
-    {"Mesoscale discussions", "SPC's notes on where watches may be issued next", kSevere, O::Mds, false},
+     false, 10},
+    {"Mesoscale discussions", "SPC's notes on where watches may be issued next", kSevere, O::Mds, false, 11},
     {"Severe probability (ProbSevere)", "Per-storm probability of severe weather, from NOAA/CIMSS", kSevere,
      O::ProbSevere, false},
-    {"Surface obs (METAR)", "Temperature, dewpoint and wind at airports", kObs, O::Metar, true},
+    {"Surface obs (METAR)", "Temperature, dewpoint and wind at airports", kObs, O::Metar, true, 0},
     {"Webcams (FAA + Windy)",
      "Look at the sky through a real camera — FAA airports, plus the Windy network worldwide with a key in "
      "Settings",
      kObs, O::Webcams, false},
     {"Wildfires (WFIGS)", "Active fire perimeters and incident points from the interagency fire feed", kSevere,
-     O::Fires, false},
+     O::Fires, false, 13},
     {"Air quality (AirNow)", "EPA AQI at every monitor in view — needs a free AirNow key in Settings", kObs, O::Aqi,
      false},
     {"Live station cards", "Cameras and live telemetry from surface stations, one floating card each", kObs,
@@ -145,15 +144,15 @@ constexpr std::array<RegistryOverlayRow, 37> kRegistryOverlays = {{
     {"River gauges (NWPS)", "River levels and flood stage", kObs, O::Gauges, false},
     {"Sensor dashboard", "Current conditions and 24-hour trends at the nearest station", kObs, O::Sensors, false},
     {"Wind with height (VAD hodograph)", "How the wind turns with height above the radar", kObs, O::Hodo, false},
-    {"Tropical (NHC)", "Hurricane tracks and forecast cones", kObs, O::Tropical, false},
+    {"Tropical (NHC)", "Hurricane tracks and forecast cones", kObs, O::Tropical, false, 9},
     {"Crowd reports (mPING)", "What people outside say is falling: rain, snow, sleet, freezing rain", kObs, O::Mping,
-     false},
+     false, 10},
     {"Pilot reports (PIREPs)", "What pilots actually flew through: turbulence, icing, cloud tops", kObs, O::Pireps,
-     false},
+     false, 11},
     {"Recon flight track", "Hurricane-hunter observations: flight-level and surface wind, measured", kObs, O::Recon,
-     false},
+     false, 12},
     {"Aviation (SIGMET/AIRMET)", "Hazard areas for pilots: turbulence, icing, low ceilings", kObs, O::Aviation,
-     false},
+     false, 13},
     {"Flight restrictions (TFR)", "Airspace you may not fly through: fires, stadiums, VIP movements, launches",
      kReference, O::Tfr, false},
     {"Beam blockage (terrain)", "Shade where terrain cuts into this tilt's beam — the radar's blind spots",
@@ -164,9 +163,9 @@ constexpr std::array<RegistryOverlayRow, 37> kRegistryOverlays = {{
     {"Satellite lightning (GLM)",
      "Total lightning (optical) — every flash the GOES mapper sees, in-cloud included, fading as it ages. The CG "
      "density layer is the ground-strike half.",
-     kSevere, O::GlmLightning, true},
+     kSevere, O::GlmLightning, true, 14},
     {"Surface fronts (H/L)", "The cold, warm and stationary fronts from the national weather map", kReference,
-     O::Fronts, true},
+     O::Fronts, true, 3},
     {"Range rings", "Distance rings around the radar, every 50 km", kReference, O::RangeRings, true},
     {"Link pane cameras", "Pan and zoom every pane together", kReference, O::LinkCameras, false},
     {"Mini loop window", "A small always-on-top window showing the active pane", kReference, O::MiniLoop, false},
@@ -258,7 +257,7 @@ struct RegistryBuilder {
   std::vector<CommandEntry>& out;
 
   void push(std::string title, std::string_view category, std::string_view description, bool featured,
-            PaletteAction action, std::optional<bool> toggle) {
+            PaletteAction action, std::optional<bool> toggle, std::optional<std::size_t> panel_place = {}) {
     std::optional<std::string> shortcut;
     for (const auto& [bound, label] : pairs)
       if (bound == action) {
@@ -266,8 +265,9 @@ struct RegistryBuilder {
         break;
       }
     const std::string_view keywords = registry_keywords(title);
+    const std::size_t place = panel_place.value_or(out.size());
     out.push_back(CommandEntry{std::move(title), std::move(shortcut), std::move(action), category,
-                               description, featured, toggle, keywords});
+                               description, featured, toggle, keywords, place});
   }
 };
 
@@ -305,9 +305,18 @@ std::vector<CommandEntry> build_registry_entries(const AppUi& ui, const AppMapSt
              "Draw this forecast field as labeled contour lines", false, pa::SetContours{field},
              map.contour_field == field);
   }
-  for (const auto& o : kRegistryOverlays)
+  // The overlays stand in the catalogue in the table's order; in the panel
+  // their block of places is laid out by the layer list.
+  const std::size_t block = out.size();
+  std::array<std::size_t, kRegistryOverlays.size()> place{};
+  place.fill(kRegistryOverlays.size());
+  const std::vector<std::size_t> rows = overlay_panel_rows(pane_row_switches(), kRegistryOverlays);
+  for (std::size_t r = 0; r < rows.size(); ++r) place[rows[r]] = r;
+  for (std::size_t i = 0; i < kRegistryOverlays.size(); ++i) {
+    const OverlayRowDescription& o = kRegistryOverlays[i];
     add.push(std::string(o.title), o.category, o.description, o.featured, pa::ToggleOverlay{o.overlay},
-             overlay_on(map.overlays, o.overlay));
+             overlay_on(map.overlays, o.overlay), block + place[i]);
+  }
   add.push("Cycle basemap", kReference, "Switch the map underneath the radar", true, pa::CycleBasemap{},
            std::nullopt);
   add.push("Open this view in Windy", kReference, "Open the Windy website in your browser at this same place",
@@ -352,6 +361,48 @@ std::vector<CommandEntry> build_registry_entries(const AppUi& ui, const AppMapSt
 }
 
 }  // namespace
+
+std::span<const OverlayRowDescription> overlay_row_descriptions() {
+  return kRegistryOverlays;
+}
+
+std::vector<std::size_t> overlay_panel_rows(std::span<const OverlayKind> walk,
+                                            std::span<const OverlayRowDescription> described) {
+  std::vector<std::size_t> walked;  // positions in `described`, in walk order, each once
+  for (const OverlayKind k : walk)
+    for (std::size_t i = 0; i < described.size(); ++i)
+      if (described[i].overlay == k && std::find(walked.begin(), walked.end(), i) == walked.end()) {
+        walked.push_back(i);
+        break;
+      }
+  const auto known = [](std::string_view c) {
+    return std::find(kCatalogueCategories.begin(), kCatalogueCategories.end(), c) != kCatalogueCategories.end();
+  };
+  std::vector<std::size_t> out;
+  const auto lay_out = [&](const auto& in_category) {
+    std::vector<std::size_t> rows;
+    for (const std::size_t i : walked)
+      if (in_category(described[i].category)) rows.push_back(i);
+    std::vector<std::optional<std::size_t>> slots(rows.size());
+    std::vector<std::size_t> loose;
+    for (const std::size_t i : rows) {
+      const std::optional<std::uint8_t> at = described[i].place;
+      if (at && *at < slots.size() && !slots[*at])
+        slots[*at] = i;
+      else
+        loose.push_back(i);
+    }
+    auto next = loose.begin();
+    for (std::optional<std::size_t>& slot : slots) {
+      if (!slot) slot = *next++;
+      out.push_back(*slot);
+    }
+  };
+  for (const std::string_view category : kCatalogueCategories)
+    lay_out([&](std::string_view c) { return c == category; });
+  lay_out([&](std::string_view c) { return !known(c); });
+  return out;
+}
 
 std::string_view logical_key_display_name(LogicalKey key) {
   switch (key) {

@@ -231,7 +231,7 @@ WarningEmphasisInput pane_warning_emphasis_input(const MapPaneParts& parts, std:
 }
 
 // The pane's layers over the radar, in the pane's clip, in the list's order
-// (app/ui/map_pane/pane_layer_list.inc); what the pointer finds on them after.
+// (app/pane/overlays/pane_layer_list.inc); what the pointer finds on them after.
 // The box of the detectors' notes, when there are any.
 static std::optional<PaneRect> draw_pane_overlays(const MapPaneParts& parts, std::size_t index, const PaneRect& rect,
                                                   BasemapKind basemap, const PaneInput& input,

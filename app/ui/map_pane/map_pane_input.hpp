@@ -105,7 +105,11 @@ void apply_interrogate_pick(const MapClickParts& app, InterrogatePick pick, Scre
 // The click search (markers, peers, alert zones, radar sites, webcams,
 // stations, survey points, in that order), the outcome by precedence, and
 // otherwise the map tool; a tool that opens another window does so through
-// `starts`.
+// `starts`. These targets keep an order of their own rather than the layer
+// list's topmost-first (which the Interrogate pick after them follows): a
+// saved place or a peer inside a watch zone drawn over it is the smaller
+// target and answers first, a radar pin yields to a report or a cell under
+// the click, and a station's card wins over a peer, a zone or a site.
 MapClickResult handle_map_click(const MapClickParts& app, std::size_t index, const PaneRect& rect, ScreenPoint click,
                                 const MapClickLayers& layers, const MapClickStarts& starts);
 

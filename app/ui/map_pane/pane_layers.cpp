@@ -7,7 +7,7 @@
 namespace gustline {
 
 #define GUSTLINE_PANE_LAYER(name, ...) std::unique_ptr<PaneLayer> make_##name##_layer();
-#include "app/ui/map_pane/pane_layer_list.inc"
+#include "app/pane/overlays/pane_layer_list.inc"
 #undef GUSTLINE_PANE_LAYER
 
 namespace {
@@ -20,12 +20,12 @@ constexpr std::array<OverlayKind, sizeof...(Kinds)> layer_switches(Kinds... kind
 }
 
 #define GUSTLINE_PANE_LAYER(name, label, ...) constexpr auto k##name##Switches = layer_switches(__VA_ARGS__);
-#include "app/ui/map_pane/pane_layer_list.inc"
+#include "app/pane/overlays/pane_layer_list.inc"
 #undef GUSTLINE_PANE_LAYER
 
 const PaneLayerEntry kPaneLayers[] = {
 #define GUSTLINE_PANE_LAYER(name, label, ...) {label, k##name##Switches, make_##name##_layer},
-#include "app/ui/map_pane/pane_layer_list.inc"
+#include "app/pane/overlays/pane_layer_list.inc"
 #undef GUSTLINE_PANE_LAYER
 };
 
