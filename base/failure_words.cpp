@@ -49,7 +49,10 @@ std::string failure_words(std::string_view error) {
   if (const auto code = status_code(error); !code.empty()) return answering(error) + " answered " + std::string(code);
   if (contains_any(error, {"an HTML page", "not an object listing", "<html", "<!DOCTYPE", "text/html"}))
     return "a web page came back, not data";
-  if (is_body_read_error(error) || contains_any(error, {"broke off", "closed before", "Recv failure"}))
+  // A body lost on the way is named so wherever the job puts it in its own
+  // message ("downloading KLOT…: error requesting AWS S3 object: reading the body …").
+  if (is_body_read_error(error) ||
+      contains_any(error, {kBodyReadPrefix, "transfer closed with", "broke off", "closed before", "Recv failure"}))
     return "the answer broke off";
   if (contains_any(error, {"timed out", "Timeout", "timeout", "no data for", "stalled: nothing moved"}))
     return "no answer in time";

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/alerts/new_warnings.hpp"
 #include "app/alerts/visible_overlays.hpp"
+#include "app/frame/feed_results_handed.hpp"
 #include "app/frame/fetch_starts/view_feeds.hpp"
 #include "app/state/app.hpp"
+#include "app/ui/map_pane/layer_strengths.hpp"
 #include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/frame/grid_overlays.hpp"
 #include "app/pane/pane_scan.hpp"
@@ -25,20 +28,18 @@ namespace pl = layer_payload;
 // Each polygon source at the strength its feed's freshness gives it.
 OverlayStrengths overlay_strengths(const App& app) {
   namespace rq = layer_request;
-  const auto now = app.clock->now();
-  const auto of = [&](const LayerRequest& feed) { return feed_strength(app.freshness, layer_slot_of(feed), now); };
-  OverlayStrengths s;
-  s.warnings = of(rq::ActiveAlerts{});
-  s.outlooks = of(rq::SpcOutlook{.day = app.spc_outlook_day});
-  s.discussions = of(rq::MesoscaleDiscussions{});
-  s.winter_severity = of(rq::WinterSeverity{});
-  s.excessive_rainfall = of(rq::ExcessiveRainfall{});
-  s.probsevere = of(rq::ProbSevere{});
-  s.tropical = of(rq::Tropical{});
-  s.aviation = of(rq::AviationHazards{});
-  s.flight_restrictions = of(rq::FlightRestrictions{});
-  s.wildfires = of(rq::Wildfires{});
-  return s;
+  using S = OverlayStrengths;
+  return layer_strengths_of<S>(app, app,
+                               {{&S::warnings, rq::ActiveAlerts{}},
+                                {&S::outlooks, rq::SpcOutlook{.day = app.spc_outlook_day}},
+                                {&S::discussions, rq::MesoscaleDiscussions{}},
+                                {&S::winter_severity, rq::WinterSeverity{}},
+                                {&S::excessive_rainfall, rq::ExcessiveRainfall{}},
+                                {&S::probsevere, rq::ProbSevere{}},
+                                {&S::tropical, rq::Tropical{}},
+                                {&S::aviation, rq::AviationHazards{}},
+                                {&S::flight_restrictions, rq::FlightRestrictions{}},
+                                {&S::wildfires, rq::Wildfires{}}});
 }
 
 bool is_active_site(const App& app, std::string_view site) {
@@ -76,6 +77,30 @@ dezova::ModelGrid model_grid_of(const dezova::RadarMosaic& m) {
   return g;
 }
 
+// The feeds whose answer goes whole to its store, one line each: the store,
+// and the payload's member that is the answer (none: the payload itself).
+// What every answer also does (the failure words, the freshness, the
+// back-off) is the pass's own; an answer that does more has its named step
+// in `Apply` below.
+using feed_intake::Hand;
+using HandedFeeds = std::tuple<
+    Hand<&FeedStores::fronts, &pl::Fronts::analysis>,
+    Hand<&FeedStores::discussions, &pl::MesoscaleDiscussions::features>,
+    Hand<&FeedStores::mping, &pl::MpingReports::reports>,
+    Hand<&FeedStores::pireps, &pl::Pireps::reports>,
+    Hand<&FeedStores::recon, &pl::Recon::observations>,
+    Hand<&FeedStores::spotters, &pl::Spotters::spotters>,
+    Hand<&FeedStores::station_reports>,
+    Hand<&FeedStores::air_quality, &pl::AirQuality::rows>,
+    Hand<&FeedStores::efield_page, &pl::ElectricFieldPage::table>,
+    Hand<&FeedStores::dot_cameras, &pl::DotCameras::cameras>,
+    Hand<&FeedStores::river_gauges, &pl::RiverGauges::gauges>,
+    Hand<&FeedStores::contours>,
+    Hand<&FeedStores::tropical, &pl::Tropical::products>,
+    Hand<&FeedStores::aviation_hazards, &pl::AviationHazards::features>>;
+template <class Payload>
+using Handed = feed_intake::HandedIn<Payload, HandedFeeds>;
+
 // Every step of one payload; `now` is the frame's monotonic instant.
 struct Apply {
   App& app;
@@ -103,20 +128,15 @@ struct Apply {
     // The overlay mesh follows the warnings in view, rebuilt after the pass.
     app.alert_features = std::move(p.features);
   }
-  void operator()(pl::Fronts& p) { f.fronts.hand(std::move(p.analysis)); }
   void operator()(pl::SpcOutlook& p) {
     if (p.day >= 1 && p.day <= 3) f.outlook_slots[p.day - 1] = std::move(p.features);
   }
-  void operator()(pl::MesoscaleDiscussions& p) { f.discussions = std::move(p.features); }
   void operator()(pl::WinterSeverity& p) {
     if (p.day == app.wssi_day) f.winter_severity = std::move(p.features);
   }
   void operator()(pl::ExcessiveRainfall& p) {
     if (p.day == app.ero_day) f.excessive_rainfall = std::move(p.features);
   }
-  void operator()(pl::MpingReports& p) { f.mping = std::move(p.reports); }
-  void operator()(pl::Pireps& p) { f.pireps = std::move(p.reports); }
-  void operator()(pl::Recon& p) { f.recon = std::move(p.observations); }
   void operator()(pl::StormCells& p) {
     if (!is_active_site(app, p.site)) return;
     const auto update = apply_storm_cells(f.cells, p.site, std::move(p.cells), now);
@@ -164,16 +184,15 @@ struct Apply {
   }
   void operator()(pl::StormReports& p) {
     if (!p.slot) {
-      f.storm_reports = std::move(p.reports);
+      f.storm_reports.hand(std::move(p.reports));
       return;
     }
     file_archived(f.archived_storm_reports, f.storm_reports_pending, *p.slot, std::move(p.reports));
   }
-  void operator()(pl::Spotters& p) { f.spotters = std::move(p.spotters); }
   void operator()(pl::ProbSevere& p) {
     auto rc = rules();
     evaluate_probsevere_rules(rc, p.features);
-    f.probsevere = std::move(p.features);
+    f.probsevere.hand(std::move(p.features));
   }
   void operator()(pl::HrrrField& p) {
     apply_grid_result(app, app, GridOverlayKind::Hrrr, p.field.grid);
@@ -211,25 +230,20 @@ struct Apply {
   void operator()(pl::ArchivedWarnings& p) {
     file_archived(f.archived_warnings, f.archived_warnings_pending, p.slot, std::move(p.features));
   }
-  void operator()(pl::MetarTaf& p) {
-    f.station_reports = std::move(p.reports);
-    f.tafs = std::move(p.tafs);
-  }
   void operator()(pl::Webcams& p) {
     std::erase_if(f.pictures, [](const auto& entry) { return entry.first.starts_with("cam:"); });
-    f.webcams = std::move(p.sites);
+    f.webcams.hand(std::move(p.sites));
   }
   void operator()(pl::Wildfires& p) {
-    f.wildfires = std::move(p.layer);
+    f.wildfires.hand(std::move(p.layer));
     collect_visible_warning_features(app);
   }
-  void operator()(pl::AirQuality& p) { f.air_quality = std::move(p.rows); }
   void operator()(pl::Stations& p) {
     const auto at = app.frame_times.wall;
     for (auto& station : f.watched_stations) {
       std::optional<float> efield = f.field_mill_kv_per_m;
       if (!efield && f.efield_page)
-        if (const auto v = dezova::interpolate_latest_at_longitude(*f.efield_page, station.lon))
+        if (const auto v = dezova::interpolate_latest_at_longitude(f.efield_page.current(), station.lon))
           efield = v->second;
       const auto reading = std::ranges::find(p.readings, station.key, station_reading_key);
       if (reading == p.readings.end()) continue;
@@ -237,16 +251,14 @@ struct Apply {
       while (station.history.size() > kStationHistoryLength) station.history.pop_front();
       station.reading = *reading;
     }
-    f.station_readings = std::move(p.readings);
+    f.station_readings.hand(std::move(p.readings));
   }
-  void operator()(pl::ElectricFieldPage& p) { f.efield_page = std::move(p.table); }
-  void operator()(pl::DotCameras& p) { f.dot_cameras = std::move(p.cameras); }
   void operator()(pl::FieldMill& p) {
     if (p.kv_per_m) f.field_mill_kv_per_m = p.kv_per_m;
   }
   void operator()(pl::DamageSurveys& p) {
     sort_damage_surveys(p.surveys.tracks);
-    f.damage = std::move(p.surveys);
+    f.damage.hand(std::move(p.surveys));
   }
   void operator()(pl::PluginFailed& p) {
     base::log_warn(kFeedResultsLog, "{}: {}", p.name, p.error);
@@ -260,12 +272,8 @@ struct Apply {
     f.mosaic_sites = std::move(p.mosaic.sites);
     f.mosaic_oldest = p.mosaic.oldest;
   }
-  void operator()(pl::RiverGauges& p) { f.river_gauges = std::move(p.gauges); }
   // What the feed holds stays on screen, marked stale (process_alert_feed_results).
   void operator()(pl::LayerFailed&) {}
-  void operator()(pl::Contours& p) { f.contours.hand(std::move(p)); }
-  void operator()(pl::Tropical& p) { f.tropical = std::move(p.products); }
-  void operator()(pl::AviationHazards& p) { f.aviation_hazards = std::move(p.features); }
   void operator()(pl::FlightRestrictions& p) {
     std::vector<std::pair<std::string, dezova::GeoFeature>> arrived;
     arrived.reserve(p.restrictions.size());
@@ -278,7 +286,15 @@ struct Apply {
 }  // namespace
 
 void apply_layer_payload(App& app, LayerPayload payload, Instant now) {
-  std::visit(Apply{app, now}, payload);
+  std::visit(
+      [&]<class Payload>(Payload& p) {
+        static_assert(Handed<Payload>::count <= 1, "a feed is handed to one store");
+        if constexpr (Handed<Payload>::count == 1)
+          Handed<Payload>::to(app.feeds, p);
+        else
+          Apply{app, now}(p);
+      },
+      payload);
 }
 
 void collect_visible_warning_features(App& app) {
@@ -309,15 +325,15 @@ void collect_visible_warning_features(App& app) {
     src.archived_view = held ? held : &kNoWarnings;
   }
   src.outlook_slots = f.outlook_slots;
-  src.discussions = f.discussions;
+  src.discussions = f.discussions.current();
   src.winter_severity = f.winter_severity;
   src.excessive_rainfall = f.excessive_rainfall;
-  src.probsevere = f.probsevere;
-  src.aviation = f.aviation_hazards;
-  src.fire_perimeters = f.wildfires.perimeters;
+  src.probsevere = f.probsevere.current();
+  src.aviation = f.aviation_hazards.current();
+  src.fire_perimeters = f.wildfires.current().perimeters;
   std::optional<std::array<Features, 3>> tropical;
-  if (sel.tropical && f.tropical) {
-    tropical = std::array<Features, 3>{f.tropical->cones, f.tropical->wind_radii, f.tropical->storm_surge};
+  if (const auto& t = f.tropical.answer(); sel.tropical && t) {
+    tropical = std::array<Features, 3>{t->cones, t->wind_radii, t->storm_surge};
     src.tropical = &*tropical;
   }
   src.flight_restrictions = &f.flight_restrictions;

@@ -41,7 +41,7 @@ const std::vector<dezova::StormReport>& map_cards_reports(const AppFeeds& feeds)
   const auto& f = feeds.feeds;
   const std::vector<dezova::StormReport>* archived =
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-  return archived ? *archived : f.storm_reports;
+  return archived ? *archived : f.storm_reports.current();
 }
 
 // Shows the card and asks for its picture unless the key was asked for.
@@ -67,10 +67,10 @@ MapClickLayers map_click_layers(const AppMapState& map, const AppFeeds& feeds, c
     for (const auto& c : feeds.feeds.cells.cells) layers.storm_cells.push_back({c.lon, c.lat});
   for (const auto& [id, peer] : share.peers) layers.peers.push_back({{peer.lon, peer.lat}, peer.video_url});
   for (const auto& r : map_cards_reports(feeds)) layers.storm_reports.push_back({r.lon, r.lat});
-  for (const auto& w : feeds.feeds.webcams) layers.webcams.push_back({w.lon, w.lat});
-  for (const auto& s : feeds.feeds.station_readings)
+  for (const auto& w : feeds.feeds.webcams.current()) layers.webcams.push_back({w.lon, w.lat});
+  for (const auto& s : feeds.feeds.station_readings.current())
     layers.stations.push_back({{s.lon, s.lat}, map_cards_source(s.source)});
-  for (const auto& p : feeds.feeds.damage.points) layers.survey_points.push_back({p.lon, p.lat});
+  for (const auto& p : feeds.feeds.damage.current().points) layers.survey_points.push_back({p.lon, p.lat});
   return layers;
 }
 
@@ -103,8 +103,8 @@ void apply_map_click(AppUi& app, AppFeeds& feeds, AppShare& share, AppServices& 
   const auto& f = feeds.feeds;
   switch (result.kind) {
     case MapClick::station_card:
-      if (result.index < f.station_readings.size())
-        open_station_card(app, feeds, services, f.station_readings[result.index]);
+      if (const auto& readings = f.station_readings.current(); result.index < readings.size())
+        open_station_card(app, feeds, services, readings[result.index]);
       break;
     case MapClick::peer_link: {
       auto it = share.peers.begin();
@@ -114,12 +114,12 @@ void apply_map_click(AppUi& app, AppFeeds& feeds, AppShare& share, AppServices& 
       break;
     }
     case MapClick::webcam_card:
-      if (result.index < f.webcams.size())
-        open_webcam_card(app, feeds, services, dezova::WebcamSite(f.webcams[result.index]), click);
+      if (const auto& webcams = f.webcams.current(); result.index < webcams.size())
+        open_webcam_card(app, feeds, services, dezova::WebcamSite(webcams[result.index]), click);
       break;
     case MapClick::survey_card:
-      if (result.index < f.damage.points.size())
-        open_survey_card(app, feeds, services, dezova::DamagePoint(f.damage.points[result.index]), click);
+      if (const auto& points = f.damage.current().points; result.index < points.size())
+        open_survey_card(app, feeds, services, dezova::DamagePoint(points[result.index]), click);
       break;
     default:
       break;

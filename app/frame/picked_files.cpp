@@ -40,6 +40,29 @@ std::optional<std::size_t> picked_marker_index(std::string_view context) {
   return v;
 }
 
+// Where an imported file goes in `folder`: under `name` when nothing is
+// there or the file there holds `bytes` already, else under the first of
+// "stem-2.ext", "stem-3.ext", … that is free or holds them, so an import
+// never writes over a palette or an icon of the user's that holds something
+// else (another marker may show that icon, the user's own table that name).
+base::Result<std::filesystem::path> import_target(const std::filesystem::path& folder, const std::string& name,
+                                                  std::string_view bytes) {
+  constexpr int kMostTries = 100;
+  const std::filesystem::path plain(name);
+  const std::string stem = plain.stem().string(), extension = plain.extension().string();
+  for (int n = 1; n <= kMostTries; ++n) {
+    const auto target = folder / (n == 1 ? name : fmt::format("{}-{}{}", stem, n, extension));
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(target, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return target;
+    if (ec || !std::filesystem::is_regular_file(status)) continue;
+    const auto held = base::read_regular_file(target, bytes.size());
+    if (held && *held == bytes) return target;
+  }
+  return base::fail(fmt::format("'{}' and the next {} names after it are taken in {}", name, kMostTries - 1,
+                                picked_path_text(folder)));
+}
+
 // Off the frame: the bundle read and its palettes written into the folder;
 // the settings it brings, its palettes naming the files written.
 base::Result<Settings> read_settings_bundle_files(const PickedFile& picked, const PickFolders& folders) {
@@ -58,9 +81,10 @@ base::Result<Settings> read_settings_bundle_files(const PickedFile& picked, cons
     std::error_code ec;
     std::filesystem::create_directories(*folders.colortables, ec);
     for (const auto& [name, body] : bundle->palette_files) {
-      const auto target = *folders.colortables / (name + ".pal");
-      if (auto s = base::write_file_atomic(target, body); !s) return base::fail(s.error());
-      incoming.palettes[name] = picked_path_text(target);
+      const auto target = import_target(*folders.colortables, name + ".pal", body);
+      if (!target) return base::fail(target.error());
+      if (auto s = base::write_file_atomic(*target, body); !s) return base::fail(s.error());
+      incoming.palettes[name] = picked_path_text(*target);
     }
   }
   return incoming;
@@ -80,22 +104,27 @@ void adopt_settings_bundle(AppUi& app, AppSettings& settings, base::Result<Setti
   push_status_toast(app, "Settings imported", ToastKind::Success);
 }
 
-// Off the frame: the picked icon copied into the icon folder.
-base::Status copy_marker_icon(const PickedFile& picked, const std::filesystem::path& folder) {
+// Off the frame: the picked icon copied into the icon folder; the name it
+// was given there.
+base::Result<std::string> copy_marker_icon(const PickedFile& picked, const std::string& file_name,
+                                           const std::filesystem::path& folder) {
   auto bytes = read_picked_file(picked.path);
   if (!bytes) return base::fail(bytes.error());
-  return base::write_file_atomic(folder / picked.path.filename(), *bytes);
+  const auto target = import_target(folder, file_name, *bytes);
+  if (!target) return base::fail(target.error());
+  if (auto written = base::write_file_atomic(*target, *bytes); !written) return base::fail(written.error());
+  return picked_path_text(target->filename());
 }
 
 // On the frame: the copied icon given to the marker the pick named, if it
 // still stands.
 void give_marker_icon(AppSettings& settings, const PickedFile& picked, const std::string& file_name,
-                      const base::Status& copied) {
+                      const base::Result<std::string>& copied) {
   if (!copied) {
     base::log_warn(kPickedMarkerLog, "marker icon copy failed ({}): {}", file_name, copied.error());
   } else if (const auto target = picked_marker_index(picked.context);
              target && *target < settings.settings.markers.size()) {
-    settings.settings.markers[*target].icon = file_name;
+    settings.settings.markers[*target].icon = *copied;
     return;
   }
   base::log_warn(kPickedAppLog, "marker icon import went nowhere (marker {})", picked.context);
@@ -122,7 +151,8 @@ void import_marker_icon(AppUi& app, AppSettings& settings, AppServices& services
     return;
   }
   write_then_finish(app, settings, services, [picked, file_name, folder = *folders.marker_icons] {
-    return [picked, file_name, copied = copy_marker_icon(picked, folder)](AppUi&, AppSettings& settings) {
+    return [picked, file_name, copied = copy_marker_icon(picked, file_name, folder)](AppUi&,
+                                                                                     AppSettings& settings) {
       give_marker_icon(settings, picked, file_name, copied);
     };
   });

@@ -315,6 +315,9 @@ void apply_radar_message(AppMapState& map, AppSettings& settings, AppServices& s
           pane.newer_fetching.reset();
           pane.fetch_failed = false;
           pane.failed_volume_time.reset();
+          // The pane holds the newest volume: the failure to reach it is over,
+          // and the map's status line no longer names it.
+          pane.error.clear();
           map.radar_backoff.succeeded(newest_volume_backoff_key(m.site));
         } else if constexpr (std::is_same_v<M, radar_fetch::NewestFetching>) {
           if (pane.live) pane.newer_fetching = m.scan_time;

@@ -407,6 +407,7 @@ ShapeList pane_legend_shapes(const App& app, std::size_t index, const PaneRect& 
     bar.table = &app.color_tables->tables[m];
     if (pane.threshold_on[m]) bar.threshold = pane.thresholds[m];
     bar.velocity_unit = app.settings.velocity_unit;
+    bar.zoom = app.ui_zoom;
     shapes = radar_legend_bar_shapes(bar);
   }
   FieldLegendInput fi;

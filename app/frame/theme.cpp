@@ -109,6 +109,8 @@ void build_style(ImGuiStyle& style, UiTheme theme, Density density, const std::o
   style.FramePadding = compact ? ImVec2(8, 3) : ImVec2(10, 5);
   style.WindowPadding = ImVec2(10, 10);
   style.ItemInnerSpacing = ImVec2(8, 8);
+  // The toolkit places tooltips and popups inside this padding of the display.
+  style.DisplaySafeAreaPadding = ImVec2(kUiEdgeMargin, kUiEdgeMargin);
 }
 
 ImU32 ui_accent_colour(const Settings& settings, bool os_dark) {

@@ -22,6 +22,11 @@ ThemeColours theme_colours(UiTheme theme, bool os_dark);
 // Whether the style built for `theme` is a light one.
 bool theme_is_light(UiTheme theme, bool os_dark);
 
+// What every tooltip and popup keeps clear of the window's edges, in points
+// before the interface's zoom: the toolkit's own 3 put a tooltip of a button
+// by the edge (the bell's) against the frame.
+inline constexpr float kUiEdgeMargin = 8;
+
 // The complete style for the inputs.
 void build_style(ImGuiStyle& style, UiTheme theme, Density density, const std::optional<Rgb>& accent,
                  bool os_dark);

@@ -437,11 +437,11 @@ void fit_to_work_area(GLFWwindow* window, const WindowOptions& options) {
   glfwSetWindowSizeLimits(window, min_w, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
 }
 
-// Warms the radar's draws in `looks` (0 nearest, 1 smoothed) and says how
-// long the rasteriser took.
-void warm_radar_looks(MapRenderer& renderer, std::span<const std::uint8_t> looks, std::string_view what) {
+// Warms the radar's draws in `looks` (0 nearest, 1 smoothed), `layers` of
+// each, and says how long the rasteriser took.
+void warm_radar_looks(MapRenderer& renderer, std::span<const std::uint8_t> looks, int layers, std::string_view what) {
   const auto began = std::chrono::steady_clock::now();
-  warm_radar_draws(renderer, looks);
+  warm_radar_draws(renderer, looks, layers);
   base::log_info(kWindowLog, "window: {} warmed in {} ms", what,
                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                      .count());
@@ -632,16 +632,20 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   } link_wake_off;
   app->marker_texture_upload = gl_marker_texture_upload(app->marker_icon_handles);
 
-  // Before the first frame, so neither the first sweep nor the first switch
-  // waits for the rasteriser's compiles: a sweep in the look the panes start
-  // with (nearest or smoothed). The radar's answers of the start are taken
-  // first and its sweep images asked for, so they are built meanwhile and
-  // the first frame shows the sweep.
-  std::vector<std::uint8_t> warmed_looks;  // the radar looks warmed so far
+  // Before the first frame, so the first sweep does not wait for the
+  // rasteriser's compiles: one sweep in each look the panes start with
+  // (nearest or smoothed), only what the first sweep's draw needs. The radar's
+  // answers of the start are taken first and its sweep images asked for, so
+  // they are built meanwhile and the first frame shows the sweep.
+  std::vector<std::uint8_t> started_looks;  // the radar looks the panes start with
+  std::uint64_t uploads_before_first_frame = 0;
+  bool warm_rest = false;  // the rest of the warm-up still to come
   take_answers_before_first_frame(*app);
   if (app->renderer) {
-    warmed_looks = starting_radar_looks(*app);
-    warm_radar_looks(*app->renderer, warmed_looks, "radar draws");
+    started_looks = starting_radar_looks(*app);
+    warm_radar_looks(*app->renderer, started_looks, 1, "radar draws");
+    uploads_before_first_frame = app->renderer->radar_layer_uploads;
+    warm_rest = true;
     startup.mark("radar draws warmed");
   }
 
@@ -651,7 +655,6 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
   auto last_save = opened;
   std::chrono::milliseconds pace{0};
   bool first_frame = true;
-  // The radar look the panes did not start with is not warmed yet.
   WindowPlacement windowed_placement;
   std::optional<RgbaImage> screenshot;
   std::optional<PointerGrab> grab;
@@ -845,14 +848,19 @@ base::Status run_window(bool decorated, const std::function<void()>& on_closing)
     }
     pace = out.next_frame_within;
     if (grab) pace = std::min(pace, std::chrono::milliseconds(16));
-    // The other look (a switch of "Smooth radar data") is warmed too, but
-    // only once a sweep is on the map and the window has nothing to do: its
-    // compiles held back neither the first frames nor the first sweep.
-    if (!warmed_looks.empty() && warmed_looks.size() < 2 && app->renderer &&
-        app->renderer->radar_layer_uploads > 0 && pace >= std::chrono::milliseconds(100)) {
-      const std::uint8_t other[] = {static_cast<std::uint8_t>(1 - warmed_looks.front())};
-      warm_radar_looks(*app->renderer, other, "the other radar look");
-      warmed_looks = {0, 1};
+    // The rest of the warm-up, so the first switches of moment or tilt do not
+    // wait for compiles either: the starting looks' later layers, and the
+    // other look (a switch of "Smooth radar data"). It waits until a sweep
+    // is on the map and the window has nothing to do, so its compiles hold
+    // back neither the first frames nor the first sweep.
+    if (warm_rest && app->renderer && app->renderer->radar_layer_uploads > uploads_before_first_frame &&
+        pace >= std::chrono::milliseconds(100)) {
+      warm_radar_looks(*app->renderer, started_looks, kWarmRadarLayers - 1, "the radar draws' later layers");
+      if (started_looks.size() < 2) {
+        const std::uint8_t other[] = {static_cast<std::uint8_t>(1 - started_looks.front())};
+        warm_radar_looks(*app->renderer, other, kWarmRadarLayers, "the other radar look");
+      }
+      warm_rest = false;
       // It drew in a corner of the back buffer: the next frame paints whole.
       picture.forget();
       back_holds_shown = false;

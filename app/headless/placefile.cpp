@@ -4,6 +4,8 @@
 #include <cmath>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "app/headless/frame.hpp"
 #include "app/headless/jobs.hpp"
 #include "app/headless/offscreen.hpp"
@@ -63,16 +65,18 @@ base::Status run_headless_placefile(const std::string& placefile, const std::str
     // As a downloaded placefile is: one byte of another encoding (a name
     // typed in Latin-1) costs that character, not the file.
     const bool utf8 = base::is_valid_utf8(*text);
+    const dezova::Placefile parsed = dezova::parse_placefile(utf8 ? *text : base::decode_utf8_lossy(*text));
+    PositionSum sum;
+    for (const auto& item : parsed.items) sum.add_item(item);
+    // Junk (another kind of file, a placefile of headers alone) fails before
+    // any line about it: a report of "0 items" would read as a file that was
+    // understood and happened to be empty.
+    if (sum.n == 0) return base::fail(fmt::format("{} holds no placefile item with a place on the map", placefile));
     if (!utf8)
       base::log_warn("gustline::app", "placefile {} is not valid UTF-8; its other bytes read as U+FFFD",
                      placefile);
-    const dezova::Placefile parsed = dezova::parse_placefile(utf8 ? *text : base::decode_utf8_lossy(*text));
     report("placefile '{}': {} items, refresh {}s", parsed.title, parsed.items.size(),
            parsed.refresh_seconds);
-
-    PositionSum sum;
-    for (const auto& item : parsed.items) sum.add_item(item);
-    if (sum.n == 0) return base::fail("placefile has no coordinates");
     const double lon = sum.lon / static_cast<double>(sum.n);
     const double lat = sum.lat / static_cast<double>(sum.n);
 

@@ -767,14 +767,14 @@ void force_layer_redraw(MapRenderer& r, std::optional<std::int32_t> view_id) {
     if (!view_id || id == *view_id) cache.drawn = false;
 }
 
-void warm_radar_draws(MapRenderer& r, std::span<const std::uint8_t> looks) {
+void warm_radar_draws(MapRenderer& r, std::span<const std::uint8_t> looks, int layers) {
   // Its own view, never a pane's: no pane's picture or layer is touched.
   constexpr std::int32_t kWarmView = std::numeric_limits<std::int32_t>::min();
   constexpr std::uint32_t kGates = 3, kRows = 3;
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   for (const std::uint8_t look : looks) {
-    for (int i = 0; i < kWarmRadarLayers; ++i) {
+    for (int i = 0; i < layers; ++i) {
       RadarUpload up;
       up.codes.assign(std::size_t{kGates} * kRows, 128);
       for (std::size_t c = 0; c < 256; ++c) up.lut[4 * c + 3] = 255;
@@ -784,7 +784,7 @@ void warm_radar_draws(MapRenderer& r, std::span<const std::uint8_t> looks) {
       up.radar.smoothing = (look & 1) ? 1.0f : 0.0f;
       up.radar.srv = (look & 2) ? 1.0f : 0.0f;
       up.radar.tint = (look & 4) ? 1.0f : 0.0f;
-      // The site at the map's centre, its 3 km over the 4 pixels' 4 km.
+      // The site at the map's centre, its 3 km within the view's 4 km.
       up.quad = {0.4999f, 0.4999f, 0.5001f, 0.5001f};
       up.rows = kRows;
       up.gates = kGates;
@@ -796,7 +796,7 @@ void warm_radar_draws(MapRenderer& r, std::span<const std::uint8_t> looks) {
       f.draw_radar = true;
       f.radar = std::move(up);
       prepare_map_frame(r, f);
-      paint_map_view_cached(r, f, 0, 0, 4, 4);
+      paint_map_view_cached(r, f, 0, 0, 3, 3);
     }
   }
   glDisable(GL_SCISSOR_TEST);

@@ -242,16 +242,19 @@ void force_layer_redraw(MapRenderer& renderer, std::optional<std::int32_t> view_
 void paint_map_view_cached(MapRenderer& renderer, const MapFrame& frame, std::int32_t x, std::int32_t y,
                            std::uint32_t width, std::uint32_t height, std::optional<PixelBox> clip = std::nullopt);
 
-// Draws a tiny radar layer of each look, kWarmRadarLayers times over, through
+// Draws a tiny radar layer of each look, `layers` times over, through
 // the pane's own path (a picture of the bound framebuffer's encoding, copied
 // onto it at the bottom left corner), and forgets it: a software rasteriser
 // compiles the fragment code a sweep's draw needs at its first draws, 40-130
 // ms each, and would otherwise do it on a frame the user waits for (the
 // first sweep, the first switch of moment or tilt). The tiny sweep has the
 // edges of no power of two, as real sweeps have, since that is part of what
-// the compiled code is kept by. Leaves the bound framebuffer and the viewport as they were.
+// the compiled code is kept by; so has the picture, whose copy onto the
+// framebuffer is compiled too. The rasteriser compiles once more at a look's
+// fifth layer (some 25 ms): kWarmRadarLayers of them cover that, one covers
+// a first sweep. Leaves the bound framebuffer and the viewport as they were.
 inline constexpr int kWarmRadarLayers = 5;
-void warm_radar_draws(MapRenderer& renderer, std::span<const std::uint8_t> looks);
+void warm_radar_draws(MapRenderer& renderer, std::span<const std::uint8_t> looks, int layers = kWarmRadarLayers);
 
 // The six vertices of a quad (x0, y0)-(x1, y1) as two triangles.
 std::array<float, 12> quad_vertices(const std::array<float, 4>& quad);

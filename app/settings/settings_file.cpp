@@ -213,16 +213,21 @@ std::optional<json::Value> elements_before_the_cut(std::string_view text, std::s
 // A member whose value is well formed but nested deeper than the reader's
 // allowance is left out whole, and the members after it read on. None when
 // the text does not begin with an object or the allowance `depth` leaves no
-// level to open it.
+// level to open it. `stopped`, when given, is set to where the reading
+// broke off, as the reader counts lines and columns, and left as it is when
+// the object's end was reached.
 std::optional<json::Value::Object> members_before_the_cut(std::string_view text,
-                                                          std::size_t depth = json::kDefaultDepthLimit) {
+                                                          std::size_t depth = json::kDefaultDepthLimit,
+                                                          std::optional<json::Position>* stopped = nullptr) {
   json::Reader r(text, depth);
   if (r.peek_ws() != '{' || !r.enter()) return std::nullopt;
   r.bump();
   json::Value::Object members;
   std::string scratch;
+  bool ended = false;
   for (bool first = true;;) {
     const auto more = r.next_key(first);
+    ended = more && !*more;
     if (!more || !*more) break;
     const auto key = r.read_key(scratch);
     if (!key) break;
@@ -241,6 +246,7 @@ std::optional<json::Value::Object> members_before_the_cut(std::string_view text,
       continue;
     }
     if (!value) {
+      if (stopped) *stopped = value.error().position;
       const std::string_view rest = text.substr(value_start);
       std::optional<json::Value> kept;
       if (opening == '[') {
@@ -255,6 +261,11 @@ std::optional<json::Value::Object> members_before_the_cut(std::string_view text,
     if (!value_is_whole(r, *value, '}')) break;
     // As in a whole document, a key given twice keeps its last value.
     members.insert_or_assign(std::move(name), std::move(*value));
+  }
+  if (stopped && !ended && !*stopped) {
+    // The column of the byte the reader stands at, counted from 1.
+    *stopped = json::position_of(text, r.offset());
+    ++(*stopped)->column;
   }
   return members;
 }
@@ -383,6 +394,9 @@ std::string settings_read_notice(const SettingsReadReport& report) {
     cause = "the file is cut short";
   else if (damage.starts_with("not UTF-8"))
     cause = "bytes that are not text " + damage.substr(std::min(damage.find("from"), damage.size()));
+  else if (report.stopped_at)
+    // Nothing after the damage was read, however much of the file follows.
+    cause = fmt::format("unreadable from line {}, column {}", report.stopped_at->line, report.stopped_at->column);
   else if (report.keys_in_file == 0 && !damage.empty())
     cause = damage;
   std::vector<std::string> parts;
@@ -412,6 +426,10 @@ std::string settings_read_notice(const SettingsReadReport& report) {
   }
   if (cause == "the file is cut short")
     parts.push_back(fmt::format("{} setting{} read before the cut", report.keys_kept, report.keys_kept == 1 ? "" : "s"));
+  else if (report.stopped_at && report.keys_in_file > 0)
+    parts.push_back(fmt::format("{} setting{} read before {}; what follows is back to the defaults",
+                                report.keys_kept, report.keys_kept == 1 ? "" : "s",
+                                cause.starts_with("bytes") ? "them" : "it"));
   else if (parts.empty() || (parts.size() == 1 && has_markers))
     parts.push_back("every other setting kept");
   std::string text = "Settings were damaged";
@@ -443,7 +461,9 @@ Settings settings_from_file_text(std::string_view text, SettingsReadReport& repo
   }
   report.whole = false;
   if (on_damage) on_damage();
-  const auto members = members_before_the_cut(readable);
+  std::optional<json::Position> stopped;
+  const auto members = members_before_the_cut(readable, json::kDefaultDepthLimit, &stopped);
+  if (members) report.stopped_at = stopped;
   if (!members) {
     base::log_warn(kSettingsFileLog, "settings file is not a JSON object; using defaults");
     return default_settings();

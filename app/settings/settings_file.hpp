@@ -59,6 +59,10 @@ struct SettingsReadReport {
   std::optional<std::pair<std::size_t, std::size_t>> markers;
   // What lost something, as the user finds it: "the marker “Bad”".
   std::vector<std::string> left_out;
+  // Where the reading stopped at damage short of the object's end (a byte no
+  // string may hold, bytes that are not text, a cut): whatever the file held
+  // from there on is back to its defaults. None when it read to the end.
+  std::optional<base::json::Position> stopped_at;
 };
 // The one line the window shows for a read that was not whole, in the
 // user's terms ("Settings were damaged: all 51 markers kept; 1 entry with a

@@ -130,19 +130,36 @@ inline std::function<void(const std::string&)> bound_speak(const AlertOutputs& o
 }
 
 struct FeedStores {
-  LayerFeed<dezova::SurfaceAnalysis> fronts;  // read by the fronts layer alone
+  // The feeds a layer draws from, each answer handed over whole
+  // (`LayerFeed`): their layer and the other readers (the click cascade,
+  // the cards, the click search, the point windows) see the same answer.
+  LayerFeed<dezova::SurfaceAnalysis> fronts;
+  LayerFeed<Features> discussions, probsevere, aviation_hazards;
+  LayerFeed<std::vector<dezova::MpingReport>> mping;
+  LayerFeed<std::vector<dezova::PirepReport>> pireps;
+  LayerFeed<std::vector<dezova::ReconObservation>> recon;
+  LayerFeed<std::vector<dezova::StormReport>> storm_reports;  // the live list
+  LayerFeed<std::vector<dezova::Spotter>> spotters;
+  LayerFeed<layer_payload::MetarTaf> station_reports;  // the METARs with their TAFs
+  LayerFeed<std::vector<dezova::WebcamSite>> webcams;
+  LayerFeed<WildfireLayer> wildfires;
+  LayerFeed<std::vector<dezova::AirQualityObs>> air_quality;
+  LayerFeed<std::vector<dezova::StationObs>> station_readings;
+  LayerFeed<dezova::PpefTable> efield_page;
+  LayerFeed<std::vector<dezova::TrafficCamera>> dot_cameras;
+  LayerFeed<dezova::DamageAssessments> damage;
+  LayerFeed<std::vector<dezova::RiverGauge>> river_gauges;
+  LayerFeed<dezova::TropicalProducts> tropical;
+  // The fetch start drops it on a new field.
+  LayerFeed<layer_payload::Contours> contours;
+
   std::array<Features, 8> outlook_slots;  // by outlook day from day 1
-  Features discussions, winter_severity, excessive_rainfall, probsevere, aviation_hazards;
-  std::vector<dezova::MpingReport> mping;
-  std::vector<dezova::PirepReport> pireps;
-  std::vector<dezova::ReconObservation> recon;
+  Features winter_severity, excessive_rainfall;
   std::optional<FreezingLevelsAt> freezing_levels;
-  std::vector<dezova::StormReport> storm_reports;
   TimeKeyedCache<std::vector<dezova::StormReport>, std::int64_t> archived_storm_reports{kArchiveCacheEntries};
   std::optional<std::int64_t> storm_reports_pending;  // the slot the frame asked for
   TimeKeyedCache<Features, std::int64_t> archived_warnings{kArchiveCacheEntries};
   std::optional<std::int64_t> archived_warnings_pending;
-  std::vector<dezova::Spotter> spotters;
   // The newest HRRR field's run and the time it is valid for.
   std::optional<base::SysTime> hrrr_run_time, hrrr_valid_time;
   // Level and forecast hour of the HRRR wind layer (level 2: off), when the
@@ -157,13 +174,7 @@ struct FeedStores {
   // rather than "Loading"), and the error of that answer when it failed.
   bool wind_profile_answered = false;
   std::optional<std::string> wind_profile_error;
-  std::vector<dezova::MetarObs> station_reports;
-  dezova::TafMap tafs;
-  std::vector<dezova::WebcamSite> webcams;
   std::map<std::string, std::shared_ptr<const RgbaImage>, std::less<>> pictures;
-  WildfireLayer wildfires;
-  std::vector<dezova::AirQualityObs> air_quality;
-  std::vector<dezova::StationObs> station_readings;
   std::vector<WatchedStation> watched_stations;  // the open station cards, in opening order
   // The stills of the cards' cameras, (address, picture), made on first use.
   std::shared_ptr<base::Channel<CameraStill>> camera_still_channel;
@@ -173,17 +184,10 @@ struct FeedStores {
   std::shared_ptr<ImageChannel> picture_results = base::make_channel<ImageMessage>();
   std::map<std::string, SharedUiTexture, std::less<>> picture_textures;  // "pficon:" and the key
   std::map<std::string, std::string, std::less<>> picture_failures;    // why a key's picture will not come
-  std::optional<dezova::PpefTable> efield_page;
-  std::vector<dezova::TrafficCamera> dot_cameras;
   std::optional<float> field_mill_kv_per_m;
-  dezova::DamageAssessments damage;
   std::vector<PlacefileLayer> placefile_layers;
   std::vector<std::string> mosaic_sites;
   std::chrono::sys_time<std::chrono::nanoseconds> mosaic_oldest{};  // the epoch: not known
-  std::vector<dezova::RiverGauge> river_gauges;
-  // Read by the contours layer alone; the fetch start drops it on a new field.
-  LayerFeed<layer_payload::Contours> contours;
-  std::optional<dezova::TropicalProducts> tropical;
   std::map<std::string, dezova::GeoFeature> flight_restrictions;
   std::uint64_t tfr_pending = 0;  // the last restriction answer left this many unfetched: ask again soon
   // What the map draws its warning and outlook polygons from, replaced whole

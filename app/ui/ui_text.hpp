@@ -57,11 +57,13 @@ inline void hover_text(std::string_view text) {
 // The same tooltip for a hover found earlier in the frame, kept clear of the
 // box `keep_min`..`keep_max` (a progress line under the pointer): where the
 // toolkit would put it (right of the pointer, going down) when that is
-// clear, else above the pointer, else right of the box.
+// clear, else above the pointer, else right of the box; inside the margin
+// the toolkit keeps every tooltip from the window's edges.
 inline void hover_text_clear_of(std::string_view text, ImVec2 keep_min, ImVec2 keep_max) {
   if (text.empty()) return;
   const ImGuiStyle& style = ImGui::GetStyle();
-  const ImVec2 mouse = ImGui::GetMousePos(), screen = ImGui::GetIO().DisplaySize;
+  const ImVec2 mouse = ImGui::GetMousePos(), margin = style.DisplaySafeAreaPadding;
+  const ImVec2 screen{ImGui::GetIO().DisplaySize.x - margin.x, ImGui::GetIO().DisplaySize.y - margin.y};
   const float wrap = ImGui::GetFontSize() * 24;
   // The wrap position counts from the tooltip's left edge, inside its padding.
   const ImVec2 body =
@@ -71,11 +73,11 @@ inline void hover_text_clear_of(std::string_view text, ImVec2 keep_min, ImVec2 k
   const auto clear = [&](ImVec2 at) {
     return at.x + w <= keep_min.x || at.x >= keep_max.x || at.y + h <= keep_min.y || at.y >= keep_max.y;
   };
-  const float right = std::min(mouse.x + offset, std::max(0.0f, screen.x - w));
+  const float right = std::min(mouse.x + offset, std::max(margin.x, screen.x - w));
   const ImVec2 places[] = {{right, mouse.y}, {right, mouse.y - 8 - h}, {keep_max.x + 8, mouse.y}};
   ImVec2 at = places[0];
   for (const ImVec2& p : places)
-    if (p.y >= 0 && p.y + h <= screen.y && p.x >= 0 && p.x + w <= screen.x && clear(p)) {
+    if (p.y >= margin.y && p.y + h <= screen.y && p.x >= margin.x && p.x + w <= screen.x && clear(p)) {
       at = p;
       break;
     }

@@ -19,6 +19,11 @@ TEST(FailureWords, TheLibrarysMessagesInAForecastersWords) {
       {"volume KLOT20220317_000842_V06: an HTML page came back", "a web page came back, not data"},
       {"listing: not an object listing: <html><body>Sign in</body></html>", "a web page came back, not data"},
       {"reading the body from https://x.example/a failed: Transferred a partial file", "the answer broke off"},
+      // The same inside a download's own lead, as the radar archive names it.
+      {"downloading KLOT20220317_000842_V06: error requesting AWS S3 object: reading the body from "
+       "https://unidata-nexrad-level2.s3.amazonaws.com/2022/03/17/KLOT/KLOT20220317_000842_V06 failed: transfer "
+       "closed with 1330921 bytes remaining to read",
+       "the answer broke off"},
       {"Operation timed out after 30000 milliseconds", "no answer in time"},
       // A transfer that stopped moving, as the client names it.
       {"downloading KLOT20220317_001342_V06: error requesting AWS S3 object: request to "

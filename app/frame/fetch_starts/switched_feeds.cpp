@@ -71,8 +71,19 @@ std::vector<LayerRequest> recon_tropical_starts(AppMapState& map, AppFeeds& feed
 
 void alert_refresh_step(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
                         Instant now) {
-  if (standing_feeds_due(feeds.last_feed_refresh, now))
+  if (standing_feeds_due(feeds.last_feed_refresh, now)) {
     refresh_standing_feeds(map, settings, feeds, services, now);
+    return;
+  }
+  // A standing feed that failed is asked again every frame, so its retry
+  // follows its fetch back-off (2 s doubling, which leaves the asks before
+  // its try out), as a view's layer does: one failing at start (the storm
+  // cells of a new site) comes back in seconds, not at the next refresh.
+  for (auto& request : standing_feed_requests(map, settings)) {
+    const LayerSlot slot = layer_slot_of(request);
+    if (feeds.layer_requests.failed(slot) && !feeds.layer_requests.in_flight(slot))
+      spawn_app_task({feeds, services, map}, std::move(request), now);
+  }
 }
 
 std::vector<LayerRequest> wind_field_starts(AppMapState& map, AppFeeds& feeds, Instant now) {

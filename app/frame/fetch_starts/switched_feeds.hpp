@@ -25,7 +25,8 @@ std::vector<LayerRequest> river_gauge_starts(AppMapState& map, AppFeeds& feeds, 
 std::chrono::seconds tropical_retry_wait(std::uint8_t failures_before);
 // Reconnaissance and tropical products (a failed tropical fetch asked again
 // sooner, a layer switched on asked at once); then the alert feeds when 120 s have
-// passed (started by the standing-feed refresh itself).
+// passed (started by the standing-feed refresh itself), and between refreshes
+// each standing feed that failed, every frame, so its fetch back-off says when.
 std::vector<LayerRequest> recon_tropical_starts(AppMapState& map, AppFeeds& feeds, Instant now);
 void alert_refresh_step(AppMapState& map, AppSettings& settings, AppFeeds& feeds, AppServices& services,
                         Instant now);

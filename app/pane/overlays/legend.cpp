@@ -49,8 +49,8 @@ void legend_tick_label(ShapeList& shapes, const LegendTickContext& ctx, float va
     for (int dx = -1; dx <= 1; ++dx)
       if (dx != 0 || dy != 0)
         shapes.push_back(TextShape{ctx.right_x + static_cast<float>(dx), y + static_cast<float>(dy), text,
-                                   kLegendBlack, kLegendTickSize, TextAnchor::RightMiddle});
-  shapes.push_back(TextShape{ctx.right_x, y, text, kLegendWhite, kLegendTickSize, TextAnchor::RightMiddle});
+                                   kLegendBlack, ctx.size, TextAnchor::RightMiddle});
+  shapes.push_back(TextShape{ctx.right_x, y, text, kLegendWhite, ctx.size, TextAnchor::RightMiddle});
 }
 
 ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
@@ -62,8 +62,9 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   const float vmax = has_stops ? in.table->stops.back().value : mc.high;
   const float span = std::max(vmax - vmin, 1.1920929e-7f);
 
+  const float zoom = std::isfinite(in.zoom) && in.zoom > 0 ? in.zoom : 1.0f;
   const float left = in.rect.max_x - kLegendBarInset, right = in.rect.max_x - 12;
-  const float top = in.rect.min_y + 44, bottom = in.rect.max_y - 12;
+  const float top = in.rect.min_y + 44 * zoom, bottom = in.rect.max_y - 12;
   const float height = bottom - top;
   const auto y_of = [&](float v) { return bottom - height * std::clamp((v - vmin) / span, 0.0f, 1.0f); };
 
@@ -94,12 +95,12 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
 
   const LegendUnit unit = legend_unit(in.moment, in.velocity_unit);
   // Labels stand beside the colours, never over them.
-  const LegendTickContext ctx{span * unit.scale >= 10 ? 0 : 2, unit.scale, left - 4};
+  const LegendTickContext ctx{span * unit.scale >= 10 ? 0 : 2, unit.scale, left - 4, kLegendTickSize * zoom};
   const float centre_x = (left + right) / 2;
   const float step = in.table && in.table->step ? *in.table->step : 0.0f;
   if (step > 0 && std::isfinite(step)) {
     const float per_step = height * step / span;
-    const int every = std::max(1, static_cast<int>(std::ceil(22.0f / std::max(per_step, 0.1f))));
+    const int every = std::max(1, static_cast<int>(std::ceil(22.0f * zoom / std::max(per_step, 0.1f))));
     float v = std::ceil(vmin / step) * step;
     for (int i = 0; v <= vmax && i < kLegendMaxTicks; ++i) {
       const float y = y_of(v);
@@ -116,8 +117,8 @@ ShapeList radar_legend_bar_shapes(const LegendBarInput& in) {
   const std::array<std::string_view, 2> lines{mc.label, unit.text};
   const std::array<ShapeColour, 2> colours{kLegendWhite, ShapeColour{200, 200, 200, 255}};
   for (int k = 0; k < 2; ++k) {
-    const float y = top - 32 + 11.0f * static_cast<float>(k);
-    const float size = k == 0 ? 10.0f : 9.0f;
+    const float y = top - (32 - 11.0f * static_cast<float>(k)) * zoom;
+    const float size = (k == 0 ? 10.0f : 9.0f) * zoom;
     const std::string text(lines[k]);
     shapes.push_back(TextShape{centre_x + 1, y + 1, text, kLegendBlack, size, TextAnchor::CentreTop});
     shapes.push_back(TextShape{centre_x, y, text, colours[k], size, TextAnchor::CentreTop});

@@ -41,6 +41,7 @@ struct LegendTickContext {
   int decimals = 0;
   float scale = 1;
   float right_x = 0;
+  float size = kLegendTickSize;  // the text's, the interface's zoom in it
 };
 
 // value x scale with the decimals, its right end at (right_x, y) and centred
@@ -53,6 +54,9 @@ struct LegendBarInput {
   const ColorTable* table = nullptr;  // none: the moment's default range, no colours
   std::optional<float> threshold;     // the display threshold in force
   VelocityUnit velocity_unit = VelocityUnit::Knots;
+  // The interface's zoom: the texts and the header's room above the bar grow
+  // with it, as the chrome beside them does; the bar's column stays.
+  float zoom = 1;
 };
 
 // The pane's rectangle the bar is laid out in: its bottom raised above what

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <tuple>
 
 #include <cmath>
@@ -119,7 +121,7 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   ASSERT_TRUE(
       app.layer_results->send(LayerAnswer{outlook.id, pl::SpcOutlook{{feed_pass_feature("Day 2")}, 2}}));
   pass();
-  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
   const auto visible_after_first = app.feeds.visible_warnings;
   EXPECT_FALSE(requests.in_flight(discussions));
@@ -144,10 +146,10 @@ TEST_F(FeedPass, LateAnswersOfSupersededOrCancelledRequestsAreDropped) {
   unit.lon = -97.4;
   send(pl::Spotters{{unit}});  // untracked: applied
   pass();
-  EXPECT_EQ(feed_pass_titles(app.feeds.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(app.feeds.outlook_slots[1]), (std::vector<std::string>{"Day 2"}));
-  ASSERT_EQ(app.feeds.spotters.size(), 1u) << "the second pass applied the untracked answer";
-  EXPECT_EQ(app.feeds.spotters[0].name, "Unit 12");
+  ASSERT_EQ(app.feeds.spotters.current().size(), 1u) << "the second pass applied the untracked answer";
+  EXPECT_EQ(app.feeds.spotters.current()[0].name, "Unit 12");
   EXPECT_EQ(app.feeds.visible_warnings, visible_after_first) << "nothing drawn among the warnings changed";
 }
 
@@ -200,7 +202,7 @@ TEST_F(FeedPass, GuardsAndReplacementsThenOneRebuild) {
   pass();
 
   const auto& f = app.feeds;
-  EXPECT_EQ(feed_pass_titles(f.discussions), (std::vector<std::string>{"MD 0102"}));
+  EXPECT_EQ(feed_pass_titles(f.discussions.current()), (std::vector<std::string>{"MD 0102"}));
   EXPECT_EQ(feed_pass_titles(f.outlook_slots[1]), (std::vector<std::string>{"Day 2 slight"}));
   for (std::size_t day : {0u, 2u, 3u}) EXPECT_TRUE(f.outlook_slots[day].empty()) << day;
   EXPECT_TRUE(f.winter_severity.empty());
@@ -341,7 +343,7 @@ TEST_F(FeedPass, WatchedStationsKeepAtMost720Samples) {
   EXPECT_EQ(okc.reading.temperature_c, 721.0f);
   EXPECT_TRUE(app.feeds.watched_stations[1].history.empty()) << "no reading: unchanged";
   EXPECT_EQ(app.feeds.watched_stations[1].reading.temperature_c, 7.0f);
-  EXPECT_EQ(app.feeds.station_readings.size(), 2u);
+  EXPECT_EQ(app.feeds.station_readings.current().size(), 2u);
 }
 
 // Caches and maps that keep what arrived apart from what replaces it.
@@ -379,11 +381,11 @@ TEST_F(FeedPass, CachesPicturesSurveysRestrictionsAndPlacefiles) {
   EXPECT_FALSE(f.archived_warnings_pending);
   EXPECT_EQ(f.archived_storm_reports.peek(9)->size(), 1u);
   EXPECT_FALSE(f.storm_reports_pending);
-  EXPECT_EQ(f.storm_reports.size(), 2u);
+  EXPECT_EQ(f.storm_reports.current().size(), 2u);
   EXPECT_EQ(f.pictures.size(), 1u);
   EXPECT_TRUE(f.pictures.contains("survey:1"));
   std::vector<std::string> order;
-  for (const auto& t : f.damage.tracks) order.push_back(t.wfo);
+  for (const auto& t : f.damage.current().tracks) order.push_back(t.wfo);
   EXPECT_EQ(order, (std::vector<std::string>{"WEF3", "WEF1", "second EF1", "W"}));
   ASSERT_EQ(f.flight_restrictions.size(), 2u);
   EXPECT_EQ(f.flight_restrictions.at("4/5678").title, "TFR b");
@@ -463,12 +465,136 @@ TEST_F(FeedPass, ProbSevereLightningAndMosaic) {
 
   ASSERT_EQ(app.feeds.rules.recent_detections.size(), 1u);
   EXPECT_EQ(app.feeds.rules.recent_detections[0].detection.value, 45.0);
-  EXPECT_EQ(feed_pass_titles(app.feeds.probsevere), (std::vector<std::string>{"ProbSevere 4512"}));
+  EXPECT_EQ(feed_pass_titles(app.feeds.probsevere.current()), (std::vector<std::string>{"ProbSevere 4512"}));
   ASSERT_EQ(notified.size(), 2u);
   EXPECT_EQ(notified[1], "⚡ Lightning near Barn");
   EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Lightning));
   EXPECT_TRUE(app.grid_overlays.at(GridOverlayKind::Mosaic));
   EXPECT_EQ(app.feeds.mosaic_sites, (std::vector<std::string>{"KTLX", "KINX"}));
+}
+
+// A feed's answer goes whole to its store, where its layer and its other
+// readers find the same object: a new answer is a new identity, a frame that
+// brings none (or another feed's answer, or this feed's failure) keeps it,
+// and a reader that holds the answer it read keeps it unchanged.
+TEST_F(FeedPass, EachAnswerIsHandedWholeToItsStore) {
+  namespace rq = layer_request;
+  using Answer = std::shared_ptr<const void>;
+  const auto title = [](const dezova::GeoFeature& f) { return f.title; };
+  struct Case {
+    std::string name;
+    LayerRequest feed;
+    std::function<LayerPayload(std::string)> answer;
+    std::function<Answer(const FeedStores&)> store;
+    std::function<std::string(const FeedStores&)> mark;
+  };
+  const std::vector<Case> cases{
+      {"fronts", rq::Fronts{},
+       [](std::string m) { return pl::Fronts{{.centres = {{.pressure = static_cast<std::int32_t>(m.size())}}}}; },
+       [](const FeedStores& f) { return Answer(f.fronts.answer()); },
+       [](const FeedStores& f) { return std::string(f.fronts.current().centres.at(0).pressure, 'x'); }},
+      {"discussions", rq::MesoscaleDiscussions{},
+       [](std::string m) { return pl::MesoscaleDiscussions{{feed_pass_feature(m)}}; },
+       [](const FeedStores& f) { return Answer(f.discussions.answer()); },
+       [&](const FeedStores& f) { return title(f.discussions.current().at(0)); }},
+      {"aviation", rq::AviationHazards{},
+       [](std::string m) { return pl::AviationHazards{{feed_pass_feature(m)}}; },
+       [](const FeedStores& f) { return Answer(f.aviation_hazards.answer()); },
+       [&](const FeedStores& f) { return title(f.aviation_hazards.current().at(0)); }},
+      {"probsevere", rq::ProbSevere{},
+       [](std::string m) { return pl::ProbSevere{{feed_pass_feature(m)}}; },
+       [](const FeedStores& f) { return Answer(f.probsevere.answer()); },
+       [&](const FeedStores& f) { return title(f.probsevere.current().at(0)); }},
+      {"mping", rq::MpingReports{},
+       [](std::string m) { return pl::MpingReports{{{.description = m}}}; },
+       [](const FeedStores& f) { return Answer(f.mping.answer()); },
+       [](const FeedStores& f) { return f.mping.current().at(0).description; }},
+      {"pireps", rq::Pireps{},
+       [](std::string m) { return pl::Pireps{{{.aircraft = m}}}; },
+       [](const FeedStores& f) { return Answer(f.pireps.answer()); },
+       [](const FeedStores& f) { return f.pireps.current().at(0).aircraft; }},
+      {"recon", rq::Recon{},
+       [](std::string m) { return pl::Recon{{{.mission = m}}}; },
+       [](const FeedStores& f) { return Answer(f.recon.answer()); },
+       [](const FeedStores& f) { return f.recon.current().at(0).mission; }},
+      {"storm reports", rq::StormReports{},
+       [](std::string m) { return pl::StormReports{std::nullopt, {{.city = m}}}; },
+       [](const FeedStores& f) { return Answer(f.storm_reports.answer()); },
+       [](const FeedStores& f) { return f.storm_reports.current().at(0).city; }},
+      {"spotters", rq::Spotters{},
+       [](std::string m) { return pl::Spotters{{{.name = m}}}; },
+       [](const FeedStores& f) { return Answer(f.spotters.answer()); },
+       [](const FeedStores& f) { return f.spotters.current().at(0).name; }},
+      {"metars", rq::MetarTaf{},
+       [](std::string m) { return pl::MetarTaf{{{.station = m}}, {}}; },
+       [](const FeedStores& f) { return Answer(f.station_reports.answer()); },
+       [](const FeedStores& f) { return f.station_reports.current().reports.at(0).station; }},
+      {"webcams", rq::Webcams{},
+       [](std::string m) { return pl::Webcams{{{.name = m}}}; },
+       [](const FeedStores& f) { return Answer(f.webcams.answer()); },
+       [](const FeedStores& f) { return f.webcams.current().at(0).name; }},
+      {"wildfires", rq::Wildfires{},
+       [](std::string m) { return pl::Wildfires{{.incidents = {{.name = m}}}}; },
+       [](const FeedStores& f) { return Answer(f.wildfires.answer()); },
+       [](const FeedStores& f) { return f.wildfires.current().incidents.at(0).name; }},
+      {"air quality", rq::AirQuality{},
+       [](std::string m) { return pl::AirQuality{{{.site_name = m}}}; },
+       [](const FeedStores& f) { return Answer(f.air_quality.answer()); },
+       [](const FeedStores& f) { return f.air_quality.current().at(0).site_name; }},
+      {"stations", rq::Stations{},
+       [](std::string m) { return pl::Stations{{reading(m, 20)}}; },
+       [](const FeedStores& f) { return Answer(f.station_readings.answer()); },
+       [](const FeedStores& f) { return f.station_readings.current().at(0).station_id; }},
+      {"electric field", rq::ElectricFieldPage{},
+       [](std::string m) { return pl::ElectricFieldPage{{.longitudes = {static_cast<double>(m.size())}}}; },
+       [](const FeedStores& f) { return Answer(f.efield_page.answer()); },
+       [](const FeedStores& f) { return std::string(static_cast<std::size_t>(f.efield_page.current().longitudes.at(0)), 'x'); }},
+      {"traffic cameras", rq::DotCameras{},
+       [](std::string m) { return pl::DotCameras{{{.id = m}}}; },
+       [](const FeedStores& f) { return Answer(f.dot_cameras.answer()); },
+       [](const FeedStores& f) { return f.dot_cameras.current().at(0).id; }},
+      {"damage surveys", rq::DamageSurveys{},
+       [](std::string m) { return pl::DamageSurveys{{.points = {{.office = m}}}}; },
+       [](const FeedStores& f) { return Answer(f.damage.answer()); },
+       [](const FeedStores& f) { return f.damage.current().points.at(0).office; }},
+      {"river gauges", rq::RiverGauges{},
+       [](std::string m) { return pl::RiverGauges{{{.lid = m}}}; },
+       [](const FeedStores& f) { return Answer(f.river_gauges.answer()); },
+       [](const FeedStores& f) { return f.river_gauges.current().at(0).lid; }},
+      {"contours", rq::Contours{},
+       [](std::string m) { return pl::Contours{.kind = static_cast<std::uint8_t>(m.size())}; },
+       [](const FeedStores& f) { return Answer(f.contours.answer()); },
+       [](const FeedStores& f) { return std::string(f.contours.current().kind, 'x'); }},
+      {"tropical", rq::Tropical{},
+       [](std::string m) { return pl::Tropical{{.storms = {{.id = m}}}}; },
+       [](const FeedStores& f) { return Answer(f.tropical.answer()); },
+       [](const FeedStores& f) { return f.tropical.current().storms.at(0).id; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.store(app.feeds)) << "no answer came yet";
+    send(c.answer("xx"));
+    pass();
+    const Answer first = c.store(app.feeds);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(c.mark(app.feeds), "xx");
+
+    pass();
+    send(pl::FieldMill{2.5f});
+    pass();
+    const auto slot = layer_slot_of(c.feed);
+    const auto failing = app.layer_requests.issue(slot);
+    ASSERT_TRUE(app.layer_results->send(LayerAnswer{failing.id, pl::LayerFailed{c.name, "refused"}}));
+    pass();
+    EXPECT_EQ(c.store(app.feeds), first) << "no answer of its own: the same answer, the same identity";
+
+    send(c.answer("xxx"));
+    pass();
+    EXPECT_NE(c.store(app.feeds), first) << "a new answer is a new identity";
+    EXPECT_EQ(c.mark(app.feeds), "xxx");
+    // The store let the first answer go: the reader that held it is its last.
+    EXPECT_EQ(first.use_count(), 1);
+  }
 }
 
 }  // namespace

@@ -117,8 +117,7 @@ TEST(FetchStarters, TropicalProductTextsByKeyKindAndPublishedAddress) {
   storm.name = "Milton";
   storm.classification = "HU";
   storm.advisory_url = "https://www.nhc.noaa.gov/text/refresh/MIATCPAT4+shtml/";
-  app.feeds.tropical = dezova::TropicalProducts{};
-  app.feeds.tropical->storms = {storm};
+  app.feeds.tropical.hand({.storms = {storm}});
   app.ui->point_windows->product_text = dezova::ProductText{"old", "old text"};
 
   gustline::open_tropical_product(app, app, app, "al152024", gustline::kTropicalAdvisory);  // no such storm

@@ -633,7 +633,7 @@ TEST(FetchStarts, OpenStationCardsFetchTheirStillsAgainEveryMinute) {
   camera.lat = 35.19;
   camera.lon = -97.44;
   camera.image_url = server.base_url() + "/cams/oun.png";
-  r.app.feeds.dot_cameras = {camera};
+  r.app.feeds.dot_cameras.hand({camera});
   for (const char* id : {"NRMN", "OUNW"}) {
     dezova::StationObs s;
     s.station_id = id;

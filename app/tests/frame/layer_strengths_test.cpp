@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/frame/feed_results.hpp"
 #include "app/frame/radar_overlays.hpp"
 #include "app/pane/overlays/fronts_contours.hpp"
 #include "app/tasks/feed_freshness.hpp"
@@ -80,6 +81,39 @@ TEST(MapLayerStrengths, AStaleFeedDimsItsOwnLayerOnly) {
       r.failed(rq::Webcams{});
       EXPECT_EQ(map_layer_strengths(r.app, r.app), want);
     }
+}
+
+// The warning and outlook polygons take their strengths the same way, each
+// source from its own feed: the outlook from the day on show.
+TEST(MapLayerStrengths, APolygonSourceDimsWithItsOwnFeedOnly) {
+  using S = OverlayStrengths;
+  const struct {
+    const char* what;
+    LayerRequest feed;
+    float S::*source;
+  } cases[] = {
+      {"warnings", rq::ActiveAlerts{}, &S::warnings},
+      {"outlook", rq::SpcOutlook{.day = 2}, &S::outlooks},
+      {"discussions", rq::MesoscaleDiscussions{}, &S::discussions},
+      {"winter severity", rq::WinterSeverity{}, &S::winter_severity},
+      {"excessive rainfall", rq::ExcessiveRainfall{}, &S::excessive_rainfall},
+      {"probsevere", rq::ProbSevere{}, &S::probsevere},
+      {"tropical", rq::Tropical{}, &S::tropical},
+      {"aviation", rq::AviationHazards{}, &S::aviation},
+      {"flight restrictions", rq::FlightRestrictions{}, &S::flight_restrictions},
+      {"wildfires", rq::Wildfires{}, &S::wildfires},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StrengthRecord r;
+    r.app.spc_outlook_day = 2;
+    r.failed(rq::SpcOutlook{.day = 1});  // a day not on show
+    r.failed(c.feed);
+    collect_visible_warning_features(r.app);
+    S want;
+    want.*c.source = kStaleLayerStrength;
+    EXPECT_EQ(r.app.feeds.visible_strengths, want);
+  }
 }
 
 // The fronts and the contour lines as the pane draws them under the sweep:

@@ -83,7 +83,7 @@ TEST(PaneEmphasisInputs, ProbSevereLabelsAndTheHrrrBannerTakeTheRecordsInputs) {
     SCOPED_TRACE(c.name);
     TestRecord app{{.panes = {"KLOT"}, .view = {mercator_x(-88.08), mercator_y(41.6), 8}}};
     overlay_on(app.overlays, OverlayKind::ProbSevere) = c.probsevere_on;
-    app.feeds.probsevere = {emphasis_probsevere_object()};
+    app.feeds.probsevere.hand({emphasis_probsevere_object()});
     if (c.hrrr_shown) app.panes[0].fields_on.insert(GridOverlayKind::Hrrr);
     app.fetch_starts.hrrr_hour = c.hrrr_hour;
     if (c.valid_known)

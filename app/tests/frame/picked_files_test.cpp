@@ -115,6 +115,45 @@ TEST_F(PickedFilesTest, BundlePalettesAreWrittenOnlyUnderPlainNames) {
   EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF.pal").string());
 }
 
+// A palette or icon the user has under the name an import brings keeps what
+// it holds: the import's file goes beside it under the next free name and is
+// the one given to the setting or the marker; a file holding the same bytes
+// is taken as it is, so importing again piles nothing up.
+TEST_F(PickedFilesTest, AnImportNeverWritesOverAFileOfTheUsers) {
+  fs::create_directories(*folders.colortables);
+  picked_write(*folders.colortables / "REF.pal", "color: 10 1 2 3\n");
+  gustline::Settings theirs;
+  theirs.default_site = "KLOT";
+  picked_write(dir.path() / "b.json", gustline::settings_bundle_text(theirs, {{"REF", "color: 20 9 9 9\n"}}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gustline::carry_out_picked_file(app, app, app, {"", dir.path() / "b.json", PickKind::SettingsBundle},
+                                    folders);
+    EXPECT_EQ(picked_last_toast(app), "Settings imported");
+    EXPECT_EQ(base::read_build_tree_file(*folders.colortables / "REF.pal").value(), "color: 10 1 2 3\n");
+    EXPECT_EQ(base::read_build_tree_file(*folders.colortables / "REF-2.pal").value(), "color: 20 9 9 9\n");
+    EXPECT_EQ(app.settings.palettes.at("REF"), (*folders.colortables / "REF-2.pal").string());
+    EXPECT_FALSE(fs::exists(*folders.colortables / "REF-3.pal"));
+  }
+
+  // Two markers: one already shows the user's own van.png.
+  app.settings.markers.resize(2);
+  app.settings.markers[0].icon = "van.png";
+  picked_write(*folders.marker_icons / "van.png", "the user's van");
+  fs::create_directories(dir.path() / "picked");
+  picked_write(dir.path() / "picked" / "van.png", "another van");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gustline::carry_out_picked_file(app, app, app, {"1", dir.path() / "picked" / "van.png", PickKind::MarkerIcon},
+                                    folders);
+    EXPECT_EQ(base::read_build_tree_file(*folders.marker_icons / "van.png").value(), "the user's van");
+    EXPECT_EQ(base::read_build_tree_file(*folders.marker_icons / "van-2.png").value(), "another van");
+    EXPECT_EQ(app.settings.markers[0].icon, "van.png");
+    EXPECT_EQ(app.settings.markers[1].icon, "van-2.png");
+    EXPECT_FALSE(fs::exists(*folders.marker_icons / "van-3.png"));
+  }
+}
+
 // The copies an import makes run on the record's file writer: until that
 // write has run nothing is on disk and no setting moved; the frame's take of
 // the answers applies the bundle and gives the icon to its marker.

@@ -346,10 +346,15 @@ TEST_F(RadarIntake, TheFrameBeforeStaysOnScreenWhileTheNewestIsFetched) {
     EXPECT_FALSE(p.loading);
     EXPECT_EQ(p.frame_cursor, 1u);
     EXPECT_EQ(badge_at(time_at(7)), c.badge);
-    // A poll that finds nothing newer makes the shown volume live again.
+    if (std::string_view(c.badge) == "FAILED") {
+      EXPECT_EQ(p.error, c.error);
+    }
+    // A poll that finds nothing newer makes the shown volume live again, and
+    // the failure leaves the map's status line (which shows a pane's error).
     p.loading = true;
     apply(radar_fetch::Unchanged{"KLOT", 0});
     EXPECT_EQ(badge_at(time_at(7)), "LIVE");
+    EXPECT_EQ(p.error, "");
   }
   // Another site's announcement is no news for this pane.
   apply(radar_fetch::NewestFetching{"KTLX", key_at(10, "KTLX"), 0, time_at(10)});

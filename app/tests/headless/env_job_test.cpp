@@ -156,12 +156,15 @@ TEST_F(EnvJob, UnknownKeywordsFailBeforeAnyRequest) {
 }
 
 TEST_F(EnvJob, FieldMissingFromEveryRun) {
-  // The fixture runs carry no mixed-layer CAPE; the oldest run tried is 08 Z.
+  // The fixture runs carry no mixed-layer CAPE; the error is the newest
+  // run's (13 Z), the one wanted, not the oldest tried (08 Z, also published).
   for (const char* run : {"2024-05-20T13:00:00Z", "2024-05-20T08:00:00Z"}) publish(run, run_file(run));
   const auto r = run({"--headless-env", "mlcape"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(lines_of(r.err).back(), "headless env render failed: no CAPE:90-0 mb above ground in idx")
+  EXPECT_EQ(lines_of(r.err).back(),
+            "headless env render failed: HRRR 13z F+0h failed: no CAPE:90-0 mb above ground in idx "
+            "(older runs back to 08z failed too)")
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "env.png"));
 }

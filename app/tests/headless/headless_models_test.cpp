@@ -155,10 +155,12 @@ TEST_F(HeadlessModels, HrrrWithNoRunPublished) {
   EXPECT_EQ(r.out, "");
   const auto err = lines_of(r.err);
   ASSERT_FALSE(err.empty());
-  // The last run tried is 08 Z; its inventory is not there.
-  EXPECT_TRUE(err.back().starts_with("headless hrrr render failed: HTTP status client error (404 Not Found)"))
+  // The run wanted is 13 Z; its inventory is not there, nor any older one's.
+  EXPECT_TRUE(err.back().starts_with(
+      "headless hrrr render failed: HRRR 13z F+1h failed: HTTP status client error (404 Not Found)"))
       << r.err;
-  EXPECT_NE(err.back().find("hrrr.t08z.wrfsfcf01.grib2.idx"), std::string::npos) << r.err;
+  EXPECT_NE(err.back().find("hrrr.t13z.wrfsfcf01.grib2.idx"), std::string::npos) << r.err;
+  EXPECT_TRUE(err.back().ends_with(" (older runs back to 08z failed too)")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 }
 
@@ -210,13 +212,14 @@ TEST_F(HeadlessModels, ContoursOfASevereComposite) {
                                lines.size(), base::plain_number(lines.front().level),
                                base::plain_number(lines.back().level), base::plain_number(step), longest));
   // The fixed-layer tornado parameter needs fields the fixture's surface file
-  // lacks: no run has them all, and the error is the oldest run's.
+  // lacks: no run has them all, and the error is the newest run's (13 Z, the
+  // one published, which says what it lacks), not the oldest's 404.
   const auto stp = run({"--headless-contours", "stp"});
   EXPECT_EQ(stp.status, 1);
   const auto last = lines_of(stp.err).back();
-  EXPECT_TRUE(last.starts_with("headless contours failed: HTTP status client error (404 Not Found)"))
-      << stp.err;
-  EXPECT_NE(last.find("t08z"), std::string::npos) << stp.err;
+  EXPECT_TRUE(last.starts_with("headless contours failed: HRRR 13z F+0h failed: no ")) << stp.err;
+  EXPECT_TRUE(last.ends_with(" in idx (older runs back to 08z failed too)")) << stp.err;
+  EXPECT_EQ(last.find("404"), std::string::npos) << stp.err;
 }
 
 TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
@@ -231,17 +234,18 @@ TEST_F(HeadlessModels, ContourKindsThatDoNotRun) {
        2},
       {{"--headless-contours", "--basemap"},
        "--headless-contours: unknown option --basemap (--headless-contours takes no options)", 2},
-      {{"--headless-contours", "cape"}, "headless contours failed: no CAPE:surface in idx"},
+      {{"--headless-contours", "cape"},
+       "headless contours failed: HRRR 13z F+0h failed: no CAPE:surface in idx (older runs back to 08z failed too)"},
   };
-  // A run whose inventory lacks the CAPE line.
+  // The newest run's inventory lacks the CAPE line.
   auto f = test_support::stamped_model_file(
       fixtures / "hrrr.grib2",
-      std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2024-05-20T08:00:00Z").value()),
+      std::chrono::floor<std::chrono::seconds>(base::parse_rfc3339_strict("2024-05-20T13:00:00Z").value()),
       0);
   const auto at = f.idx.find(":CAPE:surface");
   f.idx.erase(f.idx.rfind('\n', at) + 1, f.idx.find('\n', at) - f.idx.rfind('\n', at));
-  store.put("noaa-hrrr-bdp-pds", "hrrr.20240520/conus/hrrr.t08z.wrfsfcf00.grib2", f.grib, {});
-  store.put("noaa-hrrr-bdp-pds", "hrrr.20240520/conus/hrrr.t08z.wrfsfcf00.grib2.idx", f.idx, {});
+  store.put("noaa-hrrr-bdp-pds", "hrrr.20240520/conus/hrrr.t13z.wrfsfcf00.grib2", f.grib, {});
+  store.put("noaa-hrrr-bdp-pds", "hrrr.20240520/conus/hrrr.t13z.wrfsfcf00.grib2.idx", f.idx, {});
   for (const auto& c : cases) {
     store.server().clear_requests();
     const auto r = run(c.args);

@@ -118,8 +118,9 @@ TEST_F(HeadlessPlacefile, PositionsOffTheEarthDoNotMoveTheCentre) {
         "Place: inf, -inf, \"x\"\nPlace: nan, 10, \"y\"\nPlace: 1e308, 0, \"z\"\n");
   r = run({"--headless-placefile", "nowhere.txt", "nowhere.png"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "placefile 'nowhere': 0 items, refresh 30s\n");
-  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines_of(r.err).back(),
+            "headless placefile failed: nowhere.txt holds no placefile item with a place on the map");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere.png"));
 }
 
@@ -138,20 +139,32 @@ TEST_F(HeadlessPlacefile, ArgumentsAndFailures) {
             "--headless-placefile: unknown option --odd.txt (--headless-placefile takes no options)");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "placefile.png"));
 
+  // Headers alone, and junk of another kind (a picture, text that is no
+  // placefile): only the failure, naming the file, and no picture.
   write("empty.txt", "Title: nothing here\nRefresh: 1\nColour: 1 2 3\n");
-  r = run({"--headless-placefile", "empty.txt", "never.png"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "placefile 'nothing here': 0 items, refresh 60s\n");
-  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png"));
+  write("junk.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) + "\nhello, world\n");
+  write("prose.txt", "Dear reader,\n34, -98.5 is where we met.\nEnd:\n");
+  for (const std::string name : {"empty.txt", "junk.txt", "prose.txt"}) {
+    r = run({"--headless-placefile", name, "never.png"});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    // The test seam's own notices aside, the failure is all it says.
+    std::vector<std::string> said;
+    for (const auto& line : lines_of(r.err))
+      if (line.find("WARN  gustline::test]") == std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>{"headless placefile failed: " + name +
+                                             " holds no placefile item with a place on the map"});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.png")) << name;
+  }
 
   // A byte of another encoding costs its character, not the file: the lines
   // after it still read.
-  write("latin.txt", "Title: Caf\xE9\n; Stra\xDF" "e\nRefreshSeconds: 30\n");
+  write("latin.txt", "Title: Caf\xE9\n; Stra\xDF" "e\nRefreshSeconds: 30\nPlace: 35, -97.5, \"x\"\n");
   r = run({"--headless-placefile", "latin.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "placefile 'Caf\xEF\xBF\xBD': 0 items, refresh 30s\n");
-  EXPECT_EQ(lines_of(r.err).back(), "headless placefile failed: placefile has no coordinates");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).front(), "placefile 'Caf\xEF\xBF\xBD': 1 items, refresh 30s");
+  EXPECT_NE(r.err.find("latin.txt is not valid UTF-8"), std::string::npos) << r.err;
+  std::filesystem::remove(dir.path() / "placefile.png");
 
   // A file that is not there, a device that never ends and a pipe without a
   // writer that never begins: none is read, and the line names the path given.

@@ -94,9 +94,12 @@ TEST_F(SoundingJobs, IndicesWithNoRunPublishedFail) {
   EXPECT_EQ(r.out, "");
   const auto err = lines_of(r.err);
   ASSERT_FALSE(err.empty());
-  EXPECT_TRUE(err.back().starts_with("headless indices failed: HTTP status client error (404 Not Found)"))
+  // The run wanted, 13 Z, named with its reason; the older ones by the oldest's hour.
+  EXPECT_TRUE(err.back().starts_with(
+      "headless indices failed: HRRR 13z F+0h failed: HTTP status client error (404 Not Found)"))
       << r.err;
-  EXPECT_NE(err.back().find("hrrr.t08z.wrfprsf00.grib2.idx"), std::string::npos) << r.err;
+  EXPECT_NE(err.back().find("hrrr.t13z.wrfprsf00.grib2.idx"), std::string::npos) << r.err;
+  EXPECT_TRUE(err.back().ends_with(" (older runs back to 08z failed too)")) << r.err;
 }
 
 TEST_F(SoundingJobs, GlobalFieldSummarySamplesAndImage) {

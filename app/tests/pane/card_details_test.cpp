@@ -214,7 +214,7 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   survey.office = "OUN";
   survey.lon = -97.44;
   survey.lat = 35.18;
-  app.feeds.damage.points = {survey};
+  app.feeds.damage.hand({.points = {survey}});
   EXPECT_EQ(click(), MapClick::survey_card);
   ASSERT_TRUE(app.ui->feature_details->card);
   EXPECT_EQ(app.ui->feature_details->card->title, "EF1 damage");
@@ -230,7 +230,7 @@ TEST(CardDetails, FeedClicksOpenTheStationCardThePeersStreamAndTheSurveyCard) {
   station.source = dezova::StationSource::Mesonet;
   station.lon = -97.44;
   station.lat = 35.18;
-  app.feeds.station_readings = {station};
+  app.feeds.station_readings.hand({station});
   EXPECT_EQ(click(), MapClick::station_card);
   ASSERT_EQ(app.feeds.watched_stations.size(), 1u);
   EXPECT_EQ(app.feeds.watched_stations[0].key, "Mesonet:NRMN");

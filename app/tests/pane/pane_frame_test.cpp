@@ -130,7 +130,7 @@ TEST_F(PaneFrame, ASpotterClickedInThePaneFillsThePickedSlotAndItsHoverShowsItsT
   spotter.lon = -97.2778 + 0.2;  // 0.2 / 360 x 65536 = 36.4 points east of each pane's centre
   spotter.lat = 35.3331;
   spotter.reported = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  app.feeds.spotters = {spotter};
+  app.feeds.spotters.hand({spotter});
   frame();
   // Pane 0 spans 0..500, pane 1 500..1000: the spotter stands at 286.4 in the first.
   const UiItem at_spotter{"spotter", 284, 298, 289, 302, "map"};
@@ -168,7 +168,7 @@ TEST_F(PaneFrame, APointerOnTwoPilotReportsShowsBothTextsInOrder) {
   second.lon += 0.02;  // 3.6 points further: both boxes (8) hold the pointer between them
   second.urgent = true;
   second.raw_text = "OKC UUA /OV OKC/IC SEV";
-  app.feeds.pireps = {first, second};
+  app.feeds.pireps.hand({first, second});
   ui.mouse_to(288.5f, 300);
   frame();
   frame();

@@ -144,6 +144,41 @@ TEST(RadarLegendBar, NoStopsThresholdAndHeader) {
   EXPECT_EQ(header, (std::vector<std::string>{"CC@12", "@23"})) << "CC keeps its empty unit line";
 }
 
+// At a UI scale of 2 the labels and the header are drawn twice as large, as
+// the chrome beside the bar is, and the header's two lines stand apart above
+// the colours and inside the pane; at 1 nothing moves.
+TEST(RadarLegendBar, TextsFollowTheInterfacesZoom) {
+  const ColorTable t = legend_table(-30, 80, 5.0f);
+  for (const float zoom : {1.0f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    LegendBarInput in{legend_rect(300), dezova::Moment::Reflectivity, &t, std::nullopt, VelocityUnit::Knots};
+    in.zoom = zoom;
+    const ShapeList shapes = radar_legend_bar_shapes(in);
+    float bar_top = 1e9f;
+    for (const auto& r : shapes_of<RectShape>(shapes)) bar_top = std::min(bar_top, r.min_y + 1);
+    std::vector<TextShape> header;
+    std::size_t ticks = 0;
+    for (const auto& s : shapes_of<TextShape>(shapes)) {
+      if (s.colour == ShapeColour{0, 0, 0, 255}) continue;  // the outline copies
+      if (s.anchor == TextAnchor::CentreTop) {
+        header.push_back(s);
+        continue;
+      }
+      ++ticks;
+      EXPECT_FLOAT_EQ(s.size, kLegendTickSize * zoom) << s.text;
+    }
+    // Labels two steps apart would overlap at twice the size: every fourth
+    // step's, and the top's.
+    EXPECT_EQ(ticks, zoom == 1 ? 12u : 7u);
+    ASSERT_EQ(header.size(), 2u);
+    EXPECT_FLOAT_EQ(header[0].size, 10 * zoom);
+    EXPECT_FLOAT_EQ(header[1].size, 9 * zoom);
+    EXPECT_GE(header[0].y, 0.0f);
+    EXPECT_GE(header[1].y, header[0].y + header[0].size) << "the unit over the name";
+    EXPECT_LE(header[1].y + header[1].size, bar_top) << "the unit over the colours";
+  }
+}
+
 // The time bar over the bar's column ends the bar above it; what floats
 // elsewhere, or in the upper half, leaves it the pane's whole height.
 TEST(RadarLegendBar, EndsAboveTheTimeBarInItsColumn) {

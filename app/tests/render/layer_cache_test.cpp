@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -257,6 +258,53 @@ TEST(LayerCache, AClippedCopyIsABlitOfTheClipsRectangleNeverAScissoredOne) {
   }
   epoxy_glBlitFramebuffer = g_real_blit;
   EXPECT_EQ(off.renderer().layer_draws, 1u) << "every copy came from the one picture";
+}
+
+// The warm-up before a window's first frame draws one layer of its starting
+// look, the rest later: each warm draws the layers asked for, and copies a
+// picture whose edges are no power of two, as a pane's are (a software
+// rasteriser keeps the copy's compiled code by that too, so a picture of 4 x 4
+// left the first frame's copy to compile).
+TEST(LayerCache, AWarmDrawsTheLayersAskedForAndCopiesAPictureOfNoPowerOfTwo) {
+  GUSTLINE_OFFSCREEN(off, 32);
+  MapRenderer& r = off.renderer();
+  gl::Handle target = gl::make_texture_2d(GL_SRGB8_ALPHA8, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl::Handle fb = gl::make_framebuffer(target);
+  // One blit first, so the spy wraps the resolved call.
+  gl::Handle source = gl::make_texture_2d(GL_SRGB8_ALPHA8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl::Handle source_fb = gl::make_framebuffer(source);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source_fb.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb.id());
+  glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
+  glViewport(0, 0, 16, 16);
+  g_real_blit = epoxy_glBlitFramebuffer;
+  epoxy_glBlitFramebuffer = spy_blit;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> looks;
+    int layers;
+  } cases[] = {
+      {"before the first frame: one layer of the starting look", {1}, 1},
+      {"after the first sweep: the starting look's later layers", {1}, kWarmRadarLayers - 1},
+      {"and the other look whole", {0}, kWarmRadarLayers},
+  };
+  for (const auto& c : cases) {
+    g_seen_blits.clear();
+    const std::uint64_t drawn = r.layer_draws;
+    warm_radar_draws(r, c.looks, c.layers);
+    EXPECT_EQ(r.layer_draws, drawn + c.looks.size() * static_cast<std::size_t>(c.layers)) << c.name;
+    for (const std::uint8_t look : c.looks) EXPECT_TRUE(r.radar_looks[look]) << c.name;
+    ASSERT_EQ(g_seen_blits.size(), c.looks.size() * static_cast<std::size_t>(c.layers)) << c.name;
+    for (const SeenBlit& b : g_seen_blits) {
+      const auto w = static_cast<unsigned>(b.rects[2] - b.rects[0]), h = static_cast<unsigned>(b.rects[3] - b.rects[1]);
+      EXPECT_FALSE(std::has_single_bit(w)) << c.name << ": a picture " << w << " wide";
+      EXPECT_FALSE(std::has_single_bit(h)) << c.name << ": a picture " << h << " high";
+    }
+  }
+  epoxy_glBlitFramebuffer = g_real_blit;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  EXPECT_TRUE(r.views.empty() && r.layer_caches.empty()) << "nothing of the warm-up stays";
 }
 
 // A sweep of 36 rows by 40 gates around a site under the tile, its codes

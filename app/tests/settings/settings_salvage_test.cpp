@@ -548,6 +548,49 @@ TEST(SettingsSalvage, AValueNestedPastTheBoundIsLeftOutAndTheKeysAroundItRead) {
   }
 }
 
+// Damage that the reading stops at inside a file, short of its end (a byte
+// no string may hold, one that is not text, a lost comma), keeps the keys
+// before it; the notice says where the reading stopped and that what follows
+// is at its defaults, never that every other setting was kept. A file whose
+// object ends whole before stray bytes loses nothing and says so.
+TEST(SettingsSalvage, DamageInsideTheFileIsNamedWithWhatFollowsItLost) {
+  const std::string head = R"({"default_site": "KLOU", "theme": "Light", )";
+  const std::string tail = R"("markers": [{"id": "000000a1", "name": "Home", "lat": 35.0, "lon": -97.5}]})";
+  struct Case {
+    std::string name, text;
+    std::string cause;  // the notice's words in parentheses
+    std::size_t kept;   // keys read
+  };
+  const std::vector<Case> cases = {
+      {"a NUL inside a text", head + "\"presets\": [\"a" + std::string(1, '\0') + "b\"], " + tail, "unreadable from line 1, column 58", 2},
+      {"a NUL between keys", head + std::string(1, '\0') + tail, "unreadable from line 1, column 44", 2},
+      {"a lost comma", head + R"("presets": ["x"] )" + tail, "unreadable from line 1, column 61", 2},
+      {"a byte that is no text", head + "\"presets\": [\"caf\xe9\"], " + tail, "bytes that are not text from byte 59", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsReadReport report;
+    report.original = fs::path("/b");
+    const Settings s = settings_from_file_text(c.text, report, {});
+    EXPECT_FALSE(report.whole);
+    EXPECT_EQ(s.default_site, "KLOU");
+    EXPECT_EQ(report.keys_kept, c.kept);
+    EXPECT_TRUE(s.markers.empty());
+    const std::string notice = settings_read_notice(report);
+    EXPECT_NE(notice.find("(" + c.cause + ")"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(fmt::format("{} settings read before", c.kept)), std::string::npos) << notice;
+    EXPECT_NE(notice.find("what follows is back to the defaults"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("every other setting kept"), std::string::npos) << notice;
+  }
+  SettingsReadReport report;
+  report.original = fs::path("/b");
+  const Settings s = settings_from_file_text(head + tail + std::string(4, '\0'), report, {});
+  EXPECT_FALSE(report.whole);
+  EXPECT_EQ(s.markers.size(), 1u);
+  EXPECT_FALSE(report.stopped_at);
+  EXPECT_EQ(settings_read_notice(report), "Settings were damaged: all 1 marker kept; every other setting kept; the original is in /b");
+}
+
 TEST(SettingsSalvage, TheNoticeSaysWhatWasKeptAndWhereTheOriginalIs) {
   struct Case {
     SettingsReadReport report;

@@ -158,15 +158,21 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   EXPECT_NE(app.feeds.visible_warnings, visible_before) << "the visible list is built anew after the alerts";
   ASSERT_TRUE(app.feeds.visible_warnings);
   EXPECT_FALSE(app.feeds.visible_warnings->empty()) << "the warnings that came are drawn";
+  // The failed feed is asked again on its back-off's try, long before the
+  // refresh; the one that answered waits for the refresh.
   frame(t0 + 119s);
   EXPECT_EQ(app.last_feed_refresh, t0);
+  for (int i = 0; i < 500 && (count(kMdPath) < 2 || app.layer_results->size() < 1); ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_EQ(count("/alerts/active"), 1u);
-  EXPECT_EQ(count(kMdPath), 1u);
+  EXPECT_EQ(count(kMdPath), 2u);
+  ASSERT_EQ(app.layer_results->size(), 1u) << "the retry's failure is told";
 
   frame(t0 + 120s);
   EXPECT_EQ(app.last_feed_refresh, t0 + 120s);
-  for (int i = 0; i < 500 && (count("/alerts/active") < 2 || count(kMdPath) < 2); ++i)
-    std::this_thread::sleep_for(10ms);
+  // The refresh asks the good feed again; the one whose retry failed a
+  // second ago waits its back-off's longer try.
+  for (int i = 0; i < 500 && count("/alerts/active") < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(count("/alerts/active"), 2u);
   EXPECT_EQ(count(kMdPath), 2u);
   app.runtime->shutdown();

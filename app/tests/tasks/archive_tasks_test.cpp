@@ -465,8 +465,8 @@ TEST_F(NewestVolume, FallbackIsLoggedAndListingFailuresAreLoadFailures) {
   }
 }
 
-// The newest volume answering an error status, or a web page at 200 in its
-// place: the volume before is shown, and the failure follows it at once,
+// The newest volume answering an error status, a web page at 200 in its
+// place, or a body that breaks off: the volume before is shown, and the failure follows it at once,
 // naming the failed volume, its time and what came back.
 TEST_F(NewestVolume, AFailedNewestIsNamedAtItsFirstFailure) {
   GUSTLINE_REQUIRE_DATA(klot, "level2/KLOT20220317_000842_V06");
@@ -489,6 +489,8 @@ TEST_F(NewestVolume, AFailedNewestIsNamedAtItsFirstFailure) {
        "an HTML page, not a volume", "an HTML page, not a volume"},
       {"a page with no type, after blank lines", {200, {}, "\r\n  <html><body>busy</body></html>"},
        "an HTML page, not a volume", "an HTML page, not a volume"},
+      {"a body that breaks off", {.status = 200, .body = "AR2V0006.", .missing_bytes = 100000},
+       "reading the body from", "broke off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -256,13 +256,14 @@ TEST_F(LayerModelDispatch, RunFinderTableNamesTheFieldOfEachRequest) {
     SCOPED_TRACE(c.what);
     const auto got = fetch(c.request);
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), c.error);
+    // The newest run's reason, the older runs only by the oldest's hour.
+    EXPECT_NE(got.error().find(" failed: " + c.error + " (older runs back to "), std::string::npos) << got.error();
   }
   // Thunder probability comes from the blend, at forecast hour 1 at least.
   const auto thunder = fetch(rq::HrrrProduct{byte(GridOverlayKind::ThunderProb), 0});
   ASSERT_FALSE(thunder);
   const auto runs = dezova::hrrr_candidate_runs(dezova::RegionalModel::Nbm, clock.now());
-  const auto url = dezova::regional_model_grib_url(dezova::RegionalModel::Nbm, runs.back(), 1);
+  const auto url = dezova::regional_model_grib_url(dezova::RegionalModel::Nbm, runs.front(), 1);
   EXPECT_NE(thunder.error().find(url.substr(url.find(".com/") + 5)), std::string::npos) << thunder.error();
 }
 

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "app/frame/theme.hpp"
 #include "app/tests/test_record.hpp"
 #include "app/tests/ui_harness.hpp"
 #include "app/ui/about/about_body.hpp"
@@ -19,6 +20,7 @@
 #include "app/ui/panel/panel_state.hpp"
 #include "app/ui/tour/tour_state.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/ui_text.hpp"
 
 namespace gustline {
 namespace {
@@ -279,6 +281,51 @@ TEST(DrawerStrip, TheBadgeShowsWholePastTheStripsEdge) {
   // It does reach past the button, so the clip is what is under test.
   EXPECT_GT(right, out.alerts_rect->max_x);
   EXPECT_EQ(clipped, 0u) << "of " << badge_vertices << " badge vertices";
+}
+
+// The strip stands at the window's right edge: the bell's tooltip, which
+// the toolkit places, and one placed clear of a box beside the pointer keep
+// the program's margin from every edge, in a wide window and a narrow one.
+TEST(DrawerStrip, TooltipsByTheEdgeKeepTheMargin) {
+  for (const float width : {1280.0f, 480.0f}) {
+    SCOPED_TRACE(width);
+    constexpr float kHeight = 400;
+    test_support::UiHarness ui(width, kHeight);
+    build_style(ImGui::GetStyle(), UiTheme::Dark, Density::Comfortable, std::nullopt, true);
+    const DrawerStripView view = build_drawer_strip_view({.alerts_in_view = 7}, IM_COL32(77, 163, 255, 255));
+    const std::string long_text(120, 'x');
+    bool clear_of = false;
+    const auto draw = [&] {
+      (void)host_drawer_strip(view);
+      if (clear_of) hover_text_clear_of(long_text, {0, 0}, {1, 1});
+    };
+    // The strip's first frame sizes it; the second stands it at the edge.
+    ui.frame(draw);
+    ui.frame(draw);
+    const auto bell = ui.find("Active alerts in view");
+    ASSERT_TRUE(bell);
+    const auto tooltip = [&]() -> std::optional<test_support::DrawnWindow> {
+      for (const auto& w : ui.drawn_windows())
+        if (w.tooltip) return w;
+      return std::nullopt;
+    };
+    for (const bool placed : {false, true}) {
+      SCOPED_TRACE(placed ? "placed clear of a box" : "the bell's");
+      clear_of = placed;
+      // The pointer on the bell, then at the bottom right corner's margin.
+      if (placed)
+        ui.mouse_to(width - 2, kHeight - 2);
+      else
+        ui.mouse_to((bell->min_x + bell->max_x) / 2, (bell->min_y + bell->max_y) / 2);
+      for (int i = 0; i < 3; ++i) ui.frame(draw);
+      const auto tip = tooltip();
+      ASSERT_TRUE(tip);
+      EXPECT_GE(tip->min_x, kUiEdgeMargin);
+      EXPECT_GE(tip->min_y, kUiEdgeMargin);
+      EXPECT_LE(tip->max_x, width - kUiEdgeMargin);
+      EXPECT_LE(tip->max_y, kHeight - kUiEdgeMargin);
+    }
+  }
 }
 
 TEST(AboutPage, ReleaseCheckRows) {

@@ -109,6 +109,36 @@ TEST(PaneTopLayout, TheForecastAndWarningBannersLeaveTheMomentButtonsUncovered) 
   }
 }
 
+// On the narrowest windows (800 points wide, the least the window takes) the
+// moment row wraps short of the window's own buttons at the top right rather
+// than running under them: the tilt's angle and the last buttons stay whole
+// and clickable, and so does Minimize.
+TEST(PaneTopLayout, TheMomentRowKeepsClearOfTheWindowButtons) {
+  GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
+  const TopCase cases[] = {
+      {800, 500, 1, false, 1}, {800, 600, 1, false, 1}, {900, 600, 1, false, 1}, {1600, 1000, 2, false, 1},
+  };
+  for (const TopCase& c : cases) {
+    SCOPED_TRACE(top_case_name(c));
+    LoadedScreen s(scan);
+    s.ui.context()->IO.DisplaySize = ImVec2(c.width, c.height);
+    s.content_scale = c.scale;
+    s.settle();
+    const auto windows = s.ui.drawn_windows();
+    const auto named = [&](std::string_view name) {
+      return std::ranges::find_if(windows, [&](const auto& w) { return w.name == name; });
+    };
+    const auto row = named("pane moments 0"), buttons = named("##window buttons");
+    ASSERT_NE(row, windows.end());
+    ASSERT_NE(buttons, windows.end());
+    EXPECT_FALSE(top_meets(*row, buttons->min_x, buttons->min_y, buttons->max_x, buttons->max_y))
+        << "the moment row (" << row->min_x << "," << row->min_y << ")-(" << row->max_x << "," << row->max_y
+        << ") under the window buttons (" << buttons->min_x << "," << buttons->min_y << ")-(" << buttons->max_x << ","
+        << buttons->max_y << ")";
+    for (const char* moment : {"REF", "CC"}) EXPECT_TRUE(s.ui.find("pane moments 0", moment)) << moment;
+  }
+}
+
 // The map's window lays its panes out without padding; the readout's box
 // opened inside it keeps its own, at scale 1 and 2.
 TEST(PaneTopLayout, TheReadoutsTextStandsInsideItsBoxsPadding) {

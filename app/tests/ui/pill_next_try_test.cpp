@@ -166,13 +166,14 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsItsCadencesOnTheClockAndStaysStill) {
   }
 }
 
-// The standing feeds asked on their cadence as the frame asks them, a frame
-// a second, every fetch failing, for 40 minutes: after each failure the
-// warnings' row names the time the feed is next started, which once the
-// back-off's wait outlasts the cadence is the first cadence after the
-// back-off's try (the back-off leaves out the asks before it), not the next
-// cadence; and the row changes only when a failure is taken, never when a
-// retry starts or a try's time comes.
+// The standing feeds asked as the frame asks them, a frame a second, every
+// fetch failing, for 40 minutes: a failed standing feed is asked every frame,
+// so it is retried at its back-off's tries, not at the next refresh. After
+// each failure the warnings' row names when the feed is next started: under
+// a minute away as such, else the time, also once the back-off's wait
+// outlasts the refresh's 120 s; and the row changes only when a failure is
+// taken (or at the first held-back ask, which makes the schedule known),
+// never when a retry starts or a try's time comes.
 TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
   hook_starts();
   app.settings.time_display = TimeDisplay::Utc;
@@ -183,19 +184,23 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
     std::chrono::milliseconds backoff_wait;
   };
   std::vector<Failure> failures;
-  std::vector<base::SysTime> starts;
+  std::vector<base::SysTime> starts, cell_starts;
+  // The radar's storm cells, a standing feed of the pane's site.
+  const LayerSlot cells_slot = layer_slot_of(layer_request::StormCells{"KLOT"});
   std::string row;
   for (int second = 0; second < 40 * 60; ++second) {
     SCOPED_TRACE(second);
     if (second > 0) pass(1s);
     alert_refresh_step(app, app, app, app, now);
-    for (const auto& [request, ticket] : started)
+    for (const auto& [request, ticket] : started) {
       if (ticket.id.slot == slot) starts.push_back(clock.now());
+      if (ticket.id.slot == cells_slot) cell_starts.push_back(clock.now());
+    }
     const auto failed = fail_started();
     process_alert_feed_results(app, now);
     const std::string was = std::exchange(row, warnings_row());
     if (std::ranges::find(failed, slot) == failed.end()) {
-      ASSERT_EQ(row, was) << "the row moved with no failure taken";
+      if (second > 1 || failures.size() != 1) ASSERT_EQ(row, was) << "the row moved with no failure taken";
       continue;
     }
     const auto* failing = app.layer_requests.backoff().failure(slot);
@@ -206,14 +211,21 @@ TEST_F(PillBackoff, AFailingFeedsNextTryIsWhenItIsReallyAskedAgain) {
   ASSERT_EQ(starts.size(), failures.size());
   EXPECT_EQ(failures[0].row.find("next try"), std::string::npos)
       << "before a second ask the feed's schedule is unknown: " << failures[0].row;
+  // The first retries follow the back-off's short waits, well before the refresh.
+  EXPECT_LT(starts[1] - starts[0], 10s);
+  EXPECT_LT(starts[4] - starts[0], kStandingFeedInterval);
+  ASSERT_GE(cell_starts.size(), 5u);
+  EXPECT_LT(cell_starts[1] - cell_starts[0], 10s) << "the storm cells failing at start waited for the refresh";
+  EXPECT_LT(cell_starts[4] - cell_starts[0], kStandingFeedInterval);
   int outlasting = 0;
   for (std::size_t i = 1; i + 1 < failures.size(); ++i) {
     SCOPED_TRACE(i);
-    const std::string want = pill_next_try_words(app, starts[i + 1]);
+    const std::string want = starts[i + 1] - failures[i].at < 60s ? std::string("next try in under a minute")
+                                                                  : pill_next_try_words(app, starts[i + 1]);
     EXPECT_TRUE(failures[i].row.ends_with(want)) << failures[i].row << "\nwanted: " << want;
     outlasting += failures[i].backoff_wait > kStandingFeedInterval;
   }
-  EXPECT_GE(outlasting, 3) << "the back-off's wait outlasted the cadence";
+  EXPECT_GE(outlasting, 3) << "the back-off's wait outlasted the refresh";
 }
 
 // A feed the frame asks for every frame while it has nothing, as a view's

@@ -981,7 +981,7 @@ TEST(TropicalWindow, APickedStormIsKeptAndItsProductAskedForAtTheApply) {
   milton.id = "al142024";
   milton.name = "Milton";
   milton.classification = "HU";
-  app.feeds.tropical.emplace().storms = {milton};
+  app.feeds.tropical.hand({.storms = {milton}});
   PointWindowsOutcome outcome;
   bool drawn = false;
   const auto draw = [&] {

@@ -66,8 +66,9 @@ TEST(StationCards, TheNearestStreamWithin25KmBeatsANearerStill) {
   EXPECT_EQ(nearest_webcam_within_25km(tie, lat, lon, true)->source, "a");
 
   TestRecord app;
-  app.feeds.dot_cameras = {station_card_camera("still", station_card_north(lat, 3), lon, false)};
-  app.feeds.dot_cameras[0].nearby_place = "Norman";
+  std::vector<dezova::TrafficCamera> near{station_card_camera("still", station_card_north(lat, 3), lon, false)};
+  near[0].nearby_place = "Norman";
+  app.feeds.dot_cameras.hand(std::move(near));
   open_station_card(app, app, app, station_card_obs("NRMN", lat, lon));
   open_station_card(app, app, app, station_card_obs("NRMN", lat, lon));  // opened again, not twice
   ASSERT_EQ(app.feeds.watched_stations.size(), 1u);
@@ -83,8 +84,9 @@ TEST(StationCards, ACardWithoutACameraGetsOneWhenTheListGrows) {
   TestRecord app;
   open_station_card(app, app, app, station_card_obs("KOUN", 35.18, -97.44));
   EXPECT_FALSE(app.feeds.watched_stations[0].camera_still_url);
-  app.feeds.dot_cameras = {station_card_camera("late", 35.2, -97.44, false)};
-  app.feeds.dot_cameras[0].location_name = "Lindsey St";
+  std::vector<dezova::TrafficCamera> late{station_card_camera("late", 35.2, -97.44, false)};
+  late[0].location_name = "Lindsey St";
+  app.feeds.dot_cameras.hand(std::move(late));
   attach_nearest_cameras(app, app, app);
   EXPECT_EQ(app.feeds.watched_stations[0].camera_label, "Lindsey St") << "no \" · \" without a third text";
   EXPECT_TRUE(app.feeds.watched_stations[0].camera_still_url);
@@ -93,7 +95,7 @@ TEST(StationCards, ACardWithoutACameraGetsOneWhenTheListGrows) {
 TEST(StationCards, CardsOfOneStillShareItsPictureUntilTheLastCloses) {
   TestRecord app;
   app.ui_textures = UiTextures(fake_ui_texture_upload);
-  app.feeds.dot_cameras = {station_card_camera("still", 35.19, -97.44, false)};
+  app.feeds.dot_cameras.hand({station_card_camera("still", 35.19, -97.44, false)});
   open_station_card(app, app, app, station_card_obs("A", 35.18, -97.44));
   open_station_card(app, app, app, station_card_obs("B", 35.18, -97.45));
   auto& cards = app.feeds.watched_stations;

@@ -127,6 +127,70 @@ TEST(ScrubberView, HourLabelsKeepTheirDistancesInEitherClock) {
   EXPECT_EQ(v->labels[0].text, "20Z");
 }
 
+// At a UI scale of 2 the strip's hour labels are drawn twice as large as at
+// 1, as the control row's text above them is, inside a strip grown with
+// them, and spaced for their width; at 1 they stay as they were.
+TEST(ScrubberView, HourLabelsFollowTheInterfacesZoom) {
+  const auto keys = time_keys(sys_days{2024y / May / 20} + 19h + 55min, 5min, 36);
+  struct Drawn {
+    float label_height = 0, text_height = 0;
+    std::size_t labels = 0;
+  };
+  const auto drawn_at = [&](float zoom) {
+    test_support::UiHarness ui;
+    ImGui::GetStyle().ScaleAllSizes(zoom);
+    ImGui::GetIO().FontGlobalScale = zoom;
+    ScrubberInputs in{keys, 0, 10, false, 0, nullptr};
+    in.zoom = zoom;
+    const auto draw = [&] {
+      ImGui::SetNextWindowPos({100, 300});
+      ImGui::SetNextWindowSize({900 * zoom, 0});
+      ImGui::Begin("scrubber");
+      note_window("scrubber");
+      (void)show_timeline_scrubber(ScrubberControls{}, in);
+      ImGui::End();
+    };
+    ui.frame(draw);
+    ui.frame(draw);
+    Drawn d;
+    const auto strip = ui.find("scrubber", "timeline strip");
+    const auto title = ui.find("scrubber", "frame label");  // the row's text
+    EXPECT_TRUE(strip && title);
+    if (!strip || !title) return d;
+    d.text_height = title->max_y - title->min_y;
+    for (const char* hour : {"20Z", "21Z", "22Z"}) {
+      const auto label = ui.find("scrubber", hour);
+      if (!label) continue;
+      ++d.labels;
+      d.label_height = label->max_y - label->min_y;
+      EXPECT_GE(label->min_y, strip->min_y) << hour;
+      EXPECT_LE(label->max_y, strip->max_y) << hour;
+    }
+    return d;
+  };
+  const Drawn one = drawn_at(1), two = drawn_at(2);
+  ASSERT_EQ(one.labels, 3u);
+  ASSERT_EQ(two.labels, 3u);
+  EXPECT_NEAR(two.label_height, 2 * one.label_height, 1.0f);
+  // Beside the row's text, as at scale 1.
+  EXPECT_NEAR(two.label_height / two.text_height, one.label_height / one.text_height, 0.05f);
+  // The view's spacing grows with the labels: on a strip of 450, 21Z and
+  // 22Z stand 150 apart, room for two labels at scale 1, too little for two
+  // of twice the width (20Z is too near the end at either).
+  ScrubberInputs narrow{keys, 0, 10, false, 0, nullptr};
+  narrow.zoom = 1;
+  const auto at_one = timeline_scrubber_view(narrow, {0, 0, 450, 34});
+  ASSERT_TRUE(at_one);
+  EXPECT_EQ(at_one->labels.size(), 2u);
+  EXPECT_FLOAT_EQ(at_one->label_size, 11);
+  narrow.zoom = 2;
+  const auto at_two = timeline_scrubber_view(narrow, {0, 0, 450, 68});
+  ASSERT_TRUE(at_two);
+  EXPECT_EQ(at_two->labels.size(), 1u);
+  EXPECT_FLOAT_EQ(at_two->label_size, 22);
+  EXPECT_FLOAT_EQ(at_two->track_top, 68 - 24);
+}
+
 TEST(ScrubberSeek, PointerToSlotAndWhatTheSeekDoes) {
   struct Case {
     std::size_t slots;

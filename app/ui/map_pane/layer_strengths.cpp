@@ -12,17 +12,16 @@ float feed_layer_strength(const AppFeeds& feeds, const AppServices& services, co
 
 MapLayerStrengths map_layer_strengths(const AppFeeds& feeds, const AppServices& services) {
   namespace rq = layer_request;
-  const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(feeds, services, feed); };
-  MapLayerStrengths s;
-  s.spotters = of(rq::Spotters{});
-  s.gauges = of(rq::RiverGauges{});
-  s.tropical_storms = of(rq::Tropical{});
-  s.station_plots = of(rq::MetarTaf{});
-  s.fronts = of(rq::Fronts{});
-  s.contours = of(rq::Contours{});
-  s.wind = of(rq::HrrrWind{});
-  s.storm_cells = of(rq::StormCells{});
-  return s;
+  using S = MapLayerStrengths;
+  return layer_strengths_of<S>(feeds, services,
+                               {{&S::spotters, rq::Spotters{}},
+                                {&S::gauges, rq::RiverGauges{}},
+                                {&S::tropical_storms, rq::Tropical{}},
+                                {&S::station_plots, rq::MetarTaf{}},
+                                {&S::fronts, rq::Fronts{}},
+                                {&S::contours, rq::Contours{}},
+                                {&S::wind, rq::HrrrWind{}},
+                                {&S::storm_cells, rq::StormCells{}}});
 }
 
 }  // namespace gustline

@@ -215,7 +215,7 @@ WarningEmphasisInput pane_warning_emphasis_input(const MapPaneParts& parts, std:
   emphasis.warnings = alerts.alert_features;
   emphasis.markers = settings.settings.markers;
   emphasis.probsevere_on = overlay_on(map.overlays, OverlayKind::ProbSevere);
-  emphasis.probsevere = feeds.feeds.probsevere;
+  emphasis.probsevere = feeds.feeds.probsevere.current();
   emphasis.hrrr_hour = feeds.fetch_starts.hrrr_hour;
   if (feeds.feeds.hrrr_valid_time)
     emphasis.hrrr_valid = std::chrono::floor<std::chrono::seconds>(*feeds.feeds.hrrr_valid_time);

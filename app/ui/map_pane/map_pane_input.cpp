@@ -139,16 +139,16 @@ void interrogate_under_click(const MapClickParts& p, const Pane& pane, const Pan
   const AppMapState& map = p.map;
   const FeedStores& f = p.feeds.feeds;
   InterrogateInput in{.pane = &pane, .rect = rect, .click = click};
-  in.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && f.tropical.has_value();
-  if (f.tropical) in.storms = f.tropical->storms;
+  in.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && f.tropical;
+  if (f.tropical) in.storms = f.tropical.answer()->storms;
   in.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
   const std::vector<dezova::StormReport>* archived =
       f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-  in.storm_reports = archived ? *archived : f.storm_reports;
+  in.storm_reports = archived ? *archived : f.storm_reports.current();
   in.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
-  in.fires = f.wildfires.incidents;
+  in.fires = f.wildfires.current().incidents;
   in.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
-  in.air_quality = f.air_quality;
+  in.air_quality = f.air_quality.current();
   in.cells_pickable = cells_pickable(map, p.feeds, pane);
   in.cells = f.cells.cells;
   in.features = f.visible_warnings.get();

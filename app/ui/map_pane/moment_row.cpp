@@ -1,5 +1,6 @@
 #include "app/ui/map_pane/moment_row.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -48,8 +49,14 @@ std::optional<std::uint8_t> draw_moment_row(const MomentRowView& view, std::size
   if (ImGui::Begin(name.c_str(), nullptr, kMomentRowFlags)) {
     note_window(name);
     // The row wraps short of the colour bar's labels along the pane's right
-    // edge (a narrow pane, or a row pushed right of the pill).
-    const float limit = rect.max_x - kLegendClearance;
+    // edge (a narrow pane, or a row pushed right of the pill), and short of
+    // the window's own buttons where they stand beside it (a narrow window).
+    float limit = rect.max_x - kLegendClearance;
+    if (const ImGuiWindow* w = ImGui::FindWindowByName("##window buttons"); w && w->WasActive) {
+      const ImRect r = w->Rect();
+      if (r.Min.x > at.x && at.y < r.Max.y && at.y + ImGui::GetFrameHeight() > r.Min.y)
+        limit = std::min(limit, r.Min.x - 8);
+    }
     for (std::size_t i = 0; i < view.buttons.size(); ++i) {
       const auto& b = view.buttons[i];
       const float width = ImGui::CalcTextSize(b.label.data(), b.label.data() + b.label.size()).x +

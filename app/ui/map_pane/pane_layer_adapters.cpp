@@ -130,23 +130,44 @@ class ViewPictureLayer : public OffFrameLayer<PaneLayerInputs, Snapshot, ViewPic
   PaneView shown_view_;
 };
 
-// The surface analysis, from the feed's answer by its identity: a pane that
-// holds still builds it once per answer.
-class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
+template <class>
+struct SnapshotMember;
+template <class Snapshot, class Member>
+struct SnapshotMember<Member Snapshot::*> {
+  using type = Member;
+};
+
+// A picture built off the frame from a feed's answer: keyed by the answer's
+// identity (the one every reader of the store sees), the feed's strength,
+// what `add_parts` adds and the view; it holds the answer while its key
+// does, so no later answer can take its address.
+template <class Snapshot, ViewPicture (*Build)(const Snapshot&), auto Answer>
+class AnswerPictureLayer : public ViewPictureLayer<Snapshot, Build> {
+  using Base = ViewPictureLayer<Snapshot, Build>;
+
  public:
   std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
-    const FrontsSnapshot s = snapshot(in);
+    const Snapshot s = this->snapshot(in);
     LayerKeyHash h;
-    h.add(s.analysis.get()).add(s.strength);
-    add_view(h, s.view);
+    h.add((s.*Answer).get()).add(s.strength);
+    add_parts(h, s);
+    Base::add_view(h, s.view);
     return h.value();
   }
   void prepare(PaneLayerInputs& in) override {
-    // Held while its key is: no later answer can take its address.
-    keyed_ = snapshot(in).analysis;
-    ViewPictureLayer::prepare(in);
+    keyed_ = this->snapshot(in).*Answer;
+    Base::prepare(in);
   }
 
+ protected:
+  virtual void add_parts(LayerKeyHash&, const Snapshot&) const {}
+
+ private:
+  typename SnapshotMember<decltype(Answer)>::type keyed_;
+};
+
+// The surface analysis: a pane that holds still builds it once per answer.
+class FrontsLayer : public AnswerPictureLayer<FrontsSnapshot, fronts_picture, &FrontsSnapshot::analysis> {
  private:
   FrontsSnapshot snapshot(const PaneLayerInputs& in) const override {
     const AppFeeds& feeds = in.parts.feeds;
@@ -156,26 +177,13 @@ class FrontsLayer : public ViewPictureLayer<FrontsSnapshot, fronts_picture> {
     s.strength = map_layer_strengths(feeds, in.parts.services).fronts;
     return s;
   }
-  std::shared_ptr<const dezova::SurfaceAnalysis> keyed_;
 };
 
-// The contour lines with their level labels, from the feed's answer by its
-// identity, built off the frame.
-class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_lines_picture> {
- public:
-  std::optional<std::uint64_t> key(const PaneLayerInputs& in) const override {
-    const ContoursSnapshot s = snapshot(in);
-    LayerKeyHash h;
-    h.add(s.lines.get()).add(s.kind).add(s.strength);
-    add_view(h, s.view);
-    return h.value();
-  }
-  void prepare(PaneLayerInputs& in) override {
-    keyed_ = snapshot(in).lines;
-    ViewPictureLayer::prepare(in);
-  }
-
+// The contour lines with their level labels, keyed by their kind too.
+class ContourLinesLayer
+    : public AnswerPictureLayer<ContoursSnapshot, contour_lines_picture, &ContoursSnapshot::lines> {
  private:
+  void add_parts(LayerKeyHash& h, const ContoursSnapshot& s) const override { h.add(s.kind); }
   ContoursSnapshot snapshot(const PaneLayerInputs& in) const override {
     const AppFeeds& feeds = in.parts.feeds;
     ContoursSnapshot s{.kind = in.parts.map.contour_field, .view = pane_view_of(in.pane, in.rect)};
@@ -185,7 +193,6 @@ class ContourLinesLayer : public ViewPictureLayer<ContoursSnapshot, contour_line
     s.strength = map_layer_strengths(feeds, in.parts.services).contours;
     return s;
   }
-  std::shared_ptr<const std::vector<dezova::ContourLine>> keyed_;
 };
 
 // The contours: the lines off the frame, their caption on it each frame
@@ -225,33 +232,41 @@ class PointFeedsLayer : public HoveredShapesLayer {
     p.storm_reports_on = overlay_on(map.overlays, OverlayKind::StormReports);
     const std::vector<dezova::StormReport>* archived =
         f.storm_reports_pending ? f.archived_storm_reports.peek(*f.storm_reports_pending) : nullptr;
-    p.storm_reports = archived ? *archived : f.storm_reports;
+    p.storm_reports = archived ? *archived : f.storm_reports.current();
     p.aqi_on = overlay_on(map.overlays, OverlayKind::Aqi);
-    p.air_quality = f.air_quality;
+    p.air_quality = f.air_quality.current();
     p.fires_on = overlay_on(map.overlays, OverlayKind::Fires);
-    p.fires = f.wildfires.incidents;
+    p.fires = f.wildfires.current().incidents;
     p.recon_on = overlay_on(map.overlays, OverlayKind::Recon);
-    p.recon = f.recon;
+    p.recon = f.recon.current();
     p.pireps_on = overlay_on(map.overlays, OverlayKind::Pireps);
-    p.pireps = f.pireps;
+    p.pireps = f.pireps.current();
     p.mping_on = overlay_on(map.overlays, OverlayKind::Mping);
-    p.mping = f.mping;
+    p.mping = f.mping.current();
     p.webcams_on = overlay_on(map.overlays, OverlayKind::Webcams);
-    p.webcams = f.webcams;
+    p.webcams = f.webcams.current();
     p.warnings = parts.alerts.alert_features;
     p.stations_on = overlay_on(map.overlays, OverlayKind::Stations);
-    p.stations = f.station_readings;
+    p.stations = f.station_readings.current();
     p.damage_on = overlay_on(map.overlays, OverlayKind::Dat);
-    p.damage = &f.damage;
+    p.damage = &f.damage.current();
     p.sounding_tool = map.tool == MapTool::Sounding;
     p.upper_air = upper_air_stations();
     // A layer of a stale feed is drawn weaker, as every stale layer is; a
     // chosen archive set of reports is no live feed.
     namespace rq = layer_request;
-    const auto of = [&](const LayerRequest& feed) { return feed_layer_strength(parts.feeds, parts.services, feed); };
-    p.strength = {archived ? 1.0f : of(rq::StormReports{}), of(rq::AirQuality{}), of(rq::Wildfires{}),
-                  of(rq::Recon{}),   of(rq::Pireps{}),       of(rq::MpingReports{}), of(rq::Webcams{}),
-                  of(rq::Stations{}), of(rq::DamageSurveys{})};
+    using S = PointStrengths;
+    p.strength = layer_strengths_of<S>(parts.feeds, parts.services,
+                                       {{&S::storm_reports, rq::StormReports{}},
+                                        {&S::air_quality, rq::AirQuality{}},
+                                        {&S::fires, rq::Wildfires{}},
+                                        {&S::recon, rq::Recon{}},
+                                        {&S::pireps, rq::Pireps{}},
+                                        {&S::mping, rq::MpingReports{}},
+                                        {&S::webcams, rq::Webcams{}},
+                                        {&S::stations, rq::Stations{}},
+                                        {&S::damage, rq::DamageSurveys{}}});
+    if (archived) p.strength.storm_reports = 1;
     keep(point_overlay_view(p));
   }
 };
@@ -272,18 +287,18 @@ class FieldObserversLayer : public HoveredShapesLayer {
     o.zone = site_time_zone(active.site, settings.time_display);
     o.spotters_on = overlay_on(map.overlays, OverlayKind::Spotters);
     o.spotter_range_km = settings.spotter_range_km;
-    o.spotters = feeds.spotters;
+    o.spotters = feeds.spotters.current();
     o.gauges_on = overlay_on(map.overlays, OverlayKind::Gauges);
-    o.gauges = feeds.river_gauges;
-    o.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.tropical.has_value();
-    if (feeds.tropical) o.storms = feeds.tropical->storms;
+    o.gauges = feeds.river_gauges.current();
+    o.tropical_on = overlay_on(map.overlays, OverlayKind::Tropical) && feeds.tropical;
+    if (feeds.tropical) o.storms = feeds.tropical.answer()->storms;
     // Spotters, gauges and storms of a stale feed are drawn weaker, as
     // every stale layer is.
     const MapLayerStrengths strengths = map_layer_strengths(parts.feeds, parts.services);
     o.strength = {strengths.spotters, strengths.gauges, strengths.tropical_storms};
     FieldObserverView view = field_observer_view(o, parts.map.label_register);
     if (view.picked_spotter) {
-      pick_spotter(*parts.ui.ui, feeds.spotters[*view.picked_spotter]);
+      pick_spotter(*parts.ui.ui, feeds.spotters.current()[*view.picked_spotter]);
       if (in.input.pointer)
         parts.ui.ui->popover_anchor = std::array<float, 2>{in.input.pointer->x, in.input.pointer->y};
     }
@@ -314,8 +329,8 @@ class StationPlotsLayer : public HoveredShapesLayer {
                                  overlay_on(parts.map.overlays, OverlayKind::Metar),
                                  in.input.hovered,
                                  in.input.hover,
-                                 feeds.station_reports,
-                                 &feeds.tafs,
+                                 feeds.station_reports.current().reports,
+                                 &feeds.station_reports.current().tafs,
                                  parts.settings.settings.temp_unit,
                                  map_layer_strengths(parts.feeds, parts.services).station_plots};
     keep(station_plot_view(plots, parts.map.label_register));

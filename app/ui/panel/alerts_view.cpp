@@ -7,6 +7,7 @@
 
 #include "app/ui/ui_record.hpp"
 #include "app/ui/ui_text.hpp"
+#include "app/ui/widgets/expiry_text.hpp"
 #include "base/ascii.hpp"
 #include "dezova/feeds/alerts/alert_properties.hpp"
 
@@ -27,11 +28,7 @@ std::string alert_impact_tag(const dezova::AlertInfo& alert) {
 }
 
 std::string alert_expiry_text(const std::optional<base::UtcTime>& expires, base::UtcTime now) {
-  if (!expires) return "No expiry";
-  if (*expires <= now) return "EXPIRED";
-  const auto minutes = std::chrono::floor<std::chrono::minutes>(*expires - now).count();
-  if (minutes < 60) return fmt::format("Expires in {} min", minutes);
-  return fmt::format("Expires in {}h {}m", minutes / 60, minutes % 60);
+  return expiry_text(expires, now);
 }
 
 std::vector<AlertCardView> alert_cards_view(std::span<const AlertInViewEntry> entries, base::UtcTime now) {

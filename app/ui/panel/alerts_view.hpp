@@ -18,7 +18,7 @@ namespace gustline {
 
 // "TOR EMERGENCY", "CATASTROPHIC" or "DESTRUCTIVE" (shown from level 2).
 std::string alert_impact_tag(const dezova::AlertInfo& alert);
-// "No expiry", "EXPIRED", "Expires in 59 min", "Expires in 1h 1m".
+// The card's expiry in the one form of app/ui/widgets/expiry_text.
 std::string alert_expiry_text(const std::optional<base::UtcTime>& expires, base::UtcTime now);
 
 struct AlertChoice {

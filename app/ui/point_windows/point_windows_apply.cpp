@@ -172,7 +172,7 @@ void start_model_sounding(AppUi& ui, const AppServices& app) {
 void open_tropical_product(AppUi& ui, const AppFeeds& feeds, const AppServices& app, std::string_view key,
                            std::uint8_t kind) {
   auto& w = ui.ui->point_windows;
-  const auto* storms = feeds.feeds.tropical ? &feeds.feeds.tropical->storms : nullptr;
+  const auto* storms = feeds.feeds.tropical ? &feeds.feeds.tropical.answer()->storms : nullptr;
   const auto it = storms ? std::find_if(storms->begin(), storms->end(),
                                         [key](const dezova::TropicalStorm& s) { return s.id == key; })
                          : std::vector<dezova::TropicalStorm>::const_iterator{};

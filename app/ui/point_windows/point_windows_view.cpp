@@ -53,7 +53,7 @@ PointWindowsView point_windows_view(const AppUi& app, const AppMapState& map, co
                                      w.discussion_error ? &*w.discussion_error : nullptr, zone};
   if (w.tropical_open) {
     TropicalPanelView& t = view.tropical.emplace();
-    if (feeds.feeds.tropical) t.storms = feeds.feeds.tropical->storms;
+    if (feeds.feeds.tropical) t.storms = feeds.feeds.tropical.answer()->storms;
     t.selected_storm = w.selected_tropical_storm ? &*w.selected_tropical_storm : nullptr;
     t.kind = w.tropical_product_kind == kTropicalDiscussion ? TropicalProductKind::Discussion
                                                             : TropicalProductKind::Advisory;

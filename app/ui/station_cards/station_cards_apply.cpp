@@ -46,7 +46,7 @@ void open_station_card(AppUi& app, AppFeeds& feeds, AppServices& services,
 }
 
 void attach_nearest_cameras(AppUi& app, AppFeeds& feeds, AppServices& services) {
-  const auto& cameras = feeds.feeds.dot_cameras;
+  const auto& cameras = feeds.feeds.dot_cameras.current();
   if (cameras.empty()) return;
   std::vector<std::string> stills;
   for (WatchedStation& card : feeds.feeds.watched_stations) {

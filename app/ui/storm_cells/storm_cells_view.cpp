@@ -98,7 +98,7 @@ StormSeverityView storm_cells_severity_step(const AppMapState& app, const AppFee
   in.cells = feeds.feeds.cells.cells;
   const Pane* pane = storm_cells_active_pane(app);
   in.active_live_or_no_scan = !pane || storm_cells_live_on(*pane);
-  in.probsevere = feeds.feeds.probsevere;
+  in.probsevere = feeds.feeds.probsevere.current();
   in.couplets = storm_cells_couplets(app);
   in.zdr_columns = storm_cells_zdr(app);
   in.zdr_on = overlay_on(app.overlays, OverlayKind::ZdrColumns);
@@ -110,7 +110,7 @@ std::vector<std::uint8_t> storm_cell_severities(const AppMapState& app, const Ap
   const auto couplets = storm_cells_couplets(app);
   std::vector<std::uint8_t> out;
   out.reserve(cells.size());
-  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, feeds.feeds.probsevere, couplets));
+  for (const StormCell& c : cells) out.push_back(storm_cell_severity(c, feeds.feeds.probsevere.current(), couplets));
   return out;
 }
 

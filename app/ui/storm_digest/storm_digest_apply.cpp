@@ -30,7 +30,7 @@ void start_storm_digest(App& app) {
   const ViewBounds view = app.panes.empty() ? ViewBounds{} : active_pane_view_bounds(app);
   StormDigestState& digest = app.ui->digest;
   const std::optional<std::string>& site = app.panes.empty() ? std::nullopt : app.panes[app.active_pane].site;
-  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports,
+  digest.text = storm_digest_text(app.alert_features, view, archived ? *archived : f.storm_reports.current(),
                                   feed_list_note(app.freshness, layer_slot_of(layer_request::ActiveAlerts{}),
                                                  "Warnings", app.clock->now(),
                                                  site_time_zone(site, app.settings.time_display)));

@@ -61,6 +61,10 @@ std::string scrubber_hour_text(const ScrubberKeyHour& h, const date::time_zone* 
 
 }  // namespace
 
+float scrubber_strip_height(float zoom) {
+  return kScrubberStripHeight * (std::isfinite(zoom) && zoom > 0 ? zoom : 1.0f);
+}
+
 float scrubber_slot_x(const ScrubberRect& strip, std::size_t slots, std::size_t i) {
   const float w = strip.x1 - strip.x0;
   return strip.x0 + w * (static_cast<float>(i) + 0.5f) / static_cast<float>(std::max<std::size_t>(slots, 1));
@@ -70,8 +74,10 @@ std::optional<ScrubberView> timeline_scrubber_view(const ScrubberInputs& in, con
   const std::size_t n = in.frame_keys.size();
   if (n == 0) return std::nullopt;
   ScrubberView v;
+  const float zoom = scrubber_strip_height(in.zoom) / kScrubberStripHeight;
   v.slots = n + in.pending;
-  v.track_top = strip.y1 - 12;
+  v.track_top = strip.y1 - 12 * zoom;
+  v.label_size = 11 * zoom;
   const auto x = [&](std::size_t i) { return scrubber_slot_x(strip, v.slots, i); };
   if (in.pending > 0) v.pending_band = ScrubberBand{x(n), strip.x1};
   if (in.at_latest) {
@@ -91,8 +97,8 @@ std::optional<ScrubberView> timeline_scrubber_view(const ScrubberInputs& in, con
     if (!h) continue;
     if (last_hour && last_hour->first == h->day_of_year && last_hour->second == h->hour) continue;
     last_hour = std::pair{h->day_of_year, h->hour};
-    if (xi + kScrubberLabelEdge <= strip.x1 && xi - last_label >= kScrubberLabelGap &&
-        xi - kScrubberLabelEdge >= strip.x0) {
+    if (xi + kScrubberLabelEdge * zoom <= strip.x1 && xi - last_label >= kScrubberLabelGap * zoom &&
+        xi - kScrubberLabelEdge * zoom >= strip.x0) {
       v.labels.push_back({xi, scrubber_hour_text(*h, in.zone)});
       last_label = xi;
     }
@@ -242,34 +248,37 @@ ScrubberOutcome show_timeline_scrubber(const ScrubberControls& c, const Scrubber
   // The strip.
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  ImGui::InvisibleButton("timeline strip", {w, kScrubberStripHeight});
+  const float strip_height = scrubber_strip_height(in.zoom), zoom = strip_height / kScrubberStripHeight;
+  ImGui::InvisibleButton("timeline strip", {w, strip_height});
   note_last_item("timeline strip");
   // What a screen reader would announce for the strip.
   note_last_item(fmt::format("Timeline, frame {} of {}", in.current + 1, in.frame_keys.size() + in.pending));
-  const ScrubberRect strip{at.x, at.y, at.x + w, at.y + kScrubberStripHeight};
+  const ScrubberRect strip{at.x, at.y, at.x + w, at.y + strip_height};
   const auto view = timeline_scrubber_view(in, strip);
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const float m = view->track_top, bottom = strip.y1 - 6;
+  const float m = view->track_top, bottom = strip.y1 - 6 * zoom;
   list->AddRectFilled({strip.x0, m}, {strip.x1, bottom}, scrubber_rgb(60, 60, 60), 3);
   if (view->pending_band) {
     list->AddRectFilled({view->pending_band->x0, m}, {view->pending_band->x1, bottom},
                         scrubber_rgb(120, 170, 240, 90), 3);
-    list->AddLine({view->pending_band->x0, strip.y0 + 6}, {view->pending_band->x0, bottom},
+    list->AddLine({view->pending_band->x0, strip.y0 + 6 * zoom}, {view->pending_band->x0, bottom},
                   scrubber_rgb(120, 170, 240));
   }
   if (view->loop_band)
     list->AddRectFilled({view->loop_band->x0, m}, {view->loop_band->x1, bottom}, scrubber_accent_at(c.accent, 0.35f), 3);
   list->AddRectFilled({view->played.x0, m}, {view->played.x1, bottom}, scrubber_accent_at(c.accent, 0.8f), 3);
-  for (float x : view->ticks) list->AddLine({x, m - 3}, {x, m - 1}, scrubber_rgb(120, 120, 120));
+  for (float x : view->ticks) list->AddLine({x, m - 3 * zoom}, {x, m - 1}, scrubber_rgb(120, 120, 120));
   ImFont* font = ImGui::GetFont();
   for (const auto& label : view->labels) {
-    const ImVec2 size = font->CalcTextSizeA(11, FLT_MAX, 0, label.text.c_str());
-    list->AddText(font, 11, {label.x - size.x / 2, strip.y0 + 1}, scrubber_rgb(170, 170, 170), label.text.c_str());
-    list->AddLine({label.x, m - 6}, {label.x, m - 1}, scrubber_rgb(150, 150, 150));
+    const ImVec2 size = font->CalcTextSizeA(view->label_size, FLT_MAX, 0, label.text.c_str());
+    const ImVec2 text_at{label.x - size.x / 2, strip.y0 + zoom};
+    list->AddText(font, view->label_size, text_at, scrubber_rgb(170, 170, 170), label.text.c_str());
+    note_text_at(label.text, text_at, {text_at.x + size.x, text_at.y + size.y});
+    list->AddLine({label.x, m - 6 * zoom}, {label.x, m - 1}, scrubber_rgb(150, 150, 150));
   }
   const ImVec2 head{view->playhead_x, (m + bottom) / 2};
-  list->AddCircleFilled(head, 7, IM_COL32(c.accent[0], c.accent[1], c.accent[2], 255));
-  list->AddCircle(head, 7, IM_COL32(0, 0, 0, 255), 0, 1);
+  list->AddCircleFilled(head, 7 * zoom, IM_COL32(c.accent[0], c.accent[1], c.accent[2], 255));
+  list->AddCircle(head, 7 * zoom, IM_COL32(0, 0, 0, 255), 0, 1);
 
   const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
   const bool dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0);

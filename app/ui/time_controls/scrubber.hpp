@@ -43,6 +43,9 @@ struct ScrubberInputs {
   bool at_latest = false;
   std::uint8_t pending = 0;
   const date::time_zone* zone = nullptr;  // none: UTC labels
+  // The interface's zoom: the strip, its hour labels and their spacing grow
+  // with it, as the control row above them does.
+  float zoom = 1;
 };
 
 struct ScrubberBand {
@@ -61,9 +64,12 @@ struct ScrubberView {
   ScrubberBand played{};                       // x0 .. x(current)
   std::vector<float> ticks{};                  // one per frame key
   std::vector<ScrubberLabel> labels{};         // with their longer ticks
+  float label_size = 11;                       // the labels' text, in points
   float playhead_x = 0;
 };
 
+// The strip's height at a zoom.
+float scrubber_strip_height(float zoom);
 // The slot centre x(i) of a strip of `slots` slots.
 float scrubber_slot_x(const ScrubberRect& strip, std::size_t slots, std::size_t i);
 // Everything the strip draws; nothing without frames.

@@ -51,6 +51,7 @@ ScrubberHandOff scrubber_hand_off(const AppMapState& app, const AppSettings& set
   h.strip.at_latest = p->live;
   h.strip.pending = p->pending_frames;
   h.strip.zone = frame.zone;
+  h.strip.zoom = ui.ui_zoom;
   return h;
 }
 

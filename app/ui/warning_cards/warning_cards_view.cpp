@@ -7,6 +7,7 @@
 #include "app/state/app_settings.hpp"
 #include "app/state/app_ui.hpp"
 #include "app/ui/ui_state.hpp"
+#include "app/ui/widgets/expiry_text.hpp"
 
 namespace gustline {
 namespace {
@@ -22,11 +23,7 @@ std::string warning_cards_hail(float inches, VelocityUnit units) {
 }  // namespace
 
 std::string warning_expiry_text(const WarningCardEntry& entry, std::chrono::system_clock::time_point now) {
-  if (!entry.expires) return "No expiry";
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(*entry.expires - now).count();
-  if (s <= 0) return "EXPIRED";
-  if (s < 3600) return fmt::format("Expires in {} min", s / 60);
-  return fmt::format("Expires in {}h {}m", s / 3600, (s / 60) % 60);
+  return expiry_text(entry.expires, now);
 }
 
 WarningCardEntry warning_card_entry(const dezova::AlertInfo& alert, const dezova::Rgba& color) {

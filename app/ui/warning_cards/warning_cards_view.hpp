@@ -19,8 +19,7 @@ namespace gustline {
 struct AppUi;
 struct AppSettings;
 
-// "No expiry", "EXPIRED" (under a second left), "Expires in {} min" below
-// an hour, else "Expires in {}h {}m"; whole seconds, truncated.
+// The card's expiry in the one form of app/ui/widgets/expiry_text.
 std::string warning_expiry_text(const WarningCardEntry& entry, std::chrono::system_clock::time_point now);
 
 // A card of an alert, in the feature's stroke colour.

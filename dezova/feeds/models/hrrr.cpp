@@ -306,6 +306,26 @@ std::optional<std::string> inventory_level_text(const GribLevelCode& l) {
   }
 }
 
+void ModelRunFailures::add(base::SysTime run, std::optional<std::uint8_t> forecast_hour, std::string error) {
+  if (count_++ == 0) {
+    newest_ = run;
+    newest_hour_ = forecast_hour;
+    newest_error_ = std::move(error);
+  }
+  oldest_ = run;
+}
+
+std::string ModelRunFailures::text() const {
+  if (!newest_) return fmt::format("no {} run found", regional_model_label(model_));
+  const auto at = std::chrono::floor<std::chrono::hours>(*newest_);
+  std::string out = fmt::format("{} {:%H}z", regional_model_label(model_), at);
+  if (newest_hour_) out += fmt::format(" F+{}h", *newest_hour_);
+  out += fmt::format(" failed: {}", newest_error_);
+  if (count_ > 1)
+    out += fmt::format(" (older runs back to {:%H}z failed too)", std::chrono::floor<std::chrono::hours>(*oldest_));
+  return out;
+}
+
 base::Result<ModelGrid> fetch_hrrr_run_field(const base::HttpClient& client, const ModelFieldSpec& spec,
                                              base::SysTime run, std::uint8_t fh, RegionalModel model) {
   auto raw = fetch_raw_field(client, spec, run, fh, model);
@@ -317,13 +337,13 @@ base::Result<HrrrField> find_latest_hrrr_run(const base::HttpClient& client, con
                                              std::uint8_t forecast_hour, RegionalModel model,
                                              const base::Clock& clock) {
   const auto h = std::min(forecast_hour, kMaxHrrrForecastHour);
-  std::optional<std::string> last;
+  ModelRunFailures failures(model);
   for (const auto run : hrrr_candidate_runs(model, clock.now())) {
     auto g = fetch_hrrr_run_field(client, spec, run, h, model);
     if (g) return HrrrField{std::move(*g), run, h};
-    last = g.error();
+    failures.add(run, h, std::move(g.error()));
   }
-  return base::fail(last.value_or("no HRRR run found"));
+  return base::fail(failures.text());
 }
 
 base::Result<HrrrField> fetch_hrrr_field_layer(const base::HttpClient& client, std::uint8_t forecast_hour,
@@ -346,21 +366,21 @@ void grid_max_merge(ModelGrid& target, const ModelGrid& source) {
 base::Result<HrrrField> fetch_hrrr_forecast_hours(const base::HttpClient& client, const ModelFieldSpec& spec,
                                                   std::uint8_t hours_wanted, const base::Clock& clock) {
   const std::uint8_t n = hours_wanted == 0 ? 1 : std::min(hours_wanted, kMaxHrrrForecastHour);
-  std::optional<std::string> last;
+  ModelRunFailures failures(RegionalModel::Hrrr);
   for (const auto run : hrrr_candidate_runs(RegionalModel::Hrrr, clock.now())) {
     auto results = run_bounded<base::Result<ModelGrid>>(n, kInFlight, [&](std::size_t i) {
       return fetch_hrrr_run_field(client, spec, run, static_cast<std::uint8_t>(i + 1), RegionalModel::Hrrr);
     });
     const auto failed = std::ranges::find_if(results, [](const auto& r) { return !r.has_value(); });
     if (failed != results.end()) {
-      last = failed->error();
+      failures.add(run, static_cast<std::uint8_t>(failed - results.begin() + 1), std::move(failed->error()));
       continue;
     }
     ModelGrid acc = std::move(*results[0]);
     for (std::size_t i = 1; i < results.size(); ++i) grid_max_merge(acc, *results[i]);
     return HrrrField{std::move(acc), run, n};
   }
-  return base::fail(last.value_or("no HRRR run found"));
+  return base::fail(failures.text());
 }
 
 ModelGrid thin_model_grid(ModelGrid g, std::uint64_t limit) {
@@ -389,7 +409,7 @@ base::Result<HrrrFieldSet> fetch_hrrr_field_set(const base::HttpClient& client,
                                                 std::optional<std::uint64_t> size_limit,
                                                 const base::Clock& clock) {
   const auto h = std::min(forecast_hour, kMaxHrrrForecastHour);
-  std::optional<std::string> last;
+  ModelRunFailures failures(model);
   for (const auto run : hrrr_candidate_runs(model, clock.now())) {
     auto results = run_bounded<base::Result<ModelGrid>>(specs.size(), kInFlight, [&](std::size_t i) {
       auto g = fetch_hrrr_run_field(client, specs[i], run, h, model);
@@ -398,14 +418,14 @@ base::Result<HrrrFieldSet> fetch_hrrr_field_set(const base::HttpClient& client,
     });
     const auto failed = std::ranges::find_if(results, [](const auto& r) { return !r.has_value(); });
     if (failed != results.end()) {
-      last = failed->error();
+      failures.add(run, h, std::move(failed->error()));
       continue;
     }
     HrrrFieldSet set{run, {}};
     for (auto& r : results) set.grids.push_back(std::move(*r));
     return set;
   }
-  return base::fail(last.value_or("no HRRR run found"));
+  return base::fail(failures.text());
 }
 
 namespace {
@@ -433,26 +453,26 @@ base::Result<HrrrWindField> fetch_hrrr_wind_field(const base::HttpClient& client
   const ModelFieldSpec specs[] = {{"UGRD", level}, {"VGRD", level}};
   const auto h = std::min(forecast_hour, kMaxHrrrForecastHour);
   const auto model = RegionalModel::Hrrr;
-  std::optional<std::string> last;
+  ModelRunFailures failures(model);
   for (const auto run : hrrr_candidate_runs(model, clock.now())) {
     auto raw = run_bounded<base::Result<RawField>>(
         2, kInFlight, [&](std::size_t i) { return fetch_raw_field(client, specs[i], run, h, model); });
     if (!raw[0] || !raw[1]) {
-      last = raw[0] ? raw[1].error() : raw[0].error();
+      failures.add(run, h, raw[0] ? raw[1].error() : raw[0].error());
       continue;
     }
     if (raw[0]->values.size() == raw[1]->values.size()) rotate_to_earth(*raw[0], *raw[1]);
     auto u = regrid_raw(*raw[0], model, specs[0].floor);
     auto v = u ? regrid_raw(*raw[1], model, specs[1].floor) : base::Result<ModelGrid>(base::fail(u.error()));
     if (!u || !v) {
-      last = u ? v.error() : u.error();
+      failures.add(run, h, u ? v.error() : u.error());
       continue;
     }
     if (u->nx != v->nx || u->ny != v->ny)
       return base::fail(fmt::format("u/v grid mismatch: {}x{} vs {}x{}", u->nx, u->ny, v->nx, v->ny));
     return HrrrWindField{std::move(*u), std::move(*v), run};
   }
-  return base::fail(last.value_or("no HRRR run found"));
+  return base::fail(failures.text());
 }
 
 }  // namespace dezova

@@ -96,8 +96,27 @@ base::Result<ModelGrid> fetch_hrrr_run_field(const base::HttpClient& client, con
                                              base::SysTime run, std::uint8_t forecast_hour,
                                              RegionalModel model);
 
-// The newest of the six candidate runs whose field fetches; the last run's
-// error when none does.
+// What a search over a model's runs, newest first, says when none answered:
+// the newest run (the one the user wanted) with its own error, and the older
+// runs that failed too by the oldest's hour, "HRRR 13z F+2h failed: <why>
+// (older runs back to 08z failed too)"; "no HRRR run found" when none was tried.
+class ModelRunFailures {
+ public:
+  explicit ModelRunFailures(RegionalModel model) : model_(model) {}
+  // `forecast_hour`: none for a search over several hours of a run.
+  void add(base::SysTime run, std::optional<std::uint8_t> forecast_hour, std::string error);
+  std::string text() const;
+
+ private:
+  RegionalModel model_;
+  std::optional<base::SysTime> newest_, oldest_;
+  std::optional<std::uint8_t> newest_hour_;
+  std::string newest_error_;
+  std::size_t count_ = 0;
+};
+
+// The newest of the six candidate runs whose field fetches; the failures'
+// text when none does.
 base::Result<HrrrField> find_latest_hrrr_run(const base::HttpClient& client, const ModelFieldSpec& spec,
                                              std::uint8_t forecast_hour, RegionalModel model,
                                              const base::Clock& clock = base::clock());

@@ -122,13 +122,13 @@ std::vector<SoundingCandidate> sounding_candidates(base::SysTime now, std::uint8
 
 base::Result<ModelSounding> fetch_model_sounding(const base::HttpClient& client, double lon, double lat,
                                                  std::uint8_t forecast_hour, const base::Clock& clock) {
-  std::optional<std::string> last;
+  ModelRunFailures failures(RegionalModel::Hrrr);
   for (const auto& c : sounding_candidates(clock.now(), forecast_hour)) {
     auto s = fetch_sounding_for_run(client, lon, lat, c.run, c.forecast_hour);
     if (s) return s;
-    last = s.error();
+    failures.add(c.run, c.forecast_hour, std::move(s.error()));
   }
-  return base::fail(last.value_or("no HRRR run found"));
+  return base::fail(failures.text());
 }
 
 base::Result<ModelSounding> fetch_model_sounding_analysis(const base::HttpClient& client, double lon,

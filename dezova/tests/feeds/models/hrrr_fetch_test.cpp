@@ -179,11 +179,35 @@ TEST_F(ModelFetch, OlderRunsWhenTheNewestAreNotPublished) {
   EXPECT_EQ(f->run_time, run_time("2024-05-20T11:00:00Z"));
   EXPECT_EQ(f->forecast_hour, 18);
 
-  // Nothing published at hour 2: the error is that of the oldest run tried (08 Z).
+  // Nothing published at hour 2: the error names the run the user wanted,
+  // the newest (13 Z), with its own failure, and the older ones only by the
+  // oldest's hour.
   f = dezova::find_latest_hrrr_run(client, {"CAPE", "surface", 0.0}, 2, RegionalModel::Hrrr, clock);
   ASSERT_FALSE(f);
-  EXPECT_NE(f.error().find("hrrr.t08z.wrfsfcf02.grib2.idx"), std::string::npos) << f.error();
+  EXPECT_TRUE(f.error().starts_with("HRRR 13z F+2h failed: ")) << f.error();
+  EXPECT_NE(f.error().find("hrrr.t13z.wrfsfcf02.grib2.idx"), std::string::npos) << f.error();
   EXPECT_NE(f.error().find("404"), std::string::npos) << f.error();
+  EXPECT_EQ(f.error().find("t08z"), std::string::npos) << f.error();
+  EXPECT_TRUE(f.error().ends_with(" (older runs back to 08z failed too)")) << f.error();
+}
+
+// The failures' text by itself: every search over runs (one field, a field
+// set, the hours of a run, the winds, the sounding) words its end this way.
+TEST(ModelRunFailures, NamesTheNewestRunTried) {
+  const auto at = [](const char* t) {
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(hrrr_fetch_at(t));
+  };
+  dezova::ModelRunFailures none(RegionalModel::Hrrr);
+  EXPECT_EQ(none.text(), "no HRRR run found");
+  dezova::ModelRunFailures one(RegionalModel::Rap);
+  one.add(at("2024-05-20T18:00:00Z"), 0, "no REFC:entire atmosphere in idx");
+  EXPECT_EQ(one.text(), "RAP 18z F+0h failed: no REFC:entire atmosphere in idx");
+  // Across midnight, newest first; a search over a run's hours gives no hour.
+  dezova::ModelRunFailures many(RegionalModel::Hrrr);
+  many.add(at("2024-05-21T01:00:00Z"), std::nullopt, "newest");
+  many.add(at("2024-05-21T00:00:00Z"), std::nullopt, "middle");
+  many.add(at("2024-05-20T20:00:00Z"), std::nullopt, "oldest");
+  EXPECT_EQ(many.text(), "HRRR 01z failed: newest (older runs back to 20z failed too)");
 }
 
 TEST_F(ModelFetch, AFieldSetNeverMixesRuns) {

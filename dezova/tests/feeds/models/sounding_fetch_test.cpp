@@ -133,12 +133,14 @@ TEST_F(SoundingFetch, AMissingFieldDropsItsLevelAndTooFewLevelsFailTheRun) {
   EXPECT_EQ(s->levels[2].pressure_hpa, 700.0);
 
   // No run published at all: every candidate's index is missing, and the
-  // error is the oldest candidate's.
+  // error is the newest candidate's, the run wanted.
   const base::VirtualClock later{sounding_fetch_at("2024-05-21T14:35:00Z")};
   const auto none = dezova::fetch_model_sounding(client, -30.0, 40.0, 0, later);
   ASSERT_FALSE(none);
+  EXPECT_TRUE(none.error().starts_with("HRRR 13z F+0h failed: ")) << none.error();
   EXPECT_NE(none.error().find("404"), std::string::npos) << none.error();
-  EXPECT_NE(none.error().find("t08z"), std::string::npos) << none.error();
+  EXPECT_NE(none.error().find(".t13z."), std::string::npos) << none.error();
+  EXPECT_TRUE(none.error().ends_with(" (older runs back to 08z failed too)")) << none.error();
 }
 
 TEST(SoundingRanges, IndexLookupsKeepLevelAndVariableOrder) {
