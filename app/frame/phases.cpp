@@ -37,12 +37,6 @@
 #include "app/frame/placefile_items.hpp"
 #include "app/frame/radar_intake.hpp"
 #include "app/ui/basemap_popup/basemap_popup_state.hpp"
-#include "app/ui/event_library/event_library_state.hpp"
-#include "app/ui/radar_tools/radar_tools_apply.hpp"
-#include "app/ui/radar_tools/radar_tools_body.hpp"
-#include "app/ui/radar_tools/radar_tools_work.hpp"
-#include "app/ui/radar_tools/radar_tools_view.hpp"
-#include "app/ui/radar_tools/volume3d_paint.hpp"
 #include "app/frame/share_step.hpp"
 #include "app/frame/theme.hpp"
 #include "app/frame/tile_pack.hpp"
@@ -61,9 +55,6 @@
 #include "app/ui/about/about_apply.hpp"
 #include "app/ui/basemap_popup/basemap_popup_body.hpp"
 #include "app/ui/basemap_popup/basemap_popup_view.hpp"
-#include "app/ui/chase_replay/chase_replay_apply.hpp"
-#include "app/ui/chase_replay/chase_replay_view.hpp"
-#include "app/ui/event_library/event_library_apply.hpp"
 #include "app/ui/time_controls/time_controls_apply.hpp"
 #include "app/ui/time_controls/time_controls_view.hpp"
 #include "app/ui/cheat_sheet/cheat_sheet_body.hpp"
@@ -75,13 +66,9 @@
 #include "app/ui/chrome/chrome_apply.hpp"
 #include "app/ui/chrome/chrome_body.hpp"
 #include "app/ui/chrome/chrome_view.hpp"
-#include "app/ui/climatology/climatology_apply.hpp"
-#include "app/ui/crash_notice/crash_notice_apply.hpp"
 #include "app/ui/widgets/drawer.hpp"
 #include "app/ui/widgets/tool_window.hpp"
 #include "app/ui/feature_details/feature_details_apply.hpp"
-#include "app/ui/feature_details/feature_details_body.hpp"
-#include "app/ui/feature_details/feature_details_view.hpp"
 #include "app/ui/first_run/first_run_apply.hpp"
 #include "app/ui/help/help_apply.hpp"
 #include "app/ui/map_tool_chip/map_tool_chip_apply.hpp"
@@ -91,28 +78,13 @@
 #include "app/ui/mini_loop/mini_loop_body.hpp"
 #include "app/ui/mini_loop/mini_loop_view.hpp"
 #include "app/ui/notices/notices_apply.hpp"
-#include "app/ui/palette_editor/palette_editor_apply.hpp"
-#include "app/ui/place_windows/place_windows_apply.hpp"
 #include "app/ui/point_windows/point_windows_apply.hpp"
-#include "app/ui/sensors/sensors_apply.hpp"
-#include "app/ui/sensors/sensors_body.hpp"
-#include "app/ui/sensors/sensors_view.hpp"
 #include "app/ui/station_cards/station_cards_apply.hpp"
-#include "app/ui/station_cards/station_cards_body.hpp"
-#include "app/ui/station_cards/station_cards_view.hpp"
 #include "app/ui/storm_cells/storm_cells_apply.hpp"
 #include "app/ui/storm_cells/storm_cells_body.hpp"
-#include "app/ui/storm_digest/storm_digest_body.hpp"
-#include "app/ui/storm_follow/storm_follow_body.hpp"
-#include "app/ui/storm_follow/storm_follow_view.hpp"
-#include "app/ui/storm_digest/storm_digest_apply.hpp"
-#include "app/ui/storm_follow/storm_follow_apply.hpp"
 #include "app/ui/settings_window/settings_window.hpp"
 #include "app/ui/settings_window/settings_window_apply.hpp"
 #include "app/ui/tour/tour_apply.hpp"
-#include "app/ui/video_window/video_window_apply.hpp"
-#include "app/ui/video_window/video_window_body.hpp"
-#include "app/ui/video_window/video_window_view.hpp"
 #include "app/ui/ui_state.hpp"
 #include "base/clock.hpp"
 
@@ -312,24 +284,13 @@ constexpr auto kFramePhases = join_phase_rows(
          c.windows.guides.help =
              draw_help_page(help, c.app.ui->drawer, c.in.ui_time, bound_shortcut_rows(c.app, c.app, c.app));
      }},
-    // The Event Library and the Chase Replay (the time scrubber and the GOES
-    // bar draw after the pane data step, below).
-    {"event library", P::Draw,
-     [](FrameContext& c) {
-       c.windows.event_library =
-           draw_event_library_window(c.app.settings.bookmarks, c.app.ui->event_library->open);
-     }},
-    {"chase replay", P::Draw,
-     [](FrameContext& c) {
-       ChaseReplayState& replay = c.app.ui->chase_replay;
-       if (replay.open) c.windows.chase_replay = draw_chase_replay_window(chase_replay_view(replay, c.app), replay.open);
-     }},
     }),
-    // The site dialog, the Placefile Manager page and the warning windows
-    // (the verification with its reply, the active warnings with the
-    // warnings an Interrogate click picked, the alert rules), then every
-    // window added since: the units that run their rows from the list.
-    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_DRAW_ROWS)
+    // The Event Library and the Chase Replay (the time scrubber and the GOES
+    // bar draw after the pane data step, below), the site dialog, the
+    // Placefile Manager page and the warning windows (the verification with
+    // its reply, the active warnings with the warnings an Interrogate click
+    // picked, the alert rules).
+    list_draw_rows<DrawPlace::after_guides>(),
     std::to_array<FramePhase>({
     // The storm cells' severities, the "Storm attributes" table and the cell popover.
     {"storm cells", P::Draw,
@@ -338,21 +299,10 @@ constexpr auto kFramePhases = join_phase_rows(
          c.windows.storm_cells = draw_storm_cells_window(*view, c.app.ui->storm_cells_window, c.app.ui->drawer,
                                                          c.app.ui->popovers);
      }},
-    {"zone name card", P::Draw,
-     [](FrameContext& c) {
-       if (const auto view = zone_name_card_view(c.app.ui->place_windows))
-         c.windows.zone_name_card = show_zone_name_card_window(*view);
-     }},
-    {"place windows", P::Draw,
-     [](FrameContext& c) {
-       c.windows.place_windows = draw_place_windows_body(*c.app.ui, place_windows_view(c.app, c.app, c.app));
-     }},
-    {"climatology intake", P::Intake, [](FrameContext& c) { climatology_intake(c.app); }},
-    {"climatology", P::Draw,
-     [](FrameContext& c) {
-       ClimatologyState& state = c.app.ui->climatology;
-       if (state.open) c.windows.climatology = show_climatology_window(c.app.ui->drawer, state, climatology_view(state));
-     }},
+    }),
+    // The zone name card, the place windows, the climatology with its tracks.
+    list_draw_rows<DrawPlace::after_storm_cells>(),
+    std::to_array<FramePhase>({
     // The point windows: their answers and the popover's nowcast, then the
     // discussion, tropical products, sounding and forecast popover.
     {"point window answers", P::Intake,
@@ -365,41 +315,23 @@ constexpr auto kFramePhases = join_phase_rows(
        c.windows.point_windows =
            draw_point_windows(point_windows_view(c.app, c.app, c.app, c.app), c.app.ui->point_windows, c.app.ui->drawer);
      }},
-    // The Sensors page of the Sensors overlay.
-    {"sensors window", P::Draw,
-     [](FrameContext& c) {
-       if (overlay_on(c.app.overlays, OverlayKind::Sensors))
-         c.windows.sensors = draw_sensors_page(c.app.ui->drawer, sensors_view_of(c.app, c.app, c.app, c.app));
-     }},
-    // The radar tool windows: wind profile, cross-section, 3D view, CAPPI
-    // slice and the Layer Manager, after the pictures they show came in.
-    {"radar tools intake", P::Intake, [](FrameContext& c) { radar_tools_intake(c.app, c.app, c.app, c.app); }},
-    {"radar tool windows", P::Draw,
-     [](FrameContext& c) {
-       c.windows.radar_tools = draw_radar_tools_body(*c.app.ui, radar_tools_view(c.app, c.app, c.app, c.app),
-                                                     paint_volume3d, c.app.ui->radar_tools->volume3d.paint.get());
-     }},
+    }),
+    // The Sensors page of the Sensors overlay; the radar tool windows (wind
+    // profile, cross-section, 3D view, CAPPI slice and the Layer Manager),
+    // after the pictures they show came in.
+    list_draw_rows<DrawPlace::after_point_windows>(),
+    std::to_array<FramePhase>({
     // The offline pack's progress, polled every 250 ms while it runs.
     {"offline pack", P::Intake,
      [](FrameContext& c) {
        if (drain_offline_pack(c.app)) request_ui_frame_within(0.25);
      }},
-    // The colour-table editor, its working copy loaded (or a picked file read) first.
-    {"palette editor intake", P::Intake, [](FrameContext& c) { palette_editor_intake(c.app, c.app); }},
-    {"palette editor", P::Draw,
-     [](FrameContext& c) {
-       c.windows.palette_editor = show_palette_editor_window(c.app.ui->drawer, c.app.ui->palette_editor);
-     }},
-    // The Storm Digest's rewrite answer, then its window.
-    {"storm digest reply", P::Intake, [](FrameContext& c) { take_storm_digest_reply(c.app.ui->digest); }},
-    {"storm digest", P::Draw,
-     [](FrameContext& c) { c.windows.storm_digest = draw_storm_digest_window(c.app.ui->digest, c.app.ui->drawer); }},
-    // The details popup of a clicked map feature.
-    {"feature details", P::Draw,
-     [](FrameContext& c) {
-       if (const auto view = feature_details_view(c.app, c.app))
-         c.windows.feature_details = show_feature_details(view->detail, view->picture, view->anchor, view->failure);
-     }},
+    }),
+    // The colour-table editor, its working copy loaded (or a picked file read)
+    // first; the Storm Digest after its rewrite answer; the details popup of
+    // a clicked map feature.
+    list_draw_rows<DrawPlace::after_offline_pack>(),
+    std::to_array<FramePhase>({
     // A clicked spotter's details for that popup.
     {"picked spotter", P::Intake, [](FrameContext& c) { take_picked_spotter(c.app, c.app, c.app); }},
 
@@ -409,22 +341,13 @@ constexpr auto kFramePhases = join_phase_rows(
        take_station_card_pictures(c.app, c.app, c.app);
        take_card_pictures(c.app, c.app);
      }},
-    {"station cards", P::Draw,
-     [](FrameContext& c) {
-       if (const auto cards = station_cards_view_of(c.app, c.app, c.app, c.app))
-         c.windows.station_cards = draw_station_cards(*cards);
-     }},
-    // The video window of a direct camera stream, its player's newest frame taken first.
-    {"video frame", P::Intake, [](FrameContext& c) { take_video_frame(c.app, c.app); }},
-    {"video window", P::Draw,
-     [](FrameContext& c) {
-       if (const auto frame = video_window_frame(c.app)) c.windows.video_window = draw_video_window(*frame, c.app.ui->drawer);
-     }},
+    }),
+    // The open station cards, then the video window of a direct camera
+    // stream, its player's newest frame taken first.
+    list_draw_rows<DrawPlace::after_card_pictures>(),
     // The follow badge and the chase HUD.
-    {"storm follow", P::Draw,
-     [](FrameContext& c) {
-       c.windows.storm_follow = storm_follow_body(storm_follow_view(c.app, c.app, c.app, c.app, c.in.now, c.accent));
-     }},
+    list_draw_rows<DrawPlace::tool_windows_end>(),
+    std::to_array<FramePhase>({
 
     // The window outcomes, applied once all are drawn; the strip's share
     // click handed on after its own apply.
@@ -456,17 +379,9 @@ constexpr auto kFramePhases = join_phase_rows(
      [](FrameContext& c) {
        if (c.windows.guides.help) apply_help_outcome(c.app, *c.windows.guides.help);
      }},
-    {"feature details outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.feature_details) apply_feature_details_outcome(c.app, *c.windows.feature_details, c.host);
-     }},
-    {"video window outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.video_window) apply_video_window_outcome(c.app, *c.windows.video_window, c.host);
-     }},
     }),
-    // The outcomes of the list's units, in the list's order.
-    GUSTLINE_WINDOW_UNITS(GUSTLINE_UNIT_APPLY_ROWS)
+    // The feature details, the video window, the site and warning windows.
+    list_apply_rows<ApplyPlace::after_guides>(),
     std::to_array<FramePhase>({
     // The popover's "See in 3D" starts the 3D view's build after the unit's apply.
     {"storm cells outcome", P::Apply,
@@ -474,57 +389,19 @@ constexpr auto kFramePhases = join_phase_rows(
        if (c.windows.storm_cells && apply_storm_cells_outcome(c.app, c.app, c.app, c.app, *c.windows.storm_cells, c.in.now))
          start_volume3d_build(c.app, c.host);
      }},
-    {"storm digest outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.storm_digest) apply_storm_digest_outcome(c.app, *c.windows.storm_digest);
-     }},
+    }),
+    // The digest's outcome.
+    list_apply_rows<ApplyPlace::after_storm_cells>(),
+    std::to_array<FramePhase>({
     {"point windows outcome", P::Apply,
      [](FrameContext& c) { apply_point_windows_outcome(c.app, c.app, c.app, c.app, c.windows.point_windows, c.host); }},
-    {"sensors window outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.sensors) apply_sensors_outcome(c.app, *c.windows.sensors);
-     }},
-    // Closed cards are dropped every frame, whoever closed them.
-    {"station cards outcome", P::Apply,
-     [](FrameContext& c) {
-       apply_station_cards_outcome(c.app, c.windows.station_cards.value_or(StationCardsOutcome{}));
-     }},
-    {"storm follow outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.storm_follow) apply_storm_follow_outcome(c.app, c.app, c.app, *c.windows.storm_follow);
-     }},
-    {"zone name card outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.zone_name_card) apply_zone_name_card_outcome(c.app, c.app, *c.windows.zone_name_card);
-     }},
-    {"place windows outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.place_windows) apply_place_windows_outcome(c.app, c.app, c.app, *c.windows.place_windows, c.host);
-     }},
-    {"climatology outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.climatology) apply_climatology_outcome(c.app, *c.windows.climatology);
-     }},
-    {"radar tool outcomes", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.radar_tools) apply_radar_tools_outcome(c.app, c.app, c.app, c.app, *c.windows.radar_tools);
-     }},
-    {"palette editor outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.palette_editor) apply_palette_editor_outcome(c.app, c.app, c.app, c.app, *c.windows.palette_editor, colortables_dir());
-     }},
-    {"event library outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.event_library)
-         apply_event_library_outcome(c.app, c.app.settings.bookmarks, *c.windows.event_library, c.host);
-     }},
-    // Whether the replay plays on (the next frame soon).
-    {"chase replay outcome", P::Apply,
-     [](FrameContext& c) {
-       c.replay_playing =
-           c.windows.chase_replay &&
-           apply_chase_replay_outcome(c.app.ui->chase_replay, c.app, c.app, *c.windows.chase_replay, c.in.ui_time);
-     }},
+    }),
+    // The rest: the Sensors page, the station cards (closed cards dropped every
+    // frame, whoever closed them), the follow badge, the place windows, the
+    // climatology, the radar tools, the palette editor, the event library and
+    // the replay (which asks for the next frame soon while it plays).
+    list_apply_rows<ApplyPlace::after_point_windows>(),
+    std::to_array<FramePhase>({
 
     // What the pages left in the drawer, read by the keys and the panel.
     {"drawer pages", P::After,
@@ -647,11 +524,10 @@ constexpr auto kFramePhases = join_phase_rows(
                c.windows.mini_loop_click = draw_mini_loop_pane(c.app, view->pane, r);
              });
      }},
+    }),
     // The last run's crash report while the record holds one, above the rest.
-    {"crash notice", P::Draw,
-     [](FrameContext& c) {
-       if (c.app.crash_report) c.windows.crash_notice = draw_crash_notice(*c.app.crash_report);
-     }},
+    list_draw_rows<DrawPlace::over_map_end>(),
+    std::to_array<FramePhase>({
     // Their outcomes, once all are drawn: the map's moment pick and clicks first.
     {"map area outcome", P::Apply,
      [](FrameContext& c) {
@@ -689,10 +565,9 @@ constexpr auto kFramePhases = join_phase_rows(
        if (c.windows.mini_loop_click) apply_mini_loop_pane_click(c.app, *c.windows.mini_loop_click, c.host);
        if (c.windows.mini_loop) apply_mini_loop_outcome(c.app, c.app, *c.windows.mini_loop);
      }},
-    {"crash notice outcome", P::Apply,
-     [](FrameContext& c) {
-       if (c.windows.crash_notice) apply_crash_notice_outcome(c.app, *c.windows.crash_notice, c.host);
-     }},
+    }),
+    list_apply_rows<ApplyPlace::over_map_end>(),
+    std::to_array<FramePhase>({
     // Settings autosave.
     {"settings save", P::After, [](FrameContext& c) { save_settings_if_changed(c.app, c.app, c.app, c.app, c.in.now); }},
     // Screenshots: the one handed in delivered, the next asked of the shell.
@@ -711,7 +586,7 @@ constexpr auto kFramePhases = join_phase_rows(
      [](FrameContext& c) {
        FrameOutcome& out = c.out;
        out.next_frame_within = last_steps(c.app, c.in);
-       if (c.captures.busy || c.replay_playing)
+       if (c.captures.busy || c.unit_asks.next_frame_soon)
          out.next_frame_within = std::min(out.next_frame_within, milliseconds(30));
        // Animations at their pace, on the battery saver at a third of it.
        const milliseconds shortest = c.app.settings.battery_saver ? kSaverAnimationPace : milliseconds(16);
@@ -731,6 +606,7 @@ constexpr auto kFramePhases = join_phase_rows(
        if (std::ranges::any_of(ImGui::GetIO().MouseClicked, std::identity{})) out.next_frame_within = milliseconds(0);
      }},
 }));
+static_assert(list_rows_placed(kFramePhases), "a unit of the list names a place the table does not run");
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "app/frame/escape_step.hpp"
 #include "app/frame/frame.hpp"
 #include "app/frame/windows.hpp"
+#include "app/ui/widgets/unit_frame.hpp"
 #include "app/ui/settings_window/settings_window_state.hpp"
 
 namespace gustline {
@@ -42,7 +43,7 @@ struct FrameContext {
   std::optional<std::filesystem::path> settings_found_voice{};  // the settings window's work found it
   std::optional<SettingsWindowOutcome> settings_window{};
   WindowOutcomes windows{};
-  bool replay_playing = false;
+  UnitAsks unit_asks{};  // what the list's units asked of the frame
   std::vector<KeyPress> leftover_keys{};  // the presses no binding took
   EscapeTarget escaped{};
   std::optional<double> pane_repaint{};  // seconds until a pane's playback steps

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,5 +110,15 @@ struct UiState {
   GUSTLINE_WINDOW_UNITS(GUSTLINE_UI_STATE_MEMBER)
 #undef GUSTLINE_UI_STATE_MEMBER
 };
+
+// Each unit's state by its type, for the parts of the unit's rows
+// (app/ui/widgets/unit_parts.hpp); made where the row is, whose unit's
+// state is complete there.
+#define GUSTLINE_UI_STATE_OF(folder, member, State, slot, Outcome, rows)           \
+  GUSTLINE_UNIT_IF_SOME(member, template <class Ui> State& unit_state(Ui& ui, std::type_identity<State>) { \
+    return ui.member;                                                                  \
+  })
+GUSTLINE_WINDOW_UNITS(GUSTLINE_UI_STATE_OF)
+#undef GUSTLINE_UI_STATE_OF
 
 }  // namespace gustline

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,46 @@ TEST(FramePhases, DrawsComeBeforeTheirOutcomesAreAppliedAndTheFrameTimeFirst) {
   const auto save = named("settings save");
   ASSERT_NE(save, phases.end());
   EXPECT_EQ(std::find_if(save, phases.end(), is_apply), phases.end()) << "an outcome applied after the settings save";
+}
+
+// The frame's order as it stands, row by row: the rows the unit list makes
+// and the hand-written ones interleave at the table's places, and a unit
+// moved to rows of the list, or a place moved, must leave every row where
+// it was. A change of the order is a change of behaviour and edits this
+// list on purpose.
+TEST(FramePhases, EveryRowStandsWhereTheFramesOrderPutsIt) {
+  static constexpr std::string_view kOrder[] = {
+      "first steps", "settings key capture", "picked file", "user file answers", "close to tray", "theme",
+      "marker icons", "gps", "sharing", "cloud", "future radar", "task errors", "radar intake", "grid layers",
+      "layer results", "fetch starts", "point answers", "satellite times", "drawer strip", "tour", "chips",
+      "release check", "about", "cheat sheet", "first run fix", "first run", "settings window work",
+      "settings window", "help", "event library", "chase replay", "site dialog", "placefile manager",
+      "verification reply", "verification", "warnings at point", "active warnings", "alert rules",
+      "storm cells", "zone name card", "place windows", "climatology intake", "climatology",
+      "point window answers", "point windows", "sensors window", "radar tools intake", "radar tool windows",
+      "offline pack", "palette editor intake", "palette editor", "storm digest reply", "storm digest",
+      "feature details", "picked spotter", "card pictures", "station cards", "video frame", "video window",
+      "storm follow", "drawer strip outcome", "settings window outcome", "chips outcome", "about outcome",
+      "first run outcome", "tour outcome", "help outcome", "feature details outcome", "video window outcome",
+      "site dialog outcome", "placefile manager outcome", "verification outcome", "active warnings outcome",
+      "alert rules outcome", "storm cells outcome", "storm digest outcome", "point windows outcome",
+      "sensors window outcome", "station cards outcome", "storm follow outcome", "zone name card outcome",
+      "place windows outcome", "climatology outcome", "radar tool outcomes", "palette editor outcome",
+      "event library outcome", "chase replay outcome", "drawer pages", "key bindings", "escape", "warning tour",
+      "motion governor", "notices expiry", "notices", "notices outcome", "pane data", "time controls",
+      "time controls outcome", "capture row", "overlay mesh", "map area", "place search answers",
+      "basemap thumbnails", "chrome", "panel", "map tool chip", "basemap picker", "caption stamp",
+      "mini loop playback", "mini loop", "crash notice", "map area outcome", "chrome outcome", "panel outcome",
+      "map tool chip outcome", "basemap picker outcome", "caption stamp outcome", "mini loop outcome",
+      "crash notice outcome", "settings save", "captures", "pace",
+  };
+  const auto phases = frame_phases();
+  std::vector<std::string_view> names;
+  for (const FramePhase& p : phases) names.push_back(p.name);
+  const auto [at, expected] = std::ranges::mismatch(names, kOrder);
+  ASSERT_TRUE(at == names.end() && expected == std::end(kOrder))
+      << "row " << (at - names.begin()) << ": " << (at == names.end() ? "(end)" : *at) << ", expected "
+      << (expected == std::end(kOrder) ? "(end)" : *expected);
 }
 
 }  // namespace

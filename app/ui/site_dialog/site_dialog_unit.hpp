@@ -2,31 +2,24 @@
 // The radar site dialog as a unit of the list (app/ui/units): the parts of
 // the record it reads and writes, and its rows.
 
-#include "app/state/app_parts.hpp"
 #include "app/ui/site_dialog/site_dialog_apply.hpp"
 #include "app/ui/site_dialog/site_dialog_view.hpp"
 #include "app/ui/widgets/unit_frame.hpp"
+#include "app/ui/widgets/unit_parts.hpp"
 
 namespace gustline {
 
 struct SiteDialogUnit {
-  using Outcome = SiteDialogOutcome;
-  static constexpr UnitRowNames rows{{}, "site dialog", "site dialog outcome"};
+  static constexpr UnitRowNames rows{
+      {}, "site dialog", "site dialog outcome", DrawPlace::after_guides, ApplyPlace::after_guides};
 
-  struct Parts {
-    std::optional<SiteDialogState>& dialog;  // open while it holds a state
-    AppUi& ui;
-    AppMapState& map;
-    AppSettings& settings;
-    template <class Record>
-    explicit Parts(Record& r) : dialog(r.ui->site_dialog), ui(r), map(r), settings(r) {}
-  };
+  using Parts = UnitParts<std::optional<SiteDialogState>, AppUi, AppMapState, AppSettings>;
 
-  static std::optional<Outcome> draw(Parts& p, const UnitFrame&) {
-    if (!p.dialog) return std::nullopt;
-    return draw_site_dialog(p.dialog, site_dialog_rows_of(p.ui, p.map, p.settings));
+  static std::optional<SiteDialogOutcome> draw(Parts& p) {
+    if (!p.state) return std::nullopt;
+    return draw_site_dialog(p.state, site_dialog_rows_of(p.ui, p.map, p.settings));
   }
-  static void apply(Parts& p, const Outcome& outcome, const UnitFrame& frame) {
+  static void apply(Parts& p, const SiteDialogOutcome& outcome, const UnitFrame& frame) {
     apply_site_dialog_outcome(p.ui, p.map, p.settings, outcome, frame.now);
   }
 };
