@@ -104,20 +104,25 @@ std::size_t standing_feed_bound(std::chrono::steady_clock::duration span) {
   return 1 + static_cast<std::size_t>(span / gustline::kStandingFeedInterval);
 }
 
-// The alerts list asked at its cadence and no more since `started`, whether
-// it answers or fails: one fetch is one nationwide list and, when that
-// answered, one list for the pane's radar.
+// The alerts list asked at its cadence and no more since `started` while it
+// answers, and no more than its fetch back-off allows while it fails (a
+// failed standing feed is asked again as soon as its back-off lets it): one
+// fetch is one nationwide list and, when that answered, one list for the
+// pane's radar.
 void expect_alerts_at_their_cadence(const test_support::FixtureServer& web,
                                     std::chrono::steady_clock::time_point started, bool answering,
                                     const std::string& what) {
   const AlertsAsked asked = alerts_asked(web);
   const auto span = std::chrono::steady_clock::now() - started;
-  const std::size_t bound = standing_feed_bound(span);
+  const std::size_t bound =
+      answering ? standing_feed_bound(span)
+                : base::backoff_tries_within(base::BackoffSchedule{},
+                                             std::chrono::ceil<std::chrono::milliseconds>(span));
   std::cout << "[counts] window, " << what << ": alerts list asked " << asked.nationwide << " times nationwide, "
             << asked.scoped << " for the radar, in "
             << std::chrono::duration_cast<std::chrono::seconds>(span).count() << " s (bound " << bound << ")\n";
   EXPECT_GE(asked.nationwide, 1u) << "the alerts were never asked";
-  EXPECT_LE(asked.nationwide, bound) << "the alerts list was asked more often than its cadence";
+  EXPECT_LE(asked.nationwide, bound) << "the alerts list was asked more often than its cadence or its back-off";
   if (answering)
     EXPECT_LE(asked.scoped, asked.nationwide);
   else
