@@ -154,13 +154,20 @@ TEST(ScreenLayout, TheBasemapPickerEndsAboveTheTimeBar) {
 TEST(ScreenLayout, AToastLeavesTheColourBarClear) {
   GUSTLINE_REQUIRE_KLOT_VOLUME(scan);
   LoadedScreen s(scan);
-  push_status_toast(s.app, "Overlay unavailable \u2014 a long reason that fills the toast's whole width",
-                    ToastKind::Error);
+  // Stamped by the frames' clock, which the screen runs apart from the real one.
+  const std::string text = "Overlay unavailable \u2014 a long reason that fills the toast's whole width";
+  push_toast(s.app.toasts, text, ToastKind::Error, s.t0);
+  // The toasts' areas are named by their time and text.
+  const std::string ours =
+      "##toasts" + std::to_string(s.t0.time_since_epoch().count()) + "/" + std::to_string(std::hash<std::string>{}(text));
   s.settle();
   const auto windows = s.ui.drawn_windows();
-  const auto toast = std::ranges::find_if(windows, [](const auto& w) { return w.name.starts_with("##toasts"); });
-  ASSERT_NE(toast, windows.end()) << screen_layout_listed(windows);
-  EXPECT_LE(toast->max_x, 1280.0f - kLegendClearance);  // the screen is 1280 points wide
+  ASSERT_TRUE(std::ranges::any_of(windows, [&](const auto& w) { return w.name == ours; }))
+      << screen_layout_listed(windows);
+  // Ours and any a failing feed raised meanwhile.
+  for (const auto& w : windows)
+    if (w.name.starts_with("##toasts"))
+      EXPECT_LE(w.max_x, 1280.0f - kLegendClearance) << w.name;  // the screen is 1280 points wide
 }
 
 // On a monitor at scale 2 the button column doubles, and two toasts still
@@ -173,7 +180,7 @@ TEST(ScreenLayout, AtScaleTwoToastsStayInTheWindowAndClearOfTheButtonColumn) {
   ASSERT_EQ(s.app.ui_zoom, 2.0f);
   for (const char* text : {"Overlay unavailable \u2014 a long reason that fills the toast's whole width",
                            "Error copied"})
-    push_status_toast(s.app, text, ToastKind::Error);
+    push_toast(s.app.toasts, text, ToastKind::Error, s.t0);  // by the frames' clock
   s.settle();
   const auto windows = s.ui.drawn_windows();
   const auto strip = std::ranges::find_if(windows, [](const auto& w) { return w.name == kDrawerStripId; });
