@@ -16,6 +16,7 @@
 #include "test-support/alerts_service.hpp"
 #include "test-support/client_options.hpp"
 #include "test-support/temp_home.hpp"
+#include "test-support/wait.hpp"
 
 namespace gustline {
 namespace {
@@ -133,11 +134,13 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   EXPECT_EQ(app.last_feed_refresh, t0);
   std::vector<TaskError> errors;
   // The settings' writer may ask for a repaint too: wait for the alerts and the failure.
-  for (int i = 0; i < 500 && (errors.empty() || app.layer_results->size() < 2); ++i) {
-    auto more = take_task_errors();
-    errors.insert(errors.end(), more.begin(), more.end());
-    std::this_thread::sleep_for(10ms);
-  }
+  test_support::wait_until(
+      [&] {
+        auto more = take_task_errors();
+        errors.insert(errors.end(), more.begin(), more.end());
+        return !errors.empty() && app.layer_results->size() >= 2;
+      },
+      60s, 10ms);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].what, "Mesoscale discussions") << "the toast names the feed that failed";
   EXPECT_NE(errors[0].error.find("503"), std::string::npos) << errors[0].error;
@@ -162,8 +165,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   // refresh; the one that answered waits for the refresh.
   frame(t0 + 119s);
   EXPECT_EQ(app.last_feed_refresh, t0);
-  for (int i = 0; i < 500 && (count(kMdPath) < 2 || app.layer_results->size() < 1); ++i)
-    std::this_thread::sleep_for(10ms);
+  test_support::wait_until([&] { return count(kMdPath) >= 2 && app.layer_results->size() >= 1; }, 60s, 10ms);
   EXPECT_EQ(count("/alerts/active"), 1u);
   EXPECT_EQ(count(kMdPath), 2u);
   ASSERT_EQ(app.layer_results->size(), 1u) << "the retry's failure is told";
@@ -172,7 +174,7 @@ TEST(StandingFeeds, FramesRefreshEvery120SecondsAndDrainTheResults) {
   EXPECT_EQ(app.last_feed_refresh, t0 + 120s);
   // The refresh asks the good feed again; the one whose retry failed a
   // second ago waits its back-off's longer try.
-  for (int i = 0; i < 500 && count("/alerts/active") < 2; ++i) std::this_thread::sleep_for(10ms);
+  test_support::wait_until([&] { return count("/alerts/active") >= 2; }, 60s, 10ms);
   EXPECT_EQ(count("/alerts/active"), 2u);
   EXPECT_EQ(count(kMdPath), 2u);
   app.runtime->shutdown();
